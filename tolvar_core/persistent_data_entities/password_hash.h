@@ -19,8 +19,9 @@
 // waits on it run it off the main thread.
 class PasswordHash {
 public:
-    // About 35 ms per derivation on our server machines: slow enough to make
-    // guessing against a stolen database expensive, fast enough for logins.
+    // 25 to 35 ms per derivation on our server machines: slow enough to make
+    // guessing against a stolen database expensive (the usual minimum for
+    // PBKDF2-HMAC-SHA256), fast enough for a login off the main thread.
     static constexpr int DefaultIterations = 100000;
     static constexpr int SaltSize = 16;
     static constexpr int KeySize = 32;
