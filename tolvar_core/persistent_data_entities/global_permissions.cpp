@@ -3,10 +3,9 @@
 #include <QDebug>
 
 #include "vudov_core/arg_list.h"
-#include "vudov_core/arg_map.h"
 #include "vudov_core/to_string_builder.h"
 
-#include "persistent_data_entities/permission_state_chain.h"
+#include "persistent_data_entities/impl/permission_fields.h"
 
 const GlobalPermissions::Field GlobalPermissions::s_fields[GlobalPermissions::FieldCount] = {
     { &GlobalPermissions::m_canCreatePrivateRoom, "m_canCreatePrivateRoom" },
@@ -33,45 +32,21 @@ GlobalPermissions::GlobalPermissions(PermissionState canCreatePrivateRoom, Permi
 {
 }
 
-GlobalPermissions GlobalPermissions::filledWith(PermissionState state)
-{
-    GlobalPermissions result;
-    for (const Field &field : s_fields)
-        result.*field.member = state;
-    return result;
-}
-
 const GlobalPermissions &GlobalPermissions::allGranted()
 {
-    static const GlobalPermissions instance = filledWith(PermissionState::Granted);
+    static const GlobalPermissions instance = persistent_data_entities_impl::filledWith(s_fields, PermissionState::Granted);
     return instance;
 }
 
 const GlobalPermissions &GlobalPermissions::allDenied()
 {
-    static const GlobalPermissions instance = filledWith(PermissionState::Denied);
+    static const GlobalPermissions instance = persistent_data_entities_impl::filledWith(s_fields, PermissionState::Denied);
     return instance;
 }
 
 QByteArray GlobalPermissions::toByteArray() const
 {
-    ArgMap map;
-    for (int i = 0; i < FieldCount; ++i)
-        map.setInt8(qint16(i + 1), (this->*s_fields[i].member).value());
-    return map.toByteArray();
-}
-
-bool GlobalPermissions::readMap(const QByteArray &bytes)
-{
-    ArgMap map;
-    if (!ArgMap::fromByteArray(bytes, &map)) {
-        qCritical() << "ArgMap::fromByteArray failed";
-        return false;
-    }
-    *this = GlobalPermissions();
-    for (int i = 0; i < FieldCount; ++i)
-        this->*s_fields[i].member = PermissionState::fromInt(map.getInt8(qint16(i + 1), PermissionState::Inherited));
-    return true;
+    return persistent_data_entities_impl::toByteArray(s_fields, *this);
 }
 
 bool GlobalPermissions::fromByteArray(const QByteArray &bytes, GlobalPermissions *out)
@@ -84,17 +59,13 @@ bool GlobalPermissions::fromByteArray(const QByteArray &bytes, GlobalPermissions
     bool canCreatePublic = false;
     if (ArgList::fromByteArray(bytes, &list) && list.getBool(0, &canCreatePrivate)
         && list.getBool(1, &canCreatePublic)) {
-        GlobalPermissions old = filledWith(PermissionState::Granted);
+        GlobalPermissions old = persistent_data_entities_impl::filledWith(s_fields, PermissionState::Granted);
         old.m_canCreatePrivateRoom = canCreatePrivate ? PermissionState::Granted : PermissionState::Denied;
         old.m_canCreatePublicRoom = canCreatePublic ? PermissionState::Granted : PermissionState::Denied;
         *out = old;
         return true;
     }
-    GlobalPermissions read;
-    if (!read.readMap(bytes))
-        return false;
-    *out = read;
-    return true;
+    return persistent_data_entities_impl::readMap(s_fields, bytes, out);
 }
 
 GlobalPermissions GlobalPermissions::fromByteArray(const QByteArray &bytes)
@@ -114,21 +85,10 @@ QString GlobalPermissions::toString() const
 
 bool operator==(const GlobalPermissions &a, const GlobalPermissions &b)
 {
-    return a.m_canCreatePrivateRoom == b.m_canCreatePrivateRoom && a.m_canCreatePublicRoom == b.m_canCreatePublicRoom
-        && a.m_canSeeOtherUsersPropertiesPersonalDetails == b.m_canSeeOtherUsersPropertiesPersonalDetails
-        && a.m_canChangePassword == b.m_canChangePassword && a.m_uiCanSeeTaskBoard == b.m_uiCanSeeTaskBoard
-        && a.m_uiCanSeeMeetingBoard == b.m_uiCanSeeMeetingBoard
-        && a.m_canRenewWebApiAccessToken == b.m_canRenewWebApiAccessToken;
+    return persistent_data_entities_impl::equal(GlobalPermissions::s_fields, a, b);
 }
 
 GlobalPermissions GlobalPermissions::merge(const QList<GlobalPermissions> &layers)
 {
-    GlobalPermissions result;
-    for (const Field &field : s_fields) {
-        PermissionStateChain chain;
-        for (const GlobalPermissions &layer : layers)
-            chain.append(layer.*field.member, false);
-        result.*field.member = chain.result();
-    }
-    return result;
+    return persistent_data_entities_impl::merge(s_fields, layers, QVector<bool>());
 }

@@ -6,6 +6,11 @@
 
 #include "persistent_data_entities/permission_state.h"
 
+namespace persistent_data_entities_impl {
+template <class Set>
+struct PermissionField;
+}
+
 // Seven server-wide rights of a user, each a three-state flag. Used as one
 // layer of a stack (basic global permissions, then the user's own).
 class GlobalPermissions {
@@ -51,14 +56,9 @@ public:
     friend bool operator!=(const GlobalPermissions &a, const GlobalPermissions &b) { return !(a == b); }
 
 private:
-    struct Field {
-        PermissionState GlobalPermissions::*member;
-        const char *name;
-    };
+    using Field = persistent_data_entities_impl::PermissionField<GlobalPermissions>;
     static const Field s_fields[FieldCount];
 
-    static GlobalPermissions filledWith(PermissionState state);
-    bool readMap(const QByteArray &bytes);
 
     PermissionState m_canCreatePrivateRoom;
     PermissionState m_canCreatePublicRoom;

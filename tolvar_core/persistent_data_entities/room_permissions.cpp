@@ -3,10 +3,9 @@
 #include <QDebug>
 
 #include "vudov_core/arg_list.h"
-#include "vudov_core/arg_map.h"
 #include "vudov_core/to_string_builder.h"
 
-#include "persistent_data_entities/permission_state_chain.h"
+#include "persistent_data_entities/impl/permission_fields.h"
 #include "persistent_data_entities/room_permissions_layers.h"
 
 const RoomPermissions::Field RoomPermissions::s_fields[RoomPermissions::FieldCount] = {
@@ -82,54 +81,26 @@ RoomPermissions::RoomPermissions(PermissionState canSendTextMessagesInMainThread
 {
 }
 
-RoomPermissions RoomPermissions::filledWith(PermissionState state)
-{
-    RoomPermissions result;
-    for (const Field &field : s_fields)
-        result.*field.member = state;
-    return result;
-}
-
 const RoomPermissions &RoomPermissions::allGranted()
 {
-    static const RoomPermissions instance = filledWith(PermissionState::Granted);
+    static const RoomPermissions instance = persistent_data_entities_impl::filledWith(s_fields, PermissionState::Granted);
     return instance;
 }
 
 const RoomPermissions &RoomPermissions::allDenied()
 {
-    static const RoomPermissions instance = filledWith(PermissionState::Denied);
+    static const RoomPermissions instance = persistent_data_entities_impl::filledWith(s_fields, PermissionState::Denied);
     return instance;
 }
 
 QByteArray RoomPermissions::toByteArray() const
 {
-    ArgMap map;
-    for (int i = 0; i < FieldCount; ++i)
-        map.setInt8(qint16(i + 1), (this->*s_fields[i].member).value());
-    return map.toByteArray();
-}
-
-bool RoomPermissions::readMap(const QByteArray &bytes)
-{
-    ArgMap map;
-    if (!ArgMap::fromByteArray(bytes, &map)) {
-        qCritical() << "ArgMap::fromByteArray failed";
-        return false;
-    }
-    *this = RoomPermissions();
-    for (int i = 0; i < FieldCount; ++i)
-        this->*s_fields[i].member = PermissionState::fromInt(map.getInt8(qint16(i + 1), PermissionState::Inherited));
-    return true;
+    return persistent_data_entities_impl::toByteArray(s_fields, *this);
 }
 
 bool RoomPermissions::fromByteArray(const QByteArray &bytes, RoomPermissions *out)
 {
-    RoomPermissions read;
-    if (!read.readMap(bytes))
-        return false;
-    *out = read;
-    return true;
+    return persistent_data_entities_impl::readMap(s_fields, bytes, out);
 }
 
 RoomPermissions RoomPermissions::fromByteArray(const QByteArray &bytes)
@@ -149,28 +120,7 @@ QString RoomPermissions::toString() const
 
 bool operator==(const RoomPermissions &a, const RoomPermissions &b)
 {
-    return a.m_canSendTextMessagesInMainThread == b.m_canSendTextMessagesInMainThread
-        && a.m_canSendTextMessagesInDiscussion == b.m_canSendTextMessagesInDiscussion
-        && a.m_canEditOrDeleteOwnTextMessagesInMainThread == b.m_canEditOrDeleteOwnTextMessagesInMainThread
-        && a.m_canEditOrDeleteOwnTextMessagesInDiscussion == b.m_canEditOrDeleteOwnTextMessagesInDiscussion
-        && a.m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread
-        == b.m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread
-        && a.m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion
-        == b.m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion
-        && a.m_canSendFilesIntoRoomInMainThread == b.m_canSendFilesIntoRoomInMainThread
-        && a.m_canSendFilesIntoRoomInDiscussion == b.m_canSendFilesIntoRoomInDiscussion
-        && a.m_canReactToTextMessagesWithEmojiInMainThread == b.m_canReactToTextMessagesWithEmojiInMainThread
-        && a.m_canReactToTextMessagesWithEmojiInDiscussion == b.m_canReactToTextMessagesWithEmojiInDiscussion
-        && a.m_canChangePropertiesOfUnrelatedIssues == b.m_canChangePropertiesOfUnrelatedIssues
-        && a.m_canRecordMeetings == b.m_canRecordMeetings && a.m_canUseIntercom == b.m_canUseIntercom
-        && a.m_canIntercomListen == b.m_canIntercomListen && a.m_canIntercomTalk == b.m_canIntercomTalk
-        && a.m_canIntercomWatchVideo == b.m_canIntercomWatchVideo
-        && a.m_canIntercomStreamVideo == b.m_canIntercomStreamVideo && a.m_canShareScreen == b.m_canShareScreen
-        && a.m_canSendNudge == b.m_canSendNudge
-        && a.m_uiCanSeeWhoReadTextMessageInMainThread == b.m_uiCanSeeWhoReadTextMessageInMainThread
-        && a.m_uiCanSeeWhoReadTextMessageInDiscussion == b.m_uiCanSeeWhoReadTextMessageInDiscussion
-        && a.m_uiCanSeeRoomSidebar == b.m_uiCanSeeRoomSidebar && a.m_canCreateIssues == b.m_canCreateIssues
-        && a.m_canCreateMeetings == b.m_canCreateMeetings;
+    return persistent_data_entities_impl::equal(RoomPermissions::s_fields, a, b);
 }
 
 const PermissionState &RoomPermissions::canSendTextMessages(bool inDiscussion) const
@@ -196,12 +146,5 @@ const PermissionState &RoomPermissions::canSendFilesIntoRoom(bool inDiscussion) 
 
 RoomPermissions RoomPermissions::merge(const RoomPermissionsLayers &layers)
 {
-    RoomPermissions result;
-    for (const Field &field : s_fields) {
-        PermissionStateChain chain;
-        for (int i = 0; i < layers.layers().size(); ++i)
-            chain.append(layers.layers().at(i).*field.member, layers.restrictOnlyFlags().value(i));
-        result.*field.member = chain.result();
-    }
-    return result;
+    return persistent_data_entities_impl::merge(s_fields, layers.layers(), layers.restrictOnlyFlags());
 }

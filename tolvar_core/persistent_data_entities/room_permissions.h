@@ -6,6 +6,11 @@
 
 #include "persistent_data_entities/permission_state.h"
 
+namespace persistent_data_entities_impl {
+template <class Set>
+struct PermissionField;
+}
+
 class RoomPermissionsLayers;
 
 // Twenty-four rights inside one room, most of them split into a main-thread
@@ -112,14 +117,9 @@ public:
     friend bool operator!=(const RoomPermissions &a, const RoomPermissions &b) { return !(a == b); }
 
 private:
-    struct Field {
-        PermissionState RoomPermissions::*member;
-        const char *name;
-    };
+    using Field = persistent_data_entities_impl::PermissionField<RoomPermissions>;
     static const Field s_fields[FieldCount];
 
-    static RoomPermissions filledWith(PermissionState state);
-    bool readMap(const QByteArray &bytes);
 
     PermissionState m_canSendTextMessagesInMainThread;
     PermissionState m_canSendTextMessagesInDiscussion;
