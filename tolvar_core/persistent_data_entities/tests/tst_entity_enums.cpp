@@ -3,6 +3,7 @@
 #include "persistent_data_entities/property_blob.h"
 #include "persistent_data_entities/user_property_key.h"
 #include "persistent_data_entities/user_status.h"
+#include "enum_probe.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 
@@ -10,33 +11,26 @@
 
 namespace {
 
-struct EnumProbe {
-    int value = 0;
-    QString name;
-};
+const EnumTable &enumTable()
+{
+    static const EnumTable table{
+        {QStringLiteral("UserStatus"), enumOperations<UserStatus>()},
+        {QStringLiteral("PermissionState"), enumOperations<PermissionState>()},
+        {QStringLiteral("UserPropertyKey"), enumOperations<UserPropertyKey>()},
+    };
+    return table;
+}
 
-// Runs fromInt of the named class and reads back number and name.
 EnumProbe probeFromInt(const QString &enumClass, int input)
 {
-    if (enumClass == QLatin1String("UserStatus")) {
-        const UserStatus v = UserStatus::fromInt(input);
-        return {v.value(), v.name()};
-    }
-    if (enumClass == QLatin1String("PermissionState")) {
-        const PermissionState v = PermissionState::fromInt(input);
-        return {v.value(), v.name()};
-    }
-    const UserPropertyKey v = UserPropertyKey::fromInt(input);
-    return {v.value(), v.name()};
+    Q_ASSERT(enumTable().contains(enumClass));
+    return enumTable().value(enumClass).fromInt(input);
 }
 
 QString nameOfRaw(const QString &enumClass, int raw)
 {
-    if (enumClass == QLatin1String("UserStatus"))
-        return UserStatus(UserStatus::Value(raw)).name();
-    if (enumClass == QLatin1String("PermissionState"))
-        return PermissionState(PermissionState::Value(raw)).name();
-    return UserPropertyKey(UserPropertyKey::Value(raw)).name();
+    Q_ASSERT(enumTable().contains(enumClass));
+    return enumTable().value(enumClass).nameOfRaw(raw);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "persistent_data_entities/text_markup_type.h"
 #include "persistent_data_entities/text_message_priority.h"
 #include "persistent_data_entities/text_message_type.h"
+#include "enum_probe.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 
@@ -15,50 +16,29 @@
 
 namespace {
 
-struct Probe {
-    int value = 0;
-    QString name;
-};
-
-Probe probeFromInt(const QString &enumClass, int input)
+const EnumTable &enumTable()
 {
-    if (enumClass == QLatin1String("TextMessageType")) {
-        const TextMessageType v = TextMessageType::fromInt(input);
-        return {v.value(), v.name()};
-    }
-    if (enumClass == QLatin1String("TextMarkupType")) {
-        const TextMarkupType v = TextMarkupType::fromInt(input);
-        return {v.value(), v.name()};
-    }
-    if (enumClass == QLatin1String("TextMessagePriority")) {
-        const TextMessagePriority v = TextMessagePriority::fromInt(input);
-        return {v.value(), v.name()};
-    }
-    if (enumClass == QLatin1String("IssueType")) {
-        const IssueType v = IssueType::fromInt(input);
-        return {v.value(), v.name()};
-    }
-    if (enumClass == QLatin1String("IssueStatus")) {
-        const IssueStatus v = IssueStatus::fromInt(input);
-        return {v.value(), v.name()};
-    }
-    const RoomType v = RoomType::fromInt(input);
-    return {v.value(), v.name()};
+    static const EnumTable table{
+        {QStringLiteral("TextMessageType"), enumOperations<TextMessageType>()},
+        {QStringLiteral("TextMarkupType"), enumOperations<TextMarkupType>()},
+        {QStringLiteral("TextMessagePriority"), enumOperations<TextMessagePriority>()},
+        {QStringLiteral("IssueType"), enumOperations<IssueType>()},
+        {QStringLiteral("IssueStatus"), enumOperations<IssueStatus>()},
+        {QStringLiteral("RoomType"), enumOperations<RoomType>()},
+    };
+    return table;
+}
+
+EnumProbe probeFromInt(const QString &enumClass, int input)
+{
+    Q_ASSERT(enumTable().contains(enumClass));
+    return enumTable().value(enumClass).fromInt(input);
 }
 
 QString nameOfRaw(const QString &enumClass, int raw)
 {
-    if (enumClass == QLatin1String("TextMessageType"))
-        return TextMessageType(TextMessageType::Value(raw)).name();
-    if (enumClass == QLatin1String("TextMarkupType"))
-        return TextMarkupType(TextMarkupType::Value(raw)).name();
-    if (enumClass == QLatin1String("TextMessagePriority"))
-        return TextMessagePriority(TextMessagePriority::Value(raw)).name();
-    if (enumClass == QLatin1String("IssueType"))
-        return IssueType(IssueType::Value(raw)).name();
-    if (enumClass == QLatin1String("IssueStatus"))
-        return IssueStatus(IssueStatus::Value(raw)).name();
-    return RoomType(RoomType::Value(raw)).name();
+    Q_ASSERT(enumTable().contains(enumClass));
+    return enumTable().value(enumClass).nameOfRaw(raw);
 }
 
 QByteArray hex(const char *text)
@@ -136,7 +116,7 @@ private slots:
         QFETCH(bool, logs);
 
         test_support::LogCapture capture;
-        const Probe probe = probeFromInt(enumClass, input);
+        const EnumProbe probe = probeFromInt(enumClass, input);
         QCOMPARE(probe.value, expected);
         QCOMPARE(probe.name, expectedName);
         if (logs) {
