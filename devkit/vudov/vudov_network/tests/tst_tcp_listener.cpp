@@ -2,11 +2,13 @@
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "vudov_core/data_frame.h"
+#include "vudov_network/host_address.h"
 #include "vudov_network/ssl_socket_logger.h"
 #include "vudov_network/tcp_listener.h"
 
 #include <QPointer>
 #include <QProcess>
+#include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
 #include <QTest>
 
@@ -134,19 +136,90 @@ private slots:
         QVERIFY(listener.isListening());
     }
 
-    void portInUseEndsTheProgramWithStatus255()
+    void hostAddresses_data()
     {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("ipv4") << "10.0.0.5" << true << "10.0.0.5";
+        QTest::newRow("any ipv4") << "0.0.0.0" << true << "0.0.0.0";
+        QTest::newRow("ipv6") << "::1" << true << "::1";
+        QTest::newRow("ipv6 in brackets") << "[fe80::1]" << true << "fe80::1";
+        QTest::newRow("localhost") << "LocalHost" << true << "127.0.0.1";
+        QTest::newRow("blanks") << " 127.0.0.1 " << true << "127.0.0.1";
+        // Qt would bind each of these to every interface.
+        QTest::newRow("host name") << "example.org" << false << "";
+        QTest::newRow("ipv4 in brackets") << "[10.0.0.5]" << false << "";
+        QTest::newRow("bad ipv4") << "10.0.0.300" << false << "";
+        QTest::newRow("empty brackets") << "[]" << false << "";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void hostAddresses()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, ok);
+        QFETCH(QString, address);
+        QHostAddress parsed(QStringLiteral("1.2.3.4"));
+        QCOMPARE(hostAddressFromText(host, &parsed), ok);
+        QCOMPARE(parsed, ok ? QHostAddress(address) : QHostAddress(QStringLiteral("1.2.3.4")));
+    }
+
+    void listensOnLocalhostOnly()
+    {
+        TcpListener listener(HostPort(QStringLiteral("localhost"), 0), QSslCertificate(), QSslKey());
+        QVERIFY(listener.isListening());
+        QCOMPARE(listener.serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    }
+
+    void failureEndsTheProgramWithStatus255_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("port in use") << "127.0.0.1" << "";
+        QTest::newRow("not an address") << "no.such.host" << "The host is not an IP address.";
+    }
+    void failureEndsTheProgramWithStatus255()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, error);
         TcpListener holder(HostPort(QStringLiteral("127.0.0.1"), 0), QSslCertificate(), QSslKey());
         QVERIFY(holder.isListening());
-        const QString address = QStringLiteral("127.0.0.1:%1").arg(holder.serverPort());
+        const QString address = QStringLiteral("%1:%2").arg(host).arg(holder.serverPort());
         QProcess probe;
         probe.start(QStringLiteral(LISTENER_PROBE_PATH), {address});
         QVERIFY(probe.waitForFinished(60000));
         const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QCOMPARE(probe.exitCode(), 255);
-        QVERIFY2(errors.contains(QStringLiteral("Cannot listen on %1. Error from QTcpServer: ").arg(address)),
+        QVERIFY2(errors.contains(QStringLiteral("Cannot listen on %1. Error from QTcpServer: %2").arg(address, error)),
                  qPrintable(errors));
+    }
+
+    void sslSocketLoggerLogsWhatTheSocketReports()
+    {
+        auto *socket = new QSslSocket;
+        QScopedPointer<QSslSocket> owner(socket);
+        new SslSocketLogger(socket);
+        test_support::LogCapture capture;
+        const QSslError expired(QSslError::CertificateExpired);
+        const QSslError untrusted(QSslError::CertificateUntrusted);
+        emit socket->peerVerifyError(expired);
+        emit socket->sslErrors({expired, untrusted});
+        QSslPreSharedKeyAuthenticator authenticator;
+        emit socket->preSharedKeyAuthenticationRequired(&authenticator);
+        QCOMPARE(capture.messages(),
+                 (QStringList{expired.errorString(), expired.errorString(), untrusted.errorString(),
+                              QStringLiteral("SslSocketLogger::onPreSharedKeyAuthenticationRequired")}));
+        for (const test_support::CapturedLog &record : capture.records())
+            QCOMPARE(record.type, QtDebugMsg);
+        // No identity or key is offered.
+        QVERIFY(authenticator.identity().isEmpty());
+        QVERIFY(authenticator.preSharedKey().isEmpty());
+        // The logger goes with its socket.
+        QPointer<SslSocketLogger> logger = socket->findChild<SslSocketLogger *>();
+        QVERIFY(logger);
+        owner.reset();
+        QVERIFY(!logger);
     }
 };
 
