@@ -91,81 +91,54 @@ private:                                                                        
                                                                                               \
 public:
 
+#define TOLVAR_MESSAGE_TYPE_OF(Class) client_server_protocol::NetworkMessageType::Class
+#define TOLVAR_MESSAGE_BASE_REQUEST client_server_protocol::Request
+#define TOLVAR_MESSAGE_BASE_RESPONSE client_server_protocol::Response
+#define TOLVAR_MESSAGE_BASE_EVENT client_server_protocol::NetworkMessage
+
 // Requests: Class() is the null request; Class(requestId, fields...).
-#define TOLVAR_REQUEST(Class, FIELDS, OPTIONS)                                                 \
-    TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::RequestId) \
-    Class()                                                                                   \
-        : client_server_protocol::Request(client_server_protocol::NetworkMessageType::Class)  \
-    {                                                                                         \
-    }                                                                                         \
-    explicit Class(qint32 requestId FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER))                   \
-        : client_server_protocol::Request(client_server_protocol::NetworkMessageType::Class, requestId) \
-              FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER)                                        \
-    {                                                                                         \
-    }
+#define TOLVAR_REQUEST(Class, FIELDS, OPTIONS)                                                           \
+    TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::RequestId)       \
+    Class() : TOLVAR_MESSAGE_BASE_REQUEST(TOLVAR_MESSAGE_TYPE_OF(Class)) {}                              \
+    explicit Class(qint32 requestId FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER))                             \
+        : TOLVAR_MESSAGE_BASE_REQUEST(TOLVAR_MESSAGE_TYPE_OF(Class), requestId) FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) {}
 
 // Responses with the error element on the wire: Class() is the null response;
 // Class(requestId, error, fields...), where fields left out keep their null
 // values, so Class(requestId, error) is the error response.
-#define TOLVAR_RESPONSE(Class, FIELDS, OPTIONS)                                                \
+#define TOLVAR_RESPONSE(Class, FIELDS, OPTIONS)                                                          \
     TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::RequestIdAndError) \
-    Class()                                                                                   \
-        : client_server_protocol::Response(client_server_protocol::NetworkMessageType::Class) \
-    {                                                                                         \
-    }                                                                                         \
-    explicit Class(qint32 requestId,                                                          \
-                   const client_server_protocol::ResponseError &error                         \
-                       FIELDS(TOLVAR_MESSAGE_FIELD_DEFAULTED_PARAMETER))                      \
-        : client_server_protocol::Response(client_server_protocol::NetworkMessageType::Class, requestId, error) \
-              FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER)                                        \
-    {                                                                                         \
-    }
+    Class() : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class)) {}                             \
+    explicit Class(qint32 requestId, const client_server_protocol::ResponseError &error                  \
+                       FIELDS(TOLVAR_MESSAGE_FIELD_DEFAULTED_PARAMETER))                                \
+        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class), requestId, error)                  \
+              FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) {}
 
 // Responses without the error element on the wire: they keep an error in
 // memory (Class(requestId, error), fields at their null values) but send only
 // the request id and their fields; Class(requestId, fields...) has no error.
-#define TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(Class, FIELDS, OPTIONS)                          \
+#define TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(Class, FIELDS, OPTIONS)                                    \
     TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::RequestIdWithoutError) \
-    Class()                                                                                   \
-        : client_server_protocol::Response(client_server_protocol::NetworkMessageType::Class) \
-    {                                                                                         \
-    }                                                                                         \
-    Class(qint32 requestId, const client_server_protocol::ResponseError &error)               \
-        : client_server_protocol::Response(client_server_protocol::NetworkMessageType::Class, requestId, error) \
-    {                                                                                         \
-    }                                                                                         \
-    explicit Class(qint32 requestId FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER))                   \
-        : client_server_protocol::Response(client_server_protocol::NetworkMessageType::Class, requestId, \
-                                           client_server_protocol::ResponseError())           \
-              FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER)                                        \
-    {                                                                                         \
-    }
+    Class() : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class)) {}                             \
+    Class(qint32 requestId, const client_server_protocol::ResponseError &error)                         \
+        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class), requestId, error) {}               \
+    explicit Class(qint32 requestId FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER))                             \
+        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class), requestId,                         \
+                                       client_server_protocol::ResponseError()) FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) {}
 
 // Events, commands and broadcasts with fields: Class() is the null message;
 // Class(fields...).
-#define TOLVAR_EVENT(Class, FIELDS, OPTIONS)                                                   \
-    TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::None)  \
-    Class()                                                                                   \
-        : client_server_protocol::NetworkMessage(client_server_protocol::NetworkMessageType::Class, true) \
-    {                                                                                         \
-    }                                                                                         \
-    explicit Class(TOLVAR_PP_SKIP_FIRST(FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER)))              \
-        : client_server_protocol::NetworkMessage(client_server_protocol::NetworkMessageType::Class, false) \
-              FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER)                                        \
-    {                                                                                         \
-    }
+#define TOLVAR_EVENT(Class, FIELDS, OPTIONS)                                                             \
+    TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::None)            \
+    Class() : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), true) {}                          \
+    explicit Class(TOLVAR_PP_SKIP_FIRST(FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER)))                        \
+        : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), false) FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) {}
 
 // Events without fields: Class() is the null event; Class(isNull).
-#define TOLVAR_EVENT_WITHOUT_FIELDS(Class, OPTIONS)                                            \
-    TOLVAR_MESSAGE_BODY(Class, TOLVAR_NO_FIELDS, OPTIONS, client_server_protocol_impl::WireHead::None) \
-    Class()                                                                                   \
-        : client_server_protocol::NetworkMessage(client_server_protocol::NetworkMessageType::Class, true) \
-    {                                                                                         \
-    }                                                                                         \
-    explicit Class(bool isNull)                                                               \
-        : client_server_protocol::NetworkMessage(client_server_protocol::NetworkMessageType::Class, isNull) \
-    {                                                                                         \
-    }
+#define TOLVAR_EVENT_WITHOUT_FIELDS(Class, OPTIONS)                                                      \
+    TOLVAR_MESSAGE_BODY(Class, TOLVAR_NO_FIELDS, OPTIONS, client_server_protocol_impl::WireHead::None)  \
+    Class() : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), true) {}                          \
+    explicit Class(bool isNull) : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), isNull) {}
 
 // In the class's source file, inside namespace client_server_protocol.
 #define TOLVAR_DEFINE_MESSAGE_FROM_ARGS(Class)                                                 \

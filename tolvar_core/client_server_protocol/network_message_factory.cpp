@@ -1,5 +1,5 @@
-// The message factory and the error-response factory: one switch each over
-// the type registry. Every header of this folder is included, so a message
+// The message factory and the error-response factory, both driven by one
+// switch over the type registry. Every header of this folder is included, so a message
 // class takes part as soon as it exists; a type whose class is not there is
 // treated like a type without a class.
 #include "client_server_protocol/network_message.h"
@@ -54,18 +54,6 @@ constexpr Creator creatorFor()
         return nullptr;
 }
 
-Creator creatorOf(NetworkMessageType type)
-{
-    switch (type.value()) {
-#define TOLVAR_CREATOR_CASE(number, name, kind, errorResponse) \
-    case number:                                             \
-        return creatorFor<Kind::kind, name>();
-        TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_CREATOR_CASE)
-#undef TOLVAR_CREATOR_CASE
-    }
-    return nullptr;
-}
-
 template <typename R>
 NetworkMessage *buildErrorResponse(qint32 requestId, const ResponseError &error)
 {
@@ -81,16 +69,22 @@ constexpr ErrorResponseBuilder errorResponseBuilderFor()
         return nullptr;
 }
 
-ErrorResponseBuilder errorResponseBuilderOf(NetworkMessageType requestType)
+// What the registry row of a type gives the two factories.
+struct Row {
+    Creator creator = nullptr;
+    ErrorResponseBuilder errorResponseBuilder = nullptr;
+};
+
+Row rowOf(NetworkMessageType type)
 {
-    switch (requestType.value()) {
-#define TOLVAR_ERROR_RESPONSE_CASE(number, name, kind, errorResponse) \
-    case number:                                                    \
-        return errorResponseBuilderFor<errorResponse>();
-        TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_ERROR_RESPONSE_CASE)
-#undef TOLVAR_ERROR_RESPONSE_CASE
+    switch (type.value()) {
+#define TOLVAR_ROW_CASE(number, name, kind, errorResponse) \
+    case number:                                         \
+        return Row{creatorFor<Kind::kind, name>(), errorResponseBuilderFor<errorResponse>()};
+        TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_ROW_CASE)
+#undef TOLVAR_ROW_CASE
     }
-    return nullptr;
+    return Row();
 }
 
 } // namespace
@@ -98,7 +92,7 @@ ErrorResponseBuilder errorResponseBuilderOf(NetworkMessageType requestType)
 NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &serializedNetworkMessage)
 {
     const NetworkMessageType messageType = type(serializedNetworkMessage);
-    const Creator creator = creatorOf(messageType);
+    const Creator creator = rowOf(messageType).creator;
     if (!creator) {
         qCritical() << "Unexpected NetworkMessage::NetworkMessageType:" << QString::number(messageType.value());
         return nullptr;
@@ -116,7 +110,7 @@ NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &serialized
 
 QSharedPointer<NetworkMessage> NetworkMessage::createErrorResponse(const Request &request, const ResponseError &error)
 {
-    const ErrorResponseBuilder builder = errorResponseBuilderOf(request.type());
+    const ErrorResponseBuilder builder = rowOf(request.type()).errorResponseBuilder;
     if (!builder)
         return QSharedPointer<NetworkMessage>();
     return QSharedPointer<NetworkMessage>(builder(request.requestId(), error));

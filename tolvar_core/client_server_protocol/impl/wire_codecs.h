@@ -194,11 +194,11 @@ struct HostPortElements : DefaultText {
     }
 };
 
-// A nested value carried as one ByteArray element. Strict: when the
-// serializer refuses the bytes (static bool Serializer::fromByteArray(bytes,
-// T *)), the message fails.
-template <typename T, typename Serializer>
-struct Entity : DefaultText {
+// A value carried as one ByteArray element in the byte form that Form gives
+// (static bool decode(bytes, T *), static QByteArray encode(const T &)); bytes
+// that Form refuses fail the message.
+template <typename T, typename Form>
+struct InBytes : DefaultText {
     using Value = T;
     static Value initial() { return Value(); }
     static bool read(ArgCursor &cursor, Value *value)
@@ -207,48 +207,52 @@ struct Entity : DefaultText {
         if (!cursor.args().getByteArray(cursor.index(), &bytes))
             return false;
         T decoded;
-        if (!Serializer::fromByteArray(bytes, &decoded))
+        if (!Form::decode(bytes, &decoded))
             return false;
         cursor.advance(1);
         *value = decoded;
         return true;
     }
-    static void write(ArgList &args, const Value &value) { args.appendByteArray(Serializer::toByteArray(value)); }
+    static void write(ArgList &args, const Value &value) { args.appendByteArray(Form::encode(value)); }
 };
 
-// As Entity, but bytes the serializer refuses leave the field at its initial
-// value and the message is still built.
+// Through a serializer: static bool Serializer::fromByteArray(bytes, T *) and
+// static QByteArray Serializer::toByteArray(const T &).
 template <typename T, typename Serializer>
-struct LenientEntity : Entity<T, Serializer> {
-    static bool read(ArgCursor &cursor, T *value)
+struct SerializerForm {
+    static bool decode(const QByteArray &bytes, T *value) { return Serializer::fromByteArray(bytes, value); }
+    static QByteArray encode(const T &value) { return Serializer::toByteArray(value); }
+};
+// As SerializerForm, but refused bytes give the default value instead of failing.
+template <typename T, typename Serializer>
+struct TolerantSerializerForm : SerializerForm<T, Serializer> {
+    static bool decode(const QByteArray &bytes, T *value)
     {
-        QByteArray bytes;
-        if (!cursor.args().getByteArray(cursor.index(), &bytes))
-            return false;
-        cursor.advance(1);
-        T decoded;
-        *value = Serializer::fromByteArray(bytes, &decoded) ? decoded : Entity<T, Serializer>::initial();
+        if (!Serializer::fromByteArray(bytes, value))
+            *value = T();
         return true;
     }
 };
-
-// A record carried as one ByteArray element through its own toByteArray and
-// static fromByteArray, which never fails (unreadable bytes give its defaults).
+// Through the value's own toByteArray and static fromByteArray, which never
+// fails (unreadable bytes give its defaults).
 template <typename T>
-struct Blob : DefaultText {
-    using Value = T;
-    static Value initial() { return Value(); }
-    static bool read(ArgCursor &cursor, Value *value)
+struct OwnForm {
+    static bool decode(const QByteArray &bytes, T *value)
     {
-        QByteArray bytes;
-        if (!cursor.args().getByteArray(cursor.index(), &bytes))
-            return false;
-        cursor.advance(1);
         *value = T::fromByteArray(bytes);
         return true;
     }
-    static void write(ArgList &args, const Value &value) { args.appendByteArray(value.toByteArray()); }
+    static QByteArray encode(const T &value) { return value.toByteArray(); }
 };
+
+// Nested entities: strict (a refused byte form fails the message) or lenient
+// (it leaves the field at its default); Blob for records that read themselves.
+template <typename T, typename Serializer>
+using Entity = InBytes<T, SerializerForm<T, Serializer>>;
+template <typename T, typename Serializer>
+using LenientEntity = InBytes<T, TolerantSerializerForm<T, Serializer>>;
+template <typename T>
+using Blob = InBytes<T, OwnForm<T>>;
 
 // Optional trailing elements: read only when the condition holds on the
 // list, else the field takes the Absent value. Writers always write them.
