@@ -23,6 +23,13 @@ HandshakeResponse sampleResponse()
     return HandshakeResponse(7, ResponseError(), 21, 21, HostPort(), QByteArray(16, '\x42'), types);
 }
 
+void encode(benchmark::State &state, const NetworkMessage &message)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(message.toByteArray());
+    state.SetItemsProcessed(state.iterations());
+}
+
 void decode(benchmark::State &state, const QByteArray &payload)
 {
     for (auto _ : state) {
@@ -35,10 +42,7 @@ void decode(benchmark::State &state, const QByteArray &payload)
 
 void BM_EncodeHandshakeRequest(benchmark::State &state)
 {
-    const HandshakeRequest request = sampleRequest();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(request.toByteArray());
-    state.SetItemsProcessed(state.iterations());
+    encode(state, sampleRequest());
 }
 BENCHMARK(BM_EncodeHandshakeRequest);
 
@@ -51,10 +55,7 @@ BENCHMARK(BM_DecodeHandshakeRequest);
 // The server's answer, with the list of all 289 type numbers.
 void BM_EncodeHandshakeResponse(benchmark::State &state)
 {
-    const HandshakeResponse response = sampleResponse();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(response.toByteArray());
-    state.SetItemsProcessed(state.iterations());
+    encode(state, sampleResponse());
 }
 BENCHMARK(BM_EncodeHandshakeResponse);
 

@@ -146,6 +146,27 @@ private slots:
         QCOMPARE(message->toString(), QStringLiteral("ServerErrorEvent[m_explanation=x]"));
     }
 
+    // Whatever class a later change adds, the factory gives it only under its
+    // own type, and for the bare type bytes either refuses or builds it.
+    void everyRegisteredTypeBuildsOnlyItsOwnClass()
+    {
+        test_support::LogCapture capture;
+        for (const NetworkMessageType type : NetworkMessageType::allValues()) {
+            for (const ArgList &args : {ArgList(), handshakeArgs()}) {
+                std::unique_ptr<NetworkMessage> message(
+                    NetworkMessage::createFromByteArray(payload(quint16(type.value()), args)));
+                if (!message)
+                    continue;
+                QCOMPARE(message->type(), type);
+                QVERIFY(!message->isNull());
+                QVERIFY2(message->toString().startsWith(type.name()), qPrintable(message->toString()));
+                std::unique_ptr<NetworkMessage> again(NetworkMessage::createFromByteArray(message->toByteArray()));
+                QVERIFY(again);
+                QCOMPARE(again->toByteArray(), message->toByteArray());
+            }
+        }
+    }
+
     void errorResponses_data()
     {
         QTest::addColumn<int>("requestId");
