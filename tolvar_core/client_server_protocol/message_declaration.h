@@ -23,9 +23,17 @@
 // name that file and function. An irregular class writes by hand only what
 // differs and uses the single TOLVAR_DEFINE_MESSAGE_* macros for the rest.
 //
+// Also: TOLVAR_RESPONSE (error element on the wire), TOLVAR_RESPONSE_WITHOUT_
+// ERROR_ELEMENT, TOLVAR_EVENT (events, commands, broadcasts) and TOLVAR_EVENT_
+// WITHOUT_FIELDS; MessageOption (message_option.h) for what a class prints or
+// logs otherwise, and CheckAfterRead for a class's own check of what it read.
+// Types with a comma go into an alias first (except in the codec); a field
+// must not be named like a base member (type, isNull, requestId, error).
+//
 // The class name must be a name of the type registry
 // (network_message_type_table.h); the message factory builds it from bytes
-// as soon as its header is in this folder.
+// as soon as its header is in this folder, and the error-response factory
+// builds a response class that the registry pairs with a request.
 
 #include <QString>
 #include <QtDebug>
