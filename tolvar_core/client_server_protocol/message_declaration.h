@@ -26,7 +26,10 @@
 // Also: TOLVAR_RESPONSE (error element on the wire), TOLVAR_RESPONSE_WITHOUT_
 // ERROR_ELEMENT, TOLVAR_EVENT (events, commands, broadcasts) and TOLVAR_EVENT_
 // WITHOUT_FIELDS; MessageOption (message_option.h) for what a class prints or
-// logs otherwise, and CheckAfterRead for a class's own check of what it read.
+// logs otherwise (IsNullCallInText for the classes that print "isNull()"),
+// and CheckAfterRead for a class's own check of what it read. A count inside
+// a nested byte form is checked against the bytes left before its serializer
+// reserves anything for it.
 // Types with a comma go into an alias first (except in the codec); a field
 // must not be named like a base member (type, isNull, requestId, error).
 //

@@ -15,6 +15,9 @@ enum class MessageOption : unsigned {
     // After its fields are read, fromArgs calls the class's own
     // "bool checkAfterRead()", which may adjust fields or fail the message.
     CheckAfterRead = 1u << 3,
+    // toString begins with the pair "isNull()" in place of "m_isNull": it is
+    // always printed, so a null message is never shortened to "[Null]".
+    IsNullCallInText = 1u << 4,
 };
 
 constexpr MessageOption operator|(MessageOption a, MessageOption b)

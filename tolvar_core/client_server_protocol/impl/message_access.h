@@ -83,7 +83,9 @@ struct MessageAccess {
     {
         using client_server_protocol::MessageOption;
         ToStringBuilder builder(className);
-        if constexpr (!has<M>(MessageOption::NoNullInText))
+        if constexpr (has<M>(MessageOption::IsNullCallInText))
+            builder.addBool(QStringLiteral("isNull()"), message.m_isNull);
+        else if constexpr (!has<M>(MessageOption::NoNullInText))
             builder.addBool(QStringLiteral("m_isNull"), message.m_isNull);
         if constexpr (M::wireHead != WireHead::None && !has<M>(MessageOption::NoRequestIdInText))
             builder.addInt(QStringLiteral("requestId()"), message.m_requestId);

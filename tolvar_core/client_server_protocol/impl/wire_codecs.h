@@ -10,6 +10,7 @@
 
 #include "vudov_core/arg_list.h"
 #include "vudov_core/host_port.h"
+#include "vudov_core/string_util.h"
 #include "vudov_core/to_string_builder.h"
 
 // The codecs that message fields are declared with. A codec names the C++
@@ -315,6 +316,15 @@ struct Length : Codec {
     static void print(ToStringBuilder &builder, const QString &label, const typename Codec::Value &value)
     {
         builder.addInt(label, int(value.size()));
+    }
+};
+// Ids in decimal joined by "," without blanks, between Open and Close:
+// "{3,12}" or "[3,12]"; an empty list prints the two brackets alone.
+template <typename Codec, char Open = '{', char Close = '}'>
+struct JoinedIds : Codec {
+    static void print(ToStringBuilder &builder, const QString &label, const typename Codec::Value &value)
+    {
+        builder.addString(label, QLatin1Char(Open) + StringUtil::joinInt64(value, 10) + QLatin1Char(Close));
     }
 };
 template <typename Codec>

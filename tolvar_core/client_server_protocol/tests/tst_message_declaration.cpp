@@ -95,6 +95,15 @@ class PingResponse : public Response {
     TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(PingResponse, SAMPLE_NO_ERROR_ELEMENT_FIELDS, MessageOption::None)
 };
 
+class SetRemoteControlEnabledRequest : public Request {
+#define SAMPLE_ALWAYS_PRINTED_FIELDS(F)                                                              \
+    F(roomId, "m_roomId", wire::StartsAt<wire::Int64, -1>)                                           \
+    F(enabledUserIds, "m_enabledUserIds", wire::JoinedIds<wire::Int64Vector, '[', ']'>)              \
+    F(userIds, "m_userIds", wire::JoinedIds<wire::Int64Vector>)
+    TOLVAR_REQUEST(SetRemoteControlEnabledRequest, SAMPLE_ALWAYS_PRINTED_FIELDS, MessageOption::IsNullCallInText)
+};
+
+TOLVAR_DEFINE_MESSAGE(SetRemoteControlEnabledRequest)
 TOLVAR_DEFINE_MESSAGE(SetUserStatusRequest)
 TOLVAR_DEFINE_MESSAGE(UserPictureResponse)
 TOLVAR_DEFINE_MESSAGE(SetUserPasswordRequest)
@@ -244,6 +253,18 @@ private slots:
         QVERIFY(DataSyncRequiredEvent().isNull());
         QVERIFY(!DataSyncRequiredEvent(false).isNull());
         QCOMPARE(capture.records().size(), 0);
+    }
+
+    void isNullCallIsAlwaysPrinted()
+    {
+        QCOMPARE(SetRemoteControlEnabledRequest().toString(),
+                 QStringLiteral("SetRemoteControlEnabledRequest[isNull()=true, requestId()=0, m_roomId=-1, "
+                                "m_enabledUserIds=[], m_userIds={}]"));
+        const SetRemoteControlEnabledRequest request(2, 9, {3, 12}, {-1});
+        QCOMPARE(request.toString(),
+                 QStringLiteral("SetRemoteControlEnabledRequest[isNull()=false, requestId()=2, m_roomId=9, "
+                                "m_enabledUserIds=[3,12], m_userIds={-1}]"));
+        QCOMPARE(SetRemoteControlEnabledRequest::fromArgs(request.toArgs()).toString(), request.toString());
     }
 
     void responseWithoutErrorElement()

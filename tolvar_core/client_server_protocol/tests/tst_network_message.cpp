@@ -114,6 +114,10 @@ private slots:
                                << QStringList{QStringLiteral("Cannot create args")};
         QTest::newRow("past the end") << QByteArray::fromHex("0100" "060500")
                                       << QStringList{QStringLiteral("Cannot create args")};
+        // A count that promises more bytes than there are is refused before
+        // anything is reserved for it.
+        QTest::newRow("vector count past the end") << QByteArray::fromHex("0200" "0e" "ffffff7f" "0100")
+                                                   << QStringList{QStringLiteral("Cannot create args")};
         QTest::newRow("empty list") << QByteArray::fromHex("0100")
                                     << QStringList{QStringLiteral("Wrong args: \"ArgList[]\""),
                                                    QStringLiteral("Cannot create HandshakeRequest from QByteArray")};
