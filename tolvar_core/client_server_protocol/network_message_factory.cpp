@@ -1,0 +1,117 @@
+// The message factory and the error-response factory, both driven by one
+// switch over the type registry. Every header of this folder is included, so a message
+// class takes part as soon as it exists; a type whose class is not there is
+// treated like a type without a class.
+#include "client_server_protocol/network_message.h"
+
+#include <QtDebug>
+
+#include <type_traits>
+
+#include "client_server_protocol/request.h"
+#include "client_server_protocol/response_error.h"
+#include "client_server_protocol_generated/all_message_headers.h"
+#include "vudov_core/arg_list.h"
+
+namespace client_server_protocol {
+#define TOLVAR_DECLARE_MESSAGE_CLASS(number, name, kind, errorResponse) class name;
+TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_DECLARE_MESSAGE_CLASS)
+#undef TOLVAR_DECLARE_MESSAGE_CLASS
+// Stands in the registry for "no error response"; never defined.
+class NoErrorResponse;
+} // namespace client_server_protocol
+
+namespace {
+
+using namespace client_server_protocol;
+
+enum class Kind { Received, SentOnly, NameOnly };
+
+// Whether the class is defined (its header included above). Used in this file only.
+template <typename T, typename = void>
+struct IsDefined : std::false_type {};
+template <typename T>
+struct IsDefined<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+
+using Creator = NetworkMessage *(*)(const ArgList &args);
+using ErrorResponseBuilder = NetworkMessage *(*)(qint32 requestId, const ResponseError &error);
+
+template <typename T>
+NetworkMessage *createFromArgs(const ArgList &args)
+{
+    T message = T::fromArgs(args);
+    if (message.isNull())
+        return nullptr;
+    return new T(message);
+}
+
+template <Kind kind, typename T>
+constexpr Creator creatorFor()
+{
+    if constexpr (kind == Kind::Received && IsDefined<T>::value)
+        return &createFromArgs<T>;
+    else
+        return nullptr;
+}
+
+template <typename R>
+NetworkMessage *buildErrorResponse(qint32 requestId, const ResponseError &error)
+{
+    return new R(requestId, error);
+}
+
+template <typename R>
+constexpr ErrorResponseBuilder errorResponseBuilderFor()
+{
+    if constexpr (IsDefined<R>::value)
+        return &buildErrorResponse<R>;
+    else
+        return nullptr;
+}
+
+// What the registry row of a type gives the two factories.
+struct Row {
+    Creator creator = nullptr;
+    ErrorResponseBuilder errorResponseBuilder = nullptr;
+};
+
+Row rowOf(NetworkMessageType type)
+{
+    switch (type.value()) {
+#define TOLVAR_ROW_CASE(number, name, kind, errorResponse) \
+    case number:                                         \
+        return Row{creatorFor<Kind::kind, name>(), errorResponseBuilderFor<errorResponse>()};
+        TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_ROW_CASE)
+#undef TOLVAR_ROW_CASE
+    }
+    return Row();
+}
+
+} // namespace
+
+NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &serializedNetworkMessage)
+{
+    const NetworkMessageType messageType = type(serializedNetworkMessage);
+    const Creator creator = rowOf(messageType).creator;
+    if (!creator) {
+        qCritical() << "Unexpected NetworkMessage::NetworkMessageType:" << QString::number(messageType.value());
+        return nullptr;
+    }
+    ArgList args;
+    if (!ArgList::fromByteArray(serializedNetworkMessage.mid(2), &args)) {
+        qCritical() << "Cannot create args";
+        return nullptr;
+    }
+    NetworkMessage *message = creator(args);
+    if (!message)
+        qCritical() << "Cannot create" << qUtf8Printable(messageType.name()) << "from QByteArray";
+    return message;
+}
+
+QSharedPointer<NetworkMessage> NetworkMessage::createErrorResponse(const Request &request, const ResponseError &error)
+{
+    const ErrorResponseBuilder builder = rowOf(request.type()).errorResponseBuilder;
+    if (!builder)
+        return QSharedPointer<NetworkMessage>();
+    return QSharedPointer<NetworkMessage>(builder(request.requestId(), error));
+}
