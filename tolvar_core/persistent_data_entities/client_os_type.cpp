@@ -14,7 +14,7 @@ ClientOsType ClientOsType::fromInt(int value)
     case iOS:
         return ClientOsType(static_cast<Value>(value));
     }
-    QMessageLogger().critical() << "Unexpected intValue:" << value;
+    QMessageLogger(nullptr, 0, nullptr).critical() << "Unexpected intValue:" << value;
     return ClientOsType(Unknown);
 }
 
@@ -34,6 +34,6 @@ QString ClientOsType::name() const
     case iOS:
         return QStringLiteral("iOS");
     }
-    QMessageLogger().critical() << "Unexpected m_value:" << int(m_value);
+    QMessageLogger(nullptr, 0, nullptr).critical() << "Unexpected m_value:" << int(m_value);
     return QString::number(int(m_value));
 }

@@ -1,6 +1,7 @@
 #include "persistent_data_entities/ping_time_history.h"
 
 #include <cstdlib>
+#include <limits>
 
 void PingTimeHistory::add(qint16 roundTripTimeInMillis)
 {
@@ -25,6 +26,9 @@ PingScore PingTimeHistory::score() const
             differences += std::abs(int(m_roundTripTimes.at(i)) - int(m_roundTripTimes.at(i - 1)));
         jitter = differences / (count - 1);
     }
+    // Times of opposite sign (a client's garbage) can differ by more than a
+    // qint16 holds; the score saturates instead of turning negative.
+    jitter = qMin(jitter, int(std::numeric_limits<qint16>::max()));
     return PingScore(qint16(sum / count), qint16(jitter));
 }
 

@@ -15,7 +15,7 @@ PresenceStatus PresenceStatus::fromInt(int value)
     case BusyMeeting:
         return PresenceStatus(static_cast<Value>(value));
     }
-    QMessageLogger().critical() << "Unexpected intValue:" << value;
+    QMessageLogger(nullptr, 0, nullptr).critical() << "Unexpected intValue:" << value;
     return PresenceStatus(Undefined);
 }
 
@@ -37,6 +37,6 @@ QString PresenceStatus::name() const
     case BusyMeeting:
         return QStringLiteral("BusyMeeting");
     }
-    QMessageLogger().critical() << "Unexpected m_value:" << int(m_value);
+    QMessageLogger(nullptr, 0, nullptr).critical() << "Unexpected m_value:" << int(m_value);
     return QString::number(int(m_value));
 }

@@ -41,7 +41,7 @@ TextMessageBroadcastRecipients TextMessageBroadcastRecipients::fromByteArray(con
     const bool isSendToAllRooms = reader.readBool();
     if (reader.hasError()) {
         // Category only, without source position.
-        QMessageLogger().critical() << reader.errorText();
+        QMessageLogger(nullptr, 0, nullptr).critical() << reader.errorText();
         return TextMessageBroadcastRecipients();
     }
     return TextMessageBroadcastRecipients(userIds, isSendToAllUsers, roomIds, isSendToAllRooms);

@@ -35,7 +35,7 @@ UserSessionSettings UserSessionSettings::fromByteArray(const QByteArray &bytes)
 {
     ArgList args;
     if (!ArgList::fromByteArray(bytes, &args)) {
-        QMessageLogger().critical() << "Cannot create ArgList from QByteArray";
+        QMessageLogger(nullptr, 0, nullptr).critical() << "Cannot create ArgList from QByteArray";
         return UserSessionSettings();
     }
     bool voice = false;
@@ -43,7 +43,7 @@ UserSessionSettings UserSessionSettings::fromByteArray(const QByteArray &bytes)
     bool video = false;
     if (!args.getBool(0, &voice) || !args.getBool(1, &screenSharing)
         || (args.count() >= 3 && !args.getBool(2, &video))) {
-        QMessageLogger().critical() << "Wrong args:" << args.toString();
+        QMessageLogger(nullptr, 0, nullptr).critical() << "Wrong args:" << args.toString();
         return UserSessionSettings();
     }
     return UserSessionSettings(voice, screenSharing, video);
