@@ -1,9 +1,10 @@
 #include "persistent_data_entities/entity_id_to_last_modified_map.h"
 
-#include <QCryptographicHash>
 #include <QStringList>
 #include <QVector>
 #include <QtEndian>
+
+#include <openssl/sha.h>
 
 FlatSet<qint64> EntityIdToLastModifiedMap::entityIds() const
 {
@@ -34,7 +35,12 @@ EntityPageList EntityIdToLastModifiedMap::toEntityPages(int pageSize) const
             buffer.append(entry, sizeof(entry));
             lastId = it.key();
         }
-        pages.append(EntityPage(firstId, lastId, QCryptographicHash::hash(buffer, QCryptographicHash::Sha1)));
+        // OpenSSL's SHA-1 runs several times faster than Qt's portable one on
+        // the large rooms this is made for.
+        QByteArray checksum(SHA_DIGEST_LENGTH, Qt::Uninitialized);
+        SHA1(reinterpret_cast<const unsigned char *>(buffer.constData()), size_t(buffer.size()),
+             reinterpret_cast<unsigned char *>(checksum.data()));
+        pages.append(EntityPage(firstId, lastId, checksum));
     }
     return pages;
 }
