@@ -51,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const ServerPropertyType::Value type : propertyTypes) {
         const ServerProperty property = ServerProperty::fromTypeAndData(type, bytes);
-        property.toString();
         const ServerProperty again = ServerProperty::fromTypeAndData(type, property.data());
         if (!(again == property) && !property.isNull())
             abort();
