@@ -1,5 +1,6 @@
 #include "persistent_data_entities/entity_id_to_last_modified_map.h"
 #include "persistent_data_entities/issue_filter.h"
+#include "persistent_data_entities/users_to_rooms_chart.h"
 #include "test_support/test_registry.h"
 
 #include <QCryptographicHash>
@@ -130,6 +131,39 @@ private slots:
         QCOMPARE(sub.keys().toVector(), expected);
         for (const qint64 id : expected)
             QCOMPARE(sub.value(id), map.value(id));
+    }
+
+    void usersToRoomsChart()
+    {
+        const UsersToRoomsChart null;
+        QCOMPARE(null.checksum(), sha1(QByteArray::fromHex("010000000000000000")));
+        QCOMPARE(null.toString(), QStringLiteral("UsersToRoomsChart[Null]"));
+
+        UserToRoomRelationProperties moderator;
+        moderator.setIsModerator(true);
+        UserToRoomRelationMap relations;
+        relations.insert(UserToRoomRelation(9, 4, moderator));
+        relations.insert(UserToRoomRelation(2, 4, UserToRoomRelationProperties()));
+        const UsersToRoomsChart chart(2, {{2, 100}, {9, 200}}, {{4, 300}}, relations);
+        QCOMPARE(chart.toString(), QStringLiteral("UsersToRoomsChart[m_targetUserId=2, "
+                                                  "m_userIdToLastModifiedPairs.size()=2, "
+                                                  "m_roomIdToLastModifiedPairs.size()=1, "
+                                                  "m_userToRoomRelations.size()=2]"));
+
+        QByteArray expected = QByteArray::fromHex("00" "0200000000000000"
+                                                  "0200000000000000" "6400000000000000"
+                                                  "0900000000000000" "c800000000000000"
+                                                  "0400000000000000" "2c01000000000000");
+        // Relations in key order (user 2 before user 9), each with its blob.
+        expected += QByteArray::fromHex("0200000000000000" "0400000000000000");
+        expected += UserToRoomRelationProperties().toByteArray();
+        expected += QByteArray::fromHex("0900000000000000" "0400000000000000");
+        expected += moderator.toByteArray();
+        QCOMPARE(chart.checksum(), sha1(expected));
+
+        const UsersToRoomsChart changed(2, {{2, 100}, {9, 201}}, {{4, 300}}, relations);
+        QVERIFY(changed.checksum() != chart.checksum());
+        QVERIFY(UsersToRoomsChart(0, {}, {}, {}).checksum() != null.checksum());
     }
 
     void matches_data()
