@@ -18,6 +18,13 @@ bool sanitizerBuild()
 #endif
 }
 
+// AddressSanitizer lets the monitor take the fault signals unless it is told
+// to keep them for itself.
+bool sanitizerOwnsFaultSignals()
+{
+    return sanitizerBuild() && qgetenv("ASAN_OPTIONS").contains("allow_user_segv_handler=0");
+}
+
 struct ChildRun {
     int exitCode = -1;
     QProcess::ExitStatus exitStatus = QProcess::NormalExit;
@@ -73,8 +80,8 @@ class CrashReportTest : public QObject {
 private slots:
     void nullPointerOnMonitoredThread()
     {
-        if (sanitizerBuild())
-            QSKIP("AddressSanitizer owns SIGSEGV in this build and reports the fault itself");
+        if (sanitizerOwnsFaultSignals())
+            QSKIP("AddressSanitizer owns SIGSEGV in this run and reports the fault itself");
         const ChildRun run = runChild(QStringLiteral("null-pointer-thread"));
         QCOMPARE(run.exitStatus, QProcess::NormalExit);
         QCOMPARE(run.exitCode, 0x15);
@@ -110,8 +117,8 @@ private slots:
 
     void stackOverflowOnMonitoredThread()
     {
-        if (sanitizerBuild())
-            QSKIP("AddressSanitizer owns SIGSEGV in this build and reports the overflow itself");
+        if (sanitizerOwnsFaultSignals())
+            QSKIP("AddressSanitizer owns SIGSEGV in this run and reports the overflow itself");
         const ChildRun run = runChild(QStringLiteral("stack-overflow-thread"));
         QCOMPARE(run.exitCode, 0x15);
         QCOMPARE(run.reports.size(), 1);
@@ -123,12 +130,16 @@ private slots:
 
     void faultOnUnmonitoredThreadTakesItsDefaultCourse()
     {
-        if (sanitizerBuild())
-            QSKIP("AddressSanitizer owns SIGSEGV in this build");
         const ChildRun run = runChild(QStringLiteral("null-pointer-unmonitored"));
+        QVERIFY(run.reports.isEmpty());
+        if (sanitizerBuild()) {
+            // The former course here is AddressSanitizer's own report.
+            QVERIFY2(run.errorOutput.contains("AddressSanitizer: SEGV"), run.errorOutput.constData());
+            QVERIFY(run.exitCode != 0x15);
+            return;
+        }
         QCOMPARE(run.exitStatus, QProcess::CrashExit);
         QCOMPARE(run.exitCode, int(SIGSEGV));
-        QVERIFY(run.reports.isEmpty());
     }
 
     void withoutHandlerTheReportIsLogged()
@@ -143,8 +154,8 @@ private slots:
 
     void hangingHandlerIsEndedByTheWatchdog()
     {
-        if (sanitizerBuild())
-            QSKIP("AddressSanitizer owns SIGSEGV in this build");
+        if (sanitizerOwnsFaultSignals())
+            QSKIP("AddressSanitizer owns SIGSEGV in this run");
         const ChildRun run = runChild(QStringLiteral("hanging-handler"));
         QCOMPARE(run.exitStatus, QProcess::CrashExit);
         QCOMPARE(run.exitCode, int(SIGALRM));
