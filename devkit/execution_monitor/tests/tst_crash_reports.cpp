@@ -104,6 +104,8 @@ private slots:
 
     void divisionByZeroOnMainThread()
     {
+        if (sanitizerOwnsFaultSignals())
+            QSKIP("AddressSanitizer owns SIGFPE in this run and reports the fault itself");
         const ChildRun run = runChild(QStringLiteral("divide-main"));
         QCOMPARE(run.exitStatus, QProcess::NormalExit);
         QCOMPARE(run.exitCode, 0x15);
@@ -144,6 +146,8 @@ private slots:
 
     void withoutHandlerTheReportIsLogged()
     {
+        if (sanitizerOwnsFaultSignals())
+            QSKIP("AddressSanitizer owns SIGFPE in this run and reports the fault itself");
         const ChildRun run = runChild(QStringLiteral("no-handler"));
         QCOMPARE(run.exitCode, 0x15);
         QVERIFY(run.reports.isEmpty());
