@@ -41,8 +41,7 @@ public:
 
 public slots:
     void onService();
-
-private slots:
+    // A deleted timer leaves no entry behind.
     void onTimerDestroyed(QObject *timer);
 
 private:
