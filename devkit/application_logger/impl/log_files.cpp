@@ -1,0 +1,144 @@
+#include "application_logger/impl/log_files.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <cerrno>
+
+namespace {
+
+QMutex g_clockMutex;
+std::function<QDateTime()> g_clock;
+
+QString fallbackFolderPath()
+{
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QString::fromLocal8Bit(program_invocation_short_name);
+    if (name.isEmpty())
+        name = QStringLiteral("application");
+    // The name is one folder, never a path.
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QDir::homePath() + QStringLiteral("/.") + name;
+}
+
+QDir folder(const QString &subfolder)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!base.isEmpty()) {
+        const QString path = QDir::toNativeSeparators(base + QLatin1Char('/') + subfolder);
+        if (QDir().mkpath(path))
+            return QDir(path);
+    }
+    // Never the home folder itself: listing and pruning must not reach
+    // files of others.
+    const QString fallback = QDir::toNativeSeparators(fallbackFolderPath());
+    QDir().mkpath(fallback);
+    return QDir(fallback);
+}
+
+QFileInfoList oldestFirst(const QDir &dir, const QString &pattern)
+{
+    return dir.entryInfoList(QStringList{pattern}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+}
+
+void prune(const QFileInfoList &files, int keep)
+{
+    for (int i = 0; i + keep < files.size(); ++i)
+        QFile::remove(files.at(i).absoluteFilePath());
+}
+
+QString dateTimeText()
+{
+    return application_logger_impl::LogFiles::currentDateTimeUtc().toString(QStringLiteral("dd-MM-yyyy-hh-mm-ss"));
+}
+
+} // namespace
+
+QDir application_logger_impl::LogFiles::logFolder()
+{
+    return folder(QStringLiteral("log"));
+}
+
+QDir application_logger_impl::LogFiles::crashReportsFolder()
+{
+    return folder(QStringLiteral("Crash Reports"));
+}
+
+QString application_logger_impl::LogFiles::newLogFileName()
+{
+    return dateTimeText() + QStringLiteral("_log.txt");
+}
+
+QString application_logger_impl::LogFiles::newCrashReportFileName()
+{
+    return QStringLiteral("crash-") + dateTimeText() + QStringLiteral(".log");
+}
+
+QFileInfoList application_logger_impl::LogFiles::logFiles()
+{
+    return oldestFirst(logFolder(), QStringLiteral("*_log.txt"));
+}
+
+QFileInfoList application_logger_impl::LogFiles::crashReportFiles()
+{
+    return oldestFirst(crashReportsFolder(), QStringLiteral("*.log"));
+}
+
+void application_logger_impl::LogFiles::pruneLogFiles(int keep)
+{
+    prune(logFiles(), keep);
+}
+
+void application_logger_impl::LogFiles::pruneCrashReports(int keep)
+{
+    prune(crashReportFiles(), keep);
+}
+
+QString application_logger_impl::LogFiles::writeCrashReport(const QString &text)
+{
+    const QDir dir = crashReportsFolder();
+    const QString name = newCrashReportFileName();
+    const QString stem = name.left(name.size() - 4);
+    constexpr int kMaxAttempts = 1000;
+    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+        const QString path =
+            dir.filePath(attempt == 1 ? name : stem + QLatin1Char('-') + QString::number(attempt) + QStringLiteral(".log"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            if (file.exists())
+                continue;
+            return QString();
+        }
+        QByteArray content;
+        content += "Please, send this crash report to application manufacturer.\r\n\r\n";
+        content += "Timestamp: " + currentDateTimeUtc().toString(Qt::TextDate).toUtf8() + "\r\n";
+        content += "Application: " + QCoreApplication::applicationName().toUtf8() + "\r\n";
+        content += "Version: " + QCoreApplication::applicationVersion().toUtf8() + "\r\n";
+        content += "Platform: " + QSysInfo::prettyProductName().toUtf8() + "\r\n\r\n";
+        content += text.toUtf8();
+        file.write(content);
+        file.close();
+        return path;
+    }
+    return QString();
+}
+
+QDateTime application_logger_impl::LogFiles::currentDateTimeUtc()
+{
+    {
+        QMutexLocker locker(&g_clockMutex);
+        if (g_clock)
+            return g_clock();
+    }
+    return QDateTime::currentDateTimeUtc();
+}
+
+void application_logger_impl::LogFiles::setClockForTesting(const std::function<QDateTime()> &clock)
+{
+    QMutexLocker locker(&g_clockMutex);
+    g_clock = clock;
+}
