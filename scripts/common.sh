@@ -1,6 +1,6 @@
 # Sourced by the scripts: paths and the configure/build step they share.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc)"
+jobs="${TOLVAR_JOBS:-$(nproc)}"  # TOLVAR_JOBS caps parallel build jobs on a shared machine
 
 # configure_and_build DIR [cmake options...]
 configure_and_build() {
