@@ -1,0 +1,79 @@
+#include "storage/storage_impl/src/impl/dao_impl_needs.h"
+
+#include "storage/storage_impl/src/impl/transaction_automator.h"
+
+#include <QSqlDatabase>
+
+storage_impl::DaoImplNeeds::DaoImplNeeds(QSqlDatabase *database, EntityIdCounterDaoImpl *entityIdCounterDao)
+    : m_database(database),
+      m_entityIdCounterDao(entityIdCounterDao),
+      m_transactionAutomator(new TransactionAutomator(database))
+{
+}
+
+storage_impl::DaoImplNeeds::~DaoImplNeeds()
+{
+    // The automator commits first: the statements must outlive that commit.
+    delete m_transactionAutomator;
+    qDeleteAll(m_preparedQueries);
+}
+
+void storage_impl::DaoImplNeeds::createIndexesIfNotExists(const QString &tableName, const QStringList &columnNames)
+{
+    for (const QString &columnName : columnNames) {
+        const QString indexName = QStringLiteral("IDX_") + tableName + QLatin1Char('_') + columnName;
+        const QString sqlText = QStringLiteral("CREATE INDEX IF NOT EXISTS ") + indexName + QStringLiteral(" ON ")
+                                + tableName + QLatin1Char('(') + columnName + QLatin1Char(')');
+        QSqlQuery query(*m_database);
+        query.exec(sqlText);
+        STORAGE_IMPL_CHECK_QUERY(query);
+    }
+}
+
+void storage_impl::DaoImplNeeds::execSqlQuery(const QString &sqlText)
+{
+    QSqlQuery query(*m_database);
+    query.exec(sqlText);
+    STORAGE_IMPL_CHECK_QUERY(query);
+}
+
+QSqlQuery *storage_impl::DaoImplNeeds::preparedQuery(const char *sqlText)
+{
+    if (sqlText == nullptr || qstrncmp(sqlText, "SELECT ", 7) != 0)
+        m_transactionAutomator->begin();
+    const qint64 key = qint64(reinterpret_cast<qintptr>(sqlText));
+    QSqlQuery *&cached = m_preparedQueries[key];
+    if (cached != nullptr)
+        return cached;
+    cached = new QSqlQuery(*m_database);
+    cached->setForwardOnly(true);
+    if (cached->prepare(QString::fromUtf8(sqlText)))
+        return cached;
+    const QString message = QStringLiteral("QSqlQuery::prepare() failed; ") + sqlErrorText(cached->lastError())
+                            + QStringLiteral("; ") + QString::fromUtf8(sqlText);
+    // Dropped, so that a later call prepares the text again.
+    delete cached;
+    m_preparedQueries.remove(key);
+    qCritical() << message;
+    throw StorageException(STORAGE_IMPL_WHERE, message);
+}
+
+QString storage_impl::DaoImplNeeds::inListSqlText(const char *prefix, const qint64 *ids, int count, const char *suffix)
+{
+    QString text = QString::fromUtf8(prefix);
+    text.reserve(text.size() + count * 21 + int(qstrlen(suffix)));
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QString::number(ids[i]);
+    }
+    text += QString::fromUtf8(suffix);
+    return text;
+}
+
+void storage_impl::DaoImplNeeds::throwQueryError(const QSqlQuery &query, const QString &where)
+{
+    const QString text = sqlErrorText(query.lastError());
+    qCritical() << text;
+    throw StorageException(where, text);
+}
