@@ -405,7 +405,7 @@ private slots:
         QVERIFY(std::is_sorted(oneStatement.begin(), oneStatement.end(), byRankThenId));
         QVERIFY(!needs()->transactionAutomator()->isTransactionOpen());
 
-        QCOMPARE(storage_impl::DaoImplNeeds::inListSqlText("IN (", QVector<qint64>{-5, 0, 7}.constData(), 3, ")"),
+        QCOMPARE(storage_impl::DaoImplNeeds::inListSqlText("IN (", {-5, 0, 7}, ")"),
                  QStringLiteral("IN (-5,0,7)"));
         test_support::LogCapture log;
         try {

@@ -58,17 +58,9 @@ QSqlQuery *storage_impl::DaoImplNeeds::preparedQuery(const char *sqlText)
     throw StorageException(STORAGE_IMPL_WHERE, message);
 }
 
-QString storage_impl::DaoImplNeeds::inListSqlText(const char *prefix, const qint64 *ids, int count, const char *suffix)
+QString storage_impl::DaoImplNeeds::inListSqlText(const char *prefix, const QVector<qint64> &ids, const char *suffix)
 {
-    QString text = QString::fromUtf8(prefix);
-    text.reserve(text.size() + count * 21 + int(qstrlen(suffix)));
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            text += QLatin1Char(',');
-        text += QString::number(ids[i]);
-    }
-    text += QString::fromUtf8(suffix);
-    return text;
+    return QString::fromUtf8(prefix) + StringUtil::joinInt64(ids, 10) + QString::fromUtf8(suffix);
 }
 
 void storage_impl::DaoImplNeeds::throwQueryError(const QSqlQuery &query, const QString &where)

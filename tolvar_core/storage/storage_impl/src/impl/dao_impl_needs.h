@@ -77,7 +77,7 @@ public:
                             int chunkSize = DefaultInListChunkSize);
 
     // The IN-list text of one chunk (exposed for the read above and for tests).
-    static QString inListSqlText(const char *prefix, const qint64 *ids, int count, const char *suffix);
+    static QString inListSqlText(const char *prefix, const QVector<qint64> &ids, const char *suffix);
 
 private:
     [[noreturn]] void throwQueryError(const QSqlQuery &query, const QString &where);
@@ -104,7 +104,7 @@ QVector<Row> DaoImplNeeds::inListRead(const char *prefix, const QVector<qint64> 
         const int count = std::min(chunkSize, int(sortedIds.size()) - offset);
         QSqlQuery query(*m_database);
         query.setForwardOnly(true);
-        query.exec(inListSqlText(prefix, sortedIds.constData() + offset, count, suffix));
+        query.exec(inListSqlText(prefix, sortedIds.mid(offset, count), suffix));
         if (query.lastError().isValid())
             throwQueryError(query, where);
         while (query.next())
