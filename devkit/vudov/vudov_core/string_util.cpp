@@ -132,3 +132,23 @@ QString StringUtil::functionNameFromSignature(const QString &signatureIn)
     }
     return withoutTemplateArguments(signature.mid(start, open - start));
 }
+
+bool StringUtil::toUInt16(const QString &text, quint16 *out, int base)
+{
+    bool ok = false;
+    const quint16 value = text.toUShort(&ok, base);
+    if (!ok)
+        return false;
+    *out = value;
+    return true;
+}
+
+bool StringUtil::toInt64(const QString &text, qint64 *out, int base)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, base);
+    if (!ok)
+        return false;
+    *out = value;
+    return true;
+}

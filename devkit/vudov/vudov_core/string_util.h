@@ -21,4 +21,9 @@ public:
     // A text that has no parameter list is returned as it is.
     static QString functionNameFromSignature(const char *signature);
     static QString functionNameFromSignature(const QString &signature);
+
+    // C-locale integer parsing (no group separators, range checked). The
+    // number is stored through out only when the whole text converts.
+    static bool toUInt16(const QString &text, quint16 *out, int base);
+    static bool toInt64(const QString &text, qint64 *out, int base);
 };

@@ -1,0 +1,74 @@
+#include "vudov_core/file_util.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtDebug>
+
+namespace {
+
+constexpr qint64 kReadChunkSize = 16384;
+
+} // namespace
+
+bool FileUtil::readAll(const QString &path, QByteArray *out)
+{
+    if (!QFile::exists(path)) {
+        qCritical() << "File does not exist:" << path << ".";
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical() << "Cannot open file:" << path << ".";
+        return false;
+    }
+    QByteArray content;
+    QByteArray chunk(int(kReadChunkSize), Qt::Uninitialized);
+    for (;;) {
+        const qint64 count = file.read(chunk.data(), kReadChunkSize);
+        if (count < 0) {
+            qCritical() << "file.read(..) failed;";
+            return false;
+        }
+        if (count == 0)
+            break;
+        content.append(chunk.constData(), int(count));
+    }
+    *out = content;
+    return true;
+}
+
+bool FileUtil::writeAll(const QString &path, const QByteArray &data)
+{
+    const bool existed = QFile::exists(path);
+    QSaveFile file(path);
+    // Writing straight into the old file would lose it on a failed write.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        // The old file cannot be replaced when no temporary file can be made
+        // beside it: that is the case the old remove-first rule reported.
+        if (existed)
+            qCritical() << "Cannot remove file:" << path << ".";
+        else
+            qCritical() << "Cannot write file:" << path << ".";
+        return false;
+    }
+    qint64 offset = 0;
+    while (offset < data.size()) {
+        const qint64 count = file.write(data.constData() + offset, data.size() - offset);
+        // A write that takes nothing would repeat forever.
+        if (count <= 0) {
+            qCritical() << "Cannot write file:" << path << ".";
+            file.cancelWriting();
+            return false;
+        }
+        offset += count;
+    }
+    if (!file.commit()) {
+        if (existed && file.error() == QFileDevice::RenameError)
+            qCritical() << "Cannot remove file:" << path << ".";
+        else
+            qCritical() << "Cannot write file:" << path << ".";
+        return false;
+    }
+    return true;
+}

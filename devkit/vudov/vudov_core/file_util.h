@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class FileUtil {
+public:
+    // Reads the whole file (resource paths work too). On failure logs a
+    // critical line and leaves *out as it was.
+    static bool readAll(const QString &path, QByteArray *out);
+    // Replaces the file with data. The bytes go to a temporary file beside it
+    // that is renamed over the old one, so a failed write keeps the old file.
+    static bool writeAll(const QString &path, const QByteArray &data);
+};
