@@ -3,6 +3,16 @@
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
 #include "storage/storage_impl/src/impl/private_files.h"
+#include "storage/storage_impl/src/impl/room_dao_impl.h"
+#include "storage/storage_impl/src/impl/user_dao_impl.h"
+#include "storage/attachment_dao.h"
+#include "storage/attachment_download_task_dao.h"
+#include "storage/attachment_upload_task_dao.h"
+#include "storage/local_data_item_dao.h"
+#include "storage/server_property_dao.h"
+#include "storage/text_message_dao.h"
+#include "storage/user_picture_dao.h"
+#include "storage/user_to_room_relation_dao.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 
 #include <QCoreApplication>
@@ -20,9 +30,9 @@ StorageImpl::StorageImpl(QObject *parent)
                   && QCoreApplication::instance()->inherits("QApplication")),
       m_entityIdCounterDao(new storage_impl::EntityIdCounterDaoImpl(m_database)),
       m_daoImplNeeds(new storage_impl::DaoImplNeeds(m_database, m_entityIdCounterDao)),
-      m_userDao(nullptr),
+      m_userDao(new storage_impl::UserDaoImpl(m_daoImplNeeds)),
       m_userPictureDao(nullptr),
-      m_roomDao(nullptr),
+      m_roomDao(new storage_impl::RoomDaoImpl(m_daoImplNeeds)),
       m_userToRoomRelationDao(nullptr),
       m_textMessageDao(nullptr),
       m_attachmentDao(nullptr),
@@ -37,6 +47,16 @@ StorageImpl::~StorageImpl()
 {
     delete m_entityIdCounterDao;
     delete m_daoImplNeeds;
+    delete m_userDao;
+    delete m_userPictureDao;
+    delete m_roomDao;
+    delete m_userToRoomRelationDao;
+    delete m_textMessageDao;
+    delete m_attachmentDao;
+    delete m_attachmentUploadTaskDao;
+    delete m_attachmentDownloadTaskDao;
+    delete m_localDataItemDao;
+    delete m_serverPropertyDao;
     if (m_isGuiHost && m_database->isOpen())
         m_database->exec(QStringLiteral("PRAGMA wal_checkpoint(3)"));
     delete m_database;
@@ -79,12 +99,14 @@ bool StorageImpl::init(const QString &databaseFilePathName)
     }
 
     m_entityIdCounterDao->init();
+    m_userDao->init();
+    m_roomDao->init();
     return true;
 }
 
-UserDao *StorageImpl::userDao() { return nullptr; }
+UserDao *StorageImpl::userDao() { return m_userDao; }
 UserPictureDao *StorageImpl::userPictureDao() { return m_userPictureDao; }
-RoomDao *StorageImpl::roomDao() { return nullptr; }
+RoomDao *StorageImpl::roomDao() { return m_roomDao; }
 UserToRoomRelationDao *StorageImpl::userToRoomRelationDao() { return m_userToRoomRelationDao; }
 TextMessageDao *StorageImpl::textMessageDao() { return m_textMessageDao; }
 AttachmentDao *StorageImpl::attachmentDao() { return m_attachmentDao; }
