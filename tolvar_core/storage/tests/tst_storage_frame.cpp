@@ -312,6 +312,34 @@ private slots:
         QCOMPARE(reports, 1);
     }
 
+    // A full database: whatever SQLite does with the transaction after the
+    // failed statement, the turn is reported lost exactly when the earlier
+    // write of the turn did not reach the file.
+    void fullDatabaseNeverReportsALostTurnAsFine()
+    {
+        openStorage();
+        insertItem(1, QStringLiteral("before"));
+        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(1));
+        QSqlQuery pages = connection().exec(QStringLiteral("PRAGMA page_count"));
+        QVERIFY(pages.next());
+        const int pageCount = pages.value(0).toInt();
+        pages = QSqlQuery();
+        connection().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pageCount + 2));
+
+        storage_test::EventDispatch dispatch;
+        test_support::LogCapture log;
+        dispatch.post([&]() {
+            insertItem(2, QStringLiteral("small"));
+            insertItem(3, QString(200000, QLatin1Char('x')));
+        });
+        QTRY_COMPARE(dispatch.caught().size(), 1);
+        QVERIFY(dispatch.caught().first().contains(QStringLiteral("database or disk is full")));
+        QTRY_VERIFY(!needs()->transactionAutomator()->isTransactionOpen());
+        const bool smallStored = storage_test::rowCount(m_path, QStringLiteral("ITEM")) == 2;
+        QCOMPARE(m_storage->lostTurnCount(), smallStored ? qint64(0) : qint64(1));
+        QCOMPARE(log.matching(QStringLiteral("COMMIT failed")).size(), smallStored ? 0 : 1);
+    }
+
     void createIndexes()
     {
         openStorage();
