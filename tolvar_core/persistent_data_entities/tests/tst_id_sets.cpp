@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using IdVector = QVector<qint64>;
 
 class IdSetsTest : public QObject {

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 TextMessage message(qint64 id, qint64 parentId = 0, const QString &text = QStringLiteral("hello"))

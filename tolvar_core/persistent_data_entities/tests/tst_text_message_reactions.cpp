@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 const QString A = QStringLiteral("\U0001F44D");

@@ -281,6 +281,7 @@ private slots:
         const ArgList tooDeep = nestedList(ArgList::MaxNestingDepth + 2);
         ArgList inner;
         QVERIFY(!tooDeep.getArgList(0, &inner));
+        QVERIFY(tooDeep.toString().startsWith(QStringLiteral("ArgList[ArgList(")));
         ArgList fits;
         QVERIFY(nestedList(ArgList::MaxNestingDepth + 1).getArgList(0, &fits));
         QCOMPARE(fits.count(), 1);

@@ -55,6 +55,12 @@ private slots:
         QCOMPARE(reader.readInt32(), 0);
         QCOMPARE(reader.readString(), QString());
         QCOMPARE(reader.errorText(), QStringLiteral("Cannot create ArgList from QByteArray"));
+
+        ArgReader empty{QByteArray()};
+        QVERIFY(!empty.hasError());
+        QVERIFY(!empty.hasNext());
+        QCOMPARE(empty.readInt32(), 0);
+        QCOMPARE(empty.errorText(), QStringLiteral("Cannot read qint32 by index 0"));
     }
 
     void errorTexts_data()

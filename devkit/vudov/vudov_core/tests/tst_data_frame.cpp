@@ -48,6 +48,7 @@ private slots:
         QVERIFY(DataFrame().isNull());
         QVERIFY(DataFrame().data().isEmpty());
         QVERIFY(!DataFrame(QByteArray()).isNull());
+        QCOMPARE(frame(QByteArray()).size(), DataFrame::HeaderSize);
     }
 
     void readsFramesOneByOne()
