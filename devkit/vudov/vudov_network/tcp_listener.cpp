@@ -1,5 +1,6 @@
 #include "vudov_network/tcp_listener.h"
 
+#include "vudov_network/host_address.h"
 #include "vudov_network/ssl_socket_logger.h"
 
 #include <QCoreApplication>
@@ -15,14 +16,17 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
     : QTcpServer(parent), m_certificate(certificate), m_key(key)
 {
     qDebug().noquote() << QStringLiteral("Starting listening on ") + hostPort.toText() + QStringLiteral("...");
-    if (listen(QHostAddress(hostPort.host()), hostPort.port())) {
+    QHostAddress address;
+    const bool isAddress = hostAddressFromText(hostPort.host(), &address);
+    if (isAddress && listen(address, hostPort.port())) {
         qDebug().noquote() << QStringLiteral("Successfully bound to ")
                 + HostPort(serverAddress().toString(), serverPort()).toText()
                 + QStringLiteral(". Waiting for incoming connections.");
         return;
     }
     qCritical().noquote() << QStringLiteral("Cannot listen on ") + hostPort.toText()
-            + QStringLiteral(". Error from QTcpServer: ") + errorString();
+            + QStringLiteral(". Error from QTcpServer: ")
+            + (isAddress ? errorString() : QStringLiteral("The host is not an IP address."));
     // End through the normal shutdown, so that an open storage transaction is
     // committed on the way out. Queued, because an exit asked for before the
     // event loop runs (at start-up) would be lost.

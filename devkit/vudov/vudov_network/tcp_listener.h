@@ -15,6 +15,7 @@ class TcpListener : public QTcpServer {
     Q_OBJECT
 
 public:
+    // The host is an IP address, an IPv6 address in brackets or "localhost".
     // When the address cannot be bound, logs a critical line and asks the
     // application to exit with status -1 through the normal shutdown; the
     // listener then stays closed.

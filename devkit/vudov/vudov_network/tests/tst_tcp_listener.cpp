@@ -1,0 +1,227 @@
+#include "test_certificate.h"
+#include "test_support/log_capture.h"
+#include "test_support/test_registry.h"
+#include "vudov_core/data_frame.h"
+#include "vudov_network/host_address.h"
+#include "vudov_network/ssl_socket_logger.h"
+#include "vudov_network/tcp_listener.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QSslPreSharedKeyAuthenticator>
+#include <QSslSocket>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxFrameLength = 8 * 1024 * 1024;
+
+class ExposedListener : public TcpListener {
+public:
+    using TcpListener::TcpListener;
+    void accept(qintptr descriptor) { incomingConnection(descriptor); }
+};
+
+} // namespace
+
+class TcpListenerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(!testCertificate().isNull()); }
+
+    void bindsToPortZeroAndLogsThePort()
+    {
+        test_support::LogCapture capture;
+        TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0), QSslCertificate(), QSslKey());
+        QVERIFY(listener.isListening());
+        QVERIFY(listener.serverPort() != 0);
+        QCOMPARE(capture.messages(),
+                 (QStringList{QStringLiteral("Starting listening on 127.0.0.1:0..."),
+                              QStringLiteral("Successfully bound to 127.0.0.1:%1. Waiting for incoming connections.")
+                                  .arg(listener.serverPort())}));
+    }
+
+    void exchangesFrames_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain") << false;
+        QTest::newRow("tls") << true;
+    }
+    void exchangesFrames()
+    {
+        QFETCH(bool, tls);
+        const SslCertificate &certificate = testCertificate();
+        TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0),
+                             tls ? certificate.certificate() : QSslCertificate(),
+                             tls ? certificate.key() : QSslKey());
+        QVERIFY(listener.isListening());
+        QPointer<QTcpSocket> accepted;
+        int announced = 0;
+        connect(&listener, &TcpListener::newConnection, this, [&](QTcpSocket *socket) {
+            accepted = socket;
+            ++announced;
+        });
+
+        QSslSocket client;
+        if (tls) {
+            // The certificate names no host; trust is not what is tested here.
+            client.setPeerVerifyMode(QSslSocket::VerifyNone);
+            client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), listener.serverPort());
+        } else {
+            client.connectToHost(QStringLiteral("127.0.0.1"), listener.serverPort());
+        }
+        QTRY_VERIFY(accepted);
+        QScopedPointer<QTcpSocket> server(accepted.data());
+        QCOMPARE(announced, 1);
+        QVERIFY(server->parent() == nullptr);
+        QCOMPARE(server->state(), QAbstractSocket::ConnectedState);
+        auto *sslServer = qobject_cast<QSslSocket *>(server.data());
+        QCOMPARE(sslServer != nullptr, tls);
+        QCOMPARE(server->findChildren<SslSocketLogger *>().size(), tls ? 1 : 0);
+        QVERIFY(!listener.hasPendingConnections());
+        if (tls) {
+            QTRY_VERIFY(client.isEncrypted() && sslServer->isEncrypted());
+            QCOMPARE(client.peerCertificate(), certificate.certificate());
+        } else {
+            QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+        }
+
+        const DataFrame request(QByteArray("hello, server"));
+        client.write(request.toByteArray());
+        QTRY_VERIFY(server->bytesAvailable() >= request.toByteArray().size());
+        QByteArray serverBuffer = server->readAll();
+        DataFrame received = DataFrame::readFrom(&serverBuffer, kMaxFrameLength);
+        QVERIFY(!received.isNull());
+        QCOMPARE(received.data(), request.data());
+        QVERIFY(serverBuffer.isEmpty());
+
+        const DataFrame reply(QByteArray(100000, 'r'));
+        server->write(reply.toByteArray());
+        QTRY_VERIFY(client.bytesAvailable() >= reply.toByteArray().size());
+        QByteArray clientBuffer = client.readAll();
+        received = DataFrame::readFrom(&clientBuffer, kMaxFrameLength);
+        QVERIFY(!received.isNull());
+        QCOMPARE(received.data(), reply.data());
+    }
+
+    void refusedDescriptorIsNotAnnounced_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain") << false;
+        QTest::newRow("tls") << true;
+    }
+    void refusedDescriptorIsNotAnnounced()
+    {
+        QFETCH(bool, tls);
+        ExposedListener listener(HostPort(QStringLiteral("127.0.0.1"), 0),
+                                 tls ? testCertificate().certificate() : QSslCertificate(),
+                                 tls ? testCertificate().key() : QSslKey());
+        int announced = 0;
+        connect(&listener, &TcpListener::newConnection, this, [&](QTcpSocket *) { ++announced; });
+        // A descriptor that is no longer open is refused.
+        const int descriptor = ::dup(0);
+        QVERIFY(descriptor >= 0);
+        ::close(descriptor);
+        test_support::LogCapture capture;
+        listener.accept(descriptor);
+        QCOMPARE(announced, 0);
+        QCOMPARE(capture.matching(QStringLiteral("Cannot set socket descriptor: ")).size(), 1);
+        QCOMPARE(capture.matching(QStringLiteral("Cannot set socket descriptor: ")).first().message,
+                 QStringLiteral("Cannot set socket descriptor:  %1 .").arg(descriptor));
+        // The refused socket goes on the next turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(listener.isListening());
+    }
+
+    void hostAddresses_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("ipv4") << "10.0.0.5" << true << "10.0.0.5";
+        QTest::newRow("any ipv4") << "0.0.0.0" << true << "0.0.0.0";
+        QTest::newRow("ipv6") << "::1" << true << "::1";
+        QTest::newRow("ipv6 in brackets") << "[fe80::1]" << true << "fe80::1";
+        QTest::newRow("localhost") << "LocalHost" << true << "127.0.0.1";
+        QTest::newRow("blanks") << " 127.0.0.1 " << true << "127.0.0.1";
+        // Qt would bind each of these to every interface.
+        QTest::newRow("host name") << "example.org" << false << "";
+        QTest::newRow("ipv4 in brackets") << "[10.0.0.5]" << false << "";
+        QTest::newRow("bad ipv4") << "10.0.0.300" << false << "";
+        QTest::newRow("empty brackets") << "[]" << false << "";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void hostAddresses()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, ok);
+        QFETCH(QString, address);
+        QHostAddress parsed(QStringLiteral("1.2.3.4"));
+        QCOMPARE(hostAddressFromText(host, &parsed), ok);
+        QCOMPARE(parsed, ok ? QHostAddress(address) : QHostAddress(QStringLiteral("1.2.3.4")));
+    }
+
+    void listensOnLocalhostOnly()
+    {
+        TcpListener listener(HostPort(QStringLiteral("localhost"), 0), QSslCertificate(), QSslKey());
+        QVERIFY(listener.isListening());
+        QCOMPARE(listener.serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    }
+
+    void failureEndsTheProgramWithStatus255_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("port in use") << "127.0.0.1" << "";
+        QTest::newRow("not an address") << "no.such.host" << "The host is not an IP address.";
+    }
+    void failureEndsTheProgramWithStatus255()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, error);
+        TcpListener holder(HostPort(QStringLiteral("127.0.0.1"), 0), QSslCertificate(), QSslKey());
+        QVERIFY(holder.isListening());
+        const QString address = QStringLiteral("%1:%2").arg(host).arg(holder.serverPort());
+        QProcess probe;
+        probe.start(QStringLiteral(LISTENER_PROBE_PATH), {address});
+        QVERIFY(probe.waitForFinished(60000));
+        const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 255);
+        QVERIFY2(errors.contains(QStringLiteral("Cannot listen on %1. Error from QTcpServer: %2").arg(address, error)),
+                 qPrintable(errors));
+    }
+
+    void sslSocketLoggerLogsWhatTheSocketReports()
+    {
+        auto *socket = new QSslSocket;
+        QScopedPointer<QSslSocket> owner(socket);
+        new SslSocketLogger(socket);
+        test_support::LogCapture capture;
+        const QSslError expired(QSslError::CertificateExpired);
+        const QSslError untrusted(QSslError::CertificateUntrusted);
+        emit socket->peerVerifyError(expired);
+        emit socket->sslErrors({expired, untrusted});
+        QSslPreSharedKeyAuthenticator authenticator;
+        emit socket->preSharedKeyAuthenticationRequired(&authenticator);
+        QCOMPARE(capture.messages(),
+                 (QStringList{expired.errorString(), expired.errorString(), untrusted.errorString(),
+                              QStringLiteral("SslSocketLogger::onPreSharedKeyAuthenticationRequired")}));
+        for (const test_support::CapturedLog &record : capture.records())
+            QCOMPARE(record.type, QtDebugMsg);
+        // No identity or key is offered.
+        QVERIFY(authenticator.identity().isEmpty());
+        QVERIFY(authenticator.preSharedKey().isEmpty());
+        // The logger goes with its socket.
+        QPointer<SslSocketLogger> logger = socket->findChild<SslSocketLogger *>();
+        QVERIFY(logger);
+        owner.reset();
+        QVERIFY(!logger);
+    }
+};
+
+TOLVAR_TEST_CLASS(TcpListenerTest)
+#include "tst_tcp_listener.moc"
