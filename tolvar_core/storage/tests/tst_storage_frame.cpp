@@ -312,6 +312,37 @@ private slots:
         QCOMPARE(reports, 1);
     }
 
+    // The commit at destruction runs after the cache in front (the owner of
+    // the handler) is gone: its failure is logged, the handler left alone.
+    void failedCommitAtDestructionIsLoggedOnly()
+    {
+        openStorage();
+        auto handlerOwner = std::make_unique<int>(0);
+        m_storage->setLostTurnHandler([owner = handlerOwner.get()]() { ++*owner; });
+        connection().exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+        {
+            QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+            reader.setDatabaseName(m_path);
+            QVERIFY(reader.open());
+            QVERIFY(!reader.exec(QStringLiteral("BEGIN")).lastError().isValid());
+            QSqlQuery read = reader.exec(QStringLiteral("SELECT COUNT(*) FROM ITEM"));
+            QVERIFY(read.next());
+            read.finish();
+
+            insertItem(1, QStringLiteral("lost"));
+            test_support::LogCapture log;
+            handlerOwner.reset();
+            m_storage.reset();
+            const QList<test_support::CapturedLog> lines = log.matching(QStringLiteral("COMMIT failed"));
+            QCOMPARE(lines.size(), 1);
+            QCOMPARE(lines.first().type, QtCriticalMsg);
+            reader.exec(QStringLiteral("COMMIT"));
+            reader.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(0));
+    }
+
     // A full database: whatever SQLite does with the transaction after the
     // failed statement, the turn is reported lost exactly when the earlier
     // write of the turn did not reach the file.

@@ -45,6 +45,9 @@ StorageImpl::StorageImpl(QObject *parent)
 
 StorageImpl::~StorageImpl()
 {
+    // Whoever set the handler (the cache in front) is gone by now; a COMMIT
+    // failing below is still logged at critical level.
+    setLostTurnHandler(nullptr);
     delete m_entityIdCounterDao;
     delete m_daoImplNeeds;
     delete m_userDao;

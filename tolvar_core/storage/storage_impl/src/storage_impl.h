@@ -43,7 +43,8 @@ public:
     // Event-loop turns whose COMMIT failed. Their writes are not in the file;
     // a cache in front of this storage must drop what it holds of them.
     qint64 lostTurnCount() const;
-    // Called once for every such turn, after the rollback.
+    // Called once for every such turn, after the rollback; not called for the
+    // commit at destruction, when the owner of the handler is gone.
     void setLostTurnHandler(std::function<void()> handler);
 
     // The shared statement cache and transaction automator (for tests and
