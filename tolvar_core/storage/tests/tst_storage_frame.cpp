@@ -447,6 +447,13 @@ private slots:
             needs()->inListRead<qint64>("SELECT ID FROM N WHERE ID IN (", all, ") ORDER BY ID ASC", readId, where);
         QCOMPARE(ascending.size(), 60000);
         QVERIFY(std::is_sorted(ascending.begin(), ascending.end()));
+        // A lowered statement length limit lowers the chunk size with it.
+        sqlite3 *handle = storage_test::sqliteHandle(db);
+        const int lengthLimit = sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, 5000);
+        QCOMPARE(needs()->inListRead<qint64>("SELECT ID FROM N WHERE ID IN (", all, ") ORDER BY ID ASC", readId, where),
+                 ascending);
+        QVERIFY(needs()->inListChunkSize("SELECT ID FROM N WHERE ID IN (", ")", 10000) < 5000 / 21);
+        sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, lengthLimit);
 
         using Row = QPair<qint64, qint64>;
         const std::function<Row(const QSqlQuery &)> readRow = [](const QSqlQuery &q) {

@@ -3,6 +3,10 @@
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 storage_impl::DaoImplNeeds::DaoImplNeeds(QSqlDatabase *database, EntityIdCounterDaoImpl *entityIdCounterDao)
     : m_database(database),
@@ -68,4 +72,22 @@ void storage_impl::DaoImplNeeds::throwQueryError(const QSqlQuery &query, const Q
     const QString text = sqlErrorText(query.lastError());
     qCritical() << text;
     throw StorageException(where, text);
+}
+
+int storage_impl::DaoImplNeeds::inListChunkSize(const char *prefix, const char *suffix, int requested) const
+{
+    int chunkSize = std::max(1, requested);
+    const QVariant handle = m_database->driver() ? m_database->driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return chunkSize;
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    if (db == nullptr)
+        return chunkSize;
+    // "-9223372036854775808" and its comma.
+    constexpr qint64 longestIdWithComma = 21;
+    const qint64 room = qint64(sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1)) - qint64(qstrlen(prefix))
+                        - qint64(qstrlen(suffix)) - 1;
+    if (room / longestIdWithComma < chunkSize)
+        chunkSize = int(std::max<qint64>(1, room / longestIdWithComma));
+    return chunkSize;
 }

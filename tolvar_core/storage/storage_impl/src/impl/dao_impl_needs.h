@@ -41,8 +41,8 @@ class TransactionAutomator;
 // prepared statements and the transaction automator.
 class DaoImplNeeds {
 public:
-    // Ids per IN-list statement: keeps the text far below SQLite's statement
-    // length limit (which a build or sqlite3_limit may lower) at ~20 bytes an id.
+    // Ids per IN-list statement at most; fewer when the connection's statement
+    // length limit (which a build or sqlite3_limit may lower) needs it.
     static constexpr int DefaultInListChunkSize = 10000;
 
     DaoImplNeeds(QSqlDatabase *database, EntityIdCounterDaoImpl *entityIdCounterDao);
@@ -78,6 +78,9 @@ public:
 
     // The IN-list text of one chunk (exposed for the read above and for tests).
     static QString inListSqlText(const char *prefix, const QVector<qint64> &ids, const char *suffix);
+    // Ids per statement: the requested size, lowered so that a chunk of the
+    // longest ids stays within the connection's statement length limit.
+    int inListChunkSize(const char *prefix, const char *suffix, int requested) const;
 
 private:
     [[noreturn]] void throwQueryError(const QSqlQuery &query, const QString &where);
@@ -96,8 +99,7 @@ QVector<Row> DaoImplNeeds::inListRead(const char *prefix, const QVector<qint64> 
     QVector<qint64> sortedIds = ids;
     std::sort(sortedIds.begin(), sortedIds.end());
     sortedIds.erase(std::unique(sortedIds.begin(), sortedIds.end()), sortedIds.end());
-    if (chunkSize < 1)
-        chunkSize = 1;
+    chunkSize = inListChunkSize(prefix, suffix, chunkSize);
     QVector<Row> rows;
     int offset = 0;
     do {
