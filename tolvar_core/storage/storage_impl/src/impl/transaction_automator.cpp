@@ -1,0 +1,76 @@
+#include "storage/storage_impl/src/impl/transaction_automator.h"
+
+#include "storage/storage_impl/src/impl/sql_error_text.h"
+
+#include <QDebug>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database)
+    : QObject(nullptr), m_database(database), m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, &TransactionAutomator::commit);
+}
+
+storage_impl::TransactionAutomator::~TransactionAutomator()
+{
+    if (m_timer->isActive()) {
+        m_timer->stop();
+        commit();
+    }
+}
+
+bool storage_impl::TransactionAutomator::isTransactionOpen() const
+{
+    return m_timer->isActive();
+}
+
+void storage_impl::TransactionAutomator::begin()
+{
+    if (m_timer->isActive())
+        return;
+    m_timer->start();
+    const QSqlError error = m_database->exec(QStringLiteral("BEGIN TRANSACTION")).lastError();
+    if (error.isValid()) {
+        // Without a transaction the writes of this turn run in autocommit mode;
+        // the next write tries to open one again.
+        m_timer->stop();
+        qCritical() << "BEGIN TRANSACTION failed:" << sqlErrorText(error);
+    }
+}
+
+void storage_impl::TransactionAutomator::commit()
+{
+    const QSqlError error = m_database->exec(QStringLiteral("COMMIT")).lastError();
+    if (!error.isValid())
+        return;
+    qCritical() << "COMMIT failed, the writes of this event-loop turn are lost:" << sqlErrorText(error);
+    // SQLite keeps the transaction open after some failures (a busy lock); it
+    // must not linger into the next turn, where it would be committed with
+    // unrelated writes.
+    if (sqliteTransactionOpen()) {
+        const QSqlError rollbackError = m_database->exec(QStringLiteral("ROLLBACK")).lastError();
+        if (rollbackError.isValid())
+            qCritical() << "ROLLBACK failed:" << sqlErrorText(rollbackError);
+    }
+    ++m_lostTurnCount;
+    if (m_lostTurnHandler)
+        m_lostTurnHandler();
+}
+
+bool storage_impl::TransactionAutomator::sqliteTransactionOpen() const
+{
+    const QVariant handle = m_database->driver() ? m_database->driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return true; // unknown: a ROLLBACK without a transaction is harmless
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    return db && sqlite3_get_autocommit(db) == 0;
+}

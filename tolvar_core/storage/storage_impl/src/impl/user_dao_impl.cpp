@@ -1,0 +1,115 @@
+#include "storage/storage_impl/src/impl/user_dao_impl.h"
+
+#include "persistent_data_entities/user.h"
+#include "persistent_data_entities/user_list.h"
+#include "storage/storage_impl/src/impl/dao_impl_needs.h"
+#include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
+
+#include <QVariant>
+
+User storage_impl::readUser(const QSqlQuery &query)
+{
+    return User(query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                UserStatus::fromInt(query.value(3).toInt()), query.value(4).toBool(),
+                UserProperties::fromByteArray(query.value(5).toByteArray()), query.value(6).toLongLong(),
+                query.value(7).toLongLong());
+}
+
+storage_impl::UserDaoImpl::UserDaoImpl(DaoImplNeeds *daoImplNeeds) : m_daoImplNeeds(daoImplNeeds) {}
+
+void storage_impl::UserDaoImpl::init()
+{
+    m_daoImplNeeds->execSqlQuery(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS USER (USER_ID INTEGER PRIMARY KEY, USER_NAME TEXT UNIQUE NOT NULL, "
+        "PASSWORD_HASH TEXT NOT NULL, ACCOUNT_STATUS INTEGER NOT NULL, IS_ADMIN INTEGER NOT NULL, PROPERTIES BLOB, "
+        "CREATED_UTC_MILLIS INTEGER NOT NULL, LAST_MODIFIED_UTC_MILLIS INTEGER NOT NULL)"));
+    m_daoImplNeeds->createIndexesIfNotExists(QStringLiteral("USER"), {QStringLiteral("USER_NAME")});
+}
+
+qint64 storage_impl::UserDaoImpl::nextUserId()
+{
+    return m_daoImplNeeds->entityIdCounterDao()->nextEntityId(EntityType::User);
+}
+
+void storage_impl::UserDaoImpl::insertUser(const User &user)
+{
+    QSqlQuery *query = m_daoImplNeeds->preparedQuery(
+        "INSERT INTO USER (USER_ID, USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, IS_ADMIN, PROPERTIES, "
+        "CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    query->bindValue(0, user.userId());
+    query->bindValue(1, user.userName());
+    query->bindValue(2, user.passwordHash());
+    query->bindValue(3, int(user.status().value()));
+    query->bindValue(4, user.isAdmin());
+    query->bindValue(5, user.properties().toByteArray());
+    query->bindValue(6, user.createdUtcMillis());
+    query->bindValue(7, user.lastModifiedUtcMillis());
+    query->exec();
+    STORAGE_IMPL_CHECK_QUERY(*query);
+}
+
+void storage_impl::UserDaoImpl::deleteUserByUserId(qint64 userId)
+{
+    QSqlQuery *query = m_daoImplNeeds->preparedQuery("DELETE FROM USER WHERE USER_ID = ?");
+    query->bindValue(0, userId);
+    query->exec();
+    STORAGE_IMPL_CHECK_QUERY(*query);
+}
+
+void storage_impl::UserDaoImpl::updateUser(const User &user)
+{
+    QSqlQuery *query = m_daoImplNeeds->preparedQuery(
+        "UPDATE USER SET USER_NAME = ?, PASSWORD_HASH = ?, ACCOUNT_STATUS = ?, IS_ADMIN = ?, PROPERTIES = ?, "
+        "CREATED_UTC_MILLIS = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE USER_ID = ?");
+    query->bindValue(0, user.userName());
+    query->bindValue(1, user.passwordHash());
+    query->bindValue(2, int(user.status().value()));
+    query->bindValue(3, user.isAdmin());
+    query->bindValue(4, user.properties().toByteArray());
+    query->bindValue(5, user.createdUtcMillis());
+    query->bindValue(6, user.lastModifiedUtcMillis());
+    query->bindValue(7, user.userId());
+    query->exec();
+    STORAGE_IMPL_CHECK_QUERY(*query);
+}
+
+User storage_impl::UserDaoImpl::findUserByUserId(qint64 userId)
+{
+    QSqlQuery *query = m_daoImplNeeds->preparedQuery("SELECT * FROM USER WHERE USER_ID = ?");
+    query->bindValue(0, userId);
+    query->exec();
+    STORAGE_IMPL_CHECK_QUERY(*query);
+    User user;
+    if (query->next())
+        user = readUser(*query);
+    STORAGE_IMPL_CHECK_QUERY(*query);
+    query->finish();
+    return user;
+}
+
+User storage_impl::UserDaoImpl::findUserByUserName(const QString &userName)
+{
+    QSqlQuery *query = m_daoImplNeeds->preparedQuery("SELECT * FROM USER WHERE USER_NAME = ?");
+    query->bindValue(0, userName);
+    query->exec();
+    STORAGE_IMPL_CHECK_QUERY(*query);
+    User user;
+    if (query->next())
+        user = readUser(*query);
+    STORAGE_IMPL_CHECK_QUERY(*query);
+    query->finish();
+    return user;
+}
+
+UserList storage_impl::UserDaoImpl::selectAllUsers()
+{
+    QSqlQuery *query = m_daoImplNeeds->preparedQuery("SELECT * FROM USER");
+    query->exec();
+    STORAGE_IMPL_CHECK_QUERY(*query);
+    UserList users;
+    while (query->next())
+        users.append(readUser(*query));
+    STORAGE_IMPL_CHECK_QUERY(*query);
+    query->finish();
+    return users;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "storage/storage.h"
+
+#include <QString>
+
+#include <functional>
+
+class QSqlDatabase;
+
+namespace storage_impl {
+class DaoImplNeeds;
+class EntityIdCounterDaoImpl;
+class UserDaoImpl;
+class RoomDaoImpl;
+} // namespace storage_impl
+
+// The SQLite storage: one database file, one connection on the creating
+// thread, one transaction per event-loop turn.
+class StorageImpl : public Storage {
+public:
+    explicit StorageImpl(QObject *parent = nullptr);
+    // Commits what is pending and closes the connection.
+    ~StorageImpl() override;
+
+    // Opens or creates the database file and its schema; called once. False
+    // (with a critical log line) when the path is empty, init already ran, or
+    // the folder or the file cannot be made; a failing table creation throws.
+    bool init(const QString &databaseFilePathName);
+
+    UserDao *userDao() override;
+    UserPictureDao *userPictureDao() override;
+    RoomDao *roomDao() override;
+    UserToRoomRelationDao *userToRoomRelationDao() override;
+    TextMessageDao *textMessageDao() override;
+    AttachmentDao *attachmentDao() override;
+    AttachmentUploadTaskDao *attachmentUploadTaskDao() override;
+    AttachmentDownloadTaskDao *attachmentDownloadTaskDao() override;
+    LocalDataItemDao *localDataItemDao() override;
+    ServerPropertyDao *serverPropertyDao() override;
+    const QString &databaseFilePathName() override;
+
+    // Event-loop turns whose COMMIT failed. Their writes are not in the file;
+    // a cache in front of this storage must drop what it holds of them.
+    qint64 lostTurnCount() const;
+    // Called once for every such turn, after the rollback; not called for the
+    // commit at destruction, when the owner of the handler is gone.
+    void setLostTurnHandler(std::function<void()> handler);
+
+    // The shared statement cache and transaction automator (for tests and
+    // the cache layer).
+    storage_impl::DaoImplNeeds *daoImplNeeds() const { return m_daoImplNeeds; }
+
+private:
+    QString m_databaseFilePathName;
+    QSqlDatabase *m_database;
+    bool m_isGuiHost;
+    storage_impl::EntityIdCounterDaoImpl *m_entityIdCounterDao;
+    storage_impl::DaoImplNeeds *m_daoImplNeeds;
+    storage_impl::UserDaoImpl *m_userDao;
+    UserPictureDao *m_userPictureDao;
+    storage_impl::RoomDaoImpl *m_roomDao;
+    UserToRoomRelationDao *m_userToRoomRelationDao;
+    TextMessageDao *m_textMessageDao;
+    AttachmentDao *m_attachmentDao;
+    AttachmentUploadTaskDao *m_attachmentUploadTaskDao;
+    AttachmentDownloadTaskDao *m_attachmentDownloadTaskDao;
+    LocalDataItemDao *m_localDataItemDao;
+    ServerPropertyDao *m_serverPropertyDao;
+};

@@ -1,0 +1,290 @@
+#include "persistent_data_entities/room.h"
+#include "persistent_data_entities/room_list.h"
+#include "persistent_data_entities/user.h"
+#include "persistent_data_entities/user_list.h"
+#include "storage/room_dao.h"
+#include "storage/storage_impl/src/storage_impl.h"
+#include "storage/user_dao.h"
+#include "storage_test_util.h"
+#include "test_support/log_capture.h"
+#include "test_support/test_registry.h"
+
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+User makeUser(qint64 id, const QString &name)
+{
+    UserProperties properties;
+    properties.setFirstName(QStringLiteral("Åsa ") + name);
+    properties.setLastName(QStringLiteral("Lind"));
+    properties.setDateOfBirth(QDate(1990, 4, 1));
+    properties.setEmailAddresses({name + QStringLiteral("@example.org")});
+    properties.setPhoneNumbers({QStringLiteral("+46 1"), QStringLiteral("+46 2")});
+    properties.setIsUserForcedToChangeItsPassword(true);
+    return User(id, name, QStringLiteral("hash-of-") + name, UserStatus::Active, id % 2 == 0, properties, 1000 + id,
+                2000 + id);
+}
+
+Room makeRoom(qint64 id, const QString &name, RoomType type = RoomType::Public)
+{
+    RoomProperties properties;
+    properties.setAutoAddNewUsersToThisRoom(true);
+    properties.setCanUserSelfRemoveFromThisRoom(false);
+    return Room(id, type, name, properties, 100 + id, 200 + id);
+}
+
+void compareUsers(const User &actual, const User &expected)
+{
+    QVERIFY(!actual.isNull());
+    QCOMPARE(actual.userId(), expected.userId());
+    QCOMPARE(actual.userName(), expected.userName());
+    QCOMPARE(actual.passwordHash(), expected.passwordHash());
+    QVERIFY(actual.status() == expected.status());
+    QCOMPARE(actual.isAdmin(), expected.isAdmin());
+    QVERIFY(actual.properties() == expected.properties());
+    QCOMPARE(actual.createdUtcMillis(), expected.createdUtcMillis());
+    QCOMPARE(actual.lastModifiedUtcMillis(), expected.lastModifiedUtcMillis());
+}
+
+void compareRooms(const Room &actual, const Room &expected)
+{
+    QVERIFY(!actual.isNull());
+    QCOMPARE(actual.roomId(), expected.roomId());
+    QVERIFY(actual.roomType() == expected.roomType());
+    QCOMPARE(actual.roomName(), expected.roomName());
+    QCOMPARE(actual.properties().toByteArray(), expected.properties().toByteArray());
+    QCOMPARE(actual.createdUtcMillis(), expected.createdUtcMillis());
+    QCOMPARE(actual.lastModifiedUtcMillis(), expected.lastModifiedUtcMillis());
+}
+
+} // namespace
+
+class UserRoomDaoTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StorageImpl> m_storage;
+    QString m_path;
+
+    UserDao *users() { return m_storage->userDao(); }
+    RoomDao *rooms() { return m_storage->roomDao(); }
+    QSqlDatabase connection() const { return QSqlDatabase::database(m_path, false); }
+    void reopen()
+    {
+        m_storage.reset(new StorageImpl);
+        QVERIFY(m_storage->init(m_path));
+    }
+    // Runs SQL on the storage's own connection, as a damaged or foreign file would hold it.
+    void rawSql(const QString &sql) { QVERIFY2(!connection().exec(sql).lastError().isValid(), qPrintable(sql)); }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        m_path = m_dir->filePath(QStringLiteral("tolvar_server_database_v9.db"));
+        reopen();
+    }
+    void cleanup()
+    {
+        m_storage.reset();
+        m_dir.reset();
+    }
+
+    void schema()
+    {
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")),
+                 QVariantList() << "IDX_USER_USER_NAME" << "ID_COUNTER" << "ROOM" << "USER"
+                                << "sqlite_autoindex_USER_1");
+        // Rows are read by position: the column order is part of the file format.
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('USER')")),
+                 QVariantList() << "USER_ID" << "USER_NAME" << "PASSWORD_HASH" << "ACCOUNT_STATUS" << "IS_ADMIN"
+                                << "PROPERTIES" << "CREATED_UTC_MILLIS" << "LAST_MODIFIED_UTC_MILLIS");
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('ROOM')")),
+                 QVariantList() << "ROOM_ID" << "ROOM_TYPE" << "ROOM_NAME" << "PROPERTIES" << "CREATED_UTC_MILLIS"
+                                << "LAST_MODIFIED_UTC_MILLIS");
+        QCOMPARE(m_storage->userDao(), users());
+        QCOMPARE(m_storage->roomDao(), rooms());
+    }
+
+    void userRoundTripAndLookups()
+    {
+        QCOMPARE(users()->selectAllUsers().size(), 0);
+        QVERIFY(users()->findUserByUserId(1).isNull());
+        QCOMPARE(users()->nextUserId(), qint64(1));
+        QCOMPARE(users()->nextUserId(), qint64(2));
+        QCOMPARE(users()->nextUserId(), qint64(3));
+        QCOMPARE(rooms()->nextRoomId(), qint64(1));
+
+        const User anna = makeUser(1, QStringLiteral("anna"));
+        const User bert = makeUser(2, QStringLiteral("bert"));
+        users()->insertUser(anna);
+        users()->insertUser(bert);
+        compareUsers(users()->findUserByUserId(1), anna);
+        compareUsers(users()->findUserByUserName(QStringLiteral("bert")), bert);
+        QVERIFY(users()->findUserByUserName(QStringLiteral("Bert")).isNull());
+        QVERIFY(users()->findUserByUserId(3).isNull());
+        QCOMPARE(users()->selectAllUsers().userIds(), (QVector<qint64>{1, 2}));
+
+        // Every column is written, the creation time included.
+        UserProperties changed;
+        changed.setNickname(QStringLiteral("bee"));
+        const User renamed(2, QStringLiteral("berta"), QStringLiteral("new-hash"), UserStatus::Suspended, false,
+                           changed, 5, 6);
+        users()->updateUser(renamed);
+        compareUsers(users()->findUserByUserId(2), renamed);
+        QVERIFY(users()->findUserByUserName(QStringLiteral("bert")).isNull());
+        users()->updateUser(makeUser(42, QStringLiteral("nobody")));
+        QCOMPARE(users()->selectAllUsers().size(), 2);
+
+        users()->deleteUserByUserId(1);
+        users()->deleteUserByUserId(99);
+        QVERIFY(users()->findUserByUserId(1).isNull());
+        QCOMPARE(users()->selectAllUsers().size(), 1);
+
+        // A status outside the enumeration gives the fallback.
+        rawSql(QStringLiteral("UPDATE USER SET ACCOUNT_STATUS = 9 WHERE USER_ID = 2"));
+        {
+            test_support::LogCapture log;
+            QVERIFY(users()->findUserByUserId(2).status() == UserStatus::Suspended);
+            QVERIFY(log.anyContains(QStringLiteral("9")));
+        }
+
+        // All of it was written within one turn and reaches the file with its commit.
+        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("USER")), qint64(1));
+    }
+
+    void userWriteFailures_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("same id") << 0 << "storage_impl::UserDaoImpl::insertUser:" << "UNIQUE constraint failed: USER.USER_ID";
+        QTest::newRow("same name") << 1 << "storage_impl::UserDaoImpl::insertUser:" << "UNIQUE constraint failed: USER.USER_NAME";
+        QTest::newRow("rename onto other") << 2 << "storage_impl::UserDaoImpl::updateUser:" << "UNIQUE constraint failed: USER.USER_NAME";
+        QTest::newRow("delete referenced") << 3 << "storage_impl::UserDaoImpl::deleteUserByUserId:" << "FOREIGN KEY constraint failed";
+    }
+    void userWriteFailures()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, where);
+        QFETCH(QString, message);
+        users()->insertUser(makeUser(1, QStringLiteral("anna")));
+        users()->insertUser(makeUser(2, QStringLiteral("bert")));
+        rawSql(QStringLiteral("CREATE TABLE CHILD (USER_ID INTEGER, FOREIGN KEY (USER_ID) REFERENCES USER (USER_ID))"));
+        rawSql(QStringLiteral("INSERT INTO CHILD VALUES (1)"));
+        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("USER")), qint64(2));
+
+        test_support::LogCapture log;
+        storage_test::EventDispatch dispatch;
+        dispatch.post([&]() {
+            users()->insertUser(makeUser(3, QStringLiteral("cleo")));
+            switch (operation) {
+            case 0: users()->insertUser(makeUser(1, QStringLiteral("other"))); break;
+            case 1: users()->insertUser(makeUser(4, QStringLiteral("anna"))); break;
+            case 2: users()->updateUser(makeUser(2, QStringLiteral("anna"))); break;
+            case 3: users()->deleteUserByUserId(1); break;
+            }
+            users()->insertUser(makeUser(5, QStringLiteral("never")));
+        });
+        QTRY_COMPARE(dispatch.caught().size(), 1);
+        QVERIFY2(dispatch.caught().first().startsWith(QStringLiteral("StorageException at ") + where),
+                 qPrintable(dispatch.caught().first()));
+        QVERIFY(dispatch.caught().first().contains(message));
+        // The failure was logged where it was detected, then by the dispatch.
+        QVERIFY(log.matching(message).size() >= 2);
+        // The earlier write of the failing turn is committed, the failed one left nothing.
+        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("USER")), qint64(3));
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT USER_NAME FROM USER ORDER BY USER_ID")),
+                 QVariantList() << "anna" << "bert" << "cleo");
+    }
+
+    void writesOfOneTurnCommitTogether()
+    {
+        storage_test::EventDispatch dispatch;
+        qint64 seenInsideTurn = -1;
+        qint64 countersInsideTurn = -1;
+        dispatch.post([&]() {
+            users()->insertUser(makeUser(users()->nextUserId(), QStringLiteral("anna")));
+            rooms()->insertRoom(makeRoom(rooms()->nextRoomId(), QStringLiteral("lobby")));
+            seenInsideTurn = storage_test::rowCount(m_path, QStringLiteral("USER"))
+                             + storage_test::rowCount(m_path, QStringLiteral("ROOM"));
+            countersInsideTurn = storage_test::rowCount(m_path, QStringLiteral("ID_COUNTER"));
+        });
+        QTRY_COMPARE(dispatch.handled(), 1);
+        QCOMPARE(seenInsideTurn, qint64(0));
+        // The first id was drawn before any write opened the transaction, so
+        // its counter row went in at once; the room's counter joined the turn.
+        QCOMPARE(countersInsideTurn, qint64(1));
+        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("USER")), qint64(1));
+        QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ROOM")), qint64(1));
+        QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ID_COUNTER")), qint64(2));
+    }
+
+    void reopenKeepsRows()
+    {
+        users()->insertUser(makeUser(users()->nextUserId(), QStringLiteral("anna")));
+        rooms()->insertRoom(makeRoom(rooms()->nextRoomId(), QStringLiteral("lobby")));
+        m_storage.reset();
+        reopen();
+        compareUsers(users()->findUserByUserId(1), makeUser(1, QStringLiteral("anna")));
+        compareRooms(rooms()->findRoomByRoomId(1), makeRoom(1, QStringLiteral("lobby")));
+        QCOMPARE(users()->nextUserId(), qint64(2));
+        QCOMPARE(rooms()->nextRoomId(), qint64(2));
+    }
+
+    void roomOperations()
+    {
+        QCOMPARE(rooms()->selectAllRooms().size(), 0);
+        QVERIFY(rooms()->findRoomByRoomId(1).isNull());
+        const Room lobby = makeRoom(1, QStringLiteral("lobby"));
+        const Room unnamed = makeRoom(2, QString(), RoomType::Private);
+        rooms()->insertRoom(lobby);
+        rooms()->insertRoom(unnamed);
+        compareRooms(rooms()->findRoomByRoomId(1), lobby);
+        compareRooms(rooms()->findRoomByRoomId(2), unnamed);
+        QVERIFY(rooms()->findRoomByRoomId(2).roomName().isEmpty());
+        QCOMPARE(rooms()->selectAllRooms().roomIds(), (QVector<qint64>{1, 2}));
+
+        // The update keeps the stored creation time and writes everything else.
+        const Room changed(1, RoomType::Private, QStringLiteral("hall"), RoomProperties(), 999999, 777);
+        rooms()->updateRoom(changed);
+        const Room stored = rooms()->findRoomByRoomId(1);
+        QCOMPARE(stored.createdUtcMillis(), lobby.createdUtcMillis());
+        QCOMPARE(stored.lastModifiedUtcMillis(), qint64(777));
+        QCOMPARE(stored.roomName(), QStringLiteral("hall"));
+        QVERIFY(stored.roomType() == RoomType::Private);
+        QCOMPARE(stored.properties().toByteArray(), RoomProperties().toByteArray());
+
+        rawSql(QStringLiteral("UPDATE ROOM SET ROOM_TYPE = 7 WHERE ROOM_ID = 2"));
+        {
+            test_support::LogCapture log;
+            QVERIFY(rooms()->findRoomByRoomId(2).roomType() == RoomType::Private);
+            QVERIFY(log.anyContains(QStringLiteral("7")));
+        }
+
+        rooms()->deleteRoomByRoomId(2);
+        rooms()->deleteRoomByRoomId(3);
+        QCOMPARE(rooms()->selectAllRooms().roomIds(), (QVector<qint64>{1}));
+
+        rawSql(QStringLiteral("CREATE TABLE CHILD (ROOM_ID INTEGER, FOREIGN KEY (ROOM_ID) REFERENCES ROOM (ROOM_ID))"));
+        rawSql(QStringLiteral("INSERT INTO CHILD VALUES (1)"));
+        test_support::LogCapture log;
+        try {
+            rooms()->deleteRoomByRoomId(1);
+            QFAIL("no exception");
+        } catch (const StorageException &exception) {
+            QVERIFY(exception.where().startsWith(QStringLiteral("storage_impl::RoomDaoImpl::deleteRoomByRoomId:")));
+            QVERIFY(exception.message().contains(QStringLiteral("FOREIGN KEY constraint failed")));
+        }
+        QVERIFY_EXCEPTION_THROWN(rooms()->insertRoom(lobby), StorageException);
+        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ROOM")), qint64(1));
+    }
+};
+
+TOLVAR_TEST_CLASS(UserRoomDaoTest)
+#include "tst_user_room_dao.moc"
