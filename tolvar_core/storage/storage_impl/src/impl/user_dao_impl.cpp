@@ -31,19 +31,30 @@ qint64 storage_impl::UserDaoImpl::nextUserId()
     return m_daoImplNeeds->entityIdCounterDao()->nextEntityId(EntityType::User);
 }
 
+namespace {
+
+// USER_NAME to LAST_MODIFIED_UTC_MILLIS, in column order, from `first` on:
+// the insert and the update name the same columns.
+void bindColumnsAfterUserId(QSqlQuery *query, const User &user, int first)
+{
+    query->bindValue(first, user.userName());
+    query->bindValue(first + 1, user.passwordHash());
+    query->bindValue(first + 2, int(user.status().value()));
+    query->bindValue(first + 3, user.isAdmin());
+    query->bindValue(first + 4, user.properties().toByteArray());
+    query->bindValue(first + 5, user.createdUtcMillis());
+    query->bindValue(first + 6, user.lastModifiedUtcMillis());
+}
+
+} // namespace
+
 void storage_impl::UserDaoImpl::insertUser(const User &user)
 {
     QSqlQuery *query = m_daoImplNeeds->preparedQuery(
         "INSERT INTO USER (USER_ID, USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, IS_ADMIN, PROPERTIES, "
         "CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     query->bindValue(0, user.userId());
-    query->bindValue(1, user.userName());
-    query->bindValue(2, user.passwordHash());
-    query->bindValue(3, int(user.status().value()));
-    query->bindValue(4, user.isAdmin());
-    query->bindValue(5, user.properties().toByteArray());
-    query->bindValue(6, user.createdUtcMillis());
-    query->bindValue(7, user.lastModifiedUtcMillis());
+    bindColumnsAfterUserId(query, user, 1);
     query->exec();
     STORAGE_IMPL_CHECK_QUERY(*query);
 }
@@ -61,13 +72,7 @@ void storage_impl::UserDaoImpl::updateUser(const User &user)
     QSqlQuery *query = m_daoImplNeeds->preparedQuery(
         "UPDATE USER SET USER_NAME = ?, PASSWORD_HASH = ?, ACCOUNT_STATUS = ?, IS_ADMIN = ?, PROPERTIES = ?, "
         "CREATED_UTC_MILLIS = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE USER_ID = ?");
-    query->bindValue(0, user.userName());
-    query->bindValue(1, user.passwordHash());
-    query->bindValue(2, int(user.status().value()));
-    query->bindValue(3, user.isAdmin());
-    query->bindValue(4, user.properties().toByteArray());
-    query->bindValue(5, user.createdUtcMillis());
-    query->bindValue(6, user.lastModifiedUtcMillis());
+    bindColumnsAfterUserId(query, user, 0);
     query->bindValue(7, user.userId());
     query->exec();
     STORAGE_IMPL_CHECK_QUERY(*query);
