@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <memory>
 
 #include <cstdio>
@@ -70,10 +72,5 @@ int main(int argc, char **argv)
     ApplicationLogger::global()->setSettings(
         ApplicationLoggerSettings(true, false, LogLevel::Debug, 0, 1, false, QString()));
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -16,6 +16,8 @@
 #include <QVector>
 
 #include <benchmark/benchmark.h>
+
+#include "bench_main.h"
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -153,10 +155,5 @@ BENCHMARK(BM_InsertUsers)->ArgName("per_turn")->Arg(1)->Arg(1000)->Iterations(1)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 namespace {
 
 // One relayed audio datagram as the UDP relay handles it: decrypt what the
@@ -63,10 +65,5 @@ void dropDebugMessages(QtMsgType type, const QMessageLogContext &, const QString
 int main(int argc, char **argv)
 {
     qInstallMessageHandler(dropDebugMessages);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
