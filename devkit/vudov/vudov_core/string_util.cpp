@@ -64,6 +64,17 @@ QStringList StringUtil::splitLines(const QString &text)
     return normalized.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
 }
 
+QString StringUtil::joinInt64(const QVector<qint64> &values, int base)
+{
+    QString result;
+    for (int i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            result += QLatin1Char(',');
+        result += QString::number(values.at(i), base);
+    }
+    return result;
+}
+
 QString StringUtil::functionNameFromSignature(const char *signature)
 {
     return functionNameFromSignature(QString::fromLatin1(signature ? signature : ""));

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class StringUtil {
 public:
@@ -12,6 +13,8 @@ public:
     static QString shortClassNameFromFullMethodName(const QString &fullMethodName);
     // Lines separated by CR LF, CR or LF; empty parts are kept.
     static QStringList splitLines(const QString &text);
+    // The values as signed numbers in the base, joined by "," ("5,-1,12").
+    static QString joinInt64(const QVector<qint64> &values, int base);
 
     // "ns::Class::method" out of a compiler signature such as
     // "virtual QString ns::Class<T>::method(int) const [with T = int]".

@@ -1,0 +1,121 @@
+#include "persistent_data_entities/password_hash.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QVector>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include "persistent_data_entities/user.h"
+
+namespace {
+
+const QString kPrefix = QStringLiteral("pbkdf2-sha256");
+
+QByteArray derive(const QByteArray &normalForm, const QByteArray &salt, int iterations)
+{
+    QByteArray key(PasswordHash::KeySize, Qt::Uninitialized);
+    const int ok = PKCS5_PBKDF2_HMAC(normalForm.constData(), normalForm.size(),
+        reinterpret_cast<const unsigned char *>(salt.constData()), salt.size(), iterations, EVP_sha256(), key.size(),
+        reinterpret_cast<unsigned char *>(key.data()));
+    if (ok != 1) {
+        qCritical() << "PKCS5_PBKDF2_HMAC failed";
+        return QByteArray();
+    }
+    return key;
+}
+
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    // The lengths are no secret: both are fixed by the format.
+    if (a.isEmpty() || a.size() != b.size())
+        return false;
+    return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+struct ParsedHash {
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray key;
+};
+
+bool parse(const QString &stored, ParsedHash *out)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts.at(0) != kPrefix)
+        return false;
+    bool ok = false;
+    const int iterations = parts.at(1).toInt(&ok);
+    if (!ok || iterations < 1)
+        return false;
+    const auto decode = [](const QString &text, QByteArray *bytes) {
+        const auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        *bytes = result.decoded;
+        return bool(result) && !bytes->isEmpty();
+    };
+    if (!decode(parts.at(2), &out->salt) || !decode(parts.at(3), &out->key))
+        return false;
+    out->iterations = iterations;
+    return true;
+}
+
+// The normal forms a candidate stands for: its SHA-1 hex, and the candidate
+// itself when it already is one.
+QVector<QByteArray> normalFormsOf(const QString &candidate)
+{
+    QVector<QByteArray> forms{User::passwordHashFromPassword(candidate).toLatin1()};
+    if (PasswordHash::isNormalForm(candidate))
+        forms.append(candidate.toLatin1());
+    return forms;
+}
+
+} // namespace
+
+QString PasswordHash::make(const QString &normalForm, int iterations)
+{
+    QByteArray salt(SaltSize, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), SaltSize / int(sizeof(quint32)));
+    const QByteArray key = derive(normalForm.toUtf8(), salt, iterations);
+    return kPrefix + QLatin1Char('$') + QString::number(iterations) + QLatin1Char('$')
+        + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+}
+
+bool PasswordHash::verify(const QString &candidate, const QString &stored)
+{
+    const QVector<QByteArray> forms = normalFormsOf(candidate);
+    if (isNormalForm(stored)) {
+        const QByteArray legacy = stored.toLatin1();
+        bool matches = false;
+        for (const QByteArray &form : forms)
+            matches |= constantTimeEquals(form, legacy);
+        return matches;
+    }
+    ParsedHash parsed;
+    if (!parse(stored, &parsed))
+        return false;
+    for (const QByteArray &form : forms) {
+        if (constantTimeEquals(derive(form, parsed.salt, parsed.iterations), parsed.key))
+            return true;
+    }
+    return false;
+}
+
+bool PasswordHash::needsUpgrade(const QString &stored)
+{
+    return isNormalForm(stored);
+}
+
+bool PasswordHash::isNormalForm(const QString &text)
+{
+    if (text.size() != 40)
+        return false;
+    for (const QChar c : text) {
+        const ushort unit = c.unicode();
+        if (!((unit >= '0' && unit <= '9') || (unit >= 'a' && unit <= 'f')))
+            return false;
+    }
+    return true;
+}
