@@ -1,1 +1,2 @@
 tolvar_benchmark(bench_vudov_core SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_vudov_core.cpp DEPENDS vudov_core)
+tolvar_benchmark(bench_file_hash_calculator SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_file_hash_calculator.cpp DEPENDS vudov_core)
