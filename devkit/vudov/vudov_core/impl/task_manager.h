@@ -26,6 +26,9 @@ public:
     int taskCount() const;
 
 private:
+    static void stopGlobalWorkerThread();
+    void stopWorkerThread();
+
     MonitoredThread *m_workerThread;
     TaskCarousel *m_taskCarousel;
 };
