@@ -101,8 +101,10 @@ bool application_logger_impl::LogEventHandler::passes(const LogEvent &event) con
 
 void application_logger_impl::LogEventHandler::writeToConsole(const LogEvent &event)
 {
-    // No debugger output window exists on this platform: an attached tracer
-    // reads the standard streams like everyone else, so nothing more is sent.
+    // The debugger sink writes nothing here: Linux has no debugger output
+    // window, and a tracer that is attached (TracerPid in /proc/self/status)
+    // reads the standard streams like everyone else, so testing for one
+    // would change nothing.
     const QByteArray line = untilZero(event.formattedLine()) + "\r\n";
     const qint32 level = event.level().intValue();
     if (level <= LogLevel::Warning) {

@@ -89,7 +89,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "unknown mode\n");
         return 2;
     }
+    // A failure that escaped the event loop must not end the process with 0.
     int result = 0;
-    ExecutionMonitor::execute([&] { result = app.exec(); });
-    return result;
+    const int guarded = ExecutionMonitor::execute([&] { result = app.exec(); });
+    return guarded != 0 ? guarded : result;
 }
