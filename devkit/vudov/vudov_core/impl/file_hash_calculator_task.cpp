@@ -8,12 +8,13 @@
 namespace vudov_core_file_hash_calculator_impl {
 
 FileHashCalculatorTask::FileHashCalculatorTask(QCryptographicHash::Algorithm algorithm, const QString &filePath,
-                                               qint64 startPos, qint64 endPos)
+                                               qint64 startPos, qint64 endPos, qint64 progressIntervalMs)
     : m_filePath(filePath)
     , m_startPos(startPos)
     , m_endPos(endPos)
     , m_interrupted(std::make_shared<std::atomic<bool>>(false))
-    , m_nextProgressTime(QDateTime::currentMSecsSinceEpoch() + kProgressIntervalMs)
+    , m_progressIntervalMs(progressIntervalMs)
+    , m_nextProgressTime(QDateTime::currentMSecsSinceEpoch() + progressIntervalMs)
     , m_hash(algorithm)
 {
 }
@@ -100,7 +101,7 @@ void FileHashCalculatorTask::onService()
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now > m_nextProgressTime) {
-        m_nextProgressTime = now + kProgressIntervalMs;
+        m_nextProgressTime = now + m_progressIntervalMs;
         emit progress(m_currentPos - m_startPos, m_endPos - m_startPos);
     }
 }

@@ -22,7 +22,7 @@ public:
     static constexpr qint64 kProgressIntervalMs = 500;
 
     FileHashCalculatorTask(QCryptographicHash::Algorithm algorithm, const QString &filePath, qint64 startPos,
-                           qint64 endPos);
+                           qint64 endPos, qint64 progressIntervalMs = kProgressIntervalMs);
     ~FileHashCalculatorTask() override;
 
     // One step: examines the file and hashes at most kStepBytes of it.
@@ -51,6 +51,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_interrupted;
     bool m_finished = false;
     FileHashCalculatorError m_error = FileHashCalculatorError::UnspecifiedError;
+    qint64 m_progressIntervalMs;
     qint64 m_nextProgressTime;
     QCryptographicHash m_hash;
 };

@@ -116,6 +116,26 @@ private slots:
         QCOMPARE(progress.at(0).at(1).toLongLong(), 5 * kMiB / 2);
     }
 
+    // Progress between steps only once the interval has passed, counted from
+    // the task's creation and then from the last report.
+    void progressIsThrottled()
+    {
+        constexpr qint64 kIntervalMs = 150;
+        FileHashCalculatorTask task(QCryptographicHash::Sha1, path("data.bin"), 0, -1, kIntervalMs);
+        QSignalSpy progress(&task, &FileHashCalculatorTask::progress);
+        task.onService();
+        QCOMPARE(progress.size(), 0);
+        QTest::qWait(int(kIntervalMs) + 10);
+        task.onService();
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress.at(0).at(0).toLongLong(), 2 * kMiB);
+        QCOMPARE(progress.at(0).at(1).toLongLong(), 5 * kMiB / 2);
+        task.onService();
+        QVERIFY(task.isFinished());
+        QCOMPARE(progress.size(), 2);
+        QCOMPARE(progress.at(1).at(0).toLongLong(), 5 * kMiB / 2);
+    }
+
     void digestsOfRanges_data()
     {
         QTest::addColumn<QString>("file");
