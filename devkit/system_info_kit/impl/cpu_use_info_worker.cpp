@@ -2,6 +2,7 @@
 
 #include "system_info_kit/impl/cpu_use_info_monitor_impl.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QtGlobal>
@@ -10,7 +11,17 @@
 
 namespace system_info_kit_impl {
 
-CpuUseInfoWorker::CpuUseInfoWorker() = default;
+CpuUseInfoWorker::CpuUseInfoWorker()
+{
+    // Monitors that go after the event loop has ended leave the thread
+    // running; it ends with the application object, while the per-thread
+    // statics that its execution monitor uses are still there.
+    qAddPostRoutine([] {
+        CpuUseInfoWorker *worker = CpuUseInfoWorker::instance();
+        if (worker->isRunning())
+            worker->stop();
+    });
+}
 
 CpuUseInfoWorker::~CpuUseInfoWorker()
 {
