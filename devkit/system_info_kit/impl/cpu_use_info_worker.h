@@ -1,0 +1,52 @@
+#pragma once
+
+#include "system_info_kit/cpu_use_info.h"
+#include "system_info_kit/impl/proc_readings.h"
+#include "system_info_kit/impl/sampling_thread.h"
+
+namespace system_info_kit_impl {
+
+class CpuUseInfoMonitorImpl;
+
+// The counters of one sample, kept as the previous values of the next.
+struct CpuCounters {
+    SystemCpuTimes system;
+    TaskCpuTimes process;
+    TaskCpuTimes mainThread;
+};
+
+// The one processor sampler of the process; runs while a monitor listens.
+class CpuUseInfoWorker : public SamplingThread {
+    Q_OBJECT
+
+public:
+    ~CpuUseInfoWorker() override;
+
+    static CpuUseInfoWorker *instance();
+
+    void attach(CpuUseInfoMonitorImpl *monitor);
+    // Starts the thread when a monitor listens, stops it when none does.
+    Q_INVOKABLE void updateRunningState();
+
+    // One sample against the previous counters; the null sample when a
+    // reading fails (the previous counters then stay as they were).
+    CpuUseInfo sampleCpuUseInfo();
+
+    // The percentages of the time between two sets of counters.
+    static CpuUseInfo cpuUseInfoBetween(const CpuCounters &previous, const CpuCounters &current);
+
+signals:
+    void cpuUseInfoChanged(const CpuUseInfo &cpuUseInfo);
+
+protected:
+    void sampleAndEmit() override;
+
+private:
+    CpuUseInfoWorker();
+
+    CpuCounters m_previous;
+    bool m_mainThreadLookedUp = false;
+    QString m_mainThreadStatPath;
+};
+
+} // namespace system_info_kit_impl
