@@ -19,7 +19,8 @@ EntityPageList EntityIdToLastModifiedMap::toEntityPages(int pageSize) const
 {
     const int entriesPerPage = qMax(pageSize, 1);
     EntityPageList pages;
-    pages.reserve((size() + entriesPerPage - 1) / entriesPerPage);
+    // The page size comes from the client: no sum that could overflow near INT_MAX.
+    pages.reserve(size() / entriesPerPage + (size() % entriesPerPage != 0 ? 1 : 0));
     // One buffer for a whole page, so each page is hashed in one call.
     QByteArray buffer;
     buffer.reserve(int(qMin<qint64>(qint64(entriesPerPage) * 16, 1 << 20)));

@@ -6,6 +6,8 @@
 #include <QCryptographicHash>
 #include <QTest>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(IssueFilter)
 Q_DECLARE_METATYPE(TextMessageProperties)
 
@@ -70,6 +72,7 @@ private slots:
         QTest::newRow("2") << 2 << "1-2 3-4 5-5";
         QTest::newRow("5") << 5 << "1-5";
         QTest::newRow("large") << 1000 << "1-5";
+        QTest::newRow("largest int") << std::numeric_limits<int>::max() << "1-5";
         QTest::newRow("1") << 1 << "1-1 2-2 3-3 4-4 5-5";
         QTest::newRow("0 is 1") << 0 << "1-1 2-2 3-3 4-4 5-5";
         QTest::newRow("negative is 1") << -7 << "1-1 2-2 3-3 4-4 5-5";

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -321,6 +322,10 @@ private slots:
         QTRY_COMPARE(TaskManager::global()->taskCount(), 0);
         QTest::qWait(20);
         QVERIFY(!finished);
+        // A task that ran to the end logs its digest; an interrupted one does not.
+        const QRegularExpression digestLine(QStringLiteral("^\"?[0-9a-f]{40}\"?$"));
+        for (const QString &message : capture.messages())
+            QVERIFY2(!digestLine.match(message).hasMatch(), qPrintable(message));
         QFile::remove(file);
     }
 };
