@@ -268,10 +268,13 @@ private slots:
         QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(1));
     }
 
-    void failedCommitIsReportedAsLostTurn()
+    // Another connection's lock refuses the COMMIT: the transaction stays open,
+    // the writes of later turns join it, and the retry stores them all once the
+    // lock is gone. Nothing is reported lost.
+    void busyCommitIsRetriedUntilTheLockIsGone()
     {
         openStorage();
-        insertItem(1, QStringLiteral("kept"));
+        insertItem(1, QStringLiteral("first"));
         QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(1));
         int reports = 0;
         m_storage->setLostTurnHandler([&reports]() { ++reports; });
@@ -290,30 +293,30 @@ private slots:
             read.finish();
 
             test_support::LogCapture log;
-            insertItem(2, QStringLiteral("lost"));
-            QTRY_COMPARE(reports, 1);
-            QCOMPARE(m_storage->lostTurnCount(), qint64(1));
-            const QList<test_support::CapturedLog> lines = log.matching(QStringLiteral("COMMIT failed"));
-            QCOMPARE(lines.size(), 1);
-            QCOMPARE(lines.first().type, QtCriticalMsg);
-            QVERIFY(lines.first().message.contains(QStringLiteral("database is locked")));
-            QVERIFY(!needs()->transactionAutomator()->isTransactionOpen());
-            QVERIFY(sqlite3_get_autocommit(storage_test::sqliteHandle(connection())) != 0);
+            insertItem(2, QStringLiteral("second"));
+            QTRY_VERIFY(!log.matching(QStringLiteral("COMMIT deferred")).isEmpty());
+            const test_support::CapturedLog line = log.matching(QStringLiteral("COMMIT deferred")).first();
+            QCOMPARE(line.type, QtWarningMsg);
+            QVERIFY(line.message.contains(QStringLiteral("database is locked")));
+            QVERIFY(needs()->transactionAutomator()->isTransactionOpen());
+            QVERIFY(sqlite3_get_autocommit(storage_test::sqliteHandle(connection())) == 0);
+            // A write of a later turn joins the waiting transaction.
+            QCoreApplication::processEvents();
+            insertItem(3, QStringLiteral("third"));
+            QVERIFY(log.matching(QStringLiteral("COMMIT failed")).isEmpty());
             reader.exec(QStringLiteral("COMMIT"));
             reader.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("locker"));
-        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT NAME FROM ITEM")),
-                 QVariantList() << QStringLiteral("kept"));
-
-        // The next turn is a fresh transaction of its own.
-        insertItem(3, QStringLiteral("later"));
-        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(2));
-        QCOMPARE(reports, 1);
+        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(3));
+        QTRY_VERIFY(!needs()->transactionAutomator()->isTransactionOpen());
+        QCOMPARE(reports, 0);
+        QCOMPARE(m_storage->lostTurnCount(), qint64(0));
     }
 
     // The commit at destruction runs after the cache in front (the owner of
-    // the handler) is gone: its failure is logged, the handler left alone.
+    // the handler) is gone: when the lock outlasts its tries, the failure is
+    // logged once, the handler left alone.
     void failedCommitAtDestructionIsLoggedOnly()
     {
         openStorage();

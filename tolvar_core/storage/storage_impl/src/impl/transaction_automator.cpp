@@ -12,8 +12,20 @@
 
 #include <sqlite3.h>
 
-storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database)
-    : QObject(nullptr), m_database(database), m_timer(new QTimer(this))
+namespace {
+
+// SQLITE_BUSY and SQLITE_LOCKED, also in their extended forms.
+bool isBusyError(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED);
+}
+
+} // namespace
+
+storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database, int busyRetryIntervalMs)
+    : QObject(nullptr), m_database(database), m_timer(new QTimer(this)), m_busyRetryIntervalMs(busyRetryIntervalMs)
 {
     m_timer->setSingleShot(true);
     m_timer->setInterval(0);
@@ -22,9 +34,12 @@ storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database)
 
 storage_impl::TransactionAutomator::~TransactionAutomator()
 {
-    if (m_timer->isActive()) {
-        m_timer->stop();
-        commit();
+    if (!m_timer->isActive())
+        return;
+    m_timer->stop();
+    for (int attempt = 1; attempt <= FinalCommitAttempts; ++attempt) {
+        if (tryCommit(attempt == FinalCommitAttempts) != CommitOutcome::Busy)
+            break;
     }
 }
 
@@ -37,7 +52,7 @@ void storage_impl::TransactionAutomator::begin()
 {
     if (m_timer->isActive())
         return;
-    m_timer->start();
+    m_timer->start(0);
     const QSqlError error = m_database->exec(QStringLiteral("BEGIN TRANSACTION")).lastError();
     if (error.isValid()) {
         // Without a transaction the writes of this turn run in autocommit mode;
@@ -49,14 +64,26 @@ void storage_impl::TransactionAutomator::begin()
 
 void storage_impl::TransactionAutomator::commit()
 {
+    // Busy: the writes are intact in the open transaction, and later writes
+    // join it until the retry commits them all.
+    if (tryCommit(false) == CommitOutcome::Busy)
+        m_timer->start(m_busyRetryIntervalMs);
+}
+
+storage_impl::TransactionAutomator::CommitOutcome storage_impl::TransactionAutomator::tryCommit(bool lastAttempt)
+{
     const QSqlError error = m_database->exec(QStringLiteral("COMMIT")).lastError();
     if (!error.isValid())
-        return;
+        return CommitOutcome::Committed;
+    const bool stillOpen = sqliteTransactionOpen();
+    if (stillOpen && isBusyError(error) && !lastAttempt) {
+        qWarning() << "COMMIT deferred, the database is busy:" << sqlErrorText(error);
+        return CommitOutcome::Busy;
+    }
     qCritical() << "COMMIT failed, the writes of this event-loop turn are lost:" << sqlErrorText(error);
-    // SQLite keeps the transaction open after some failures (a busy lock); it
-    // must not linger into the next turn, where it would be committed with
-    // unrelated writes.
-    if (sqliteTransactionOpen()) {
+    // Whatever failure left the transaction open must not linger into the
+    // next turn, where it would be committed with unrelated writes.
+    if (stillOpen) {
         const QSqlError rollbackError = m_database->exec(QStringLiteral("ROLLBACK")).lastError();
         if (rollbackError.isValid())
             qCritical() << "ROLLBACK failed:" << sqlErrorText(rollbackError);
@@ -64,6 +91,7 @@ void storage_impl::TransactionAutomator::commit()
     ++m_lostTurnCount;
     if (m_lostTurnHandler)
         m_lostTurnHandler();
+    return CommitOutcome::Lost;
 }
 
 bool storage_impl::TransactionAutomator::sqliteTransactionOpen() const
