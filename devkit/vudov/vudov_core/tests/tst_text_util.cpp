@@ -23,6 +23,9 @@ private slots:
         QTest::newRow("odd length") << QByteArray("0A0") << false << QByteArray("old");
         QTest::newRow("not hex") << QByteArray("0G") << false << QByteArray("old");
         QTest::newRow("bad second pair") << QByteArray("0Azz") << false << QByteArray("old");
+        QTest::newRow("sign") << QByteArray("+f") << false << QByteArray("old");
+        QTest::newRow("blank") << QByteArray(" f") << false << QByteArray("old");
+        QTest::newRow("secret with newline") << QByteArray("9f86d0secret\n") << false << QByteArray("old");
     }
     void fromHex()
     {
@@ -37,6 +40,9 @@ private slots:
         if (!ok) {
             QCOMPARE(capture.records().first().type, QtCriticalMsg);
             QVERIFY(capture.records().first().message.startsWith(QStringLiteral("Wrong hexEncoded arg:")));
+            // The text may be a mistyped token: only its length is logged.
+            if (hex.size() > 4)
+                QVERIFY(!capture.records().first().message.contains(QString::fromLatin1(hex.left(hex.size() - 1))));
         }
     }
 

@@ -72,7 +72,9 @@ bool OpenSslCertificateHolder::loadFromPem(const QByteArray &certificatePem, con
     BioPtr certificateBio = memoryBio(certificatePem);
     if (!certificateBio)
         return false;
-    m_certificate = PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr);
+    // A certificate block may carry encryption headers too: without our
+    // callback OpenSSL would ask for a pass phrase on the terminal.
+    m_certificate = PEM_read_bio_X509(certificateBio.get(), nullptr, passPhraseCallback, nullptr);
     if (m_certificate == nullptr)
         return false;
     BioPtr keyBio = memoryBio(keyPem);
