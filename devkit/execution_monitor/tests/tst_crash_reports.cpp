@@ -130,6 +130,18 @@ private slots:
         QVERIFY(run.reports.first().contains(QStringLiteral("recurseForever(int)")));
     }
 
+    // The fault happens inside the message handler (a receiver of log
+    // events): the report must still reach the logger and its file.
+    void faultWhileLoggingStillWritesTheReport()
+    {
+        if (sanitizerOwnsFaultSignals())
+            QSKIP("AddressSanitizer owns SIGSEGV in this run and reports the fault itself");
+        const ChildRun run = runChild(QStringLiteral("fault-while-logging"));
+        QCOMPARE(run.exitCode, 0x15);
+        QCOMPARE(run.reports.size(), 1);
+        QVERIFY2(run.reports.first().contains(QLatin1String(kAccessViolation)), qPrintable(run.reports.first()));
+    }
+
     void faultOnUnmonitoredThreadTakesItsDefaultCourse()
     {
         const ChildRun run = runChild(QStringLiteral("null-pointer-unmonitored"));

@@ -77,6 +77,17 @@ int main(int argc, char **argv)
         return ExecutionMonitor::execute([] {
             ExecutionMonitor::execute([] { std::printf("%d\n", divideByZero(7)); });
         });
+    } else if (mode == "fault-while-logging") {
+        // A receiver of log events runs inside the message handler.
+        QObject::connect(
+            ApplicationLogger::global(), &ApplicationLogger::logEvent, ApplicationLogger::global(),
+            [](const LogEvent &event) {
+                if (event.message().contains(QStringLiteral("fault here")))
+                    writeThroughNullPointer();
+            },
+            Qt::DirectConnection);
+        thread.start();
+        runOn(&thread, [] { qWarning("fault here"); });
     } else if (mode == "null-pointer-unmonitored") {
         ExecutionMonitor::execute([] {
             std::thread plain([] { writeThroughNullPointer(); });
