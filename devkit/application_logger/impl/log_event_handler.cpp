@@ -129,7 +129,7 @@ void application_logger_impl::LogEventHandler::writeToFile(const LogEvent &event
         // Appending: an older file of the same name keeps what it has.
         if (!m_logFile.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
             return;
-        LogFiles::pruneLogFiles(m_settings.maxFileCount());
+        LogFiles::pruneLogFiles(m_settings.maxFileCount(), m_logFile.fileName());
     }
     m_logFile.write(event.formattedLine() + "\r\n");
 }
@@ -168,7 +168,7 @@ void application_logger_impl::LogEventHandler::applySettings(const ApplicationLo
             continue;
         m_patterns.append(wildcardExpression(line));
     }
-    LogFiles::pruneLogFiles(m_settings.maxFileCount());
+    LogFiles::pruneLogFiles(m_settings.maxFileCount(), m_logFile.isOpen() ? m_logFile.fileName() : QString());
     LogFiles::pruneCrashReports(LogFiles::kKeptCrashReports);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -27,7 +28,12 @@ QString fallbackFolderPath()
 
 QDir folder(const QString &subfolder)
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // Before the application is named, that is the shared data folder of
+    // every program: take a folder of this program's own under it.
+    if (!base.isEmpty() && QCoreApplication::applicationName().isEmpty()
+        && QCoreApplication::organizationName().isEmpty())
+        base += QLatin1Char('/') + QString::fromLocal8Bit(program_invocation_short_name).replace(QLatin1Char('/'), QLatin1Char('_'));
     if (!base.isEmpty()) {
         const QString path = QDir::toNativeSeparators(base + QLatin1Char('/') + subfolder);
         if (QDir().mkpath(path))
@@ -88,9 +94,19 @@ QFileInfoList application_logger_impl::LogFiles::crashReportFiles()
     return oldestFirst(crashReportsFolder(), QStringLiteral("*.log"));
 }
 
-void application_logger_impl::LogFiles::pruneLogFiles(int keep)
+void application_logger_impl::LogFiles::pruneLogFiles(int keep, const QString &openFilePath)
 {
-    prune(logFiles(), keep);
+    QFileInfoList files = logFiles();
+    if (!openFilePath.isEmpty()) {
+        const QString open = QFileInfo(openFilePath).absoluteFilePath();
+        for (int i = files.size() - 1; i >= 0; --i) {
+            if (files.at(i).absoluteFilePath() == open) {
+                files.removeAt(i);
+                --keep;
+            }
+        }
+    }
+    prune(files, qMax(keep, 0));
 }
 
 void application_logger_impl::LogFiles::pruneCrashReports(int keep)

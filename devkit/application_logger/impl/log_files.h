@@ -29,8 +29,10 @@ public:
     static QFileInfoList logFiles();
     static QFileInfoList crashReportFiles();
 
-    // Deletes the oldest files beyond the count.
-    static void pruneLogFiles(int keep);
+    // Deletes the oldest files beyond the count. The file being written,
+    // when named, counts as one of those kept and is never deleted, whatever
+    // its time says (the clock may have stepped back).
+    static void pruneLogFiles(int keep, const QString &openFilePath = QString());
     static void pruneCrashReports(int keep);
 
     // The report file: header lines, then the text as it came. A report never

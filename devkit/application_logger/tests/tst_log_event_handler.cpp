@@ -300,6 +300,28 @@ private slots:
         QVERIFY(crashes.exists(QStringLiteral("readme.txt")));
     }
 
+    // A file of an earlier run dated later than now (the clock stepped back)
+    // must not make the handler delete the file it has just opened.
+    void pruningKeepsTheOpenFile()
+    {
+        const QDir logs = LogFiles::logFolder();
+        const QString later = logs.filePath(QStringLiteral("01-01-2030-00-00-00_log.txt"));
+        touch(later, "from the future", QDateTime::currentDateTimeUtc().addSecs(3600));
+
+        LogEventHandler handler;
+        handler.setSettings(consoleOff(LogLevel::Debug, true, 1));
+        logTo(handler, QtInfoMsg, "void A::f()", QStringLiteral("kept line"));
+        const QFileInfoList files = handler.logFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.first().fileName() != QFileInfo(later).fileName());
+        QVERIFY(readAll(files.first().absoluteFilePath()).contains(" - kept line\r\n"));
+
+        // A settings change prunes again and still spares it.
+        handler.setSettings(consoleOff(LogLevel::Debug, true, 1, true));
+        QCOMPARE(handler.logFiles().size(), 1);
+        QCOMPARE(handler.logFiles().first().fileName(), files.first().fileName());
+    }
+
     void crashMessageWritesReport()
     {
         LogEventHandler handler;
