@@ -30,6 +30,38 @@ int fileMode(const QString &path)
 const char *const kInsertItem = "INSERT INTO ITEM (ITEM_ID, NAME) VALUES (?, ?)";
 const char *const kSelectItem = "SELECT NAME FROM ITEM WHERE ITEM_ID = ?";
 
+// A second connection in an open read transaction: it keeps its shared lock,
+// so the storage's COMMIT cannot take the exclusive one.
+class ReadLock {
+public:
+    bool take(const QString &path)
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        reader.setDatabaseName(path);
+        if (!reader.open() || reader.exec(QStringLiteral("BEGIN")).lastError().isValid())
+            return false;
+        QSqlQuery read = reader.exec(QStringLiteral("SELECT COUNT(*) FROM ITEM"));
+        const bool locked = read.next();
+        read.finish();
+        return locked;
+    }
+    void release()
+    {
+        if (!QSqlDatabase::contains(kName))
+            return;
+        {
+            QSqlDatabase reader = QSqlDatabase::database(kName, false);
+            reader.exec(QStringLiteral("COMMIT"));
+            reader.close();
+        }
+        QSqlDatabase::removeDatabase(kName);
+    }
+    ~ReadLock() { release(); }
+
+private:
+    const QString kName = QStringLiteral("locker");
+};
+
 } // namespace
 
 // Frame, statements and transactions over a real file, with a table of its own
@@ -281,16 +313,9 @@ private slots:
         // Fail at once instead of waiting for the lock.
         connection().exec(QStringLiteral("PRAGMA busy_timeout = 0"));
 
-        // A reader in an open transaction keeps its shared lock, so the
-        // writer's COMMIT cannot take the exclusive one.
         {
-            QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-            reader.setDatabaseName(m_path);
-            QVERIFY(reader.open());
-            QVERIFY(!reader.exec(QStringLiteral("BEGIN")).lastError().isValid());
-            QSqlQuery read = reader.exec(QStringLiteral("SELECT COUNT(*) FROM ITEM"));
-            QVERIFY(read.next());
-            read.finish();
+            ReadLock lock;
+            QVERIFY(lock.take(m_path));
 
             test_support::LogCapture log;
             insertItem(2, QStringLiteral("second"));
@@ -304,10 +329,8 @@ private slots:
             QCoreApplication::processEvents();
             insertItem(3, QStringLiteral("third"));
             QVERIFY(log.matching(QStringLiteral("COMMIT failed")).isEmpty());
-            reader.exec(QStringLiteral("COMMIT"));
-            reader.close();
+            lock.release();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
         QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(3));
         QTRY_VERIFY(!needs()->transactionAutomator()->isTransactionOpen());
         QCOMPARE(reports, 0);
@@ -324,13 +347,8 @@ private slots:
         m_storage->setLostTurnHandler([owner = handlerOwner.get()]() { ++*owner; });
         connection().exec(QStringLiteral("PRAGMA busy_timeout = 0"));
         {
-            QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-            reader.setDatabaseName(m_path);
-            QVERIFY(reader.open());
-            QVERIFY(!reader.exec(QStringLiteral("BEGIN")).lastError().isValid());
-            QSqlQuery read = reader.exec(QStringLiteral("SELECT COUNT(*) FROM ITEM"));
-            QVERIFY(read.next());
-            read.finish();
+            ReadLock lock;
+            QVERIFY(lock.take(m_path));
 
             insertItem(1, QStringLiteral("lost"));
             test_support::LogCapture log;
@@ -339,10 +357,8 @@ private slots:
             const QList<test_support::CapturedLog> lines = log.matching(QStringLiteral("COMMIT failed"));
             QCOMPARE(lines.size(), 1);
             QCOMPARE(lines.first().type, QtCriticalMsg);
-            reader.exec(QStringLiteral("COMMIT"));
-            reader.close();
+            lock.release();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
         QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(0));
     }
 
