@@ -92,6 +92,12 @@ bool StorageImpl::init(const QString &databaseFilePathName)
         return false;
     }
 
+    // Qt's driver would wait 5 s for every lock.
+    const QString busyTimeout = QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs);
+    if (m_database->exec(busyTimeout).lastError().isValid()) {
+        qCritical() << "Failed:" << busyTimeout;
+        return false;
+    }
     if (m_database->exec(QStringLiteral("PRAGMA foreign_keys = ON")).lastError().isValid()) {
         qCritical() << "Failed: PRAGMA foreign_keys = ON";
         return false;

@@ -19,6 +19,11 @@ class RoomDaoImpl;
 // thread, one transaction per event-loop turn.
 class StorageImpl : public Storage {
 public:
+    // The connection waits at most this long for another connection's lock.
+    // A COMMIT refused meanwhile is left to the retry timer, so the main
+    // thread is never blocked for long by a backup or a shell.
+    static constexpr int BusyTimeoutMs = 5;
+
     explicit StorageImpl(QObject *parent = nullptr);
     // Commits what is pending and closes the connection.
     ~StorageImpl() override;
