@@ -92,6 +92,18 @@ class StorageFrameTest : public QObject {
         STORAGE_IMPL_CHECK_QUERY(*query);
     }
     QSqlDatabase connection() const { return QSqlDatabase::database(m_path, false); }
+    // One stored row, then room for two pages more: a large insert fills it.
+    void openNearlyFullStorage()
+    {
+        openStorage();
+        insertItem(1, QStringLiteral("before"));
+        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(1));
+        QSqlQuery pages = connection().exec(QStringLiteral("PRAGMA page_count"));
+        QVERIFY(pages.next());
+        const int pageCount = pages.value(0).toInt();
+        pages = QSqlQuery();
+        connection().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pageCount + 2));
+    }
 
 private slots:
     void init()
@@ -416,14 +428,9 @@ private slots:
     // write of the turn did not reach the file.
     void fullDatabaseNeverReportsALostTurnAsFine()
     {
-        openStorage();
-        insertItem(1, QStringLiteral("before"));
-        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(1));
-        QSqlQuery pages = connection().exec(QStringLiteral("PRAGMA page_count"));
-        QVERIFY(pages.next());
-        const int pageCount = pages.value(0).toInt();
-        pages = QSqlQuery();
-        connection().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pageCount + 2));
+        openNearlyFullStorage();
+        if (QTest::currentTestFailed())
+            return;
 
         storage_test::EventDispatch dispatch;
         test_support::LogCapture log;
@@ -445,14 +452,9 @@ private slots:
     // covers it.
     void droppedTransactionIsReportedBeforeTheNextWrite()
     {
-        openStorage();
-        insertItem(1, QStringLiteral("before"));
-        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(1));
-        QSqlQuery pages = connection().exec(QStringLiteral("PRAGMA page_count"));
-        QVERIFY(pages.next());
-        const int pageCount = pages.value(0).toInt();
-        pages = QSqlQuery();
-        connection().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pageCount + 2));
+        openNearlyFullStorage();
+        if (QTest::currentTestFailed())
+            return;
 
         bool secondWritten = false;
         QStringList reports;
