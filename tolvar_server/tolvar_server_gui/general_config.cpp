@@ -1,9 +1,5 @@
 #include "tolvar_server_gui/general_config.h"
 
-#include "application_config_core/config_sections.h"
-
-#include <QDebug>
-
 namespace {
 
 const QLatin1String StartAtSystemStartupKey("m_startAtSystemStartup");
@@ -14,24 +10,9 @@ const QLatin1String ShowCloseToTrayNotificationKey("m_showCloseToTrayNotificatio
 } // namespace
 
 GeneralConfig::GeneralConfig()
-    : ConfigSection(QStringLiteral("general"))
+    : TypedConfigSection(QStringLiteral("general"))
 {
     GeneralConfig::fromStringMap(StringToStringSerialMap());
-}
-
-const QString &GeneralConfig::className()
-{
-    static const QString name = QStringLiteral("GeneralConfig");
-    return name;
-}
-
-GeneralConfig GeneralConfig::getFrom(const ConfigSections &sections)
-{
-    if (const ConfigSection *section = sections.find(className()))
-        return static_cast<const GeneralConfig &>(*section);
-    qCritical().noquote() << "ConfigSection not found by configSectionClassName=" + className();
-    static const GeneralConfig defaults;
-    return defaults;
 }
 
 StringToStringSerialMap GeneralConfig::toStringMap() const
@@ -50,18 +31,6 @@ void GeneralConfig::fromStringMap(const StringToStringSerialMap &map)
     m_startMinimized = map.boolValue(StartMinimizedKey, false);
     m_closeToTray = map.boolValue(CloseToTrayKey, true);
     m_showCloseToTrayNotification = map.boolValue(ShowCloseToTrayNotificationKey, true);
-}
-
-QString GeneralConfig::configSectionClassName() const
-{
-    return className();
-}
-
-ConfigSection *GeneralConfig::clone() const
-{
-    auto *copy = new GeneralConfig;
-    copy->assign(*this);
-    return copy;
 }
 
 bool GeneralConfig::equals(const ConfigSection &other) const

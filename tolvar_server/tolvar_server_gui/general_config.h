@@ -1,23 +1,16 @@
 #pragma once
 
-#include "application_config_core/config_section.h"
-
-class ConfigSections;
+#include "application_config_core/typed_config_section.h"
 
 // Window and tray behaviour of the control panel.
-class GeneralConfig : public ConfigSection {
+class GeneralConfig : public TypedConfigSection<GeneralConfig> {
 public:
-    GeneralConfig();
+    static constexpr const char *ClassName = "GeneralConfig";
 
-    static const QString &className();
-    // The section of this class in the sections; a shared default one (and a
-    // critical line) when there is none.
-    static GeneralConfig getFrom(const ConfigSections &sections);
+    GeneralConfig();
 
     StringToStringSerialMap toStringMap() const override;
     void fromStringMap(const StringToStringSerialMap &map) override;
-    QString configSectionClassName() const override;
-    ConfigSection *clone() const override;
     bool equals(const ConfigSection &other) const override;
     void assign(const ConfigSection &other) override;
 

@@ -1,9 +1,6 @@
 #include "tolvar_server_gui/server_launch_config.h"
 
-#include "application_config_core/config_sections.h"
 #include "tolvar_server_gui/path_util.h"
-
-#include <QDebug>
 
 namespace {
 
@@ -17,24 +14,9 @@ constexpr quint16 DefaultListenPort = 7777;
 } // namespace
 
 ServerLaunchConfig::ServerLaunchConfig()
-    : ConfigSection(QStringLiteral("server_launch"))
+    : TypedConfigSection(QStringLiteral("server_launch"))
 {
     ServerLaunchConfig::fromStringMap(StringToStringSerialMap());
-}
-
-const QString &ServerLaunchConfig::className()
-{
-    static const QString name = QStringLiteral("ServerLaunchConfig");
-    return name;
-}
-
-ServerLaunchConfig ServerLaunchConfig::getFrom(const ConfigSections &sections)
-{
-    if (const ConfigSection *section = sections.find(className()))
-        return static_cast<const ServerLaunchConfig &>(*section);
-    qCritical().noquote() << "ConfigSection not found by configSectionClassName=" + className();
-    static const ServerLaunchConfig defaults;
-    return defaults;
 }
 
 StringToStringSerialMap ServerLaunchConfig::toStringMap() const
@@ -54,18 +36,6 @@ void ServerLaunchConfig::fromStringMap(const StringToStringSerialMap &map)
     QString storageDir;
     m_storageDir = map.findValue(StorageDirKey, &storageDir) ? storageDir : PathUtil::defaultStorageDir();
     m_otherOptions = map.stringValue(OtherOptionsKey, QString());
-}
-
-QString ServerLaunchConfig::configSectionClassName() const
-{
-    return className();
-}
-
-ConfigSection *ServerLaunchConfig::clone() const
-{
-    auto *copy = new ServerLaunchConfig;
-    copy->assign(*this);
-    return copy;
 }
 
 bool ServerLaunchConfig::equals(const ConfigSection &other) const

@@ -1,21 +1,16 @@
 #pragma once
 
-#include "application_config_core/config_section.h"
-
-class ConfigSections;
+#include "application_config_core/typed_config_section.h"
 
 // How the control panel starts the server program.
-class ServerLaunchConfig : public ConfigSection {
+class ServerLaunchConfig : public TypedConfigSection<ServerLaunchConfig> {
 public:
-    ServerLaunchConfig();
+    static constexpr const char *ClassName = "ServerLaunchConfig";
 
-    static const QString &className();
-    static ServerLaunchConfig getFrom(const ConfigSections &sections);
+    ServerLaunchConfig();
 
     StringToStringSerialMap toStringMap() const override;
     void fromStringMap(const StringToStringSerialMap &map) override;
-    QString configSectionClassName() const override;
-    ConfigSection *clone() const override;
     bool equals(const ConfigSection &other) const override;
     void assign(const ConfigSection &other) override;
 
