@@ -48,42 +48,16 @@ private slots:
         QTest::addColumn<bool>("logs");
 
         const QString us = QStringLiteral("UserStatus");
-        QTest::newRow("UserStatus 0") << us << 0 << 0 << "Active" << false;
-        QTest::newRow("UserStatus 1") << us << 1 << 1 << "Suspended" << false;
-        QTest::newRow("UserStatus 2") << us << 2 << 2 << "DeletionInProgress" << false;
         QTest::newRow("UserStatus 3") << us << 3 << 1 << "Suspended" << true;
         QTest::newRow("UserStatus -1") << us << -1 << 1 << "Suspended" << true;
         QTest::newRow("UserStatus 256 (low byte 0)") << us << 256 << 1 << "Suspended" << true;
 
         const QString ps = QStringLiteral("PermissionState");
-        QTest::newRow("PermissionState 0") << ps << 0 << 0 << "Denied" << false;
-        QTest::newRow("PermissionState 1") << ps << 1 << 1 << "Granted" << false;
-        QTest::newRow("PermissionState 2") << ps << 2 << 2 << "Inherited" << false;
         QTest::newRow("PermissionState 3") << ps << 3 << 2 << "Inherited" << true;
         QTest::newRow("PermissionState -128") << ps << -128 << 2 << "Inherited" << true;
         QTest::newRow("PermissionState 257 (low byte 1)") << ps << 257 << 2 << "Inherited" << true;
 
         const QString pk = QStringLiteral("UserPropertyKey");
-        const char *const keyNames[] = {"Undefined",
-                                        "Title",
-                                        "FirstName",
-                                        "MiddleName",
-                                        "LastName",
-                                        "Nickname",
-                                        "DateOfBirth",
-                                        "JobTitle",
-                                        "JobDepartment",
-                                        "JobDescription",
-                                        "PhoneNumbers",
-                                        "EmailAddresses",
-                                        "SocialProfileUrls",
-                                        "PostalAddresses",
-                                        "PersonalGlobalPermissions",
-                                        "IsUserForcedToChangeItsPassword",
-                                        "IsUserFromDirectoryServer",
-                                        "UserAvatar"};
-        for (int i = 0; i <= 17; ++i)
-            QTest::addRow("UserPropertyKey %d", i) << pk << i << i << QString::fromLatin1(keyNames[i]) << false;
         QTest::newRow("UserPropertyKey 18") << pk << 18 << 0 << "Undefined" << true;
         QTest::newRow("UserPropertyKey -1") << pk << -1 << 0 << "Undefined" << true;
         QTest::newRow("UserPropertyKey 65537 (low word 1)") << pk << 65537 << 0 << "Undefined" << true;

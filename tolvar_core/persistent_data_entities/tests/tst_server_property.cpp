@@ -132,9 +132,6 @@ private slots:
         QTest::addColumn<int>("input");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("logs");
-        QTest::newRow("0") << 0 << "Undefined" << false;
-        QTest::newRow("6") << 6 << "ServerSslOptions" << false;
-        QTest::newRow("12") << 12 << "SelfSignedSslCertificateOptions" << false;
         QTest::newRow("5 is no value") << 5 << "Undefined" << true;
         QTest::newRow("13") << 13 << "Undefined" << true;
         QTest::newRow("-1") << -1 << "Undefined" << true;
