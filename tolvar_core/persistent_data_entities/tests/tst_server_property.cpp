@@ -150,12 +150,12 @@ private slots:
     void equality()
     {
         const QByteArray bytes = QByteArray::fromHex("0101");
-        QVERIFY(ServerProperty(ServerPropertyType::PushNotificationOptions, bytes)
-                == ServerProperty::fromPushNotificationOptions(PushNotificationOptions(true)));
+        QCOMPARE(ServerProperty(ServerPropertyType::PushNotificationOptions, bytes),
+            ServerProperty::fromPushNotificationOptions(PushNotificationOptions(true)));
         QVERIFY(ServerProperty(ServerPropertyType::ServerSslOptions, bytes)
                 != ServerProperty(ServerPropertyType::PushNotificationOptions, bytes));
         QVERIFY(ServerProperty() != ServerProperty(ServerPropertyType::Undefined, QByteArray()));
-        QVERIFY(ServerProperty() == ServerProperty());
+        QCOMPARE(ServerProperty(), ServerProperty());
     }
 
     void fromTypeAndData_data()
