@@ -103,7 +103,6 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, hash);
         QCOMPARE(User::passwordHashFromPassword(password), hash);
-        QCOMPARE(User::passwordHashFromPassword(password), hash);
     }
 
     void displayName_data()
