@@ -22,20 +22,24 @@
 namespace test_support {
 
 template <class T, class = void>
-struct HasToStringMember : std::false_type {};
+struct HasToStringMember : std::false_type {
+};
 
 template <class T>
 struct HasToStringMember<T,
-    std::enable_if_t<std::is_same<decltype(std::declval<const T &>().toString()), QString>::value>>
-    : std::true_type {};
+                         std::enable_if_t<std::is_same<decltype(std::declval<const T &>().toString()), QString>::value>>
+    : std::true_type {
+};
 
 template <class T, class = void>
-struct HasEqualityOperator : std::false_type {};
+struct HasEqualityOperator : std::false_type {
+};
 
 template <class T>
-struct HasEqualityOperator<T,
-    std::enable_if_t<std::is_convertible<decltype(std::declval<const T &>() == std::declval<const T &>()),
-        bool>::value>> : std::true_type {};
+struct HasEqualityOperator<T, std::enable_if_t<std::is_convertible<
+                                  decltype(std::declval<const T &>() == std::declval<const T &>()), bool>::value>>
+    : std::true_type {
+};
 
 // QTest's own text for the value, or nullptr when QTest has none.
 template <class T>
@@ -62,7 +66,7 @@ char *comparedText(const T &value)
 // has no comparison of its own for any type with a toString() member.
 template <class Actual, class Expected>
 bool qCompare(const Actual &actual, const Expected &expected, const char *actualExpression,
-    const char *expectedExpression, const char *file, int line)
+              const char *expectedExpression, const char *file, int line)
 {
     if constexpr (std::is_same<Actual, Expected>::value && HasToStringMember<Actual>::value) {
         bool same = false;
@@ -71,7 +75,7 @@ bool qCompare(const Actual &actual, const Expected &expected, const char *actual
         else
             same = actual.toString() == expected.toString();
         return QTest::compare_helper(same, "Compared values are not the same", comparedText(actual),
-            comparedText(expected), actualExpression, expectedExpression, file, line);
+                                     comparedText(expected), actualExpression, expectedExpression, file, line);
     } else {
         return QTest::qCompare(actual, expected, actualExpression, expectedExpression, file, line);
     }
@@ -80,8 +84,8 @@ bool qCompare(const Actual &actual, const Expected &expected, const char *actual
 } // namespace test_support
 
 #undef QCOMPARE
-#define QCOMPARE(actual, expected)                                                                      \
-    do {                                                                                                \
-        if (!test_support::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))          \
-            return;                                                                                     \
+#define QCOMPARE(actual, expected) \
+    do { \
+        if (!test_support::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)) \
+            return; \
     } while (false)

@@ -58,7 +58,7 @@ private slots:
     {
         const QString longName(600, QLatin1Char('x'));
         QCOMPARE(take(test_support::comparedText(Badge(7, QStringLiteral("Zoë")))),
-            QStringLiteral("Badge(id=7, name=Zoë)").toUtf8());
+                 QStringLiteral("Badge(id=7, name=Zoë)").toUtf8());
         QCOMPARE(take(test_support::comparedText(Badge(1, longName))), Badge(1, longName).toString().toUtf8());
     }
 
@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(QByteArray("abc"), QByteArray("abc"));
         QCOMPARE(qint64(3), 3);
         QCOMPARE(2.5, 2.5);
-        QCOMPARE(QStringList{text}, QStringList{QStringLiteral("abc")});
+        QCOMPARE(QStringList {text}, QStringList {QStringLiteral("abc")});
         const int *none = nullptr;
         QCOMPARE(none, nullptr);
         QCOMPARE(Badge(1, text), Badge(1, QStringLiteral("abc")));
@@ -107,7 +107,8 @@ private slots:
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("-class"), QStringLiteral("ToStringCompareTest"), QStringLiteral("failingRecordCompareChild")});
+                    {QStringLiteral("-class"), QStringLiteral("ToStringCompareTest"),
+                     QStringLiteral("failingRecordCompareChild")});
         QVERIFY(child.waitForFinished(60000));
         const QString output = QString::fromUtf8(child.readAll());
         QVERIFY2(child.exitCode() != 0, qPrintable(output));

@@ -52,23 +52,23 @@ private slots:
     void valuesInDeclarationOrder()
     {
         QCOMPARE(MetaEnumUtil::values<Shade::Value>(),
-            (QVector<Shade::Value>{Shade::Dark, Shade::Light, Shade::Pale, Shade::Bright}));
+                 (QVector<Shade::Value> {Shade::Dark, Shade::Light, Shade::Pale, Shade::Bright}));
     }
 
     void fromIntLogsThroughTheCallersLogger()
     {
         test_support::LogCapture capture;
         QCOMPARE(MetaEnumUtil::fromInt<Shade::Value>(200, Shade::Dark, VUDOV_LOGGER_HERE, "Unexpected thing:"),
-            Shade::Bright);
+                 Shade::Bright);
         QVERIFY(capture.records().isEmpty());
         QCOMPARE(MetaEnumUtil::fromInt<Shade::Value>(2, Shade::Dark, VUDOV_LOGGER_HERE, "Unexpected thing:"),
-            Shade::Dark);
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected thing: 2")});
+                 Shade::Dark);
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected thing: 2")});
         const test_support::CapturedLog record = capture.records().first();
         QCOMPARE(record.type, QtCriticalMsg);
         QVERIFY2(record.file.endsWith(QLatin1String("tst_meta_enum_util.cpp")), qPrintable(record.file));
         QVERIFY2(record.function.contains(QLatin1String("MetaEnumUtilTest::fromIntLogsThroughTheCallersLogger")),
-            qPrintable(record.function));
+                 qPrintable(record.function));
     }
 
     void nameOrNumber_data()
@@ -78,9 +78,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("value") << 3 << false << "Light" << QStringList();
-        QTest::newRow("gap, plain") << 2 << false << "2" << QStringList{"Unexpected m_value: 2"};
-        QTest::newRow("gap, quoted") << 2 << true << "2" << QStringList{"Unexpected m_value: \"2\""};
-        QTest::newRow("negative") << -7 << false << "-7" << QStringList{"Unexpected m_value: -7"};
+        QTest::newRow("gap, plain") << 2 << false << "2" << QStringList {"Unexpected m_value: 2"};
+        QTest::newRow("gap, quoted") << 2 << true << "2" << QStringList {"Unexpected m_value: \"2\""};
+        QTest::newRow("negative") << -7 << false << "-7" << QStringList {"Unexpected m_value: -7"};
     }
     void nameOrNumber()
     {
