@@ -28,8 +28,10 @@ const QString NoErrorText = QStringLiteral("error()=ResponseError[m_errorCode.na
 
 // Sentinels: distinctive enough that any of their forms in a text is a leak.
 const QByteArray PasswordSentinel = QByteArrayLiteral("Pw-SENTINEL-7f3a9c");
-const QByteArray SessionIdSentinel = QByteArray::fromHex("5e1d0a11c0ffee5e1d0a11c0ffee5e1d0a11c0ffee5e1d0a11c0ffee5e1d0a11");
-const QByteArray UdpKeySentinel = QByteArray::fromHex("ae5c0de1ae5c0de1ae5c0de1ae5c0de1ae5c0de1ae5c0de1ae5c0de1ae5c0de1");
+const QByteArray SessionIdSentinel =
+    QByteArray::fromHex("5e1d0a11c0ffee5e1d0a11c0ffee5e1d0a11c0ffee5e1d0a11c0ffee5e1d0a11");
+const QByteArray UdpKeySentinel =
+    QByteArray::fromHex("ae5c0de1ae5c0de1ae5c0de1ae5c0de1ae5c0de1ae5c0de1ae5c0de1ae5c0de1");
 const QByteArray TokenSentinel = QByteArray::fromHex("70c0e170c0e170c0e170c0e170c0e170");
 
 template <typename M>
@@ -76,11 +78,13 @@ private slots:
         const QString head = QStringLiteral("LoginRequest[requestId()=5, m_userName=anna, ");
         QTest::newRow("three elements")
             << QByteArray(loginRequestHead())
-            << head + "m_clientOsType.name()=Unknown, m_clientDeviceToken=, m_isClientSignedByProductionCertificate=true]"
+            << head + "m_clientOsType.name()=Unknown, m_clientDeviceToken=, "
+                      "m_isClientSignedByProductionCertificate=true]"
             << QStringList();
         QTest::newRow("four elements, the fourth unread")
             << QByteArray(loginRequestHead().int8(4))
-            << head + "m_clientOsType.name()=Unknown, m_clientDeviceToken=, m_isClientSignedByProductionCertificate=true]"
+            << head + "m_clientOsType.name()=Unknown, m_clientDeviceToken=, "
+                      "m_isClientSignedByProductionCertificate=true]"
             << QStringList();
         QTest::newRow("five elements")
             << QByteArray(loginRequestHead().int8(4).string(QStringLiteral("tok")))
@@ -264,15 +268,18 @@ private slots:
         QTest::newRow("three flags")
             << QByteArray(Elements().int32(4).bytes(Elements().boolean(true).boolean(false).boolean(true)))
             << QStringLiteral("SetUserSessionSettingsRequest[requestId()=4, m_userSessionSettings=UserSessionSettings["
-                              "m_isVoiceEchoEnabled=true, m_isScreenSharingEchoEnabled=false, m_isVideoEchoEnabled=true]]")
+                              "m_isVoiceEchoEnabled=true, m_isScreenSharingEchoEnabled=false, "
+                              "m_isVideoEchoEnabled=true]]")
             << QStringList();
         QTest::newRow("bytes that are no list")
             << QByteArray(Elements().int32(4).bytes(QByteArray::fromHex("ff00")))
-            << QStringLiteral("SetUserSessionSettingsRequest[requestId()=4, m_userSessionSettings=UserSessionSettings[Null]]")
+            << QStringLiteral("SetUserSessionSettingsRequest[requestId()=4, "
+                              "m_userSessionSettings=UserSessionSettings[Null]]")
             << QStringList{QStringLiteral("Cannot create ArgList from QByteArray")};
         QTest::newRow("a list of other elements")
             << QByteArray(Elements().int32(4).bytes(Elements().int32(1)))
-            << QStringLiteral("SetUserSessionSettingsRequest[requestId()=4, m_userSessionSettings=UserSessionSettings[Null]]")
+            << QStringLiteral("SetUserSessionSettingsRequest[requestId()=4, "
+                              "m_userSessionSettings=UserSessionSettings[Null]]")
             << QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:1]\"")};
         QTest::newRow("a String element")
             << QByteArray(Elements().int32(4).string(QStringLiteral("on")))
@@ -285,7 +292,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         test_support::LogCapture capture;
-        const SetUserSessionSettingsRequest request = SetUserSessionSettingsRequest::fromArgs(protocol_test::args(elements));
+        const SetUserSessionSettingsRequest request =
+            SetUserSessionSettingsRequest::fromArgs(protocol_test::args(elements));
         QCOMPARE(request.toString(), text);
         QCOMPARE(capture.messages(), lines);
         if (request.isNull())
@@ -320,7 +328,8 @@ private slots:
 
         const RenewWebApiAccessTokenResponse response(6, TokenSentinel);
         QCOMPARE(response.error(), ResponseError());
-        QCOMPARE(response.toString(), QStringLiteral("RenewWebApiAccessTokenResponse[requestId()=6, ") + NoErrorText + "]");
+        QCOMPARE(response.toString(),
+                 QStringLiteral("RenewWebApiAccessTokenResponse[requestId()=6, ") + NoErrorText + "]");
         QCOMPARE(response.toArgs().toByteArray(), QByteArray(Elements().int32(6).bytes(TokenSentinel)));
     }
 
@@ -339,13 +348,14 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, className);
         test_support::LogCapture capture;
-        QCOMPARE(NetworkMessage::createFromByteArray(protocol_test::payload(quint16(type), Elements().int32(1))), nullptr);
+        const QByteArray idAlone = protocol_test::payload(quint16(type), Elements().int32(1));
+        QCOMPARE(NetworkMessage::createFromByteArray(idAlone), nullptr);
         QCOMPARE(capture.messages(), (QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:1]\""),
                                                   QStringLiteral("Cannot create %1 from QByteArray").arg(className)}));
         const test_support::CapturedLog record = capture.records().first();
         QVERIFY2(record.file.endsWith(QStringLiteral("client_server_protocol/") + file), qPrintable(record.file));
-        QVERIFY2(record.function.contains(QStringLiteral("client_server_protocol::%1::fromArgs(const ArgList&)").arg(className)),
-                 qPrintable(record.function));
+        const QString function = QStringLiteral("client_server_protocol::%1::fromArgs(const ArgList&)").arg(className);
+        QVERIFY2(record.function.contains(function), qPrintable(record.function));
 
         // Whole, they carry the error and print it.
         capture.clear();
@@ -395,10 +405,11 @@ private slots:
 
         const QString wholeText = read(protocol_test::args(whole));
         QVERIFY(!wholeText.endsWith(QLatin1String("[Null]")));
-        std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(protocol_test::payload(quint16(type), whole)));
+        const QByteArray wholePayload = protocol_test::payload(quint16(type), whole);
+        std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(wholePayload));
         QVERIFY(message);
         QCOMPARE(message->toString(), wholeText);
-        QCOMPARE(message->toByteArray(), protocol_test::payload(quint16(type), whole));
+        QCOMPARE(message->toByteArray(), wholePayload);
         QCOMPARE(capture.records().size(), 0);
         QString leak = protocol_test::leakIn(wholeText, sentinel);
         QVERIFY2(leak.isEmpty(), qPrintable(leak));
@@ -411,8 +422,9 @@ private slots:
         const test_support::CapturedLog record = capture.records().first();
         QCOMPARE(record.type, QtCriticalMsg);
         QVERIFY2(record.file.endsWith(QStringLiteral("client_server_protocol/") + file), qPrintable(record.file));
-        const QString signature = QStringLiteral("static client_server_protocol::%1 client_server_protocol::%1::fromArgs("
-                                                 "const ArgList&)").arg(className);
+        const QString signature =
+            QStringLiteral("static client_server_protocol::%1 client_server_protocol::%1::fromArgs(const ArgList&)")
+                .arg(className);
         QCOMPARE(record.function, signature);
 
         QCOMPARE(NetworkMessage::createFromByteArray(protocol_test::payload(quint16(type), broken)), nullptr);
@@ -427,7 +439,8 @@ private slots:
     void sessionSettingsFailureShowsTheList()
     {
         test_support::LogCapture capture;
-        QCOMPARE(readerOf(9)(Elements().int32(4).int64(1).list()), QStringLiteral("SetUserSessionSettingsRequest[Null]"));
+        QCOMPARE(readerOf(9)(Elements().int32(4).int64(1).list()),
+                 QStringLiteral("SetUserSessionSettingsRequest[Null]"));
         QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:4, Int64:1]\"")});
     }
 
@@ -441,7 +454,8 @@ private slots:
                            << QByteArray(Elements().int32(21).int64(0).int64(0));
         QTest::newRow("7") << protocol_test::payload(7, loginRequestHead()) << 8
                            << QByteArray(Elements().int32(5).int8(3).bytes(QByteArray()).int64(0).boolean(false));
-        QTest::newRow("9") << protocol_test::payload(9, Elements().int32(-2).bytes(Elements().boolean(true).boolean(true))) << 10
+        const QByteArray settings = Elements().boolean(true).boolean(true);
+        QTest::newRow("9") << protocol_test::payload(9, Elements().int32(-2).bytes(settings)) << 10
                            << QByteArray(Elements().int32(-2).bytes(error.toByteArray()));
         QTest::newRow("159") << protocol_test::payload(159, Elements().int32(0)) << 160
                              << QByteArray(Elements().int32(0).bytes(error.toByteArray()));

@@ -45,7 +45,8 @@ private slots:
         QTest::newRow("a fourth element ignored")
             << QByteArray(Elements().int32(1).int64(7).int16(35).string(QStringLiteral("x")))
             << "PingRequest[requestId()=1, m_clientTimestampUtcInMillis=7, m_previousRoundTripTimeInMillis=35]";
-        QTest::newRow("element 2 an Int32") << QByteArray(Elements().int32(1).int64(7).int32(35)) << "PingRequest[Null]";
+        QTest::newRow("element 2 an Int32") << QByteArray(Elements().int32(1).int64(7).int32(35))
+                                            << "PingRequest[Null]";
         QTest::newRow("clock an Int32") << QByteArray(Elements().int32(1).int32(7)) << "PingRequest[Null]";
     }
     void pingRequestReading()
@@ -122,7 +123,8 @@ private slots:
         test_support::LogCapture capture;
         const PingScoresResponse response = PingScoresResponse::fromArgs(Elements().int32(3).bytes(records).list());
         QVERIFY(!response.isNull());
-        QCOMPARE(response.toString(), QStringLiteral("PingScoresResponse[requestId()=3, ") + NoErrorText + entries + "]");
+        QCOMPARE(response.toString(),
+                 QStringLiteral("PingScoresResponse[requestId()=3, ") + NoErrorText + entries + "]");
         QCOMPARE(response.pingScores().size(), int(records.size() / 12));
         QCOMPARE(capture.records().size(), 0);
         // Written again: whole records only, in id order, reading back the same.
@@ -144,7 +146,8 @@ private slots:
         // encode in the opposite order.
         const QByteArray older = scoreRecord("0700000000000000", "0a00", "0100");
         const QByteArray newer = scoreRecord("0700000000000000", "1e00", "0200");
-        const PingScoresResponse twoSessions = PingScoresResponse::fromArgs(Elements().int32(4).bytes(older + newer).list());
+        const PingScoresResponse twoSessions =
+            PingScoresResponse::fromArgs(Elements().int32(4).bytes(older + newer).list());
         QCOMPARE(twoSessions.pingScores().size(), 2);
         QCOMPARE(twoSessions.pingScores().values(7).size(), 2);
         QCOMPARE(twoSessions.toArgs().toByteArray(), QByteArray(Elements().int32(4).bytes(newer + older)));
