@@ -59,6 +59,20 @@ Reader readerOf(int type)
     return nullptr;
 }
 
+// Reads the row's "elements" as M into *message and compares its text and log
+// lines with the row's "text" and "lines".
+template <typename M>
+void readRow(M *message)
+{
+    QFETCH(QByteArray, elements);
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    test_support::LogCapture capture;
+    *message = M::fromArgs(protocol_test::args(elements));
+    QCOMPARE(message->toString(), text);
+    QCOMPARE(capture.messages(), lines);
+}
+
 Elements loginRequestHead()
 {
     return Elements().int32(5).string(QStringLiteral("anna")).string(QString::fromUtf8(PasswordSentinel));
@@ -112,14 +126,9 @@ private slots:
     }
     void loginRequestOptionalTail()
     {
-        QFETCH(QByteArray, elements);
-        QFETCH(QString, text);
-        QFETCH(QStringList, lines);
-        test_support::LogCapture capture;
-        const LoginRequest request = LoginRequest::fromArgs(protocol_test::args(elements));
-        QCOMPARE(request.toString(), text);
-        QCOMPARE(capture.messages(), lines);
-        if (request.isNull())
+        LoginRequest request;
+        readRow(&request);
+        if (QTest::currentTestFailed() || request.isNull())
             return;
         QCOMPARE(request.password().toUtf8(), PasswordSentinel);
         // Written back, all six elements, the system as its number.
@@ -177,13 +186,8 @@ private slots:
     }
     void loginResponseReading()
     {
-        QFETCH(QByteArray, elements);
-        QFETCH(QString, text);
-        QFETCH(QStringList, lines);
-        test_support::LogCapture capture;
-        const LoginResponse response = LoginResponse::fromArgs(protocol_test::args(elements));
-        QCOMPARE(response.toString(), text);
-        QCOMPARE(capture.messages(), lines);
+        LoginResponse response;
+        readRow(&response);
         QCOMPARE(response.error(), ResponseError());
         if (response.isNull()) {
             // The null form: status UnknownError, user id 0.
@@ -288,14 +292,8 @@ private slots:
     }
     void sessionSettings()
     {
-        QFETCH(QByteArray, elements);
-        QFETCH(QString, text);
-        QFETCH(QStringList, lines);
-        test_support::LogCapture capture;
-        const SetUserSessionSettingsRequest request =
-            SetUserSessionSettingsRequest::fromArgs(protocol_test::args(elements));
-        QCOMPARE(request.toString(), text);
-        QCOMPARE(capture.messages(), lines);
+        SetUserSessionSettingsRequest request;
+        readRow(&request);
         if (request.isNull())
             QVERIFY(request.userSessionSettings().isNull());
     }
