@@ -10,6 +10,9 @@
 #include "test_support/test_registry.h"
 #include "vudov_core/data_frame.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -22,14 +25,26 @@ namespace {
 
 constexpr int MaxFrameDataLength = 8 * 1024 * 1024;
 
-QByteArray golden(const char *typeName)
+QList<protocol_golden::GoldenPayload> goldenPayloads()
 {
-    for (const protocol_test::GoldenPayload &row : protocol_test::goldenPayloads()) {
-        if (qstrcmp(row.typeName, typeName) == 0)
-            return row.bytes();
+    return protocol_golden::pingGoldenPayloads() + protocol_golden::loginGoldenPayloads();
+}
+
+QByteArray golden(const QString &name)
+{
+    for (const protocol_golden::GoldenPayload &row : goldenPayloads()) {
+        if (row.name == name)
+            return row.payload;
     }
-    qFatal("no golden payload of %s", typeName);
+    qFatal("no golden payload %s", qPrintable(name));
     return QByteArray();
+}
+
+// "PingScoresResponse" gives "ping_scores_response".
+QString seedName(const QString &typeName)
+{
+    static const QRegularExpression wordStart(QStringLiteral("(?<=[a-z])(?=[A-Z])"));
+    return QString(typeName).replace(wordStart, QStringLiteral("_")).toLower();
 }
 
 QByteArray framed(const QVector<QByteArray> &payloads)
@@ -70,18 +85,18 @@ private slots:
     void oneRowPerType()
     {
         QSet<QString> names;
-        for (const protocol_test::GoldenPayload &row : protocol_test::goldenPayloads()) {
-            QVERIFY2(!names.contains(QLatin1String(row.typeName)), row.typeName);
-            names.insert(QLatin1String(row.typeName));
-            QCOMPARE(NetworkMessage::type(row.bytes()).name(), QLatin1String(row.typeName));
+        for (const protocol_golden::GoldenPayload &row : goldenPayloads()) {
+            QVERIFY2(!names.contains(row.name), qPrintable(row.name));
+            names.insert(row.name);
+            QCOMPARE(seedName(NetworkMessage::type(row.payload).name()), row.name);
         }
     }
 
     void decodesAndEncodesByteForByte_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        for (const protocol_test::GoldenPayload &row : protocol_test::goldenPayloads())
-            QTest::newRow(row.typeName) << row.bytes();
+        for (const protocol_golden::GoldenPayload &row : goldenPayloads())
+            QTest::newRow(qPrintable(row.name)) << row.payload;
     }
     void decodesAndEncodesByteForByte()
     {
@@ -97,6 +112,13 @@ private slots:
         QCOMPARE(copy->toByteArray(), bytes);
         QCOMPARE(copy->toString(), message->toString());
         QCOMPARE(capture.records().size(), 0);
+
+        // The same bytes seed the factory's fuzzer.
+        const QString corpus = QFINDTESTDATA("../../../fuzz/corpus/fuzz_client_server_protocol");
+        QVERIFY(!corpus.isEmpty());
+        QFile seed(QDir(corpus).filePath(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY2(seed.open(QIODevice::ReadOnly), qPrintable(seed.fileName()));
+        QCOMPARE(seed.readAll(), bytes);
     }
 
     // What a client sends on a new connection and what the server answers.
@@ -116,8 +138,10 @@ private slots:
         handshakeAnswer.appendInt16Vector(typeNumbers);
         const QByteArray handshakeResponse = protocol_test::payload(2, handshakeAnswer.toByteArray());
 
-        const QByteArray fromClient = framed({handshakeRequest, golden("LoginRequest"), golden("PingRequest")});
-        const QByteArray fromServer = framed({handshakeResponse, golden("LoginResponse"), golden("PingResponse")});
+        const QByteArray fromClient =
+            framed({handshakeRequest, golden(QStringLiteral("login_request")), golden(QStringLiteral("ping_request"))});
+        const QByteArray fromServer = framed(
+            {handshakeResponse, golden(QStringLiteral("login_response")), golden(QStringLiteral("ping_response"))});
 
         test_support::LogCapture capture;
         std::vector<std::unique_ptr<NetworkMessage>> sent;
