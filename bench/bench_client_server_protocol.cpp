@@ -1,6 +1,9 @@
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/handshake_response.h"
 #include "client_server_protocol/network_message_type.h"
+#include "client_server_protocol/ping_request.h"
+#include "client_server_protocol/ping_response.h"
+#include "vudov_core/data_frame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +67,24 @@ void BM_DecodeHandshakeResponse(benchmark::State &state)
     decode(state, sampleResponse().toByteArray());
 }
 BENCHMARK(BM_DecodeHandshakeResponse);
+
+// The pings of many connections at once: each socket-worker thread decodes
+// and answers its own, sharing nothing, so 4 threads should reach at least
+// 3 times the messages per second of 1.
+void BM_DecodePingRequestThreads(benchmark::State &state)
+{
+    decode(state, PingRequest(7, 1767225600000, 42).toByteArray());
+}
+BENCHMARK(BM_DecodePingRequestThreads)->Threads(1)->Threads(4)->UseRealTime();
+
+void BM_EncodeAndFramePingResponseThreads(benchmark::State &state)
+{
+    const PingResponse response(7, 1767225600000, 1767225600015);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataFrame(response.toByteArray()).toByteArray());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EncodeAndFramePingResponseThreads)->Threads(1)->Threads(4)->UseRealTime();
 
 } // namespace
 
