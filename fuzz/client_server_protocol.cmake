@@ -2,9 +2,9 @@
 # class that the factory builds (new classes join through the type registry).
 tolvar_fuzzer(fuzz_client_server_protocol
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_client_server_protocol.cpp
-  DEPENDS client_server_protocol)
+  DEPENDS tolvar::client_server_protocol)
 
 # The entity list readers, chosen by the first byte, and their re-encoding.
 tolvar_fuzzer(fuzz_client_server_protocol_serializers
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_client_server_protocol_serializers.cpp
-  DEPENDS client_server_protocol)
+  DEPENDS tolvar::client_server_protocol tolvar::persistent_data_entities)
