@@ -99,8 +99,7 @@ AttachmentList oneAttachmentEach(const TextMessageList &messages)
     for (const TextMessage &message : messages)
         attachments.append(Attachment(message.textMessageId() + 1000000, message.textMessageId(), 7,
                                       AttachmentState::ReadyForDownloadFromServerToClient, QStringLiteral("notes.txt"),
-                                      2048, QByteArray(20, 'c'), AttachmentProperties(), 1700000000000,
-                                      1700000000000));
+                                      2048, QByteArray(20, 'c'), AttachmentProperties(), 1700000000000, 1700000000000));
     return attachments;
 }
 
@@ -145,7 +144,9 @@ void BM_DecodeTextMessageList(benchmark::State &state)
 BENCHMARK(BM_DecodeTextMessageList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The cut replies log a warning each time.
-void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &) {}
+void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 } // namespace
 

@@ -12,7 +12,9 @@
 
 namespace {
 
-void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &) {}
+void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 // What a list reader accepts must encode, and the encoding must read back to
 // a list that encodes to the same bytes.
@@ -24,8 +26,8 @@ void roundTrip(const QByteArray &bytes)
         return;
     const QByteArray encoded = Serializer::toByteArray(list);
     List again;
-    if (!Serializer::fromByteArray(encoded, &again) || again.size() != list.size() ||
-        Serializer::toByteArray(again) != encoded)
+    if (!Serializer::fromByteArray(encoded, &again) || again.size() != list.size()
+        || Serializer::toByteArray(again) != encoded)
         abort();
 }
 

@@ -49,8 +49,8 @@ ArgList LatestTextMessagesInRoomResponse::toArgs() const
         for (keptCount = 0; keptCount < messages.size(); ++keptCount) {
             const qint64 id = m_textMessages.at(keptCount).textMessageId();
             // A message listed twice brings its attachments only once.
-            const qint64 withThis = usedBytes + ListElementHeaderBytes + messages.at(keptCount).size() +
-                                    (keptIds.contains(id) ? 0 : attachmentBytesByMessageId.value(id));
+            const qint64 withThis = usedBytes + ListElementHeaderBytes + messages.at(keptCount).size()
+                                    + (keptIds.contains(id) ? 0 : attachmentBytesByMessageId.value(id));
             if (withThis > TextMessageSerializer::MaxReplyListBytes)
                 break;
             usedBytes = withThis;

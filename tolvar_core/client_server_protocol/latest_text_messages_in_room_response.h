@@ -15,10 +15,10 @@ namespace client_server_protocol {
 // that fits together with the messages' attachments, and logs how many
 // messages it left out. The object keeps its full lists.
 class LatestTextMessagesInRoomResponse : public Response {
-#define LATEST_TEXT_MESSAGES_IN_ROOM_RESPONSE_FIELDS(F)                                                  \
-    F(roomId, "m_roomId", wire::Int64)                                                                 \
-    F(textMessages, "m_textMessages.size()",                                                           \
-      wire::FollowedByReserved<wire::Length<wire::Entity<TextMessageList, TextMessageSerializer>>>)    \
+#define LATEST_TEXT_MESSAGES_IN_ROOM_RESPONSE_FIELDS(F) \
+    F(roomId, "m_roomId", wire::Int64) \
+    F(textMessages, "m_textMessages.size()", \
+      wire::FollowedByReserved<wire::Length<wire::Entity<TextMessageList, TextMessageSerializer>>>) \
     F(attachments, "m_attachments.size()", wire::Length<wire::Entity<AttachmentList, AttachmentSerializer>>)
     TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(LatestTextMessagesInRoomResponse,
                                           LATEST_TEXT_MESSAGES_IN_ROOM_RESPONSE_FIELDS, MessageOption::None)

@@ -7,9 +7,9 @@ namespace client_server_protocol {
 // The caller's client rings one user in one room under a call id that it
 // chose; the id is opaque bytes, printed in hexadecimal.
 class StartCallRequest : public Request {
-#define START_CALL_REQUEST_FIELDS(F)            \
-    F(callId, "m_callId", wire::ByteArray)      \
-    F(roomId, "m_roomId", wire::Int64)          \
+#define START_CALL_REQUEST_FIELDS(F) \
+    F(callId, "m_callId", wire::ByteArray) \
+    F(roomId, "m_roomId", wire::Int64) \
     F(calleeUserId, "m_calleeUserId", wire::Int64)
     TOLVAR_REQUEST(StartCallRequest, START_CALL_REQUEST_FIELDS, MessageOption::None)
 };

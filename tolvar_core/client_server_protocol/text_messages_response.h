@@ -10,8 +10,8 @@ namespace client_server_protocol {
 // TextMessageSerializer::MaxReplyListBytes and logs how many it left out; the
 // receiver tells the missing ones by their ids. The object keeps its full list.
 class TextMessagesResponse : public Response {
-#define TEXT_MESSAGES_RESPONSE_FIELDS(F)                                                              \
-    F(textMessages, "m_textMessages.size()",                                                        \
+#define TEXT_MESSAGES_RESPONSE_FIELDS(F) \
+    F(textMessages, "m_textMessages.size()", \
       wire::FollowedByReserved<wire::Length<wire::Entity<TextMessageList, TextMessageSerializer>>>)
     TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(TextMessagesResponse, TEXT_MESSAGES_RESPONSE_FIELDS, MessageOption::None)
 };

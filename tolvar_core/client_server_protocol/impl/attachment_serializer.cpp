@@ -57,7 +57,8 @@ QByteArray AttachmentSerializer::toByteArray(const Attachment &attachment)
 
 bool AttachmentSerializer::fromByteArray(const QByteArray &bytes, AttachmentList *out)
 {
-    const EntityListRead read = client_server_protocol_impl::readEntityList(bytes, out, &AttachmentSerializer::fromByteArray);
+    const EntityListRead read =
+        client_server_protocol_impl::readEntityList(bytes, out, &AttachmentSerializer::fromByteArray);
     if (!read.readerError.isEmpty())
         qCritical().noquote() << read.readerError;
     return read.ok;

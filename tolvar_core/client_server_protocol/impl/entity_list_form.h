@@ -38,9 +38,9 @@ EntityListRead readEntityList(const QByteArray &bytes, List *out,
         entities.append(entity);
     }
     if (reader.hasError())
-        return EntityListRead{false, reader.errorText()};
+        return EntityListRead {false, reader.errorText()};
     *out = entities;
-    return EntityListRead{true, QString()};
+    return EntityListRead {true, QString()};
 }
 
 template <typename List>

@@ -58,7 +58,8 @@ QByteArray TextMessageSerializer::toByteArray(const TextMessage &textMessage)
 
 bool TextMessageSerializer::fromByteArray(const QByteArray &bytes, TextMessageList *out)
 {
-    const EntityListRead read = client_server_protocol_impl::readEntityList(bytes, out, &TextMessageSerializer::fromByteArray);
+    const EntityListRead read =
+        client_server_protocol_impl::readEntityList(bytes, out, &TextMessageSerializer::fromByteArray);
     if (!read.readerError.isEmpty())
         qCritical().noquote() << read.readerError;
     return read.ok;

@@ -68,7 +68,8 @@ inline QList<GoldenPayload> textMessageGoldenPayloads()
 
     ArgList idsRequest;
     idsRequest.appendInt32(33);
-    idsRequest.appendByteArray(QByteArray::fromHex("0500000000000000" "ffffffffffffff7f"));
+    idsRequest.appendByteArray(QByteArray::fromHex("0500000000000000"
+                                                   "ffffffffffffff7f"));
     payloads.append({QStringLiteral("text_messages_request"), s::payload(120, idsRequest)});
 
     ArgList idsResponse;

@@ -57,8 +57,9 @@ private slots:
         QVERIFY(refused.isNull());
         QCOMPARE(refused.roomId(), qint64(0));
         QCOMPARE(refused.callId(), QByteArray());
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"%1\"").arg(stringId.toString())});
-        QVERIFY(capture.records().first().file.endsWith(QLatin1String("client_server_protocol/start_call_request.cpp")));
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"%1\"").arg(stringId.toString())});
+        QVERIFY(
+            capture.records().first().file.endsWith(QLatin1String("client_server_protocol/start_call_request.cpp")));
     }
 
     void callIdsPrintInHex_data()
@@ -89,9 +90,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("source");
-        QTest::newRow("StartCallResponse") << "StartCallResponse" << "start_call_request.cpp";
-        QTest::newRow("EndCallResponse") << "EndCallResponse" << "end_call_request.cpp";
-        QTest::newRow("AcceptCallResponse") << "AcceptCallResponse" << "accept_call_request.cpp";
+        QTest::newRow("StartCallResponse") << "StartCallResponse"
+                                           << "start_call_request.cpp";
+        QTest::newRow("EndCallResponse") << "EndCallResponse"
+                                         << "end_call_request.cpp";
+        QTest::newRow("AcceptCallResponse") << "AcceptCallResponse"
+                                            << "accept_call_request.cpp";
     }
     void responses()
     {
@@ -104,15 +108,16 @@ private slots:
         onlyId.appendInt32(8);
         test_support::LogCapture capture;
         QCOMPARE(read(onlyId), name + QStringLiteral("[Null]"));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:8]\"")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"ArgList[Int32:8]\"")});
         QVERIFY2(capture.records().first().file.endsWith(QLatin1String("client_server_protocol/") + source),
                  qPrintable(capture.records().first().file));
         QVERIFY(capture.records().first().function.contains(name + QStringLiteral("::fromArgs")));
 
         capture.clear();
         onlyId.appendByteArray(QByteArray());
-        QCOMPARE(read(onlyId),
-                 name + QStringLiteral("[requestId()=8, error()=ResponseError[m_errorCode.name()=NoError, m_errorText=]]"));
+        QCOMPARE(
+            read(onlyId),
+            name + QStringLiteral("[requestId()=8, error()=ResponseError[m_errorCode.name()=NoError, m_errorText=]]"));
         QCOMPARE(capture.records().size(), 0);
     }
 

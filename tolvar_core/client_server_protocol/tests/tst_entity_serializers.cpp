@@ -33,7 +33,7 @@ Reader readerInto(const T &start)
     return [start](const QByteArray &bytes) {
         T value = start;
         const bool ok = Serializer::fromByteArray(bytes, &value);
-        return ReadOutcome{ok, value.toString(), start.toString()};
+        return ReadOutcome {ok, value.toString(), start.toString()};
     };
 }
 
@@ -52,7 +52,7 @@ Reader listReaderInto(const List &start)
     return [start](const QByteArray &bytes) {
         List value = start;
         const bool ok = Serializer::fromByteArray(bytes, &value);
-        return ReadOutcome{ok, listText(value), listText(start)};
+        return ReadOutcome {ok, listText(value), listText(start)};
     };
 }
 
@@ -210,13 +210,13 @@ private slots:
         const QString notAList = QStringLiteral("Cannot create ArgList from QByteArray");
         for (const char *name : {"TextMessage", "Attachment", "User", "Room", "UserPicture", "TextMessageList",
                                  "AttachmentList", "UserList", "RoomList"})
-            QTest::addRow("%s: not an element list", name) << QString::fromLatin1(name) << QByteArray("\x00", 1)
-                                                            << notAList;
+            QTest::addRow("%s: not an element list", name)
+                << QString::fromLatin1(name) << QByteArray("\x00", 1) << notAList;
 
         const QByteArray message = samples::textMessageForm(samples::textMessage(2));
-        QTest::newRow("TextMessage: Int8 type") << "TextMessage"
-                                                << withElementReplaced(message, 4, [](ArgList &a) { a.appendInt8(0); })
-                                                << "Cannot read qint16 by index 4";
+        QTest::newRow("TextMessage: Int8 type")
+            << "TextMessage" << withElementReplaced(message, 4, [](ArgList &a) { a.appendInt8(0); })
+            << "Cannot read qint16 by index 4";
         QByteArray shortMessage = message;
         {
             ArgList args = argsOf(message);
@@ -234,7 +234,8 @@ private slots:
             << withElementReplaced(samples::userForm(samples::user(QString())), 4, [](ArgList &a) { a.appendInt8(1); })
             << "Cannot read bool by index 4";
         QTest::newRow("Room: Int16 type")
-            << "Room" << withElementReplaced(samples::roomForm(samples::room(4)), 1, [](ArgList &a) { a.appendInt16(1); })
+            << "Room"
+            << withElementReplaced(samples::roomForm(samples::room(4)), 1, [](ArgList &a) { a.appendInt16(1); })
             << "Cannot read qint8 by index 1";
         QTest::newRow("UserPicture: String image")
             << "UserPicture"
@@ -252,13 +253,14 @@ private slots:
             secondIsInt64.appendByteArray(list.second);
             secondIsInt64.appendInt64(2);
             QTest::addRow("%s: Int64 second element", list.first)
-                << QString::fromLatin1(list.first) << secondIsInt64.toByteArray() << "Cannot read QByteArray by index 1";
+                << QString::fromLatin1(list.first) << secondIsInt64.toByteArray()
+                << "Cannot read QByteArray by index 1";
         }
         // The element reader's own line; the list adds none.
         ArgList badElement;
         badElement.appendByteArray(withElementReplaced(message, 4, [](ArgList &a) { a.appendInt8(0); }));
-        QTest::newRow("TextMessageList: bad element") << "TextMessageList" << badElement.toByteArray()
-                                                      << "Cannot read qint16 by index 4";
+        QTest::newRow("TextMessageList: bad element")
+            << "TextMessageList" << badElement.toByteArray() << "Cannot read qint16 by index 4";
     }
     void readerFailures()
     {
@@ -269,7 +271,7 @@ private slots:
         const ReadOutcome outcome = readerFor(serializer)(bytes);
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.text, outcome.startText);
-        QCOMPARE(capture.messages(), QStringList{line});
+        QCOMPARE(capture.messages(), QStringList {line});
         const test_support::CapturedLog record = capture.records().first();
         QCOMPARE(record.type, QtCriticalMsg);
         QCOMPARE(record.category, QStringLiteral("default"));
@@ -292,7 +294,7 @@ private slots:
         QVERIFY(!message.isNull());
         QCOMPARE(message.textMarkupType(), TextMarkupType(TextMarkupType::TextPlain));
         QCOMPARE(message.text(), QStringLiteral("hello"));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected value: 9")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected value: 9")});
     }
 
     void listElements()
@@ -341,7 +343,8 @@ private slots:
     // The first message that does not fit ends the list, even before a small one.
     void cutStopsAtTheFirstMessageThatDoesNotFit()
     {
-        const TextMessageList messages({textMessageOfSize(1, 200), textMessageOfSize(2, 400), textMessageOfSize(3, 200)});
+        const TextMessageList messages(
+            {textMessageOfSize(1, 200), textMessageOfSize(2, 400), textMessageOfSize(3, 200)});
         int keptCount = -1;
         const QByteArray bytes = TextMessageSerializer::toByteArray(messages, 420, &keptCount);
         QCOMPARE(keptCount, 1);

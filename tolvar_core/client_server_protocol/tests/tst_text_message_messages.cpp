@@ -73,10 +73,14 @@ private slots:
         QTest::addColumn<QString>("typeName");
         QTest::addColumn<QString>("markupName");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("issue, markdown") << 256 << 3 << "Issue" << "TextMarkdown" << QStringList();
-        QTest::newRow("markup 0") << 0 << 0 << "Regular" << "TextPlain" << QStringList{"Unexpected value: 0"};
-        QTest::newRow("markup 6") << 512 << 6 << "Meeting" << "TextPlain" << QStringList{"Unexpected value: 6"};
-        QTest::newRow("type 1") << 1 << 5 << "Regular" << "TextLatex" << QStringList{"Unexpected value: 1"};
+        QTest::newRow("issue, markdown") << 256 << 3 << "Issue"
+                                         << "TextMarkdown" << QStringList();
+        QTest::newRow("markup 0") << 0 << 0 << "Regular"
+                                  << "TextPlain" << QStringList {"Unexpected value: 0"};
+        QTest::newRow("markup 6") << 512 << 6 << "Meeting"
+                                  << "TextPlain" << QStringList {"Unexpected value: 6"};
+        QTest::newRow("type 1") << 1 << 5 << "Regular"
+                                << "TextLatex" << QStringList {"Unexpected value: 1"};
     }
     void createRequestEnumerations()
     {
@@ -86,7 +90,8 @@ private slots:
         QFETCH(QString, markupName);
         QFETCH(QStringList, lines);
         test_support::LogCapture capture;
-        const CreateTextMessageRequest request = CreateTextMessageRequest::fromArgs(createArgs(qint16(type), qint8(markup)));
+        const CreateTextMessageRequest request =
+            CreateTextMessageRequest::fromArgs(createArgs(qint16(type), qint8(markup)));
         QVERIFY(!request.isNull());
         QCOMPARE(capture.messages(), lines);
         QCOMPARE(request.toString(),
@@ -106,7 +111,7 @@ private slots:
         QVERIFY(refused.isNull());
         QCOMPARE(refused.toString(), QStringLiteral("CreateTextMessageRequest[Null]"));
         QCOMPARE(refused.textMarkupType(), TextMarkupType(TextMarkupType::TextPlain));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"%1\"").arg(six.toString())});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"%1\"").arg(six.toString())});
 
         capture.clear();
         ArgList eight = createArgs(0, 1);
@@ -128,8 +133,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("idBytes");
         QTest::addColumn<QVector<qint64>>("ids");
-        QTest::newRow("two and a remainder") << QByteArray::fromHex("0100000000000000" "feffffffffffffff" "aabbccdd")
-                                             << QVector<qint64>{1, -2};
+        QTest::newRow("two and a remainder") << QByteArray::fromHex("0100000000000000"
+                                                                    "feffffffffffffff"
+                                                                    "aabbccdd")
+                                             << QVector<qint64> {1, -2};
         QTest::newRow("seven bytes") << QByteArray(7, '\x01') << QVector<qint64>();
         QTest::newRow("empty") << QByteArray() << QVector<qint64>();
     }
@@ -154,10 +161,10 @@ private slots:
     {
         QTest::addColumn<QVector<int>>("sizes");
         QTest::addColumn<int>("kept");
-        QTest::newRow("first alone too large") << QVector<int>{TextMessageSerializer::MaxReplyListBytes - 4, 200} << 0;
-        QTest::newRow("4,000,000, 4,000,000, 1,000") << QVector<int>{4000000, 4000000, 1000} << 1;
+        QTest::newRow("first alone too large") << QVector<int> {TextMessageSerializer::MaxReplyListBytes - 4, 200} << 0;
+        QTest::newRow("4,000,000, 4,000,000, 1,000") << QVector<int> {4000000, 4000000, 1000} << 1;
         QTest::newRow("exactly the limit")
-            << QVector<int>{4000000, TextMessageSerializer::MaxReplyListBytes - 4000000 - 10} << 2;
+            << QVector<int> {4000000, TextMessageSerializer::MaxReplyListBytes - 4000000 - 10} << 2;
     }
     void textMessagesResponseCut()
     {
@@ -175,7 +182,7 @@ private slots:
         QCOMPARE(list, TextMessageSerializer::toByteArray(TextMessageList(messages.mid(0, kept))));
         QCOMPARE(element(args, 2), QByteArray());
         const int leftOut = sizes.size() - kept;
-        QCOMPARE(capture.messages(), leftOut ? QStringList{CutWarning.arg(leftOut)} : QStringList());
+        QCOMPARE(capture.messages(), leftOut ? QStringList {CutWarning.arg(leftOut)} : QStringList());
         if (leftOut)
             QCOMPARE(capture.records().first().type, QtWarningMsg);
         QVERIFY(response.toByteArray().size() < 8 * 1024 * 1024);
@@ -202,9 +209,8 @@ private slots:
         bad.appendInt32(6);
         bad.appendByteArray(QByteArray("\x00", 1));
         QVERIFY(TextMessagesResponse::fromArgs(bad).isNull());
-        QCOMPARE(capture.messages(),
-                 (QStringList{QStringLiteral("Cannot create ArgList from QByteArray"),
-                              QStringLiteral("Wrong args: \"%1\"").arg(bad.toString())}));
+        QCOMPARE(capture.messages(), (QStringList {QStringLiteral("Cannot create ArgList from QByteArray"),
+                                                   QStringLiteral("Wrong args: \"%1\"").arg(bad.toString())}));
     }
 
     void latestResponseReading_data()
@@ -237,13 +243,14 @@ private slots:
         const LatestTextMessagesInRoomResponse response = LatestTextMessagesInRoomResponse::fromArgs(args);
         QCOMPARE(response.isNull(), !valid);
         if (!valid) {
-            QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"%1\"").arg(args.toString())});
+            QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"%1\"").arg(args.toString())});
             return;
         }
         QCOMPARE(capture.records().size(), 0);
-        QCOMPARE(response.toString(),
-                 QStringLiteral("LatestTextMessagesInRoomResponse[requestId()=9, error()=ResponseError[m_errorCode.name()="
-                                "NoError, m_errorText=], m_roomId=7, m_textMessages.size()=1, m_attachments.size()=1]"));
+        QCOMPARE(
+            response.toString(),
+            QStringLiteral("LatestTextMessagesInRoomResponse[requestId()=9, error()=ResponseError[m_errorCode.name()="
+                           "NoError, m_errorText=], m_roomId=7, m_textMessages.size()=1, m_attachments.size()=1]"));
         QCOMPARE(response.attachments().first().toString(), samples::attachment(2, 1).toString());
         // Written back, the reserved element is an empty ByteArray again.
         QCOMPARE(element(response.toArgs(), 3), QByteArray());
@@ -257,8 +264,8 @@ private slots:
         ArgList expected;
         expected.appendInt32(32);
         expected.appendInt64(7);
-        expected.appendByteArray(samples::listForm(
-            {samples::textMessageForm(messages.at(0)), samples::textMessageForm(messages.at(1))}));
+        expected.appendByteArray(
+            samples::listForm({samples::textMessageForm(messages.at(0)), samples::textMessageForm(messages.at(1))}));
         expected.appendByteArray(QByteArray());
         expected.appendByteArray(samples::listForm(
             {samples::attachmentForm(attachments.at(0)), samples::attachmentForm(attachments.at(1))}));
@@ -301,14 +308,15 @@ private slots:
         // The budget holds the next message with its attachment no more.
         const qint64 used = element(args, 2).size() + element(args, 4).size();
         QVERIFY(used <= TextMessageSerializer::MaxReplyListBytes);
-        const qint64 next = 5 + TextMessageSerializer::toByteArray(messages.at(keptMessages.size())).size() + 5 +
-                            AttachmentSerializer::toByteArray(attachments.at(0)).size();
+        const qint64 next = 5 + TextMessageSerializer::toByteArray(messages.at(keptMessages.size())).size() + 5
+                            + AttachmentSerializer::toByteArray(attachments.at(0)).size();
         QVERIFY(used + next > TextMessageSerializer::MaxReplyListBytes);
-        QCOMPARE(capture.messages(), QStringList{CutWarning.arg(messages.size() - keptMessages.size())});
-        QCOMPARE(response.toString(),
-                 QStringLiteral("LatestTextMessagesInRoomResponse[requestId()=3, error()=ResponseError[m_errorCode.name()="
-                                "NoError, m_errorText=], m_roomId=7, m_textMessages.size()=20000, "
-                                "m_attachments.size()=20000]"));
+        QCOMPARE(capture.messages(), QStringList {CutWarning.arg(messages.size() - keptMessages.size())});
+        QCOMPARE(
+            response.toString(),
+            QStringLiteral("LatestTextMessagesInRoomResponse[requestId()=3, error()=ResponseError[m_errorCode.name()="
+                           "NoError, m_errorText=], m_roomId=7, m_textMessages.size()=20000, "
+                           "m_attachments.size()=20000]"));
     }
 
     void updateResponse()
@@ -320,7 +328,7 @@ private slots:
         const UpdateTextMessageResponse refused = UpdateTextMessageResponse::fromArgs(two);
         QVERIFY(refused.isNull());
         QCOMPARE(refused.updatedTextMessageId(), qint64(-1));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"%1\"").arg(two.toString())});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"%1\"").arg(two.toString())});
 
         const ResponseError error(QStringLiteral("Access denied"));
         const UpdateTextMessageResponse failed(5, error);
@@ -348,7 +356,8 @@ private slots:
         test_support::LogCapture capture;
         QVERIFY(DeleteTextMessageResponse::fromArgs(wrong).isNull());
         QCOMPARE(capture.records().size(), 1);
-        QVERIFY2(capture.records().first().file.endsWith(QLatin1String("client_server_protocol/delete_text_message_request.cpp")),
+        QVERIFY2(capture.records().first().file.endsWith(
+                     QLatin1String("client_server_protocol/delete_text_message_request.cpp")),
                  qPrintable(capture.records().first().file));
         QVERIFY(capture.records().first().function.contains(QLatin1String("DeleteTextMessageResponse::fromArgs")));
     }
@@ -359,7 +368,8 @@ private slots:
         const QSharedPointer<NetworkMessage> response =
             NetworkMessage::createErrorResponse(DeleteTextMessageRequest(3, 5), error);
         QVERIFY(response);
-        QCOMPARE(response->toByteArray(), samples::payload(203, protocol_golden::requestIdAndError(3, error.toByteArray())));
+        QCOMPARE(response->toByteArray(),
+                 samples::payload(203, protocol_golden::requestIdAndError(3, error.toByteArray())));
         QVERIFY(!NetworkMessage::createErrorResponse(TextMessagesRequest(), error));
         QVERIFY(!NetworkMessage::createErrorResponse(LatestTextMessagesInRoomRequest(), error));
     }
