@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QVector>
 
-#include "client_server_protocol/impl/entity_list_form.h"
+#include "client_server_protocol/impl/entity_form.h"
 
 namespace client_server_protocol {
 

@@ -1,69 +1,52 @@
 #include "client_server_protocol/impl/text_message_serializer.h"
 
-#include <QtDebug>
-
-#include "client_server_protocol/impl/entity_list_form.h"
-#include "vudov_core/arg_list.h"
-#include "vudov_core/arg_reader.h"
+#include "client_server_protocol/impl/entity_form.h"
 
 namespace client_server_protocol {
 
-using client_server_protocol_impl::EntityListRead;
 using client_server_protocol_impl::ListElementHeaderBytes;
+using client_server_protocol_impl::readEntity;
+using client_server_protocol_impl::writeEntity;
 
 bool TextMessageSerializer::fromByteArray(const QByteArray &bytes, TextMessage *out)
 {
-    if (bytes.isEmpty()) {
-        *out = TextMessage();
-        return true;
-    }
-    ArgReader reader(bytes);
-    const qint64 textMessageId = reader.readInt64();
-    const qint64 userId = reader.readInt64();
-    const qint64 roomId = reader.readInt64();
-    const qint64 parentTextMessageId = reader.readInt64();
-    const qint16 textMessageType = reader.readInt16();
-    const qint8 textMarkupType = reader.readInt8();
-    const QString text = reader.readString();
-    const QByteArray properties = reader.readByteArray();
-    const qint64 createdUtcMillis = reader.readInt64();
-    const qint64 lastModifiedUtcMillis = reader.readInt64();
-    if (reader.hasError()) {
-        qCritical().noquote() << reader.errorText();
-        return false;
-    }
-    *out = TextMessage(textMessageId, userId, roomId, parentTextMessageId, TextMessageType::fromInt(textMessageType),
-                       TextMarkupType::fromInt(textMarkupType), text, TextMessageProperties::fromByteArray(properties),
-                       createdUtcMillis, lastModifiedUtcMillis);
-    return true;
+    return TOLVAR_REPORTED(readEntity(bytes, out, [](ArgReader &reader) {
+        const qint64 textMessageId = reader.readInt64();
+        const qint64 userId = reader.readInt64();
+        const qint64 roomId = reader.readInt64();
+        const qint64 parentTextMessageId = reader.readInt64();
+        const qint16 textMessageType = reader.readInt16();
+        const qint8 textMarkupType = reader.readInt8();
+        const QString text = reader.readString();
+        const QByteArray properties = reader.readByteArray();
+        const qint64 createdUtcMillis = reader.readInt64();
+        const qint64 lastModifiedUtcMillis = reader.readInt64();
+        return [=] {
+            return TextMessage(textMessageId, userId, roomId, parentTextMessageId,
+                               TextMessageType::fromInt(textMessageType), TextMarkupType::fromInt(textMarkupType), text,
+                               TextMessageProperties::fromByteArray(properties), createdUtcMillis,
+                               lastModifiedUtcMillis);
+        };
+    }));
 }
 
 QByteArray TextMessageSerializer::toByteArray(const TextMessage &textMessage)
 {
-    if (textMessage.isNull())
-        return QByteArray();
-    ArgList args;
-    args.appendInt64(textMessage.textMessageId());
-    args.appendInt64(textMessage.userId());
-    args.appendInt64(textMessage.roomId());
-    args.appendInt64(textMessage.parentTextMessageId());
-    args.appendInt16(textMessage.textMessageType().value());
-    args.appendInt8(textMessage.textMarkupType().value());
-    args.appendString(textMessage.text());
-    args.appendByteArray(textMessage.properties().toByteArray());
-    args.appendInt64(textMessage.createdUtcMillis());
-    args.appendInt64(textMessage.lastModifiedUtcMillis());
-    return args.toByteArray();
+    return writeEntity(textMessage, [&](ArgList &args) {
+        args.appendInt64(textMessage.textMessageId());
+        args.appendInt64(textMessage.userId());
+        args.appendInt64(textMessage.roomId());
+        args.appendInt64(textMessage.parentTextMessageId());
+        args.appendInt16(textMessage.textMessageType().value());
+        args.appendInt8(textMessage.textMarkupType().value());
+        args.appendString(textMessage.text());
+        args.appendByteArray(textMessage.properties().toByteArray());
+        args.appendInt64(textMessage.createdUtcMillis());
+        args.appendInt64(textMessage.lastModifiedUtcMillis());
+    });
 }
 
-bool TextMessageSerializer::fromByteArray(const QByteArray &bytes, TextMessageList *out)
-{
-    const EntityListRead read =
-        client_server_protocol_impl::readEntityList(bytes, out, &TextMessageSerializer::fromByteArray);
-    if (!read.readerError.isEmpty())
-        qCritical().noquote() << read.readerError;
-    return read.ok;
-}
+TOLVAR_DEFINE_ENTITY_LIST_READER(TextMessageSerializer, TextMessageList)
 
 QByteArray TextMessageSerializer::toByteArray(const TextMessageList &textMessages, int byteLimit, int *keptCount)
 {
