@@ -75,15 +75,15 @@ private slots:
             closings.append(QRegExp(QStringLiteral("\\S") + QRegExp::escape(delimiter)));
         }
 
-        for (int n = 0; n < StringCount; ++n) {
+        QString failure;
+        for (int n = 0; n < StringCount && failure.isEmpty(); ++n) {
             const QString text = randomString(&random);
             const int from = random.bounded(text.size() + 1);
             const QString where =
                 QStringLiteral("seed %1, string %2 \"%3\" from %4").arg(Seed).arg(n).arg(shown(text)).arg(from);
             const auto expectSame = [&](const QString &what, const QString &expected, const QString &actual) {
-                if (expected != actual)
-                    QFAIL(qPrintable(QStringLiteral("%1: pattern %2, scanner %3 (%4)")
-                                         .arg(what, expected, actual, where)));
+                if (expected != actual && failure.isEmpty())
+                    failure = QStringLiteral("%1: pattern %2, scanner %3 (%4)").arg(what, expected, actual, where);
             };
             expectSame("link", describe(searched(&link, text, from)), describe(findInlineLinkPattern(text, from)));
             expectSame("image", describe(searched(&image, text, from)), describe(findInlineImagePattern(text, from)));
@@ -118,6 +118,7 @@ private slots:
                            describe(autolinkSearch.find(at, [&](int start) { return findAutolinkPattern(text, start); })));
             }
         }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void recognisesEmailAddresses_data()
