@@ -54,7 +54,7 @@ void checkTargets(const QString &html)
 void checkTags(const QString &html)
 {
     static const QRegularExpression tag(QStringLiteral(
-        "^<(?:/?(?:p|blockquote|ol|ul|li|pre|em|strong|code|a|h\\d+)>|hr/>|li value=\"|a href=\"|img src=\")"));
+        "<(?:/?(?:p|blockquote|ol|ul|li|pre|em|strong|code|a|h\\d+)>|hr/>|li value=\"|a href=\"|img src=\")"));
     for (int at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), at + 1))
         check(tag.match(html, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption).hasMatch());
 }
