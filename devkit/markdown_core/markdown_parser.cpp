@@ -56,10 +56,7 @@ MarkdownDocument MarkdownParser::parse(const QString &text)
     QStringList lines = splitLines(cleaned);
     for (QString &line : lines)
         line = withTabsExpanded(withoutTrailingSpace(line));
-    while (!lines.isEmpty() && lines.first().isEmpty())
-        lines.removeFirst();
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    removeEmptyEnds(&lines);
     return MarkdownDocument(parseBlocks(lines));
 }
 

@@ -17,6 +17,8 @@ bool trimmedStartsWithQuote(const QString &line)
     return false;
 }
 
+} // namespace
+
 void removeEmptyEnds(QStringList *lines)
 {
     while (!lines->isEmpty() && lines->first().isEmpty())
@@ -24,8 +26,6 @@ void removeEmptyEnds(QStringList *lines)
     while (!lines->isEmpty() && lines->last().isEmpty())
         lines->removeLast();
 }
-
-} // namespace
 
 bool startsWithFourSpaces(const QString &line)
 {

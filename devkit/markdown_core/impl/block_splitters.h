@@ -6,6 +6,8 @@ namespace markdown_engine_impl {
 
 // Whether the first four characters of the line are spaces.
 bool startsWithFourSpaces(const QString &line);
+// Removes the empty lines at the start and at the end.
+void removeEmptyEnds(QStringList *lines);
 
 // Cuts lines into lists (one entry per item) and runs of lines outside lists.
 class ListBlockSplitter {

@@ -87,6 +87,14 @@ QString restoredText(const QString &text, const StringReplaceTable &codeSpans)
     return result;
 }
 
+// The text from *position up to end, and the position moved there.
+QString takeUntil(const QString &text, int *position, int end)
+{
+    const QString piece = text.mid(*position, end - *position);
+    *position = end;
+    return piece;
+}
+
 } // namespace
 
 CodeSpanSplitter::CodeSpanSplitter(const QString &text)
@@ -104,13 +112,11 @@ bool CodeSpanSplitter::next()
     const int openingLength = opening < 0 ? 0 : runLength(m_text, opening, Backtick);
     const int closing = opening < 0 ? -1 : m_text.indexOf(Backtick, opening + openingLength);
     if (closing < 0) {
-        m_current = m_text.mid(m_position);
-        m_position = m_text.size();
+        m_current = takeUntil(m_text, &m_position, m_text.size());
         return true;
     }
     if (opening > m_position) {
-        m_current = m_text.mid(m_position, opening - m_position);
-        m_position = opening;
+        m_current = takeUntil(m_text, &m_position, opening);
         return true;
     }
     const int closingLength = runLength(m_text, closing, Backtick);
@@ -119,8 +125,7 @@ bool CodeSpanSplitter::next()
         m_current = m_text.mid(opening + openingLength, closing - opening - openingLength);
         m_position = closing + openingLength;
     } else {
-        m_current = m_text.mid(opening, openingLength - closingLength);
-        m_position = opening + openingLength - closingLength;
+        m_current = takeUntil(m_text, &m_position, opening + openingLength - closingLength);
     }
     return true;
 }
@@ -149,15 +154,12 @@ bool LinkSpanSplitter::next()
     consider(m_autolinkSearch.find(m_position, [this](int at) { return findAutolinkPattern(m_text, at); }),
              KindAutolink);
     if (!best.found()) {
-        m_current = m_text.mid(m_position);
-        m_position = m_text.size();
+        m_current = takeUntil(m_text, &m_position, m_text.size());
     } else if (best.position > m_position) {
-        m_current = m_text.mid(m_position, best.position - m_position);
-        m_position = best.position;
+        m_current = takeUntil(m_text, &m_position, best.position);
     } else {
         m_kind = bestKind;
-        m_current = m_text.mid(best.position, best.length);
-        m_position += best.length;
+        m_current = takeUntil(m_text, &m_position, best.position + best.length);
     }
     return true;
 }
@@ -208,11 +210,9 @@ bool EmphasisSpanSplitter::next()
             m_style = DelimiterStyles[i];
     }
     if (start < 0) {
-        m_current = m_text.mid(m_position);
-        m_position = m_text.size();
+        m_current = takeUntil(m_text, &m_position, m_text.size());
     } else if (start > m_position) {
-        m_current = m_text.mid(m_position, start - m_position);
-        m_position = start;
+        m_current = takeUntil(m_text, &m_position, start);
     } else {
         m_isEmphasis = true;
         const int delimiterLength = m_delimiter.size();

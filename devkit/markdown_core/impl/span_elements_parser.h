@@ -71,6 +71,8 @@ private:
 class EmphasisSpanSplitter {
 public:
     explicit EmphasisSpanSplitter(const QString &text);
+    EmphasisSpanSplitter(const EmphasisSpanSplitter &) = delete;
+    EmphasisSpanSplitter &operator=(const EmphasisSpanSplitter &) = delete;
     bool next();
     const QString &current() const { return m_current; }
     bool isEmphasis() const { return m_isEmphasis; }

@@ -143,16 +143,24 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("delimiter");
-        QTest::newRow("double wins at its start") << QStringLiteral("***a***") << QStringLiteral("**");
-        QTest::newRow("earliest start") << QStringLiteral("x _a_ *b*") << QStringLiteral("_");
-        QTest::newRow("none") << QStringLiteral("a * b _ c") << QString();
-        QTest::newRow("single needs a partner") << QStringLiteral("*a **b**") << QStringLiteral("*");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::newRow("double wins at its start") << QStringLiteral("***a***") << QStringLiteral("**") << 0 << 6;
+        QTest::newRow("earliest start") << QStringLiteral("x _a_ *b*") << QStringLiteral("_") << 2 << 3;
+        QTest::newRow("none") << QStringLiteral("a * b _ c") << QString() << -1 << -1;
+        QTest::newRow("double needs a partner") << QStringLiteral("**a *b*") << QStringLiteral("*") << 0 << 7;
     }
     void splitsEmphasisAsThePatternsDo()
     {
         QFETCH(QString, text);
         QFETCH(QString, delimiter);
+        QFETCH(int, start);
+        QFETCH(int, length);
         QCOMPARE(SpanElementsParser::firstEmphasisDelimiter(text), delimiter);
+        int foundStart = 0;
+        int foundLength = 0;
+        SpanElementsParser::findDelimitedSpan(text, delimiter, &foundStart, &foundLength);
+        QCOMPARE(QStringLiteral("%1+%2").arg(foundStart).arg(foundLength), QStringLiteral("%1+%2").arg(start).arg(length));
     }
 };
 
