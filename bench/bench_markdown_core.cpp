@@ -59,6 +59,8 @@ const struct Family {
      [](int size) { return filled(QStringLiteral("*a*"), size - 2) + QStringLiteral("_x"); }},
     {"digits", [](int size) { return filled(QStringLiteral("1"), size); }},
     {"digits_marker", [](int size) { return filled(QStringLiteral("1"), size - 3) + QStringLiteral(". x"); }},
+    {"links_inside_autolink",
+     [](int size) { return filled(QStringLiteral("[x](<)"), size - 2) + QStringLiteral("a>"); }},
     {"quotes", [](int size) { return filled(QStringLiteral(">"), size); }},
     {"placeholder_words", placeholderWords},
 };

@@ -151,8 +151,7 @@ bool LinkSpanSplitter::next()
     };
     consider(m_linkFinder.find(m_text, m_position), KindInlineLink);
     consider(m_imageFinder.find(m_text, m_position), KindInlineImage);
-    consider(m_autolinkSearch.find(m_position, [this](int at) { return findAutolinkPattern(m_text, at); }),
-             KindAutolink);
+    consider(m_autolinkFinder.find(m_text, m_position), KindAutolink);
     if (!best.found()) {
         m_current = takeUntil(m_text, &m_position, m_text.size());
     } else if (best.position > m_position) {

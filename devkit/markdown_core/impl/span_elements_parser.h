@@ -45,7 +45,7 @@ private:
     QString m_current;
     BracketLinkFinder m_linkFinder{false};
     BracketLinkFinder m_imageFinder{true};
-    ForwardSearch m_autolinkSearch;
+    AutolinkFinder m_autolinkFinder;
 };
 
 // The emphasis delimiter that opens first in a text and where its span lies,

@@ -96,6 +96,24 @@ TextMatch findAutolinkPattern(const QString &text, int from)
     return TextMatch();
 }
 
+TextMatch AutolinkFinder::find(const QString &text, int from)
+{
+    const int close = m_last.position + m_last.length - 1;
+    if (m_last.found() && from > m_last.position && from <= close - 2) {
+        const int start = text.indexOf(QLatin1Char('<'), from);
+        if (start >= 0 && start <= close - 2) {
+            m_last.position = start;
+            m_last.length = close - start + 1;
+            m_search = ForwardSearch();
+            m_search.find(from, [this](int) { return m_last; });
+            return m_last;
+        }
+        from = qMax(from, close - 1);
+    }
+    m_last = m_search.find(from, [&](int at) { return findAutolinkPattern(text, at); });
+    return m_last;
+}
+
 int findEmphasisOpening(const QString &text, const QString &delimiter, int from)
 {
     const int length = delimiter.size();

@@ -81,4 +81,17 @@ private:
     ForwardSearch m_end;
 };
 
+// findAutolinkPattern for searches from positions that never go back. A
+// search that starts inside the last match reuses what that match showed:
+// its characters are no white space, so any "<" in it but the last two
+// characters closes at the same ">".
+class AutolinkFinder {
+public:
+    TextMatch find(const QString &text, int from);
+
+private:
+    ForwardSearch m_search;
+    TextMatch m_last;
+};
+
 } // namespace markdown_engine_impl

@@ -108,14 +108,14 @@ private slots:
 
             BracketLinkFinder linkFinder(false);
             BracketLinkFinder imageFinder(true);
-            ForwardSearch autolinkSearch;
+            AutolinkFinder autolinkFinder;
             for (int at = from; at <= text.size(); at += 1 + random.bounded(4)) {
                 expectSame("rising link", describe(findInlineLinkPattern(text, at)),
                            describe(linkFinder.find(text, at)));
                 expectSame("rising image", describe(findInlineImagePattern(text, at)),
                            describe(imageFinder.find(text, at)));
                 expectSame("rising autolink", describe(findAutolinkPattern(text, at)),
-                           describe(autolinkSearch.find(at, [&](int start) { return findAutolinkPattern(text, start); })));
+                           describe(autolinkFinder.find(text, at)));
             }
         }
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
