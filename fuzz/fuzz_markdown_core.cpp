@@ -36,8 +36,7 @@ bool isAllowedTarget(const QString &escapedValue)
     QString value = unescaped(escapedValue);
     value.remove(QRegularExpression(QStringLiteral("[\\t\\r\\n]")));
     value.remove(QRegularExpression(QStringLiteral("^[\\x{0}-\\x{20}\\p{Cc}]+|[\\x{0}-\\x{20}\\p{Cc}]+$")));
-    static const QRegularExpression allowed(
-        QStringLiteral("^(?:[^:/?#]*(?:[/?#]|$)|(?i:https?|mailto):)"));
+    static const QRegularExpression allowed(QStringLiteral("^(?:[^:/?#]*(?:[/?#]|$)|(?i:https?|mailto):)"));
     return allowed.match(value).hasMatch();
 }
 
@@ -53,10 +52,26 @@ void checkTargets(const QString &html)
 // In escaped output every "<" opens one of the converter's own tags.
 void checkTags(const QString &html)
 {
-    static const QRegularExpression tag(QStringLiteral(
-        "<(?:/?(?:p|blockquote|ol|ul|li|pre|em|strong|code|a|h\\d+)>|hr/>|li value=\"|a href=\"|img src=\")"));
-    for (int at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), at + 1))
-        check(tag.match(html, at, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption).hasMatch());
+    static const QStringList tags = {
+        "<p>",       "</p>",   "<blockquote>", "</blockquote>", "<ol>",   "</ol>", "<ul>",        "</ul>",
+        "<li>",      "</li>",  "<li value=\"", "<pre>",         "</pre>", "<em>",  "</em>",       "<strong>",
+        "</strong>", "<code>", "</code>",      "<a href=\"",    "</a>",   "<hr/>", "<img src=\"",
+    };
+    for (int at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), at + 1)) {
+        const QStringView rest = QStringView(html).mid(at);
+        bool known = false;
+        for (const QString &tag : tags)
+            known = known || rest.startsWith(tag);
+        if (!known) {
+            // "<h", the level, ">" or "</h", the level, ">".
+            int i = rest.startsWith(QLatin1String("</h")) ? 3 : rest.startsWith(QLatin1String("<h")) ? 2 : 0;
+            const int digitsStart = i;
+            while (i > 0 && i < rest.size() && rest.at(i).isDigit())
+                ++i;
+            known = i > digitsStart && i < rest.size() && rest.at(i) == QLatin1Char('>');
+        }
+        check(known);
+    }
 }
 
 // Raw text passes through in mode 0, so there each link and image is

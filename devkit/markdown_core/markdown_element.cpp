@@ -103,10 +103,10 @@ QString MarkdownElement::propertiesForToString() const
 QString MarkdownElement::classNameByType(Type type)
 {
     static const char *const names[] = {
-        "MarkdownDocument",          "MarkdownTextElement",           "MarkdownParagraphElement",
-        "MarkdownHeaderElement",     "MarkdownBlockquoteElement",     "MarkdownListElement",
-        "MarkdownListItemElement",   "MarkdownCodeBlockElement",      "MarkdownHorizontalRuleElement",
-        "MarkdownInlineLinkElement", "MarkdownEmphasisElement",       "MarkdownCodeElement",
+        "MarkdownDocument",           "MarkdownTextElement",       "MarkdownParagraphElement",
+        "MarkdownHeaderElement",      "MarkdownBlockquoteElement", "MarkdownListElement",
+        "MarkdownListItemElement",    "MarkdownCodeBlockElement",  "MarkdownHorizontalRuleElement",
+        "MarkdownInlineLinkElement",  "MarkdownEmphasisElement",   "MarkdownCodeElement",
         "MarkdownInlineImageElement",
     };
     const int number = static_cast<int>(type);
@@ -167,8 +167,7 @@ MarkdownElement *MarkdownParagraphElement::clone() const
     return new MarkdownParagraphElement(*this);
 }
 
-MarkdownHeaderElement::MarkdownHeaderElement(qint32 headerLevel, HeaderStyle headerStyle,
-                                             MarkdownElementList children)
+MarkdownHeaderElement::MarkdownHeaderElement(qint32 headerLevel, HeaderStyle headerStyle, MarkdownElementList children)
     : MarkdownElement(TypeHeader, std::move(children))
     , m_headerLevel(headerLevel)
     , m_headerStyle(headerStyle)
@@ -178,7 +177,7 @@ MarkdownHeaderElement::MarkdownHeaderElement(qint32 headerLevel, HeaderStyle hea
 QString MarkdownHeaderElement::propertiesForToString() const
 {
     return QStringLiteral("m_headerLevel=") + QString::number(m_headerLevel) + QStringLiteral(", m_headerStyle=")
-        + (m_headerStyle == HeaderStyleAtx ? QStringLiteral("HeaderStyleAtx") : QStringLiteral("HeaderStyleSetext"));
+           + (m_headerStyle == HeaderStyleAtx ? QStringLiteral("HeaderStyleAtx") : QStringLiteral("HeaderStyleSetext"));
 }
 
 MarkdownElement *MarkdownHeaderElement::clone() const

@@ -99,8 +99,7 @@ MarkdownElementList MarkdownParser::parseBlockquotes(const QStringList &lines, i
     BlockquoteSplitter splitter(lines);
     while (splitter.next()) {
         if (splitter.isQuote())
-            result.append(
-                std::make_unique<MarkdownBlockquoteElement>(parseBlocks(splitter.current(), quoteDepth + 1)));
+            result.append(std::make_unique<MarkdownBlockquoteElement>(parseBlocks(splitter.current(), quoteDepth + 1)));
         else
             result.append(parseLeafBlocks(splitter.current()));
     }

@@ -81,7 +81,7 @@ QString MarkdownToHtmlConverter::toHtml(const MarkdownElement &element) const
     case MarkdownElement::TypeHeader: {
         const QString level = QString::number(static_cast<const MarkdownHeaderElement &>(element).headerLevel());
         return QStringLiteral("<h") + level + QLatin1Char('>') + childrenToHtml(element.children())
-            + QStringLiteral("</h") + level + QLatin1Char('>');
+               + QStringLiteral("</h") + level + QLatin1Char('>');
     }
     case MarkdownElement::TypeBlockquote:
         return QStringLiteral("<blockquote>") + childrenToHtml(element.children()) + QStringLiteral("</blockquote>");
@@ -89,7 +89,7 @@ QString MarkdownToHtmlConverter::toHtml(const MarkdownElement &element) const
         return listToHtml(static_cast<const MarkdownListElement &>(element));
     case MarkdownElement::TypeCodeBlock:
         return QStringLiteral("<pre>") + escaped(static_cast<const MarkdownCodeBlockElement &>(element).code())
-            + QStringLiteral("</pre>");
+               + QStringLiteral("</pre>");
     case MarkdownElement::TypeHorizontalRule:
         return QStringLiteral("<hr/>");
     case MarkdownElement::TypeInlineLink:
@@ -112,7 +112,7 @@ QString MarkdownToHtmlConverter::toHtml(const MarkdownElement &element) const
     }
     case MarkdownElement::TypeCode:
         return QStringLiteral("<code>") + escaped(static_cast<const MarkdownCodeElement &>(element).text())
-            + QStringLiteral("</code>");
+               + QStringLiteral("</code>");
     case MarkdownElement::TypeInlineImage:
         return imageToHtml(static_cast<const MarkdownInlineImageElement &>(element));
     default:
@@ -168,7 +168,7 @@ QString MarkdownToHtmlConverter::linkToHtml(const MarkdownInlineLinkElement &lin
 QString MarkdownToHtmlConverter::imageToHtml(const MarkdownInlineImageElement &image) const
 {
     return QStringLiteral("<img") + attribute("src", linkTarget(image.src())) + attribute("title", image.title())
-        + attribute("alt", image.alt()) + QStringLiteral("/>");
+           + attribute("alt", image.alt()) + QStringLiteral("/>");
 }
 
 } // namespace markdown_engine_impl

@@ -339,9 +339,9 @@ MarkdownElementList SpanElementsParser::parseLinkSpans(const QString &text, cons
             if (parseInlineLink(piece, &linkText, &url, &title)) {
                 // The link text keeps an escaped backtick hidden: its own
                 // parse puts it back.
-                result.append(std::make_unique<MarkdownInlineLinkElement>(
-                    parseSpans(codeSpans.apply(linkText)), restoredText(url, codeSpans),
-                    restoredText(title, codeSpans)));
+                result.append(std::make_unique<MarkdownInlineLinkElement>(parseSpans(codeSpans.apply(linkText)),
+                                                                          restoredText(url, codeSpans),
+                                                                          restoredText(title, codeSpans)));
                 continue;
             }
             break;

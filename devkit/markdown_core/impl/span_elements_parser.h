@@ -43,8 +43,8 @@ private:
     int m_position = 0;
     Kind m_kind = KindPlainText;
     QString m_current;
-    BracketLinkFinder m_linkFinder{false};
-    BracketLinkFinder m_imageFinder{true};
+    BracketLinkFinder m_linkFinder {false};
+    BracketLinkFinder m_imageFinder {true};
     AutolinkFinder m_autolinkFinder;
 };
 
@@ -52,7 +52,10 @@ private:
 // for searches from positions that never go back.
 class EmphasisSearch {
 public:
-    explicit EmphasisSearch(const QString &text) : m_text(text) {}
+    explicit EmphasisSearch(const QString &text)
+        : m_text(text)
+    {
+    }
     // The delimiter of the first span at or after `from`, or an empty text;
     // *start and *length give its span.
     QString firstDelimiter(int from, int *start, int *length);
@@ -85,7 +88,7 @@ private:
     bool m_isEmphasis = false;
     MarkdownEmphasisElement::EmphasisStyle m_style = MarkdownEmphasisElement::EmphasisStyleAsterisk;
     QString m_current;
-    EmphasisSearch m_search{m_text};
+    EmphasisSearch m_search {m_text};
 };
 
 // The span elements of the text of one block. Code spans, backslash escapes

@@ -53,11 +53,12 @@ public:
     template <typename Search>
     int findPosition(int from, Search search)
     {
-        return find(from, [&](int at) {
-                   TextMatch match;
-                   match.position = search(at);
-                   return match;
-               })
+        return find(from,
+                    [&](int at) {
+                        TextMatch match;
+                        match.position = search(at);
+                        return match;
+                    })
             .position;
     }
 
@@ -71,7 +72,10 @@ private:
 // positions that never go back.
 class BracketLinkFinder {
 public:
-    explicit BracketLinkFinder(bool image) : m_image(image) {}
+    explicit BracketLinkFinder(bool image)
+        : m_image(image)
+    {
+    }
     TextMatch find(const QString &text, int from);
 
 private:

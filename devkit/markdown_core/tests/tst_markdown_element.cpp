@@ -56,23 +56,19 @@ private slots:
         QTest::addColumn<ElementBuilder>("build");
         QTest::addColumn<QString>("dump");
         QTest::newRow("document, paragraph, text")
-            << ElementBuilder([] {
-                   return std::make_unique<MarkdownDocument>(listOf(MarkdownParagraphElement(textList("hi"))));
-               })
+            << ElementBuilder(
+                   [] { return std::make_unique<MarkdownDocument>(listOf(MarkdownParagraphElement(textList("hi")))); })
             << QStringLiteral("MarkdownDocument[\r\n    MarkdownParagraphElement[\r\n        MarkdownTextElement[\r\n"
                               "            hi\r\n        ]\r\n    ]\r\n]");
-        QTest::newRow("empty text")
-            << ElementBuilder([] { return std::make_unique<MarkdownTextElement>(QString()); })
-            << QStringLiteral("MarkdownTextElement[]");
+        QTest::newRow("empty text") << ElementBuilder([] { return std::make_unique<MarkdownTextElement>(QString()); })
+                                    << QStringLiteral("MarkdownTextElement[]");
         QTest::newRow("code block without its code")
             << ElementBuilder([] { return std::make_unique<MarkdownCodeBlockElement>(QStringLiteral("x\r\ny")); })
             << QStringLiteral("MarkdownCodeBlockElement[]");
-        QTest::newRow("rule of asterisks")
-            << ElementBuilder([] {
-                   return std::make_unique<MarkdownHorizontalRuleElement>(
-                       MarkdownHorizontalRuleElement::HorizontalRuleStyleAsterisks);
-               })
-            << QStringLiteral("MarkdownHorizontalRuleElement[m_horizontalRuleStyle=HorizontalRuleStyleAsterisks]");
+        QTest::newRow("rule of asterisks") << ElementBuilder([] {
+            return std::make_unique<MarkdownHorizontalRuleElement>(
+                MarkdownHorizontalRuleElement::HorizontalRuleStyleAsterisks);
+        }) << QStringLiteral("MarkdownHorizontalRuleElement[m_horizontalRuleStyle=HorizontalRuleStyleAsterisks]");
         QTest::newRow("underlined header")
             << ElementBuilder([] {
                    return std::make_unique<MarkdownHeaderElement>(2, MarkdownHeaderElement::HeaderStyleSetext,
@@ -83,19 +79,19 @@ private slots:
         QTest::newRow("text of two lines")
             << ElementBuilder([] { return std::make_unique<MarkdownTextElement>(QStringLiteral(" a\r\nb \r\n")); })
             << QStringLiteral("MarkdownTextElement[\r\n    a\r\n    b\r\n]");
-        QTest::newRow("code span")
-            << ElementBuilder([] { return std::make_unique<MarkdownCodeElement>(QStringLiteral("x")); })
-            << QStringLiteral("MarkdownCodeElement[\r\n    x\r\n]");
-        QTest::newRow("link and image")
-            << ElementBuilder([] {
-                   MarkdownElementList spans;
-                   spans.append(MarkdownInlineLinkElement(textList("l"), QStringLiteral("u"), QString()));
-                   spans.append(MarkdownInlineImageElement(QStringLiteral("a"), QStringLiteral("s"), QString()));
-                   return std::make_unique<MarkdownParagraphElement>(spans);
-               })
-            << QStringLiteral("MarkdownParagraphElement[\r\n    MarkdownInlineLinkElement[\r\n"
-                              "        MarkdownTextElement[\r\n            l\r\n        ]\r\n    ]\r\n"
-                              "    MarkdownInlineImageElement[]\r\n]");
+        QTest::newRow("code span") << ElementBuilder([] {
+            return std::make_unique<MarkdownCodeElement>(QStringLiteral("x"));
+        }) << QStringLiteral("MarkdownCodeElement[\r\n    x\r\n]");
+        QTest::newRow("link and image") << ElementBuilder([] {
+            MarkdownElementList spans;
+            spans.append(MarkdownInlineLinkElement(textList("l"), QStringLiteral("u"), QString()));
+            spans.append(MarkdownInlineImageElement(QStringLiteral("a"), QStringLiteral("s"), QString()));
+            return std::make_unique<MarkdownParagraphElement>(spans);
+        })
+                                        << QStringLiteral(
+                                               "MarkdownParagraphElement[\r\n    MarkdownInlineLinkElement[\r\n"
+                                               "        MarkdownTextElement[\r\n            l\r\n        ]\r\n    ]\r\n"
+                                               "    MarkdownInlineImageElement[]\r\n]");
     }
     void dumps()
     {
@@ -107,10 +103,10 @@ private slots:
     void namesEveryType()
     {
         const QStringList expected = {
-            "MarkdownDocument",          "MarkdownTextElement",     "MarkdownParagraphElement",
-            "MarkdownHeaderElement",     "MarkdownBlockquoteElement", "MarkdownListElement",
-            "MarkdownListItemElement",   "MarkdownCodeBlockElement", "MarkdownHorizontalRuleElement",
-            "MarkdownInlineLinkElement", "MarkdownEmphasisElement", "MarkdownCodeElement",
+            "MarkdownDocument",           "MarkdownTextElement",       "MarkdownParagraphElement",
+            "MarkdownHeaderElement",      "MarkdownBlockquoteElement", "MarkdownListElement",
+            "MarkdownListItemElement",    "MarkdownCodeBlockElement",  "MarkdownHorizontalRuleElement",
+            "MarkdownInlineLinkElement",  "MarkdownEmphasisElement",   "MarkdownCodeElement",
             "MarkdownInlineImageElement",
         };
         QStringList names;

@@ -153,8 +153,9 @@ private slots:
 
         addRow(repeated(QStringLiteral("`c%n`"), 12),
                QStringLiteral("<p>") + repeated(QStringLiteral("<code>c%n</code>"), 12) + QStringLiteral("</p>"));
-        addRow(repeated(QStringLiteral("[l%n](u%n)"), 12),
-               QStringLiteral("<p>") + repeated(QStringLiteral("<a href=\"u%n\">l%n</a>"), 12) + QStringLiteral("</p>"));
+        addRow(repeated(QStringLiteral("[l%n](u%n)"), 12), QStringLiteral("<p>")
+                                                               + repeated(QStringLiteral("<a href=\"u%n\">l%n</a>"), 12)
+                                                               + QStringLiteral("</p>"));
         addRow(repeated(QStringLiteral("\\*%n"), 12),
                QStringLiteral("<p>") + repeated(QStringLiteral("*%n"), 12) + QStringLiteral("</p>"));
     }
@@ -178,7 +179,8 @@ private slots:
         for (const int mode : {0, 1}) {
             const QString html = markdownToHtml(input, mode);
             QVERIFY2(html.size() < 4 * input.size(), qPrintable(QString::number(html.size())));
-            QVERIFY(html.contains(QStringLiteral("MDLINKSPAN0 MDLINKSPAN0")) || html.contains(QStringLiteral("MDCODESPAN40 MDCODESPAN40")));
+            QVERIFY(html.contains(QStringLiteral("MDLINKSPAN0 MDLINKSPAN0"))
+                    || html.contains(QStringLiteral("MDCODESPAN40 MDCODESPAN40")));
         }
     }
 
@@ -228,7 +230,8 @@ private:
         addRow(QStringLiteral("> a\n>\n> b"), QStringLiteral("<blockquote><p>a</p><p>b</p></blockquote>"));
         addRow(QStringLiteral("> > nested"),
                QStringLiteral("<blockquote><blockquote><p>nested</p></blockquote></blockquote>"));
-        addRow(QStringLiteral("> - a\n> - b"), QStringLiteral("<blockquote><ul><li>a</li><li>b</li></ul></blockquote>"));
+        addRow(QStringLiteral("> - a\n> - b"),
+               QStringLiteral("<blockquote><ul><li>a</li><li>b</li></ul></blockquote>"));
 
         addRow(QStringLiteral("- a\n- b"), QStringLiteral("<ul><li>a</li><li>b</li></ul>"));
         addRow(QStringLiteral("- a\n  - b"), QStringLiteral("<ul><li>a</li><li>b</li></ul>"));
@@ -254,7 +257,8 @@ private:
     static void addSpanRows()
     {
         addRow(QStringLiteral("Hello *world*"), QStringLiteral("<p>Hello <em>world</em></p>"), BothModes);
-        addRow(QStringLiteral("**bold** and __b__"), QStringLiteral("<p><strong>bold</strong> and <strong>b</strong></p>"));
+        addRow(QStringLiteral("**bold** and __b__"),
+               QStringLiteral("<p><strong>bold</strong> and <strong>b</strong></p>"));
         addRow(QStringLiteral("_a_ and *b*"), QStringLiteral("<p><em>a</em> and <em>b</em></p>"));
         addRow(QStringLiteral("**a *b* c**"), QStringLiteral("<p><strong>a <em>b</em> c</strong></p>"));
         addRow(QStringLiteral("_a b_"), QStringLiteral("<p><em>a b</em></p>"));
@@ -280,7 +284,8 @@ private:
         addRow(QStringLiteral("\\\\*a*"), QStringLiteral("<p>\\<em>a</em></p>"));
 
         addRow(QStringLiteral("[*em* text](page)"), QStringLiteral("<p><a href=\"page\"><em>em</em> text</a></p>"));
-        addRow(QStringLiteral("[t](page \"My title\")"), QStringLiteral("<p><a href=\"page\" title=\"My title\">t</a></p>"));
+        addRow(QStringLiteral("[t](page \"My title\")"),
+               QStringLiteral("<p><a href=\"page\" title=\"My title\">t</a></p>"));
         addRow(QStringLiteral("[t](page 'x')"), QStringLiteral("<p><a href=\"page\" title=\"'x'\">t</a></p>"));
         addRow(QStringLiteral("[t](page (x))"), QStringLiteral("<p><a href=\"page\" title=\"(x\">t</a>)</p>"));
         addRow(QStringLiteral("[a] b [c](d)"), QStringLiteral("<p><a href=\"d\">a] b [c</a></p>"));
@@ -294,7 +299,8 @@ private:
         addRow(QStringLiteral("[ a ](p)"), QStringLiteral("<p><a href=\"p\">a</a></p>"));
         addRow(QStringLiteral("[a](`x`)"), QStringLiteral("<p><a href=\"`x`\">a</a></p>"));
 
-        addRow(QStringLiteral("![alt](img.png)"), QStringLiteral("<p><img src=\"img.png\" title=\"\" alt=\"alt\"/></p>"));
+        addRow(QStringLiteral("![alt](img.png)"),
+               QStringLiteral("<p><img src=\"img.png\" title=\"\" alt=\"alt\"/></p>"));
         addRow(QStringLiteral("![a](x)"), QStringLiteral("<p><img src=\"x\" title=\"\" alt=\"a\"/></p>"), BothModes);
         addRow(QStringLiteral("![a](x \"t\")"), QStringLiteral("<p><img src=\"x\" title=\"t\" alt=\"a\"/></p>"));
         addRow(QStringLiteral("![`a<b`](x)"), QStringLiteral("<p><img src=\"x\" title=\"\" alt=\"`a&lt;b`\"/></p>"));

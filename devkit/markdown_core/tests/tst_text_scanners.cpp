@@ -125,9 +125,26 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         const QStringList texts = {
-            "a@b.co", "user.name+tag@mail-host.example.org", "a@b", "@b.co", "a@.co", "a@b.", "a@b.toolongtoplevelpart",
-            "a@b.sixteenchars1234", "a@b.c0", "a b@c.de", "a@@b.cd", ".a@b.cd", "a.@b.cd", "a@b.cd.", "a@b-.cd",
-            "x:y@b.cd", "é@ü.de", "a_b@c_d.e_f", "%a@b.cd", "a@b..cd",
+            "a@b.co",
+            "user.name+tag@mail-host.example.org",
+            "a@b",
+            "@b.co",
+            "a@.co",
+            "a@b.",
+            "a@b.toolongtoplevelpart",
+            "a@b.sixteenchars1234",
+            "a@b.c0",
+            "a b@c.de",
+            "a@@b.cd",
+            ".a@b.cd",
+            "a.@b.cd",
+            "a@b.cd.",
+            "a@b-.cd",
+            "x:y@b.cd",
+            "é@ü.de",
+            "a_b@c_d.e_f",
+            "%a@b.cd",
+            "a@b..cd",
         };
         for (const QString &text : texts)
             QTest::newRow(qPrintable(text)) << text;
@@ -160,7 +177,8 @@ private slots:
         int foundStart = 0;
         int foundLength = 0;
         SpanElementsParser::findDelimitedSpan(text, delimiter, &foundStart, &foundLength);
-        QCOMPARE(QStringLiteral("%1+%2").arg(foundStart).arg(foundLength), QStringLiteral("%1+%2").arg(start).arg(length));
+        QCOMPARE(QStringLiteral("%1+%2").arg(foundStart).arg(foundLength),
+                 QStringLiteral("%1+%2").arg(start).arg(length));
     }
 };
 
