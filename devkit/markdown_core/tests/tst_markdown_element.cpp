@@ -3,6 +3,8 @@
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 
 #include <functional>
@@ -146,6 +148,31 @@ private slots:
         QVERIFY(&assigned.at(0) != &second.at(0));
         second.clear();
         QCOMPARE(assigned.at(0).toString(), dump);
+    }
+
+    // A type outside the thirteen is a programming error: a critical line,
+    // then a fatal one that ends the program. Run in a child of this binary.
+    void endsTheProgramOnAnUnknownType()
+    {
+        if (qEnvironmentVariableIsSet("MARKDOWN_UNKNOWN_TYPE_CHILD")) {
+            MarkdownElement::classNameByType(static_cast<MarkdownElement::Type>(13));
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MARKDOWN_UNKNOWN_TYPE_CHILD"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type}: %{message}"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-class"), QStringLiteral("MarkdownElementTest"),
+                     QStringLiteral("endsTheProgramOnAnUnknownType")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+        const QString output = QString::fromUtf8(child.readAll());
+        const int critical = output.indexOf(QStringLiteral("critical: Unexpected MarkdownNode::Type; m_type=13\n"));
+        const int fatal = output.indexOf(QStringLiteral("fatal: Unexpected MarkdownNode::Type\n"));
+        QVERIFY2(critical >= 0 && fatal > critical, qPrintable(output));
     }
 
     void logsUnexpectedValues()
