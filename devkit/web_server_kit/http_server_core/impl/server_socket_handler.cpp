@@ -42,6 +42,19 @@ QString refusalText(int statusCode)
 
 constexpr int RequestTimeoutStatus = 408;
 
+// In place, so the header keeps its place in the head.
+void sayClose(HttpHeaderList *headers)
+{
+    const QString name = QStringLiteral("Connection");
+    for (HttpHeader &header : *headers) {
+        if (header.name().compare(name, Qt::CaseInsensitive) == 0) {
+            header = HttpHeader(header.name(), QStringLiteral("close"));
+            return;
+        }
+    }
+    headers->add(name, QStringLiteral("close"));
+}
+
 } // namespace
 
 namespace http_server_core_impl {
@@ -163,7 +176,7 @@ void ServerSocketHandler::onHttpRequestContextResponseReady()
     // The rule below closes every connection whose request did not ask to
     // be kept: the reply says so.
     if (!asksKeepAlive(context->request()))
-        context->response()->headers().set(QStringLiteral("Connection"), QStringLiteral("close"));
+        sayClose(&context->response()->headers());
     m_state = Writing;
     if (!m_writer->writeResponse(context)) {
         qCritical() << "HttpResponseStreamWriter error occured.";
@@ -210,7 +223,7 @@ void ServerSocketHandler::refuse(int statusCode, const QString &errorText)
     m_state = Refusing;
     HttpResponse response;
     response.setStatusCode(statusCode);
-    response.headers().set(QStringLiteral("Connection"), QStringLiteral("close"));
+    sayClose(&response.headers());
     response.setContentType(QStringLiteral("application/json"));
     const QByteArray body = HttpResponse::jsonReplyBody(QJsonObject(), statusCode, errorText);
     response.headers().set(QStringLiteral("Content-Length"), QString::number(body.size()));

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QHostAddress>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -112,20 +113,31 @@ struct CurlRun {
     QByteArray err;
 };
 
-inline CurlRun runCurl(const HttpTestServer &server, const QStringList &arguments)
+// Each group of arguments is one transfer (joined by "--next", which
+// forgets the options before it); the common options lead every group.
+inline CurlRun runCurl(const HttpTestServer &server, const QList<QStringList> &transfers)
 {
     QProcess curl;
-    QStringList all = {QStringLiteral("-v"), QStringLiteral("-sS"), QStringLiteral("--max-time"),
-                       QStringLiteral("20")};
+    QStringList common = {QStringLiteral("-v"), QStringLiteral("-sS"), QStringLiteral("--max-time"),
+                          QStringLiteral("20")};
     if (server.isTls())
-        all << QStringLiteral("--cacert") << test_support::TestCa::instance().caCertificatePath();
-    curl.start(QStringLiteral("curl"), all + arguments);
+        common << QStringLiteral("--cacert") << test_support::TestCa::instance().caCertificatePath();
+    QStringList all;
+    for (const QStringList &transfer : transfers) {
+        if (!all.isEmpty())
+            all << QStringLiteral("--next");
+        all << common << transfer;
+    }
+    curl.start(QStringLiteral("curl"), all);
     CurlRun run;
     if (!curl.waitForStarted(5000)) {
         run.err = "curl did not start";
         return run;
     }
-    QTest::qWaitFor([&]() { return curl.state() == QProcess::NotRunning; }, 30000);
+    if (!QTest::qWaitFor([&]() { return curl.state() == QProcess::NotRunning; }, 30000)) {
+        curl.kill();
+        curl.waitForFinished(5000);
+    }
     run.exitCode = curl.exitStatus() == QProcess::NormalExit ? curl.exitCode() : -1;
     run.out = curl.readAllStandardOutput();
     run.err = curl.readAllStandardError();
