@@ -2,6 +2,7 @@
 
 #include "http_server_core/http_server.h"
 #include "http_server_core/http_session.h"
+#include "http_server_core/impl/http_deferred_delete.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -67,7 +68,7 @@ void HttpSessionPool::onHttpSessionInvalidated(HttpSession *session)
         m_recency.erase(found->recency);
         m_sessions.erase(found);
     }
-    session->deleteLater();
+    http_server_core_impl::deleteSoon(session);
 }
 
 void HttpSessionPool::onHttpSessionTouched(HttpSession *session)

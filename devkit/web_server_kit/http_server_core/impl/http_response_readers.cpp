@@ -3,6 +3,7 @@
 #include "http_server_core/http_request.h"
 #include "http_server_core/http_request_context.h"
 #include "http_server_core/http_response.h"
+#include "http_server_core/impl/http_deferred_delete.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -101,7 +102,7 @@ HttpByteRange HttpByteRange::parse(const QString &value)
 void HttpResponseWindowedReader::setSourceDevice(QIODevice *device)
 {
     if (m_partitionReader != nullptr)
-        m_partitionReader->deleteLater();
+        deleteSoon(m_partitionReader);
     m_source = device;
     m_partitionReader = new HttpResponsePartitionReader(device, this);
 }

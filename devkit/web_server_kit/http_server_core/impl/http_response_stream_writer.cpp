@@ -2,6 +2,7 @@
 
 #include "http_server_core/http_request.h"
 #include "http_server_core/http_request_context.h"
+#include "http_server_core/impl/http_deferred_delete.h"
 #include "http_server_core/impl/http_response_readers.h"
 
 #include <QSslSocket>
@@ -42,11 +43,11 @@ bool HttpResponseStreamWriter::writeResponse(HttpRequestContext *context)
 void HttpResponseStreamWriter::reset()
 {
     if (m_context != nullptr)
-        m_context->deleteLater();
+        deleteSoon(m_context);
     if (m_bodyReader != nullptr)
-        m_bodyReader->deleteLater();
+        deleteSoon(m_bodyReader);
     if (m_headersReader != nullptr)
-        m_headersReader->deleteLater();
+        deleteSoon(m_headersReader);
     m_context = nullptr;
     m_bodyReader = nullptr;
     m_headersReader = nullptr;

@@ -74,6 +74,8 @@ ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
     // The handler goes with its connection and takes the socket with it, so
     // nothing that still runs for the connection meets a freed socket.
     connect(socket, &QAbstractSocket::disconnected, this, &ServerSocketHandler::onSocketDisconnected);
+    // Nor does a connection outlive its server, whose factories it calls.
+    connect(server, &QObject::destroyed, this, [this]() { delete this; });
     connect(socket, &QIODevice::readyRead, this, &ServerSocketHandler::onSocketReadyRead);
     connect(socket, &QIODevice::bytesWritten, this, &ServerSocketHandler::onSocketBytesWritten);
     if (auto *sslSocket = qobject_cast<QSslSocket *>(socket))

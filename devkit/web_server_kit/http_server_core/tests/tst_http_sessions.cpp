@@ -146,8 +146,7 @@ private slots:
         pool->service(session->lastAccessTime() + 1001);
         QVERIFY(pool->session(id) == nullptr);
         QVERIFY(!session->isValid());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(session.isNull());
+        QTRY_VERIFY(session.isNull());
     }
 
     void sweepTimerRuns()
