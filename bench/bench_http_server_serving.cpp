@@ -7,12 +7,12 @@
 #include "http_server_core/http_response.h"
 #include "http_server_core/http_server.h"
 #include "minimal_http_responder.h"
+#include "system_info_kit/memory_use_info.h"
 #include "test_support/test_ca.h"
 #include "vudov_core/host_port.h"
 #include "vudov_network/tcp_listener.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -30,14 +30,7 @@ constexpr qint64 RssLastMark = 1000000;
 
 qint64 residentBytes()
 {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
+    return MemoryUseInfo::current().ramUsedByCurrentProcessInBytes();
 }
 
 void announce(const QByteArray &line)

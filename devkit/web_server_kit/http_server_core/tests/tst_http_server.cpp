@@ -1,4 +1,5 @@
 #include "http_test_server.h"
+#include "system_info_kit/memory_use_info.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 
@@ -51,14 +52,7 @@ QByteArray lineOfLength(const QByteArray &start, int length, const QByteArray &e
 
 qint64 residentBytes()
 {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
+    return MemoryUseInfo::current().ramUsedByCurrentProcessInBytes();
 }
 
 void addTlsRows(const char *name)
