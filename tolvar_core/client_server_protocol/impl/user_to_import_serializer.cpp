@@ -6,22 +6,20 @@ namespace client_server_protocol_impl {
 
 bool UserToImportSerializer::fromByteArray(const QByteArray &bytes, UserToImport *out)
 {
-    return readEntity(bytes, out,
-                      [](ArgReader &reader) {
-                          const QString userName = reader.readString();
-                          const QString password = reader.readString();
-                          const qint8 status = reader.readInt8();
-                          const bool isAdmin = reader.readBool();
-                          const QByteArray properties = reader.readByteArray();
-                          const QVector<qint64> roomIdsToJoin = reader.readInt64Vector();
-                          const QVector<qint64> roomIdsToModerate = reader.readInt64Vector();
-                          return [=] {
-                              return UserToImport(userName, password, UserStatus::fromInt(status), isAdmin,
-                                                  UserProperties::fromByteArray(properties), roomIdsToJoin,
-                                                  roomIdsToModerate);
-                          };
-                      })
-        .ok;
+    const EntityRead read = readEntity(bytes, out, [](ArgReader &reader) {
+        const QString userName = reader.readString();
+        const QString password = reader.readString();
+        const qint8 status = reader.readInt8();
+        const bool isAdmin = reader.readBool();
+        const QByteArray properties = reader.readByteArray();
+        const QVector<qint64> roomIdsToJoin = reader.readInt64Vector();
+        const QVector<qint64> roomIdsToModerate = reader.readInt64Vector();
+        return [=] {
+            return UserToImport(userName, password, UserStatus::fromInt(status), isAdmin,
+                                UserProperties::fromByteArray(properties), roomIdsToJoin, roomIdsToModerate);
+        };
+    });
+    return read.ok;
 }
 
 bool UserToImportSerializer::fromByteArray(const QByteArray &bytes, UserToImportList *out)
