@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QTest>
+
+#include <memory>
+
+#include "client_server_protocol/network_message.h"
+#include "element_rows.h"
+#include "golden_payloads.h"
+#include "test_support/log_capture.h"
+
+// Row helpers for the message tests of one family.
+namespace protocol_test {
+
+// The text of M::fromArgs for the M among Ms whose type is the given one;
+// an empty text for a type that is not among them.
+template <typename... Ms>
+QString fromArgsText(int type, const ArgList &args)
+{
+    QString text;
+    const bool found = ((int(Ms().type().value()) == type && (text = Ms::fromArgs(args).toString(), true)) || ...);
+    Q_UNUSED(found)
+    return text;
+}
+
+inline QByteArray goldenNamed(const QList<protocol_golden::GoldenPayload> &payloads, const QString &name)
+{
+    for (const protocol_golden::GoldenPayload &row : payloads) {
+        if (row.name == name)
+            return row.payload;
+    }
+    qFatal("no golden payload %s", qPrintable(name));
+    return QByteArray();
+}
+
+// A golden payload through the factory: built without a log line, printed as
+// the row says, encoded again byte for byte, by its clone too, and equal to
+// its seed in the factory's fuzz corpus (named as the row). Call it from the
+// test function, with no LogCapture of the caller's alive.
+inline void checkGoldenRow(const QByteArray &payload, const QString &text)
+{
+    test_support::LogCapture capture;
+    const std::unique_ptr<client_server_protocol::NetworkMessage> message(
+        client_server_protocol::NetworkMessage::createFromByteArray(payload));
+    QVERIFY(message);
+    QCOMPARE(message->toString(), text);
+    QCOMPARE(message->toByteArray(), payload);
+    const std::unique_ptr<client_server_protocol::NetworkMessage> copy(message->clone());
+    QCOMPARE(copy->toString(), text);
+    QCOMPARE(copy->toByteArray(), payload);
+    QCOMPARE(capture.records().size(), 0);
+
+    const QString corpus = QFINDTESTDATA("../../../fuzz/corpus/fuzz_client_server_protocol");
+    QVERIFY(!corpus.isEmpty());
+    QFile seed(QDir(corpus).filePath(QString::fromLatin1(QTest::currentDataTag())));
+    QVERIFY2(seed.open(QIODevice::ReadOnly), qPrintable(seed.fileName()));
+    QCOMPARE(seed.readAll(), payload);
+}
+
+// Where a captured line came from, for QVERIFY2: the file must end with
+// "client_server_protocol/" and the source's name.
+inline bool loggedFrom(const test_support::CapturedLog &record, const QString &source)
+{
+    return record.file.endsWith(QStringLiteral("client_server_protocol/") + source);
+}
+
+} // namespace protocol_test
