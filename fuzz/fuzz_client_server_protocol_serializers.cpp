@@ -2,36 +2,16 @@
 #include "client_server_protocol/impl/room_serializer.h"
 #include "client_server_protocol/impl/text_message_serializer.h"
 #include "client_server_protocol/impl/user_serializer.h"
+#include "serializer_round_trip.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
-#include <cstdlib>
 
-namespace {
-
-void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
-
-// What a list reader accepts must encode, and the encoding must read back to
-// a list that encodes to the same bytes.
-template <typename Serializer, typename List>
-void roundTrip(const QByteArray &bytes)
-{
-    List list;
-    if (!Serializer::fromByteArray(bytes, &list))
-        return;
-    const QByteArray encoded = Serializer::toByteArray(list);
-    List again;
-    if (!Serializer::fromByteArray(encoded, &again) || again.size() != list.size()
-        || Serializer::toByteArray(again) != encoded)
-        abort();
-}
-
-} // namespace
+using serializer_fuzzing::dropLogLine;
+using serializer_fuzzing::roundTrip;
 
 // The first byte chooses the list reader; the rest are its bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

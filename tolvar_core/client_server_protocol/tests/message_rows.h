@@ -38,12 +38,32 @@ inline QByteArray goldenNamed(const QList<protocol_golden::GoldenPayload> &paylo
     return QByteArray();
 }
 
-// A golden payload through the factory: built without a log line, printed as
-// the row says, encoded again byte for byte, by its clone too, and equal to
-// its seed in the factory's fuzz corpus (named as the row). Call it from the
-// test function, with no LogCapture of the caller's alive.
-inline void checkGoldenRow(const QByteArray &payload, const QString &text)
+inline QString wrongArgs(const QByteArray &elements)
 {
+    return QStringLiteral("Wrong args: \"%1\"").arg(args(elements).toString());
+}
+
+// Golden rows: the payload of the family's golden list named by the row, and
+// the text of the message the factory builds from it.
+inline void addGoldenColumns()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("text");
+}
+
+inline void addGoldenRow(const QList<protocol_golden::GoldenPayload> &payloads, const char *name, const QString &text)
+{
+    QTest::newRow(name) << goldenNamed(payloads, QString::fromLatin1(name)) << text;
+}
+
+// A golden row through the factory: built without a log line, printed as the
+// row says, encoded again byte for byte, by its clone too, and equal to its
+// seed in the factory's fuzz corpus (named as the row). No LogCapture of the
+// caller's may be alive.
+inline void checkGoldenRow()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, text);
     test_support::LogCapture capture;
     const std::unique_ptr<client_server_protocol::NetworkMessage> message(
         client_server_protocol::NetworkMessage::createFromByteArray(payload));
@@ -60,6 +80,39 @@ inline void checkGoldenRow(const QByteArray &payload, const QString &text)
     QFile seed(QDir(corpus).filePath(QString::fromLatin1(QTest::currentDataTag())));
     QVERIFY2(seed.open(QIODevice::ReadOnly), qPrintable(seed.fileName()));
     QCOMPARE(seed.readAll(), payload);
+}
+
+// Reading rows: the type, its elements, the text of what fromArgs gives and
+// the lines it logs; the last line is critical and comes from the class's
+// fromArgs, unless it is an enumeration's fallback line ("Unexpected ...",
+// from the enumeration's fromInt).
+inline void addReadingColumns()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("elements");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+}
+
+using FromArgsText = QString (*)(int type, const ArgList &args);
+
+inline void checkReadingRow(FromArgsText textOf)
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, elements);
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    test_support::LogCapture capture;
+    QCOMPARE(textOf(type, args(elements)), text);
+    QCOMPARE(capture.messages(), lines);
+    if (lines.isEmpty())
+        return;
+    const test_support::CapturedLog last = capture.records().last();
+    QCOMPARE(last.type, QtCriticalMsg);
+    if (last.message.startsWith(QLatin1String("Unexpected ")))
+        return;
+    const QString name = client_server_protocol::NetworkMessageType::fromInt16Value(qint16(type)).name();
+    QVERIFY2(last.function.contains(name + QStringLiteral("::fromArgs")), qPrintable(last.function));
 }
 
 // Where a captured line came from, for QVERIFY2: the file must end with

@@ -30,11 +30,6 @@ QString textOf(int type, const ArgList &args)
                                        TransmitSvcVideoFrameResponse, SvcVideoFrameEvent>(type, args);
 }
 
-QString wrongArgs(const QByteArray &elements)
-{
-    return QStringLiteral("Wrong args: \"%1\"").arg(protocol_test::args(elements).toString());
-}
-
 // The elements, then one Int64Vector per list.
 QByteArray withVectors(const Elements &head, const QList<QVector<qint64>> &vectors)
 {
@@ -64,12 +59,9 @@ class MediaMessagesTest : public QObject {
 private slots:
     void goldenPayloads_data()
     {
-        QTest::addColumn<QByteArray>("payload");
-        QTest::addColumn<QString>("text");
+        protocol_test::addGoldenColumns();
         const auto golden = [](const char *name, const QString &text) {
-            QTest::newRow(name) << protocol_test::goldenNamed(protocol_golden::mediaGoldenPayloads(),
-                                                             QString::fromLatin1(name))
-                                << text;
+            protocol_test::addGoldenRow(protocol_golden::mediaGoldenPayloads(), name, text);
         };
         golden("set_user_intercom_summary_request",
                "SetUserIntercomSummaryRequest[requestId()=71, m_listenInRoomIds={7, 3, 7}, m_talkToRoomIds={3}, "
@@ -95,36 +87,28 @@ private slots:
                                                    "m_svcVideoFrame="
                                                        + SvcVideoFrame().toString() + "]");
     }
-    void goldenPayloads()
-    {
-        QFETCH(QByteArray, payload);
-        QFETCH(QString, text);
-        protocol_test::checkGoldenRow(payload, text);
-    }
+    void goldenPayloads() { protocol_test::checkGoldenRow(); }
 
     void reading_data()
     {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QByteArray>("elements");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("lines");
+        protocol_test::addReadingColumns();
         QTest::newRow("148 request id alone")
             << 148 << QByteArray(Elements().int32(5))
             << "UserIntercomSummariesResponse[m_requestId=5, m_error=" + NoError + ", m_userIntercomSummaries={}]"
             << QStringList();
         const QByteArray incomplete = withVectors(Elements().int32(5).int64(9), {{1}, {2}});
         QTest::newRow("148 incomplete group") << 148 << incomplete << "UserIntercomSummariesResponse[Null]"
-                                              << QStringList{wrongArgs(incomplete)};
+                                              << QStringList{protocol_test::wrongArgs(incomplete)};
         const QByteArray secondIncomplete =
             withVectors(Elements().int32(5).int64(9), {{}, {}, {}, {}}) + withVectors(Elements().int64(10), {{}});
         QTest::newRow("148 second group incomplete") << 148 << secondIncomplete << "UserIntercomSummariesResponse[Null]"
-                                                     << QStringList{wrongArgs(secondIncomplete)};
+                                                     << QStringList{protocol_test::wrongArgs(secondIncomplete)};
         const QByteArray int32Group = withVectors(Elements().int32(5).int32(9), {{}, {}, {}, {}});
         QTest::newRow("148 user id as Int32") << 148 << int32Group << "UserIntercomSummariesResponse[Null]"
-                                              << QStringList{wrongArgs(int32Group)};
+                                              << QStringList{protocol_test::wrongArgs(int32Group)};
         const QByteArray noId = Elements().int64(5);
         QTest::newRow("148 request id as Int64")
-            << 148 << noId << "UserIntercomSummariesResponse[Null]" << QStringList{wrongArgs(noId)};
+            << 148 << noId << "UserIntercomSummariesResponse[Null]" << QStringList{protocol_test::wrongArgs(noId)};
         // Sets, sorted and without repeats, when the summary is built.
         QTest::newRow("148 room ids 4, 2, 4")
             << 148 << withVectors(Elements().int32(5).int64(9), {{4, 2, 4}, {}, {}, {}})
@@ -138,10 +122,10 @@ private slots:
             << QStringList();
         const QByteArray threeLists = withVectors(Elements().int32(5), {{}, {}, {}});
         QTest::newRow("272 three lists") << 272 << threeLists << "SetUserIntercomSummaryRequest[Null]"
-                                         << QStringList{wrongArgs(threeLists)};
+                                         << QStringList{protocol_test::wrongArgs(threeLists)};
         const QByteArray int32Publisher = Elements().int64(7).int32(41);
         QTest::newRow("136 publisher as Int32") << 136 << int32Publisher << "ScreenSharingFinishedEvent[Null]"
-                                                << QStringList{wrongArgs(int32Publisher)};
+                                                << QStringList{protocol_test::wrongArgs(int32Publisher)};
         QTest::newRow("261 ids 3 and 12")
             << 261 << withVectors(Elements().int32(5).int64(7), {{3, 12}})
             << "SetRemoteControlEnabledRequest[isNull()=false, requestId()=5, m_roomId=7, m_enabledUserIds=[3,12]]"
@@ -150,7 +134,7 @@ private slots:
         QTest::newRow("261 without ids")
             << 261 << noIds
             << "SetRemoteControlEnabledRequest[isNull()=true, requestId()=0, m_roomId=-1, m_enabledUserIds=[]]"
-            << QStringList{wrongArgs(noIds)};
+            << QStringList{protocol_test::wrongArgs(noIds)};
         QTest::newRow("165 from 1, 2, empty: a null frame")
             << 165 << QByteArray(Elements().int64(1).int64(2).bytes(QByteArray()))
             << "SvcVideoFrameEvent[m_svcVideoFrameEventId=1, m_senderUserId=2, m_svcVideoFrame="
@@ -158,34 +142,21 @@ private slots:
             << QStringList();
         const QByteArray notAFrame = Elements().int64(1).int64(2).bytes(Elements().int32(812).boolean(true));
         QTest::newRow("165 bytes that are no frame")
-            << 165 << notAFrame << "SvcVideoFrameEvent[Null]" << QStringList{wrongArgs(notAFrame)};
+            << 165 << notAFrame << "SvcVideoFrameEvent[Null]" << QStringList{protocol_test::wrongArgs(notAFrame)};
         const QByteArray stringFrame = Elements().int64(1).int64(2).string(QStringLiteral("frame"));
         QTest::newRow("165 frame as String")
-            << 165 << stringFrame << "SvcVideoFrameEvent[Null]" << QStringList{wrongArgs(stringFrame)};
+            << 165 << stringFrame << "SvcVideoFrameEvent[Null]" << QStringList{protocol_test::wrongArgs(stringFrame)};
         QTest::newRow("164 from 4, 123")
             << 164 << QByteArray(Elements().int32(4).int64(123))
             << "TransmitSvcVideoFrameResponse[requestId()=4, error()=" + NoError + ", m_serverUtcTimestampInMillis=123]"
             << QStringList();
         const QByteArray onlyFour = Elements().int32(4);
         QTest::newRow("164 from 4") << 164 << onlyFour << "TransmitSvcVideoFrameResponse[Null]"
-                                    << QStringList{wrongArgs(onlyFour)};
+                                    << QStringList{protocol_test::wrongArgs(onlyFour)};
         QTest::newRow("262 request id alone")
-            << 262 << onlyFour << "SetRemoteControlEnabledResponse[Null]" << QStringList{wrongArgs(onlyFour)};
+            << 262 << onlyFour << "SetRemoteControlEnabledResponse[Null]" << QStringList{protocol_test::wrongArgs(onlyFour)};
     }
-    void reading()
-    {
-        QFETCH(int, type);
-        QFETCH(QByteArray, elements);
-        QFETCH(QString, text);
-        QFETCH(QStringList, lines);
-        test_support::LogCapture capture;
-        QCOMPARE(textOf(type, protocol_test::args(elements)), text);
-        QCOMPARE(capture.messages(), lines);
-        if (!lines.isEmpty()) {
-            const QString name = NetworkMessageType::fromInt16Value(qint16(type)).name();
-            QVERIFY(capture.records().first().function.contains(name + QStringLiteral("::fromArgs")));
-        }
-    }
+    void reading() { protocol_test::checkReadingRow(&textOf); }
 
     void summariesAreFiveElementsEach()
     {

@@ -47,11 +47,6 @@ QString textOf(int type, const ArgList &args)
         SetUserStatusResponse, ForceUserToChangeItsPasswordRequest, ForceUserToChangeItsPasswordResponse>(type, args);
 }
 
-QString wrongArgs(const QByteArray &elements)
-{
-    return QStringLiteral("Wrong args: \"%1\"").arg(protocol_test::args(elements).toString());
-}
-
 } // namespace
 
 class UserAccountMessagesTest : public QObject {
@@ -60,12 +55,9 @@ class UserAccountMessagesTest : public QObject {
 private slots:
     void goldenPayloads_data()
     {
-        QTest::addColumn<QByteArray>("payload");
-        QTest::addColumn<QString>("text");
+        protocol_test::addGoldenColumns();
         const auto golden = [](const char *name, const QString &text) {
-            QTest::newRow(name) << protocol_test::goldenNamed(protocol_golden::userAccountGoldenPayloads(),
-                                                             QString::fromLatin1(name))
-                                << text;
+            protocol_test::addGoldenRow(protocol_golden::userAccountGoldenPayloads(), name, text);
         };
         const QString user = samples::user(QString()).toString();
         golden("create_user_request", "CreateUserRequest[m_userName=ines.k, m_password.length()=6]");
@@ -99,19 +91,11 @@ private slots:
                "ForceUserToChangeItsPasswordResponse[requestId()=58, " + NoError
                    + ", m_userId=41, m_newTemporaryPassword.length()=32]");
     }
-    void goldenPayloads()
-    {
-        QFETCH(QByteArray, payload);
-        QFETCH(QString, text);
-        protocol_test::checkGoldenRow(payload, text);
-    }
+    void goldenPayloads() { protocol_test::checkGoldenRow(); }
 
     void reading_data()
     {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QByteArray>("elements");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("lines");
+        protocol_test::addReadingColumns();
         const Elements head = Elements().int32(12).int64(41);
         // An unknown status is kept blocked, and the request stands.
         QTest::newRow("178 status 5") << 178 << QByteArray(Elements(head).int8(5))
@@ -119,17 +103,17 @@ private slots:
                                       << QStringList{"Unexpected intValue: 5"};
         const QByteArray int32Status = Elements(head).int32(1);
         QTest::newRow("178 status as Int32")
-            << 178 << int32Status << "SetUserStatusRequest[Null]" << QStringList{wrongArgs(int32Status)};
+            << 178 << int32Status << "SetUserStatusRequest[Null]" << QStringList{protocol_test::wrongArgs(int32Status)};
         QTest::newRow("172 bytes that are no property blob")
             << 172 << QByteArray(Elements(head).bytes(QByteArray::fromHex("ffff")))
             << "SetUserProfileFieldsRequest[m_userId=41, m_userProfileFields=" + UserProperties().toString() + "]"
             << QStringList();
         const QByteArray stringProfile = Elements(head).string(QStringLiteral("Ines"));
         QTest::newRow("172 profile as String")
-            << 172 << stringProfile << "SetUserProfileFieldsRequest[Null]" << QStringList{wrongArgs(stringProfile)};
+            << 172 << stringProfile << "SetUserProfileFieldsRequest[Null]" << QStringList{protocol_test::wrongArgs(stringProfile)};
         const QByteArray threePicture = Elements(head).bytes(QByteArray::fromHex("89504e47"));
         QTest::newRow("176 three elements")
-            << 176 << threePicture << "SetUserPictureRequest[Null]" << QStringList{wrongArgs(threePicture)};
+            << 176 << threePicture << "SetUserPictureRequest[Null]" << QStringList{protocol_test::wrongArgs(threePicture)};
         QTest::newRow("176 empty picture data removes the picture")
             << 176 << QByteArray(Elements(head).bytes(QByteArray()).bytes(QByteArray()))
             << "SetUserPictureRequest[m_userId=41, m_userPictureData.size()=0, m_userPictureProperties="
@@ -137,36 +121,27 @@ private slots:
             << QStringList();
         const QByteArray int8Admin = Elements(head).int8(1);
         QTest::newRow("174 admin flag as Int8")
-            << 174 << int8Admin << "SetUserAdminRoleRequest[Null]" << QStringList{wrongArgs(int8Admin)};
+            << 174 << int8Admin << "SetUserAdminRoleRequest[Null]" << QStringList{protocol_test::wrongArgs(int8Admin)};
         const QByteArray noName = Elements(head);
         QTest::newRow("105 without a name")
-            << 105 << noName << "SetUserNameRequest[Null]" << QStringList{wrongArgs(noName)};
+            << 105 << noName << "SetUserNameRequest[Null]" << QStringList{protocol_test::wrongArgs(noName)};
         const QByteArray int32User = Elements().int32(12).int32(41);
         QTest::newRow("304 user as Int32") << 304 << int32User << "ForceUserToChangeItsPasswordRequest[Null]"
-                                           << QStringList{wrongArgs(int32User)};
+                                           << QStringList{protocol_test::wrongArgs(int32User)};
         QTest::newRow("304 trailing elements are ignored")
             << 304 << QByteArray(Elements(head).string(QStringLiteral("more")))
             << "ForceUserToChangeItsPasswordRequest[m_userId=41]" << QStringList();
         const QByteArray badUser = Elements().int32(12).bytes(QByteArray()).bytes(Elements().int64(41));
         QTest::newRow("91 user bytes that do not read")
             << 91 << badUser << "CreateUserResponse[Null]"
-            << QStringList{"Cannot read QString by index 1", wrongArgs(badUser)};
+            << QStringList{"Cannot read QString by index 1", protocol_test::wrongArgs(badUser)};
         const QByteArray noUserId = Elements().int32(12).bytes(QByteArray());
         QTest::newRow("106 without the user id")
-            << 106 << noUserId << "SetUserNameResponse[Null]" << QStringList{wrongArgs(noUserId)};
+            << 106 << noUserId << "SetUserNameResponse[Null]" << QStringList{protocol_test::wrongArgs(noUserId)};
         QTest::newRow("108 without the user id")
-            << 108 << noUserId << "SetUserPasswordResponse[Null]" << QStringList{wrongArgs(noUserId)};
+            << 108 << noUserId << "SetUserPasswordResponse[Null]" << QStringList{protocol_test::wrongArgs(noUserId)};
     }
-    void reading()
-    {
-        QFETCH(int, type);
-        QFETCH(QByteArray, elements);
-        QFETCH(QString, text);
-        QFETCH(QStringList, lines);
-        test_support::LogCapture capture;
-        QCOMPARE(textOf(type, protocol_test::args(elements)), text);
-        QCOMPARE(capture.messages(), lines);
-    }
+    void reading() { protocol_test::checkReadingRow(&textOf); }
 
     void createdUserGoesWithoutItsHash()
     {

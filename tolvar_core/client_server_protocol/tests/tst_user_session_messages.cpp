@@ -27,11 +27,6 @@ QString textOf(int type, const ArgList &args)
                                        UserSessionInfoUpdatedEvent>(type, args);
 }
 
-QString wrongArgs(const QByteArray &elements)
-{
-    return QStringLiteral("Wrong args: \"%1\"").arg(protocol_test::args(elements).toString());
-}
-
 QString infoText(char hashByte, const QString &address, const QString &system)
 {
     return QStringLiteral("UserSessionInfo[m_userSessionIdHash=%1, m_userSessionCreatedUtcInMillis=1767225600000, "
@@ -47,12 +42,9 @@ class UserSessionMessagesTest : public QObject {
 private slots:
     void goldenPayloads_data()
     {
-        QTest::addColumn<QByteArray>("payload");
-        QTest::addColumn<QString>("text");
+        protocol_test::addGoldenColumns();
         const auto golden = [](const char *name, const QString &text) {
-            QTest::newRow(name) << protocol_test::goldenNamed(protocol_golden::userSessionGoldenPayloads(),
-                                                             QString::fromLatin1(name))
-                                << text;
+            protocol_test::addGoldenRow(protocol_golden::userSessionGoldenPayloads(), name, text);
         };
         const QString hash = QString::fromLatin1(QByteArray(16, '\x5a').toHex());
         golden("user_session_infos_request", "UserSessionInfosRequest[isNull()=false, requestId()=61, m_userId=42]");
@@ -69,19 +61,11 @@ private slots:
         golden("user_session_info_updated_event",
                "UserSessionInfoUpdatedEvent[m_userSessionInfo=" + infoText('\x5a', "127.0.0.1", "LinuxDesktop") + "]");
     }
-    void goldenPayloads()
-    {
-        QFETCH(QByteArray, payload);
-        QFETCH(QString, text);
-        protocol_test::checkGoldenRow(payload, text);
-    }
+    void goldenPayloads() { protocol_test::checkGoldenRow(); }
 
     void reading_data()
     {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QByteArray>("elements");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("lines");
+        protocol_test::addReadingColumns();
         // The hash's length is not this message's business.
         QTest::newRow("288 3-byte hash") << 288 << QByteArray(Elements().int32(4).bytes(QByteArray::fromHex("0a0b0c")))
                                          << "DeleteUserSessionRequest[requestId()=4, userSessionIdHash=0a0b0c]"
@@ -100,43 +84,28 @@ private slots:
         const QByteArray int32User = Elements().int32(3).int32(42);
         QTest::newRow("286 user as Int32")
             << 286 << int32User << "UserSessionInfosRequest[isNull()=true, requestId()=0, m_userId=0]"
-            << QStringList{wrongArgs(int32User)};
+            << QStringList{protocol_test::wrongArgs(int32User)};
         const QByteArray onlyId = Elements().int32(9);
         QTest::newRow("289 request id alone")
-            << 289 << onlyId << "DeleteUserSessionResponse[Null]" << QStringList{wrongArgs(onlyId)};
+            << 289 << onlyId << "DeleteUserSessionResponse[Null]" << QStringList{protocol_test::wrongArgs(onlyId)};
         const QByteArray badInfo = Elements().bytes(Elements().bytes(QByteArray(16, 'x')).int64(1).int32(1));
         QTest::newRow("290 info that does not read")
             << 290 << badInfo << "UserSessionCreatedEvent[Null]"
-            << QStringList{"Cannot read quint32 by index 2", wrongArgs(badInfo)};
+            << QStringList{"Cannot read quint32 by index 2", protocol_test::wrongArgs(badInfo)};
         QTest::newRow("292 info that does not read")
             << 292 << badInfo << "UserSessionInfoUpdatedEvent[Null]"
-            << QStringList{"Cannot read quint32 by index 2", wrongArgs(badInfo)};
+            << QStringList{"Cannot read quint32 by index 2", protocol_test::wrongArgs(badInfo)};
         const QByteArray stringInfo = Elements().string(QStringLiteral("x"));
         QTest::newRow("292 info as String")
-            << 292 << stringInfo << "UserSessionInfoUpdatedEvent[Null]" << QStringList{wrongArgs(stringInfo)};
+            << 292 << stringInfo << "UserSessionInfoUpdatedEvent[Null]" << QStringList{protocol_test::wrongArgs(stringInfo)};
         QTest::newRow("290 empty info bytes: the null info")
             << 290 << QByteArray(Elements().bytes(QByteArray()))
             << "UserSessionCreatedEvent[m_userSessionInfo=UserSessionInfo[Null]]" << QStringList();
         const QByteArray stringHash = Elements().string(QStringLiteral("5a"));
         QTest::newRow("291 hash as String")
-            << 291 << stringHash << "UserSessionDeletedEvent[Null]" << QStringList{wrongArgs(stringHash)};
+            << 291 << stringHash << "UserSessionDeletedEvent[Null]" << QStringList{protocol_test::wrongArgs(stringHash)};
     }
-    void reading()
-    {
-        QFETCH(int, type);
-        QFETCH(QByteArray, elements);
-        QFETCH(QString, text);
-        QFETCH(QStringList, lines);
-        test_support::LogCapture capture;
-        QCOMPARE(textOf(type, protocol_test::args(elements)), text);
-        QCOMPARE(capture.messages(), lines);
-        if (!lines.isEmpty()) {
-            const QString name = NetworkMessageType::fromInt16Value(qint16(type)).name();
-            const test_support::CapturedLog last = capture.records().last();
-            QCOMPARE(last.type, QtCriticalMsg);
-            QVERIFY2(last.function.contains(name + QStringLiteral("::fromArgs")), qPrintable(last.function));
-        }
-    }
+    void reading() { protocol_test::checkReadingRow(&textOf); }
 
     void sessionListThatDoesNotDecode()
     {
@@ -148,7 +117,7 @@ private slots:
         QCOMPARE(response.requestId(), 0);
         QCOMPARE(response.userId(), qint64(0));
         QCOMPARE(capture.messages(),
-                 (QStringList{QStringLiteral("Cannot read QByteArray by index 0"), wrongArgs(elements)}));
+                 (QStringList{QStringLiteral("Cannot read QByteArray by index 0"), protocol_test::wrongArgs(elements)}));
 
         capture.clear();
         const UserSessionInfosResponse empty(8, ResponseError(), 42, UserSessionInfoList());
