@@ -275,6 +275,10 @@ private slots:
         const std::unique_ptr<NetworkMessage> copy(message->clone());
         QCOMPARE(copy->toString(), text);
         QCOMPARE(capture.records().size(), 0);
+        for (const QByteArray &secret : {PasswordSentinel, OtherPasswordSentinel}) {
+            const QString leak = protocol_test::leakIn(message->toString() + copy->toString(), secret);
+            QVERIFY2(leak.isEmpty(), qPrintable(leak));
+        }
 
         QCOMPARE(NetworkMessage::createFromByteArray(protocol_test::payload(quint16(type), broken)), nullptr);
         const QString name = NetworkMessageType::fromInt16Value(qint16(type)).name();
