@@ -4,36 +4,19 @@
 #include "client_server_protocol/impl/user_serializer.h"
 #include "serializer_round_trip.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QtGlobal>
-
 #include <cstdint>
 
-using serializer_fuzzing::dropLogLine;
 using serializer_fuzzing::roundTrip;
 
-// The first byte chooses the list reader; the rest are its bytes.
+// The first byte chooses the list reader: 0 text messages, 1 attachments,
+// 2 users, 3 rooms; the rest are its bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QtMessageHandler previous = qInstallMessageHandler(dropLogLine);
-    Q_UNUSED(previous)
-    if (size == 0)
-        return 0;
-    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, int(size - 1));
-    switch (data[0] % 4) {
-    case 0:
-        roundTrip<client_server_protocol::TextMessageSerializer, TextMessageList>(bytes);
-        break;
-    case 1:
-        roundTrip<client_server_protocol::AttachmentSerializer, AttachmentList>(bytes);
-        break;
-    case 2:
-        roundTrip<client_server_protocol_impl::UserSerializer, UserList>(bytes);
-        break;
-    default:
-        roundTrip<client_server_protocol_impl::RoomSerializer, RoomList>(bytes);
-        break;
-    }
-    return 0;
+    static const serializer_fuzzing::Reader readers[] = {
+        &roundTrip<client_server_protocol::TextMessageSerializer, TextMessageList>,
+        &roundTrip<client_server_protocol::AttachmentSerializer, AttachmentList>,
+        &roundTrip<client_server_protocol_impl::UserSerializer, UserList>,
+        &roundTrip<client_server_protocol_impl::RoomSerializer, RoomList>,
+    };
+    return serializer_fuzzing::feedChosenReader(data, size, readers);
 }

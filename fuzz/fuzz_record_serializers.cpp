@@ -4,37 +4,19 @@
 #include "client_server_protocol/impl/user_to_import_serializer.h"
 #include "serializer_round_trip.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QtGlobal>
-
 #include <cstdint>
 
-using serializer_fuzzing::dropLogLine;
 using serializer_fuzzing::roundTrip;
 
-// The first byte chooses the record reader; the rest are its bytes.
+// The first byte chooses the record reader: 0 video frame, 1 health sample,
+// 2 session list, 3 import list; the rest are its bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QtMessageHandler previous = qInstallMessageHandler(dropLogLine);
-    Q_UNUSED(previous)
-    if (size == 0)
-        return 0;
-    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, int(size - 1));
-    switch (data[0] % 4) {
-    case 0:
-        roundTrip<client_server_protocol_impl::SvcVideoFrameSerializer, SvcVideoFrame>(bytes);
-        break;
-    case 1:
-        roundTrip<client_server_protocol::ServerHealthSerializer, TolvarServerHealth>(bytes);
-        break;
-    case 2:
-        roundTrip<client_server_protocol_impl::UserSessionInfoSerializer, UserSessionInfoList>(bytes);
-        break;
-    default:
-        roundTrip<client_server_protocol_impl::UserToImportSerializer, client_server_protocol_impl::UserToImportList>(
-            bytes);
-        break;
-    }
-    return 0;
+    static const serializer_fuzzing::Reader readers[] = {
+        &roundTrip<client_server_protocol_impl::SvcVideoFrameSerializer, SvcVideoFrame>,
+        &roundTrip<client_server_protocol::ServerHealthSerializer, TolvarServerHealth>,
+        &roundTrip<client_server_protocol_impl::UserSessionInfoSerializer, UserSessionInfoList>,
+        &roundTrip<client_server_protocol_impl::UserToImportSerializer, client_server_protocol_impl::UserToImportList>,
+    };
+    return serializer_fuzzing::feedChosenReader(data, size, readers);
 }

@@ -56,22 +56,22 @@ inline void addGoldenRow(const QList<protocol_golden::GoldenPayload> &payloads, 
     QTest::newRow(name) << goldenNamed(payloads, QString::fromLatin1(name)) << text;
 }
 
-// A golden row through the factory: built without a log line, printed as the
-// row says, encoded again byte for byte, by its clone too, and equal to its
-// seed in the factory's fuzz corpus (named as the row). No LogCapture of the
-// caller's may be alive.
-inline void checkGoldenRow()
+// A golden payload through the factory: built without a log line, printed
+// as text says (unless text is null), encoded again byte for byte, by its
+// clone too, and equal to its seed in the factory's fuzz corpus, named as the
+// current data row. No LogCapture of the caller's may be alive.
+inline void checkGoldenPayload(const QByteArray &payload, const QString &text = QString())
 {
-    QFETCH(QByteArray, payload);
-    QFETCH(QString, text);
     test_support::LogCapture capture;
     const std::unique_ptr<client_server_protocol::NetworkMessage> message(
         client_server_protocol::NetworkMessage::createFromByteArray(payload));
     QVERIFY(message);
-    QCOMPARE(message->toString(), text);
+    QCOMPARE(message->type(), client_server_protocol::NetworkMessage::type(payload));
+    if (!text.isNull())
+        QCOMPARE(message->toString(), text);
     QCOMPARE(message->toByteArray(), payload);
     const std::unique_ptr<client_server_protocol::NetworkMessage> copy(message->clone());
-    QCOMPARE(copy->toString(), text);
+    QCOMPARE(copy->toString(), message->toString());
     QCOMPARE(copy->toByteArray(), payload);
     QCOMPARE(capture.records().size(), 0);
 
@@ -80,6 +80,14 @@ inline void checkGoldenRow()
     QFile seed(QDir(corpus).filePath(QString::fromLatin1(QTest::currentDataTag())));
     QVERIFY2(seed.open(QIODevice::ReadOnly), qPrintable(seed.fileName()));
     QCOMPARE(seed.readAll(), payload);
+}
+
+// The row's payload and text through checkGoldenPayload.
+inline void checkGoldenRow()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, text);
+    checkGoldenPayload(payload, text);
 }
 
 // Reading rows: the type, its elements, the text of what fromArgs gives and
