@@ -66,6 +66,55 @@ private:
     QStringList m_statements;
 };
 
+// Counts the virtual machine steps of the connection's statements and, once
+// `budget` have run, interrupts them: a read then fails while stepping, as a
+// damaged page or an interrupt would make it. Without a budget it only counts,
+// which gives the budget that cuts a given operation short.
+class ProgressInterrupt {
+public:
+    explicit ProgressInterrupt(const QSqlDatabase &database, qint64 budget = -1)
+        : m_handle(sqliteHandle(database)), m_budget(budget)
+    {
+        sqlite3_progress_handler(m_handle, 1, &ProgressInterrupt::callback, this);
+    }
+    ~ProgressInterrupt() { sqlite3_progress_handler(m_handle, 0, nullptr, nullptr); }
+    ProgressInterrupt(const ProgressInterrupt &) = delete;
+    ProgressInterrupt &operator=(const ProgressInterrupt &) = delete;
+    qint64 steps() const { return m_steps; }
+
+private:
+    static int callback(void *context)
+    {
+        auto *self = static_cast<ProgressInterrupt *>(context);
+        ++self->m_steps;
+        return self->m_budget >= 0 && self->m_steps > self->m_budget ? 1 : 0;
+    }
+    sqlite3 *m_handle;
+    qint64 m_budget;
+    qint64 m_steps = 0;
+};
+
+// Runs the operation once to count its steps, then again with the connection
+// interrupted after three quarters of them (past the execution's first step
+// when many rows are read); gives the exception's text, or empty when nothing
+// was thrown.
+inline QString failureWhileStepping(const QSqlDatabase &database, const std::function<void()> &operation)
+{
+    qint64 steps = 0;
+    {
+        ProgressInterrupt count(database);
+        operation();
+        steps = count.steps();
+    }
+    ProgressInterrupt cut(database, steps * 3 / 4);
+    try {
+        operation();
+    } catch (const StorageException &exception) {
+        return exception.toString();
+    }
+    return QString();
+}
+
 // A second connection on the same file, opened for one query at a time, so
 // that it never holds a lock between checks.
 inline QVariantList readColumn(const QString &path, const QString &sql)

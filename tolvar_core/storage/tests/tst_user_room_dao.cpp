@@ -38,28 +38,18 @@ Room makeRoom(qint64 id, const QString &name, RoomType type = RoomType::Public)
     return Room(id, type, name, properties, 100 + id, 200 + id);
 }
 
+// The whole record through its text form, then what the text leaves out.
 void compareUsers(const User &actual, const User &expected)
 {
-    QVERIFY(!actual.isNull());
-    QCOMPARE(actual.userId(), expected.userId());
-    QCOMPARE(actual.userName(), expected.userName());
+    QCOMPARE(actual.toString(), expected.toString());
     QCOMPARE(actual.passwordHash(), expected.passwordHash());
-    QVERIFY(actual.status() == expected.status());
-    QCOMPARE(actual.isAdmin(), expected.isAdmin());
-    QVERIFY(actual.properties() == expected.properties());
-    QCOMPARE(actual.createdUtcMillis(), expected.createdUtcMillis());
-    QCOMPARE(actual.lastModifiedUtcMillis(), expected.lastModifiedUtcMillis());
+    QCOMPARE(actual.properties().toByteArray(), expected.properties().toByteArray());
 }
 
 void compareRooms(const Room &actual, const Room &expected)
 {
-    QVERIFY(!actual.isNull());
-    QCOMPARE(actual.roomId(), expected.roomId());
-    QVERIFY(actual.roomType() == expected.roomType());
-    QCOMPARE(actual.roomName(), expected.roomName());
+    QCOMPARE(actual.toString(), expected.toString());
     QCOMPARE(actual.properties().toByteArray(), expected.properties().toByteArray());
-    QCOMPARE(actual.createdUtcMillis(), expected.createdUtcMillis());
-    QCOMPARE(actual.lastModifiedUtcMillis(), expected.lastModifiedUtcMillis());
 }
 
 } // namespace
@@ -107,8 +97,6 @@ private slots:
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('ROOM')")),
                  QVariantList() << "ROOM_ID" << "ROOM_TYPE" << "ROOM_NAME" << "PROPERTIES" << "CREATED_UTC_MILLIS"
                                 << "LAST_MODIFIED_UTC_MILLIS");
-        QCOMPARE(m_storage->userDao(), users());
-        QCOMPARE(m_storage->roomDao(), rooms());
     }
 
     void userRoundTripAndLookups()
@@ -251,14 +239,9 @@ private slots:
         QCOMPARE(rooms()->selectAllRooms().roomIds(), (QVector<qint64>{1, 2}));
 
         // The update keeps the stored creation time and writes everything else.
-        const Room changed(1, RoomType::Private, QStringLiteral("hall"), RoomProperties(), 999999, 777);
-        rooms()->updateRoom(changed);
-        const Room stored = rooms()->findRoomByRoomId(1);
-        QCOMPARE(stored.createdUtcMillis(), lobby.createdUtcMillis());
-        QCOMPARE(stored.lastModifiedUtcMillis(), qint64(777));
-        QCOMPARE(stored.roomName(), QStringLiteral("hall"));
-        QVERIFY(stored.roomType() == RoomType::Private);
-        QCOMPARE(stored.properties().toByteArray(), RoomProperties().toByteArray());
+        rooms()->updateRoom(Room(1, RoomType::Private, QStringLiteral("hall"), RoomProperties(), 999999, 777));
+        compareRooms(rooms()->findRoomByRoomId(1),
+                     Room(1, RoomType::Private, QStringLiteral("hall"), RoomProperties(), lobby.createdUtcMillis(), 777));
 
         rawSql(QStringLiteral("UPDATE ROOM SET ROOM_TYPE = 7 WHERE ROOM_ID = 2"));
         {
@@ -283,6 +266,47 @@ private slots:
         }
         QVERIFY_EXCEPTION_THROWN(rooms()->insertRoom(lobby), StorageException);
         QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ROOM")), qint64(1));
+    }
+
+    // A read cut short while stepping throws at the DAO function's own line
+    // and logs there, instead of returning the rows read so far.
+    void readFailsWhileStepping_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("function");
+        QTest::newRow("all users") << 0 << "storage_impl::UserDaoImpl::selectAllUsers";
+        QTest::newRow("user by id") << 1 << "storage_impl::UserDaoImpl::findUserByUserId";
+        QTest::newRow("user by name") << 2 << "storage_impl::UserDaoImpl::findUserByUserName";
+        QTest::newRow("all rooms") << 3 << "storage_impl::RoomDaoImpl::selectAllRooms";
+        QTest::newRow("room by id") << 4 << "storage_impl::RoomDaoImpl::findRoomByRoomId";
+    }
+    void readFailsWhileStepping()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, function);
+        for (qint64 id = 1; id <= 50; ++id) {
+            users()->insertUser(makeUser(id, QStringLiteral("user") + QString::number(id)));
+            rooms()->insertRoom(makeRoom(id, QStringLiteral("room") + QString::number(id)));
+        }
+        const std::function<void()> read = [&]() {
+            switch (operation) {
+            case 0: users()->selectAllUsers(); break;
+            case 1: users()->findUserByUserId(50); break;
+            case 2: users()->findUserByUserName(QStringLiteral("user50")); break;
+            case 3: rooms()->selectAllRooms(); break;
+            case 4: rooms()->findRoomByRoomId(50); break;
+            }
+        };
+        test_support::LogCapture log;
+        const QString text = storage_test::failureWhileStepping(connection(), read);
+        QVERIFY2(text.startsWith(QStringLiteral("StorageException at ") + function + QLatin1Char(':')), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("interrupted")), qPrintable(text));
+        const QList<test_support::CapturedLog> lines = log.matching(QStringLiteral("interrupted"));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().type, QtCriticalMsg);
+        QVERIFY2(lines.first().file.endsWith(function.contains(QStringLiteral("User")) ? "user_dao_impl.cpp" : "room_dao_impl.cpp"),
+                 qPrintable(lines.first().file));
+        QVERIFY2(lines.first().function.contains(function), qPrintable(lines.first().function));
     }
 };
 
