@@ -1,16 +1,22 @@
 #pragma once
 
+#include "persistent_data_entities/room.h"
+#include "persistent_data_entities/user.h"
 #include "storage/storage_exception.h"
+#include "storage/storage_impl/src/storage_impl.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlError>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 namespace storage_test {
@@ -55,6 +61,7 @@ public:
         sqlite3_trace_v2(sqliteHandle(database), SQLITE_TRACE_STMT, &StatementTrace::callback, this);
     }
     int count(const char *sql) const { return m_statements.count(QString::fromUtf8(sql)); }
+    const QStringList &statements() const { return m_statements; }
     void detach(const QSqlDatabase &database) { sqlite3_trace_v2(sqliteHandle(database), 0, nullptr, nullptr); }
 
 private:
@@ -95,10 +102,11 @@ private:
 };
 
 // Runs the operation once to count its steps, then again with the connection
-// interrupted after three quarters of them (past the execution's first step
-// when many rows are read); gives the exception's text, or empty when nothing
-// was thrown.
-inline QString failureWhileStepping(const QSqlDatabase &database, const std::function<void()> &operation)
+// interrupted after the given share of them (three quarters lie past the
+// execution's first step when many rows are read); gives the exception's
+// text, or empty when nothing was thrown.
+inline QString failureWhileStepping(const QSqlDatabase &database, const std::function<void()> &operation,
+                                    double share = 0.75)
 {
     qint64 steps = 0;
     {
@@ -106,7 +114,7 @@ inline QString failureWhileStepping(const QSqlDatabase &database, const std::fun
         operation();
         steps = count.steps();
     }
-    ProgressInterrupt cut(database, steps * 3 / 4);
+    ProgressInterrupt cut(database, qint64(double(steps) * share));
     try {
         operation();
     } catch (const StorageException &exception) {
@@ -114,6 +122,86 @@ inline QString failureWhileStepping(const QSqlDatabase &database, const std::fun
     }
     return QString();
 }
+
+// A storage over a fresh file "tolvar_server_database_v9.db" in a temporary
+// folder, for the DAO tests.
+class StorageFile {
+public:
+    // False when the folder or init failed.
+    bool open()
+    {
+        m_dir.reset(new QTemporaryDir);
+        m_path = m_dir->filePath(QStringLiteral("tolvar_server_database_v9.db"));
+        return m_dir->isValid() && reopen();
+    }
+    // Closes the storage (committing what is open) and opens the same file again.
+    bool reopen()
+    {
+        m_storage.reset();
+        m_storage.reset(new StorageImpl);
+        return m_storage->init(m_path);
+    }
+    void close()
+    {
+        m_storage.reset();
+        m_dir.reset();
+    }
+    StorageImpl *storage() const { return m_storage.get(); }
+    const QString &path() const { return m_path; }
+    QSqlDatabase connection() const { return QSqlDatabase::database(m_path, false); }
+    // Runs SQL on the storage's own connection, as a damaged or foreign file
+    // would hold it; false (with the error logged) on failure.
+    bool rawSql(const QString &sql) const
+    {
+        const QSqlError error = connection().exec(sql).lastError();
+        if (error.isValid())
+            qWarning() << sql << error.text();
+        return !error.isValid();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StorageImpl> m_storage;
+    QString m_path;
+};
+
+inline User makeUser(qint64 id, const QString &name)
+{
+    UserProperties properties;
+    properties.setFirstName(QStringLiteral("Åsa ") + name);
+    properties.setLastName(QStringLiteral("Lind"));
+    properties.setDateOfBirth(QDate(1990, 4, 1));
+    properties.setEmailAddresses({name + QStringLiteral("@example.org")});
+    properties.setPhoneNumbers({QStringLiteral("+46 1"), QStringLiteral("+46 2")});
+    properties.setIsUserForcedToChangeItsPassword(true);
+    return User(id, name, QStringLiteral("hash-of-") + name, UserStatus::Active, id % 2 == 0, properties, 1000 + id,
+                2000 + id);
+}
+
+inline Room makeRoom(qint64 id, const QString &name, RoomType type = RoomType::Public)
+{
+    RoomProperties properties;
+    properties.setAutoAddNewUsersToThisRoom(true);
+    properties.setCanUserSelfRemoveFromThisRoom(false);
+    return Room(id, type, name, properties, 100 + id, 200 + id);
+}
+
+// Lowers the connection's statement length limit while it lives, so that
+// IN-lists are cut into chunks of a few ids.
+class SqlLengthLimit {
+public:
+    SqlLengthLimit(const QSqlDatabase &database, int limit)
+        : m_handle(sqliteHandle(database)), m_previous(sqlite3_limit(m_handle, SQLITE_LIMIT_SQL_LENGTH, limit))
+    {
+    }
+    ~SqlLengthLimit() { sqlite3_limit(m_handle, SQLITE_LIMIT_SQL_LENGTH, m_previous); }
+    SqlLengthLimit(const SqlLengthLimit &) = delete;
+    SqlLengthLimit &operator=(const SqlLengthLimit &) = delete;
+
+private:
+    sqlite3 *m_handle;
+    int m_previous;
+};
 
 // A second connection on the same file, opened for one query at a time, so
 // that it never holds a lock between checks.

@@ -17,27 +17,6 @@
 
 namespace {
 
-User makeUser(qint64 id, const QString &name)
-{
-    UserProperties properties;
-    properties.setFirstName(QStringLiteral("Åsa ") + name);
-    properties.setLastName(QStringLiteral("Lind"));
-    properties.setDateOfBirth(QDate(1990, 4, 1));
-    properties.setEmailAddresses({name + QStringLiteral("@example.org")});
-    properties.setPhoneNumbers({QStringLiteral("+46 1"), QStringLiteral("+46 2")});
-    properties.setIsUserForcedToChangeItsPassword(true);
-    return User(id, name, QStringLiteral("hash-of-") + name, UserStatus::Active, id % 2 == 0, properties, 1000 + id,
-                2000 + id);
-}
-
-Room makeRoom(qint64 id, const QString &name, RoomType type = RoomType::Public)
-{
-    RoomProperties properties;
-    properties.setAutoAddNewUsersToThisRoom(true);
-    properties.setCanUserSelfRemoveFromThisRoom(false);
-    return Room(id, type, name, properties, 100 + id, 200 + id);
-}
-
 // The whole record through its text form, then what the text leaves out.
 void compareUsers(const User &actual, const User &expected)
 {
@@ -57,39 +36,30 @@ void compareRooms(const Room &actual, const Room &expected)
 class UserRoomDaoTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<StorageImpl> m_storage;
+    storage_test::StorageFile m_file;
     QString m_path;
 
-    UserDao *users() { return m_storage->userDao(); }
-    RoomDao *rooms() { return m_storage->roomDao(); }
-    QSqlDatabase connection() const { return QSqlDatabase::database(m_path, false); }
-    void reopen()
-    {
-        m_storage.reset(new StorageImpl);
-        QVERIFY(m_storage->init(m_path));
-    }
-    // Runs SQL on the storage's own connection, as a damaged or foreign file would hold it.
-    void rawSql(const QString &sql) { QVERIFY2(!connection().exec(sql).lastError().isValid(), qPrintable(sql)); }
+    UserDao *users() { return m_file.storage()->userDao(); }
+    RoomDao *rooms() { return m_file.storage()->roomDao(); }
+    QSqlDatabase connection() const { return m_file.connection(); }
+    void rawSql(const QString &sql) { QVERIFY(m_file.rawSql(sql)); }
 
 private slots:
     void init()
     {
-        m_dir.reset(new QTemporaryDir);
-        m_path = m_dir->filePath(QStringLiteral("tolvar_server_database_v9.db"));
-        reopen();
+        QVERIFY(m_file.open());
+        m_path = m_file.path();
     }
-    void cleanup()
-    {
-        m_storage.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_file.close(); }
 
     void schema()
     {
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")),
-                 QVariantList() << "IDX_USER_USER_NAME" << "ID_COUNTER" << "ROOM" << "USER"
-                                << "sqlite_autoindex_USER_1");
+                 QVariantList() << "IDX_TEXT_MESSAGE_ROOM_ID" << "IDX_TEXT_MESSAGE_USER_ID"
+                                << "IDX_USER_TO_ROOM_RELATION_ROOM_ID" << "IDX_USER_TO_ROOM_RELATION_USER_ID"
+                                << "IDX_USER_USER_NAME" << "ID_COUNTER" << "ROOM" << "TEXT_MESSAGE" << "USER"
+                                << "USER_PICTURE" << "USER_TO_ROOM_RELATION" << "sqlite_autoindex_USER_1"
+                                << "sqlite_autoindex_USER_TO_ROOM_RELATION_1");
         // Rows are read by position: the column order is part of the file format.
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('USER')")),
                  QVariantList() << "USER_ID" << "USER_NAME" << "PASSWORD_HASH" << "ACCOUNT_STATUS" << "IS_ADMIN"
@@ -97,6 +67,20 @@ private slots:
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('ROOM')")),
                  QVariantList() << "ROOM_ID" << "ROOM_TYPE" << "ROOM_NAME" << "PROPERTIES" << "CREATED_UTC_MILLIS"
                                 << "LAST_MODIFIED_UTC_MILLIS");
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('USER_PICTURE')")),
+                 QVariantList() << "USER_ID" << "IMAGE_DATA" << "PROPERTIES" << "CREATED_UTC_MILLIS"
+                                << "LAST_MODIFIED_UTC_MILLIS");
+        QCOMPARE(storage_test::readColumn(m_path,
+                                          QStringLiteral("SELECT name FROM pragma_table_info('USER_TO_ROOM_RELATION')")),
+                 QVariantList() << "USER_ID" << "ROOM_ID" << "PROPERTIES");
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('TEXT_MESSAGE')")),
+                 QVariantList() << "TEXT_MESSAGE_ID" << "USER_ID" << "ROOM_ID" << "PARENT_TEXT_MESSAGE_ID"
+                                << "TEXT_MESSAGE_TYPE" << "TEXT_MARKUP_TYPE" << "TEXT_MESSAGE_TEXT" << "PROPERTIES"
+                                << "CREATED_UTC_MILLIS" << "LAST_MODIFIED_UTC_MILLIS");
+        // Every getter hands out its DAO once init ran.
+        QVERIFY(m_file.storage()->userPictureDao() != nullptr);
+        QVERIFY(m_file.storage()->userToRoomRelationDao() != nullptr);
+        QVERIFY(m_file.storage()->textMessageDao() != nullptr);
     }
 
     void userRoundTripAndLookups()
@@ -108,8 +92,8 @@ private slots:
         QCOMPARE(users()->nextUserId(), qint64(3));
         QCOMPARE(rooms()->nextRoomId(), qint64(1));
 
-        const User anna = makeUser(1, QStringLiteral("anna"));
-        const User bert = makeUser(2, QStringLiteral("bert"));
+        const User anna = storage_test::makeUser(1, QStringLiteral("anna"));
+        const User bert = storage_test::makeUser(2, QStringLiteral("bert"));
         users()->insertUser(anna);
         users()->insertUser(bert);
         compareUsers(users()->findUserByUserId(1), anna);
@@ -126,7 +110,7 @@ private slots:
         users()->updateUser(renamed);
         compareUsers(users()->findUserByUserId(2), renamed);
         QVERIFY(users()->findUserByUserName(QStringLiteral("bert")).isNull());
-        users()->updateUser(makeUser(42, QStringLiteral("nobody")));
+        users()->updateUser(storage_test::makeUser(42, QStringLiteral("nobody")));
         QCOMPARE(users()->selectAllUsers().size(), 2);
 
         users()->deleteUserByUserId(1);
@@ -161,8 +145,8 @@ private slots:
         QFETCH(int, operation);
         QFETCH(QString, where);
         QFETCH(QString, message);
-        users()->insertUser(makeUser(1, QStringLiteral("anna")));
-        users()->insertUser(makeUser(2, QStringLiteral("bert")));
+        users()->insertUser(storage_test::makeUser(1, QStringLiteral("anna")));
+        users()->insertUser(storage_test::makeUser(2, QStringLiteral("bert")));
         rawSql(QStringLiteral("CREATE TABLE CHILD (USER_ID INTEGER, FOREIGN KEY (USER_ID) REFERENCES USER (USER_ID))"));
         rawSql(QStringLiteral("INSERT INTO CHILD VALUES (1)"));
         QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("USER")), qint64(2));
@@ -170,14 +154,14 @@ private slots:
         test_support::LogCapture log;
         storage_test::EventDispatch dispatch;
         dispatch.post([&]() {
-            users()->insertUser(makeUser(3, QStringLiteral("cleo")));
+            users()->insertUser(storage_test::makeUser(3, QStringLiteral("cleo")));
             switch (operation) {
-            case 0: users()->insertUser(makeUser(1, QStringLiteral("other"))); break;
-            case 1: users()->insertUser(makeUser(4, QStringLiteral("anna"))); break;
-            case 2: users()->updateUser(makeUser(2, QStringLiteral("anna"))); break;
+            case 0: users()->insertUser(storage_test::makeUser(1, QStringLiteral("other"))); break;
+            case 1: users()->insertUser(storage_test::makeUser(4, QStringLiteral("anna"))); break;
+            case 2: users()->updateUser(storage_test::makeUser(2, QStringLiteral("anna"))); break;
             case 3: users()->deleteUserByUserId(1); break;
             }
-            users()->insertUser(makeUser(5, QStringLiteral("never")));
+            users()->insertUser(storage_test::makeUser(5, QStringLiteral("never")));
         });
         QTRY_COMPARE(dispatch.caught().size(), 1);
         QVERIFY2(dispatch.caught().first().startsWith(QStringLiteral("StorageException at ") + where),
@@ -197,8 +181,8 @@ private slots:
         qint64 seenInsideTurn = -1;
         qint64 countersInsideTurn = -1;
         dispatch.post([&]() {
-            users()->insertUser(makeUser(users()->nextUserId(), QStringLiteral("anna")));
-            rooms()->insertRoom(makeRoom(rooms()->nextRoomId(), QStringLiteral("lobby")));
+            users()->insertUser(storage_test::makeUser(users()->nextUserId(), QStringLiteral("anna")));
+            rooms()->insertRoom(storage_test::makeRoom(rooms()->nextRoomId(), QStringLiteral("lobby")));
             seenInsideTurn = storage_test::rowCount(m_path, QStringLiteral("USER"))
                              + storage_test::rowCount(m_path, QStringLiteral("ROOM"));
             countersInsideTurn = storage_test::rowCount(m_path, QStringLiteral("ID_COUNTER"));
@@ -215,12 +199,11 @@ private slots:
 
     void reopenKeepsRows()
     {
-        users()->insertUser(makeUser(users()->nextUserId(), QStringLiteral("anna")));
-        rooms()->insertRoom(makeRoom(rooms()->nextRoomId(), QStringLiteral("lobby")));
-        m_storage.reset();
-        reopen();
-        compareUsers(users()->findUserByUserId(1), makeUser(1, QStringLiteral("anna")));
-        compareRooms(rooms()->findRoomByRoomId(1), makeRoom(1, QStringLiteral("lobby")));
+        users()->insertUser(storage_test::makeUser(users()->nextUserId(), QStringLiteral("anna")));
+        rooms()->insertRoom(storage_test::makeRoom(rooms()->nextRoomId(), QStringLiteral("lobby")));
+        QVERIFY(m_file.reopen());
+        compareUsers(users()->findUserByUserId(1), storage_test::makeUser(1, QStringLiteral("anna")));
+        compareRooms(rooms()->findRoomByRoomId(1), storage_test::makeRoom(1, QStringLiteral("lobby")));
         QCOMPARE(users()->nextUserId(), qint64(2));
         QCOMPARE(rooms()->nextRoomId(), qint64(2));
     }
@@ -229,8 +212,8 @@ private slots:
     {
         QCOMPARE(rooms()->selectAllRooms().size(), 0);
         QVERIFY(rooms()->findRoomByRoomId(1).isNull());
-        const Room lobby = makeRoom(1, QStringLiteral("lobby"));
-        const Room unnamed = makeRoom(2, QString(), RoomType::Private);
+        const Room lobby = storage_test::makeRoom(1, QStringLiteral("lobby"));
+        const Room unnamed = storage_test::makeRoom(2, QString(), RoomType::Private);
         rooms()->insertRoom(lobby);
         rooms()->insertRoom(unnamed);
         compareRooms(rooms()->findRoomByRoomId(1), lobby);
@@ -285,8 +268,8 @@ private slots:
         QFETCH(int, operation);
         QFETCH(QString, function);
         for (qint64 id = 1; id <= 50; ++id) {
-            users()->insertUser(makeUser(id, QStringLiteral("user") + QString::number(id)));
-            rooms()->insertRoom(makeRoom(id, QStringLiteral("room") + QString::number(id)));
+            users()->insertUser(storage_test::makeUser(id, QStringLiteral("user") + QString::number(id)));
+            rooms()->insertRoom(storage_test::makeRoom(id, QStringLiteral("room") + QString::number(id)));
         }
         const std::function<void()> read = [&]() {
             switch (operation) {

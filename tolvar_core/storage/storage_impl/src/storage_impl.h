@@ -12,7 +12,10 @@ namespace storage_impl {
 class DaoImplNeeds;
 class EntityIdCounterDaoImpl;
 class UserDaoImpl;
+class UserPictureDaoImpl;
 class RoomDaoImpl;
+class UserToRoomRelationDaoImpl;
+class TextMessageDaoImpl;
 } // namespace storage_impl
 
 // The SQLite storage: one database file, one connection on the creating
@@ -58,10 +61,10 @@ private:
     storage_impl::EntityIdCounterDaoImpl *m_entityIdCounterDao;
     storage_impl::DaoImplNeeds *m_daoImplNeeds;
     storage_impl::UserDaoImpl *m_userDao;
-    UserPictureDao *m_userPictureDao;
+    storage_impl::UserPictureDaoImpl *m_userPictureDao;
     storage_impl::RoomDaoImpl *m_roomDao;
-    UserToRoomRelationDao *m_userToRoomRelationDao;
-    TextMessageDao *m_textMessageDao;
+    storage_impl::UserToRoomRelationDaoImpl *m_userToRoomRelationDao;
+    storage_impl::TextMessageDaoImpl *m_textMessageDao;
     AttachmentDao *m_attachmentDao;
     AttachmentUploadTaskDao *m_attachmentUploadTaskDao;
     AttachmentDownloadTaskDao *m_attachmentDownloadTaskDao;

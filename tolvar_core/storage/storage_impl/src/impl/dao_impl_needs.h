@@ -4,7 +4,9 @@
 #include "storage/storage_impl/src/impl/sql_error_text.h"
 #include "vudov_core/function_name.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
+#include <QPair>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <QtEndian>
 
 #include <algorithm>
 #include <functional>
@@ -42,6 +45,23 @@ struct QuerySite {
 // critical level and thrown, the where text being the enclosing function and
 // the line of the check.
 #define STORAGE_IMPL_CHECK_QUERY(query) storage_impl::DaoImplNeeds::check((query), STORAGE_IMPL_SITE)
+
+// Row readers shared by the DAOs.
+inline qint64 readInt64(const QSqlQuery &query) { return query.value(0).toLongLong(); }
+// Column 0 as stored: with an invalid QVariant as `nothing`, readOne tells a
+// missing row from any stored value.
+inline QVariant readFirstColumn(const QSqlQuery &query) { return query.value(0); }
+inline QPair<qint64, qint64> readInt64Pair(const QSqlQuery &query)
+{
+    return qMakePair(query.value(0).toLongLong(), query.value(1).toLongLong());
+}
+// Adds the value to a checksum as 8 bytes little-endian.
+inline void addLittleEndian(QCryptographicHash *hash, qint64 value)
+{
+    char bytes[8];
+    qToLittleEndian(value, bytes);
+    hash->addData(bytes, 8);
+}
 
 // What every SQLite DAO shares: the connection, the id counter, the cache of
 // prepared statements and the transaction automator.

@@ -40,10 +40,10 @@ qint64 storage_impl::EntityIdCounterDaoImpl::nextEntityId(EntityType entityType)
 {
     const int kind = int(entityType);
     m_selectQuery.bindValue(0, kind);
-    // Invalid when the kind has no row yet; a stored NULL is a row.
-    // The read is finished before the write on the same row.
+    // Invalid when the kind has no row yet. The read is finished before the
+    // write on the same row.
     const QVariant stored = DaoImplNeeds::readOne<QVariant>(
-        &m_selectQuery, STORAGE_IMPL_SITE, [](const QSqlQuery &query) { return query.value(0); }, QVariant(), Quiet);
+        &m_selectQuery, STORAGE_IMPL_SITE, readFirstColumn, QVariant(), Quiet);
     if (stored.isValid()) {
         const qint64 id = stored.toLongLong();
         m_updateQuery.bindValue(0, id + 1);
