@@ -1,12 +1,22 @@
-// Inserting users through the user DAO, with its statement cache and one
-// transaction per event-loop turn, against a plain SQLite loop doing the same
-// work from the same User values: same table and index, default journal mode,
-// one prepared statement, the same number of rows per transaction.
+// Each storage operation against a plain SQLite loop doing the same work in
+// the same run: same tables and indexes (the plain loops open files whose
+// schema the storage made), default journal mode, one prepared statement per
+// text, the same number of rows per transaction.
+//
+// Inserting users and text messages through their DAOs, with the statement
+// cache and one transaction per event-loop turn; the summary checksum of a
+// room, against the same SELECT hashed by hand with OpenSSL's SHA-1; marking a
+// room read, against the same SELECT/UPDATE pairs in one transaction.
 
+#include "persistent_data_entities/entity_id_to_last_modified_map.h"
+#include "persistent_data_entities/room.h"
+#include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/user.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
+#include "storage/room_dao.h"
+#include "storage/text_message_dao.h"
 #include "storage/user_dao.h"
 
 #include <QCoreApplication>
@@ -14,12 +24,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QVector>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -129,6 +142,13 @@ double daoSeconds(const QString &path, int perTurn)
     return seconds;
 }
 
+void reportRatio(benchmark::State &state, double rows, double daoTotal, double plainTotal)
+{
+    state.counters["dao_rows_per_s"] = rows / daoTotal;
+    state.counters["plain_rows_per_s"] = rows / plainTotal;
+    state.counters["dao_to_plain"] = plainTotal / daoTotal;
+}
+
 void BM_InsertUsers(benchmark::State &state)
 {
     const int perTurn = int(state.range(0));
@@ -142,13 +162,317 @@ void BM_InsertUsers(benchmark::State &state)
         daoTotal += dao;
         state.SetIterationTime(dao);
     }
-    const double rows = double(kUserCount) * double(state.iterations());
-    state.counters["dao_rows_per_s"] = rows / daoTotal;
-    state.counters["plain_rows_per_s"] = rows / plainTotal;
-    state.counters["dao_to_plain"] = plainTotal / daoTotal;
+    reportRatio(state, double(kUserCount) * double(state.iterations()), daoTotal, plainTotal);
 }
 // Timing is the DAO's; each iteration inserts 100,000 users both ways.
 BENCHMARK(BM_InsertUsers)->ArgName("per_turn")->Arg(1)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kTextMessageCount = 100000;
+
+const char *const kInsertTextMessage =
+    "INSERT INTO TEXT_MESSAGE (TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PARENT_TEXT_MESSAGE_ID, TEXT_MESSAGE_TYPE, "
+    "TEXT_MARKUP_TYPE, TEXT_MESSAGE_TEXT, PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// Messages of user 1 in room 1, every tenth a reply.
+const QVector<TextMessage> &sampleTextMessages()
+{
+    static const QVector<TextMessage> messages = [] {
+        QVector<TextMessage> result;
+        result.reserve(kTextMessageCount);
+        for (int i = 1; i <= kTextMessageCount; ++i) {
+            TextMessageProperties properties;
+            properties.setLastEditedUtcMillis(1600000000000LL + i);
+            result.append(TextMessage(i, 1, 1, i % 10 == 0 ? i - 1 : 0, TextMessageType::Regular,
+                                      TextMarkupType::TextMarkdown,
+                                      QStringLiteral("Message number %1 with a few words in it").arg(i), properties,
+                                      1600000000000LL + i, 1600000000000LL + i));
+        }
+        return result;
+    }();
+    return messages;
+}
+
+// A schema-9 file made by the storage, with user 1 and room 1.
+void makeStorageFile(const QString &path)
+{
+    StorageImpl storage;
+    if (!storage.init(path))
+        std::abort();
+    storage.userDao()->insertUser(sampleUsers().first());
+    storage.roomDao()->insertRoom(Room(1, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 1));
+}
+
+sqlite3 *openPlain(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    check(sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr), db);
+    return db;
+}
+
+sqlite3_stmt *preparePlain(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), db);
+    return statement;
+}
+
+// Returns to the event loop until the turn's commit ran.
+void finishTurn(StorageImpl *storage)
+{
+    while (storage->daoImplNeeds()->transactionAutomator()->isTransactionOpen())
+        QCoreApplication::processEvents();
+}
+
+double plainTextMessageInsertSeconds(const QString &path, int perTurn)
+{
+    const QVector<TextMessage> &messages = sampleTextMessages();
+    sqlite3 *db = openPlain(path);
+    sqlite3_stmt *insert = preparePlain(db, kInsertTextMessage);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < messages.size();) {
+        check(sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr), db);
+        for (int k = 0; k < perTurn && i < messages.size(); ++k, ++i) {
+            const TextMessage &message = messages.at(i);
+            const QByteArray text = message.text().toUtf8();
+            const QByteArray properties = message.properties().toByteArray();
+            sqlite3_bind_int64(insert, 1, message.textMessageId());
+            sqlite3_bind_int64(insert, 2, message.userId());
+            sqlite3_bind_int64(insert, 3, message.roomId());
+            sqlite3_bind_int64(insert, 4, message.parentTextMessageId());
+            sqlite3_bind_int(insert, 5, message.textMessageType().value());
+            sqlite3_bind_int(insert, 6, message.textMarkupType().value());
+            sqlite3_bind_blob(insert, 7, text.constData(), text.size(), SQLITE_STATIC);
+            sqlite3_bind_blob(insert, 8, properties.constData(), properties.size(), SQLITE_STATIC);
+            sqlite3_bind_int64(insert, 9, message.createdUtcMillis());
+            sqlite3_bind_int64(insert, 10, message.lastModifiedUtcMillis());
+            check(sqlite3_step(insert), db);
+            sqlite3_reset(insert);
+        }
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return seconds;
+}
+
+double daoTextMessageInsertSeconds(const QString &path, int perTurn)
+{
+    const QVector<TextMessage> &messages = sampleTextMessages();
+    StorageImpl storage;
+    if (!storage.init(path))
+        std::abort();
+    TextMessageDao *dao = storage.textMessageDao();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < messages.size();) {
+        for (int k = 0; k < perTurn && i < messages.size(); ++k, ++i)
+            dao->insertTextMessage(messages.at(i));
+        finishTurn(&storage);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (storage.lostTurnCount() != 0)
+        std::abort();
+    return seconds;
+}
+
+void BM_InsertTextMessages(benchmark::State &state)
+{
+    const int perTurn = int(state.range(0));
+    sampleTextMessages();
+    double daoTotal = 0;
+    double plainTotal = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        makeStorageFile(dir.filePath(QStringLiteral("plain.db")));
+        makeStorageFile(dir.filePath(QStringLiteral("dao.db")));
+        plainTotal += plainTextMessageInsertSeconds(dir.filePath(QStringLiteral("plain.db")), perTurn);
+        const double dao = daoTextMessageInsertSeconds(dir.filePath(QStringLiteral("dao.db")), perTurn);
+        daoTotal += dao;
+        state.SetIterationTime(dao);
+    }
+    reportRatio(state, double(kTextMessageCount) * double(state.iterations()), daoTotal, plainTotal);
+}
+// Timing is the DAO's; each iteration inserts 100,000 messages both ways.
+BENCHMARK(BM_InsertTextMessages)->ArgName("per_turn")->Arg(1)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One file with the room of 100,000 unread messages, made once and copied.
+const QString &roomFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("room.db"));
+        makeStorageFile(file);
+        StorageImpl storage;
+        if (!storage.init(file))
+            std::abort();
+        for (const TextMessage &message : sampleTextMessages())
+            storage.textMessageDao()->insertTextMessage(message);
+        return file;
+    }();
+    return path;
+}
+
+QString copyOfRoomFile(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    if (!QFile::copy(roomFile(), path))
+        std::abort();
+    return path;
+}
+
+void sha1(const QByteArray &bytes, unsigned char *digest)
+{
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha1(), nullptr) != 1)
+        std::abort();
+}
+
+// The room's checksum by hand: ids and times descending from SQLite, pages of
+// pageSize from the lowest id, SHA-1 of each page, SHA-1 of the digests.
+QByteArray plainChecksum(sqlite3 *db, sqlite3_stmt *select, int pageSize)
+{
+    QVector<QPair<qint64, qint64>> rows;
+    sqlite3_bind_int64(select, 1, 1);
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW)
+        rows.append(qMakePair(qint64(sqlite3_column_int64(select, 0)), qint64(sqlite3_column_int64(select, 1))));
+    check(rc, db);
+    sqlite3_reset(select);
+    std::reverse(rows.begin(), rows.end());
+    pageSize = std::max(1, pageSize);
+    QByteArray digests;
+    QByteArray page;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    for (int first = 0; first < rows.size(); first += pageSize) {
+        page.clear();
+        for (int i = first; i < std::min(int(rows.size()), first + pageSize); ++i) {
+            char entry[16];
+            qToLittleEndian(rows.at(i).first, entry);
+            qToLittleEndian(rows.at(i).second, entry + 8);
+            page.append(entry, 16);
+        }
+        sha1(page, digest);
+        digests.append(reinterpret_cast<const char *>(digest), 20);
+    }
+    sha1(digests, digest);
+    return QByteArray(reinterpret_cast<const char *>(digest), 20);
+}
+
+void BM_SummaryChecksum(benchmark::State &state)
+{
+    const int pageSize = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = copyOfRoomFile(dir, QStringLiteral("room.db"));
+    StorageImpl storage;
+    if (!storage.init(path))
+        std::abort();
+    sqlite3 *db = openPlain(path);
+    sqlite3_stmt *select = preparePlain(db, "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE "
+                                            "WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID DESC");
+    double daoTotal = 0;
+    double plainTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray plain = plainChecksum(db, select, pageSize);
+        plainTotal += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        const QByteArray dao = storage.textMessageDao()->textMessageSummaryChecksumByRoomId(1, pageSize);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (dao != plain)
+            std::abort();
+        daoTotal += seconds;
+        state.SetIterationTime(seconds);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    reportRatio(state, double(kTextMessageCount) * double(state.iterations()), daoTotal, plainTotal);
+}
+BENCHMARK(BM_SummaryChecksum)->ArgName("page_size")->Arg(1)->Arg(100)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double plainMarkReadSeconds(const QString &path, qint64 userId, qint64 readUtcMillis)
+{
+    sqlite3 *db = openPlain(path);
+    sqlite3_stmt *unread = preparePlain(
+        db, "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID ASC");
+    sqlite3_stmt *read = preparePlain(db, "SELECT PROPERTIES FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ?");
+    sqlite3_stmt *update = preparePlain(db, "UPDATE TEXT_MESSAGE SET PROPERTIES = ? WHERE TEXT_MESSAGE_ID = ?");
+    const auto blob = [](sqlite3_stmt *statement, int column) {
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                          sqlite3_column_bytes(statement, column));
+    };
+    QElapsedTimer timer;
+    timer.start();
+    check(sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr), db);
+    QVector<qint64> ids;
+    sqlite3_bind_int64(unread, 1, 1);
+    int rc;
+    while ((rc = sqlite3_step(unread)) == SQLITE_ROW)
+        if (!TextMessageProperties::readTimestampsFromByteArray(blob(unread, 1)).contains(userId))
+            ids.append(sqlite3_column_int64(unread, 0));
+    check(rc, db);
+    sqlite3_reset(unread);
+    for (const qint64 id : ids) {
+        TextMessageProperties properties;
+        sqlite3_bind_int64(read, 1, id);
+        if ((rc = sqlite3_step(read)) == SQLITE_ROW)
+            properties = TextMessageProperties::fromByteArray(blob(read, 0));
+        check(rc, db);
+        sqlite3_reset(read);
+        properties.textMessageReadTimestamps().insert(userId, readUtcMillis);
+        const QByteArray bytes = properties.toByteArray();
+        sqlite3_bind_blob(update, 1, bytes.constData(), bytes.size(), SQLITE_STATIC);
+        sqlite3_bind_int64(update, 2, id);
+        check(sqlite3_step(update), db);
+        sqlite3_reset(update);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (ids.size() != kTextMessageCount)
+        std::abort();
+    sqlite3_finalize(unread);
+    sqlite3_finalize(read);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    return seconds;
+}
+
+double daoMarkReadSeconds(const QString &path, qint64 userId, qint64 readUtcMillis)
+{
+    StorageImpl storage;
+    if (!storage.init(path))
+        std::abort();
+    QElapsedTimer timer;
+    timer.start();
+    const QVector<qint64> ids =
+        storage.textMessageDao()->setReadTimestampsForUnreadTextMessagesInRoom(1, userId, readUtcMillis);
+    finishTurn(&storage);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (ids.size() != kTextMessageCount || storage.lostTurnCount() != 0)
+        std::abort();
+    return seconds;
+}
+
+void BM_MarkRoomRead(benchmark::State &state)
+{
+    roomFile();
+    double daoTotal = 0;
+    double plainTotal = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        plainTotal += plainMarkReadSeconds(copyOfRoomFile(dir, QStringLiteral("plain.db")), 1, 5000);
+        const double dao = daoMarkReadSeconds(copyOfRoomFile(dir, QStringLiteral("dao.db")), 1, 5000);
+        daoTotal += dao;
+        state.SetIterationTime(dao);
+    }
+    reportRatio(state, double(kTextMessageCount) * double(state.iterations()), daoTotal, plainTotal);
+}
+// 100,000 unread messages of one room marked read, in one turn.
+BENCHMARK(BM_MarkRoomRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
