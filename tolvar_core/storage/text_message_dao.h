@@ -4,8 +4,11 @@
 #include <QVector>
 #include <QtGlobal>
 
+class DiscussionChart;
 class EntityIdRange;
 class EntityIdToLastModifiedMap;
+class IssueChart;
+class IssueFilter;
 class TextMessage;
 class TextMessageList;
 class TextMessageType;
@@ -35,6 +38,9 @@ public:
     // In the order the database returns them.
     virtual TextMessageList selectTextMessagesByRoomIdsAndTextMessageType(const QVector<qint64> &roomIds,
                                                                           TextMessageType textMessageType) = 0;
+    // Every issue the filter admits, by status (ids ascending), with their
+    // rooms, authors and assignees, each ascending and once.
+    virtual IssueChart issueChart(const IssueFilter &issueFilter) = 0;
     // Ascending.
     virtual QVector<qint64> selectAllTextMessageIds() = 0;
     virtual QVector<qint64> selectTextMessageIdsByUserId(qint64 userId) = 0;
@@ -63,6 +69,10 @@ public:
                                                                          qint64 readUtcMillis) = 0;
     // Distinct author ids, ascending.
     virtual QVector<qint64> selectUserIdsWhoCreatedTextMessagesInRoom(qint64 roomId) = 0;
+    // The room's top-level messages, the replies under each parent (whether
+    // or not the parent is in the room) and every message's creation time;
+    // never null.
+    virtual DiscussionChart discussionChartByRoomId(qint64 roomId) = 0;
     virtual qint64 textMessageCount() = 0;
     // From the lowest id of the room's top-level messages created at or after
     // the start to the highest id of those created before the end; null when

@@ -55,9 +55,12 @@ private slots:
     void schema()
     {
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")),
-                 QVariantList() << "IDX_TEXT_MESSAGE_ROOM_ID" << "IDX_TEXT_MESSAGE_USER_ID"
-                                << "IDX_USER_TO_ROOM_RELATION_ROOM_ID" << "IDX_USER_TO_ROOM_RELATION_USER_ID"
-                                << "IDX_USER_USER_NAME" << "ID_COUNTER" << "ROOM" << "TEXT_MESSAGE" << "USER"
+                 QVariantList() << "ATTACHMENT" << "ATTACHMENT_DOWNLOAD_TASK" << "ATTACHMENT_UPLOAD_TASK"
+                                << "IDX_ATTACHMENT_ROOM_ID" << "IDX_ATTACHMENT_TEXT_MESSAGE_ID"
+                                << "IDX_LOCAL_DATA_ITEM_DATA_TYPE" << "IDX_TEXT_MESSAGE_ROOM_ID"
+                                << "IDX_TEXT_MESSAGE_USER_ID" << "IDX_USER_TO_ROOM_RELATION_ROOM_ID"
+                                << "IDX_USER_TO_ROOM_RELATION_USER_ID" << "IDX_USER_USER_NAME" << "ID_COUNTER"
+                                << "LOCAL_DATA_ITEM" << "ROOM" << "SERVER_PROPERTY" << "TEXT_MESSAGE" << "USER"
                                 << "USER_PICTURE" << "USER_TO_ROOM_RELATION" << "sqlite_autoindex_USER_1"
                                 << "sqlite_autoindex_USER_TO_ROOM_RELATION_1");
         // Rows are read by position: the column order is part of the file format.
@@ -77,10 +80,28 @@ private slots:
                  QVariantList() << "TEXT_MESSAGE_ID" << "USER_ID" << "ROOM_ID" << "PARENT_TEXT_MESSAGE_ID"
                                 << "TEXT_MESSAGE_TYPE" << "TEXT_MARKUP_TYPE" << "TEXT_MESSAGE_TEXT" << "PROPERTIES"
                                 << "CREATED_UTC_MILLIS" << "LAST_MODIFIED_UTC_MILLIS");
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('ATTACHMENT')")),
+                 QVariantList() << "ATTACHMENT_ID" << "TEXT_MESSAGE_ID" << "ROOM_ID" << "ATTACHMENT_STATE" << "FILE_NAME"
+                                << "FILE_SIZE" << "FILE_CHECKSUM" << "PROPERTIES" << "CREATED_UTC_MILLIS"
+                                << "LAST_MODIFIED_UTC_MILLIS");
+        for (const char *table : {"ATTACHMENT_UPLOAD_TASK", "ATTACHMENT_DOWNLOAD_TASK"})
+            QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(QLatin1String(table))),
+                     QVariantList() << "ATTACHMENT_ID" << "FILE_PATH_NAME" << "STATE");
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('LOCAL_DATA_ITEM')")),
+                 QVariantList() << "LOCAL_DATA_ITEM_ID" << "DATA_TYPE" << "DATA");
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('SERVER_PROPERTY')")),
+                 QVariantList() << "TYPE" << "DATA");
         // Every getter hands out its DAO once init ran.
-        QVERIFY(m_file.storage()->userPictureDao() != nullptr);
-        QVERIFY(m_file.storage()->userToRoomRelationDao() != nullptr);
-        QVERIFY(m_file.storage()->textMessageDao() != nullptr);
+        StorageImpl *storage = m_file.storage();
+        for (const void *dao : {static_cast<const void *>(storage->userPictureDao()),
+                                static_cast<const void *>(storage->userToRoomRelationDao()),
+                                static_cast<const void *>(storage->textMessageDao()),
+                                static_cast<const void *>(storage->attachmentDao()),
+                                static_cast<const void *>(storage->attachmentUploadTaskDao()),
+                                static_cast<const void *>(storage->attachmentDownloadTaskDao()),
+                                static_cast<const void *>(storage->localDataItemDao()),
+                                static_cast<const void *>(storage->serverPropertyDao())})
+            QVERIFY(dao != nullptr);
     }
 
     void userRoundTripAndLookups()

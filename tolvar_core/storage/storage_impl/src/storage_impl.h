@@ -16,6 +16,11 @@ class UserPictureDaoImpl;
 class RoomDaoImpl;
 class UserToRoomRelationDaoImpl;
 class TextMessageDaoImpl;
+class AttachmentDaoImpl;
+class AttachmentUploadTaskDaoImpl;
+class AttachmentDownloadTaskDaoImpl;
+class LocalDataItemDaoImpl;
+class ServerPropertyDaoImpl;
 } // namespace storage_impl
 
 // The SQLite storage: one database file, one connection on the creating
@@ -65,9 +70,9 @@ private:
     storage_impl::RoomDaoImpl *m_roomDao;
     storage_impl::UserToRoomRelationDaoImpl *m_userToRoomRelationDao;
     storage_impl::TextMessageDaoImpl *m_textMessageDao;
-    AttachmentDao *m_attachmentDao;
-    AttachmentUploadTaskDao *m_attachmentUploadTaskDao;
-    AttachmentDownloadTaskDao *m_attachmentDownloadTaskDao;
-    LocalDataItemDao *m_localDataItemDao;
-    ServerPropertyDao *m_serverPropertyDao;
+    storage_impl::AttachmentDaoImpl *m_attachmentDao;
+    storage_impl::AttachmentUploadTaskDaoImpl *m_attachmentUploadTaskDao;
+    storage_impl::AttachmentDownloadTaskDaoImpl *m_attachmentDownloadTaskDao;
+    storage_impl::LocalDataItemDaoImpl *m_localDataItemDao;
+    storage_impl::ServerPropertyDaoImpl *m_serverPropertyDao;
 };

@@ -1,7 +1,10 @@
 #include "storage/storage_impl/src/impl/text_message_dao_impl.h"
 
+#include "persistent_data_entities/discussion_chart.h"
 #include "persistent_data_entities/entity_id_range.h"
 #include "persistent_data_entities/entity_id_to_last_modified_map.h"
+#include "persistent_data_entities/issue_chart.h"
+#include "persistent_data_entities/issue_filter.h"
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/text_message_list.h"
 #include "persistent_data_entities/unread_text_messages_summary.h"
@@ -34,6 +37,48 @@ TextMessageList toTextMessageList(const QVector<TextMessage> &messages)
         list.append(message);
     return list;
 }
+
+// One issue row of the issue chart's statement.
+struct IssueRow {
+    qint64 textMessageId;
+    qint64 userId;
+    qint64 roomId;
+    QByteArray properties;
+};
+
+IssueRow readIssueRow(const QSqlQuery &query)
+{
+    return IssueRow{query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong(),
+                    query.value(3).toByteArray()};
+}
+
+// Gathers the admitted issues in ascending id order.
+class IssueChartBuilder {
+public:
+    explicit IssueChartBuilder(const IssueFilter &filter) : m_filter(filter) {}
+    void add(qint64 textMessageId, qint64 userId, qint64 roomId, const QByteArray &propertiesBytes)
+    {
+        const TextMessageProperties properties = TextMessageProperties::fromByteArray(propertiesBytes);
+        if (!m_filter.matches(userId, roomId, properties))
+            return;
+        m_idsByStatus[properties.issueStatus()].append(textMessageId);
+        m_roomIds.insert(roomId);
+        m_authorUserIds.insert(userId);
+        for (const qint64 assignee : properties.issueAssignees())
+            m_assigneeUserIds.insert(assignee);
+    }
+    IssueChart chart() const
+    {
+        return IssueChart(m_idsByStatus, m_roomIds.vector(), m_authorUserIds.vector(), m_assigneeUserIds.vector());
+    }
+
+private:
+    const IssueFilter &m_filter;
+    QHash<IssueStatus, QVector<qint64>> m_idsByStatus;
+    FlatSet<qint64> m_roomIds;
+    FlatSet<qint64> m_authorUserIds;
+    FlatSet<qint64> m_assigneeUserIds;
+};
 
 } // namespace
 
@@ -137,6 +182,36 @@ TextMessageList storage_impl::TextMessageDaoImpl::selectTextMessagesByRoomIdsAnd
         suffix = ")AND TEXT_MESSAGE_TYPE = 512";
     return toTextMessageList(m_daoImplNeeds->inListRead<TextMessage>(
         "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID IN (", roomIds, suffix, readTextMessage, STORAGE_IMPL_SITE));
+}
+
+IssueChart storage_impl::TextMessageDaoImpl::issueChart(const IssueFilter &issueFilter)
+{
+    IssueChartBuilder builder(issueFilter);
+    if (issueFilter.roomIds().isEmpty()) {
+        // Run once in a while over every issue: not worth a cached statement.
+        QSqlQuery query(*m_daoImplNeeds->database());
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PROPERTIES FROM TEXT_MESSAGE "
+                                     "WHERE TEXT_MESSAGE_TYPE = 256 ORDER BY TEXT_MESSAGE_ID ASC"));
+        DaoImplNeeds::check(query, STORAGE_IMPL_SITE);
+        DaoImplNeeds::forEachRow(&query, STORAGE_IMPL_SITE, [&](const QSqlQuery &row) {
+            builder.add(row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
+                        row.value(3).toByteArray());
+        });
+        return builder.chart();
+    }
+    // Chunks are cut by room: merged back into id order, so that every
+    // status keeps its ids ascending.
+    const std::function<bool(const IssueRow &, const IssueRow &)> byId = [](const IssueRow &a, const IssueRow &b) {
+        return a.textMessageId < b.textMessageId;
+    };
+    const QVector<IssueRow> rows = m_daoImplNeeds->inListRead<IssueRow>(
+        "SELECT TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PROPERTIES FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_TYPE = 256 "
+        "AND ROOM_ID IN (",
+        issueFilter.roomIds(), ")  ORDER BY TEXT_MESSAGE_ID ASC", readIssueRow, STORAGE_IMPL_SITE, byId);
+    for (const IssueRow &row : rows)
+        builder.add(row.textMessageId, row.userId, row.roomId, row.properties);
+    return builder.chart();
 }
 
 QVector<qint64> storage_impl::TextMessageDaoImpl::selectAllTextMessageIds()
@@ -260,6 +335,28 @@ QVector<qint64> storage_impl::TextMessageDaoImpl::selectUserIdsWhoCreatedTextMes
     return m_daoImplNeeds->readAll<QVector<qint64>>(
         "SELECT DISTINCT USER_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY USER_ID ASC", STORAGE_IMPL_SITE,
         readInt64, roomId);
+}
+
+DiscussionChart storage_impl::TextMessageDaoImpl::discussionChartByRoomId(qint64 roomId)
+{
+    FlatSet<qint64> topLevelIds;
+    DiscussionChart::DiscussionTextMessageIds replyIds;
+    DiscussionChart::TextMessageCreatedUtcMillis createdUtcMillis;
+    DaoImplNeeds::forEachRow(
+        m_daoImplNeeds->bound("SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE "
+                              "WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID ASC",
+                              roomId),
+        STORAGE_IMPL_SITE, [&](const QSqlQuery &query) {
+            const qint64 id = query.value(0).toLongLong();
+            const qint64 parentId = query.value(1).toLongLong();
+            // Ascending ids: each set and map grows at its end.
+            if (parentId <= 0)
+                topLevelIds.insert(id);
+            else
+                replyIds[parentId].insert(id);
+            createdUtcMillis.insert(createdUtcMillis.constEnd(), id, query.value(2).toLongLong());
+        });
+    return DiscussionChart(roomId, topLevelIds, replyIds, createdUtcMillis);
 }
 
 qint64 storage_impl::TextMessageDaoImpl::textMessageCount()

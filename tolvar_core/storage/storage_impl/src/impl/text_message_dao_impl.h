@@ -31,6 +31,7 @@ public:
     TextMessage lastTopLevelTextMessageInRoom(qint64 roomId) override;
     TextMessageList selectTextMessagesByRoomIdsAndTextMessageType(const QVector<qint64> &roomIds,
                                                                   TextMessageType textMessageType) override;
+    IssueChart issueChart(const IssueFilter &issueFilter) override;
     QVector<qint64> selectAllTextMessageIds() override;
     QVector<qint64> selectTextMessageIdsByUserId(qint64 userId) override;
     QVector<qint64> selectTextMessageIdsByUserIdAndRoomId(qint64 userId, qint64 roomId) override;
@@ -45,6 +46,7 @@ public:
     QVector<qint64> setReadTimestampsForUnreadTextMessagesInRoom(qint64 roomId, qint64 userId,
                                                                  qint64 readUtcMillis) override;
     QVector<qint64> selectUserIdsWhoCreatedTextMessagesInRoom(qint64 roomId) override;
+    DiscussionChart discussionChartByRoomId(qint64 roomId) override;
     qint64 textMessageCount() override;
     EntityIdRange topLevelTextMessageIdRangeByRoomIdAndCreatedTimeRange(qint64 roomId,
                                                                         const TimeRange &timeRange) override;
