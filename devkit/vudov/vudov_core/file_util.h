@@ -11,4 +11,7 @@ public:
     // Replaces the file with data. The bytes go to a temporary file beside it
     // that is renamed over the old one, so a failed write keeps the old file.
     static bool writeAll(const QString &path, const QByteArray &data);
+    // The short (8.3) form of a path where the platform has one; on Linux the
+    // path unchanged.
+    static QString toShortPathName(const QString &path);
 };
