@@ -2,8 +2,10 @@
 
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/user.h"
+#include "storage/room_dao.h"
 #include "storage/storage_exception.h"
 #include "storage/storage_impl/src/storage_impl.h"
+#include "storage/user_dao.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
@@ -203,6 +205,15 @@ private:
     int m_previous;
 };
 
+// Users "u1" ... and rooms "r1" ... with ids 1 to count.
+inline void addUsersAndRooms(StorageImpl *storage, qint64 count)
+{
+    for (qint64 id = 1; id <= count; ++id) {
+        storage->userDao()->insertUser(makeUser(id, QStringLiteral("u") + QString::number(id)));
+        storage->roomDao()->insertRoom(makeRoom(id, QStringLiteral("r") + QString::number(id)));
+    }
+}
+
 // A second connection on the same file, opened for one query at a time, so
 // that it never holds a lock between checks.
 inline QVariantList readColumn(const QString &path, const QString &sql)
@@ -219,6 +230,33 @@ inline QVariantList readColumn(const QString &path, const QString &sql)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("reader"));
     return values;
+}
+
+// Another process's write: a second connection takes the write lock, writes
+// and commits. False (with the error logged) when a lock held by the storage
+// refuses it.
+inline bool writeFromAnotherConnection(const QString &path)
+{
+    bool committed = false;
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(path);
+        QSqlError error;
+        for (const char *sql : {"BEGIN IMMEDIATE", "CREATE TABLE IF NOT EXISTS OTHER_WRITER (X INTEGER)",
+                                "INSERT INTO OTHER_WRITER VALUES (1)", "COMMIT"}) {
+            if (!writer.isOpen() && !writer.open())
+                break;
+            error = writer.exec(QString::fromLatin1(sql)).lastError();
+            if (error.isValid()) {
+                qWarning() << sql << error.text();
+                break;
+            }
+        }
+        committed = writer.isOpen() && !error.isValid();
+        writer.exec(QStringLiteral("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    return committed;
 }
 
 inline qint64 rowCount(const QString &path, const QString &table)

@@ -67,10 +67,7 @@ class TextMessageDaoTest : public QObject {
     // Users 1 to 3, rooms 1 to 3; users 1 and 2 in rooms 1 and 2, user 3 in no room.
     void addPeople()
     {
-        for (qint64 id = 1; id <= 3; ++id) {
-            m_file.storage()->userDao()->insertUser(storage_test::makeUser(id, QStringLiteral("u") + QString::number(id)));
-            m_file.storage()->roomDao()->insertRoom(storage_test::makeRoom(id, QStringLiteral("r") + QString::number(id)));
-        }
+        storage_test::addUsersAndRooms(m_file.storage(), 3);
         for (qint64 userId = 1; userId <= 2; ++userId)
             for (qint64 roomId = 1; roomId <= 2; ++roomId)
                 m_file.storage()->userToRoomRelationDao()->insertUserToRoomRelation(
@@ -430,16 +427,7 @@ private slots:
         QCOMPARE(messages()->textMessageCount(), qint64(1));
         QCOMPARE(m_file.storage()->userPictureDao()->userPictureCount(), qint64(0));
         QVERIFY(!m_file.storage()->daoImplNeeds()->transactionAutomator()->isTransactionOpen());
-        {
-            QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
-            writer.setDatabaseName(m_file.path());
-            QVERIFY(writer.open());
-            QVERIFY2(!writer.exec(QStringLiteral("BEGIN IMMEDIATE")).lastError().isValid(), "BEGIN IMMEDIATE");
-            QVERIFY(!writer.exec(QStringLiteral("UPDATE ROOM SET ROOM_NAME = 'x' WHERE ROOM_ID = 3")).lastError().isValid());
-            const QSqlError commit = writer.exec(QStringLiteral("COMMIT")).lastError();
-            QVERIFY2(!commit.isValid(), qPrintable(commit.text()));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+        QVERIFY(storage_test::writeFromAnotherConnection(m_file.path()));
     }
 };
 
