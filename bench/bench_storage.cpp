@@ -6,9 +6,14 @@
 // Inserting users and text messages through their DAOs, with the statement
 // cache and one transaction per event-loop turn; the summary checksum of a
 // room, against the same SELECT hashed by hand with OpenSSL's SHA-1; marking a
-// room read, against the same SELECT/UPDATE pairs in one transaction.
+// room read, against the same SELECT/UPDATE pairs in one transaction; the
+// issue chart and a room's discussion chart, against the same SELECT with the
+// same parsing, filtering and sets by hand.
 
+#include "persistent_data_entities/discussion_chart.h"
 #include "persistent_data_entities/entity_id_to_last_modified_map.h"
+#include "persistent_data_entities/issue_chart.h"
+#include "persistent_data_entities/issue_filter.h"
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/user.h"
@@ -394,6 +399,12 @@ void BM_SummaryChecksum(benchmark::State &state)
 }
 BENCHMARK(BM_SummaryChecksum)->ArgName("page_size")->Arg(1)->Arg(100)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+QByteArray columnBlob(sqlite3_stmt *statement, int column)
+{
+    return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                      sqlite3_column_bytes(statement, column));
+}
+
 double plainMarkReadSeconds(const QString &path, qint64 userId, qint64 readUtcMillis)
 {
     sqlite3 *db = openPlain(path);
@@ -401,10 +412,6 @@ double plainMarkReadSeconds(const QString &path, qint64 userId, qint64 readUtcMi
         db, "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID ASC");
     sqlite3_stmt *read = preparePlain(db, "SELECT PROPERTIES FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ?");
     sqlite3_stmt *update = preparePlain(db, "UPDATE TEXT_MESSAGE SET PROPERTIES = ? WHERE TEXT_MESSAGE_ID = ?");
-    const auto blob = [](sqlite3_stmt *statement, int column) {
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
-                          sqlite3_column_bytes(statement, column));
-    };
     QElapsedTimer timer;
     timer.start();
     check(sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr), db);
@@ -412,7 +419,7 @@ double plainMarkReadSeconds(const QString &path, qint64 userId, qint64 readUtcMi
     sqlite3_bind_int64(unread, 1, 1);
     int rc;
     while ((rc = sqlite3_step(unread)) == SQLITE_ROW)
-        if (!TextMessageProperties::readTimestampsFromByteArray(blob(unread, 1)).contains(userId))
+        if (!TextMessageProperties::readTimestampsFromByteArray(columnBlob(unread, 1)).contains(userId))
             ids.append(sqlite3_column_int64(unread, 0));
     check(rc, db);
     sqlite3_reset(unread);
@@ -420,7 +427,7 @@ double plainMarkReadSeconds(const QString &path, qint64 userId, qint64 readUtcMi
         TextMessageProperties properties;
         sqlite3_bind_int64(read, 1, id);
         if ((rc = sqlite3_step(read)) == SQLITE_ROW)
-            properties = TextMessageProperties::fromByteArray(blob(read, 0));
+            properties = TextMessageProperties::fromByteArray(columnBlob(read, 0));
         check(rc, db);
         sqlite3_reset(read);
         properties.textMessageReadTimestamps().insert(userId, readUtcMillis);
@@ -473,6 +480,154 @@ void BM_MarkRoomRead(benchmark::State &state)
 }
 // 100,000 unread messages of one room marked read, in one turn.
 BENCHMARK(BM_MarkRoomRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 100,000 issues in ten rooms by ten authors, in five statuses, with zero to
+// two of five assignees; made once.
+const QString &issueFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("issues.db"));
+        makeStorageFile(file);
+        StorageImpl storage;
+        if (!storage.init(file))
+            std::abort();
+        for (qint64 id = 2; id <= 10; ++id) {
+            storage.userDao()->insertUser(sampleUsers().at(int(id - 1)));
+            storage.roomDao()->insertRoom(Room(id, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 1));
+        }
+        const IssueStatus statuses[] = {IssueStatus::Backlog, IssueStatus::ToDo, IssueStatus::InProgress,
+                                        IssueStatus::ToVerify, IssueStatus::Done};
+        for (int i = 1; i <= kTextMessageCount; ++i) {
+            TextMessageProperties properties;
+            properties.setIssueStatus(statuses[i % 5]);
+            QVector<qint64> assignees;
+            for (int k = 0; k < i % 3; ++k)
+                assignees << 1 + (i + k) % 5;
+            properties.setIssueAssignees(assignees);
+            storage.textMessageDao()->insertTextMessage(
+                TextMessage(i, 1 + i % 10, 1 + i % 10, 0, TextMessageType::Issue, TextMarkupType::TextPlain,
+                            QStringLiteral("Issue %1").arg(i), properties, i, i));
+        }
+        return file;
+    }();
+    return path;
+}
+
+IssueChart plainIssueChart(sqlite3 *db, sqlite3_stmt *select, const IssueFilter &filter)
+{
+    QHash<IssueStatus, QVector<qint64>> idsByStatus;
+    FlatSet<qint64> rooms;
+    FlatSet<qint64> authors;
+    FlatSet<qint64> assignees;
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        const qint64 author = sqlite3_column_int64(select, 1);
+        const qint64 room = sqlite3_column_int64(select, 2);
+        const TextMessageProperties properties = TextMessageProperties::fromByteArray(columnBlob(select, 3));
+        if (!filter.matches(author, room, properties))
+            continue;
+        idsByStatus[properties.issueStatus()].append(sqlite3_column_int64(select, 0));
+        rooms.insert(room);
+        authors.insert(author);
+        for (const qint64 assignee : properties.issueAssignees())
+            assignees.insert(assignee);
+    }
+    check(rc, db);
+    sqlite3_reset(select);
+    return IssueChart(idsByStatus, rooms.vector(), authors.vector(), assignees.vector());
+}
+
+bool sameChart(const IssueChart &a, const IssueChart &b)
+{
+    return a.textMessageIdsByIssueStatus() == b.textMessageIdsByIssueStatus() && a.roomIds() == b.roomIds()
+           && a.authorUserIds() == b.authorUserIds() && a.issueAssigneesUserIds() == b.issueAssigneesUserIds();
+}
+
+void BM_IssueChart(benchmark::State &state)
+{
+    const QString &path = issueFile();
+    StorageImpl storage;
+    if (!storage.init(path))
+        std::abort();
+    sqlite3 *db = openPlain(path);
+    sqlite3_stmt *select = preparePlain(db, "SELECT TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PROPERTIES FROM TEXT_MESSAGE "
+                                            "WHERE TEXT_MESSAGE_TYPE = 256 ORDER BY TEXT_MESSAGE_ID ASC");
+    const IssueFilter filter({}, {}, {3}, {}, {IssueStatus::InProgress, IssueStatus::Done}, {}, false);
+    double daoTotal = 0;
+    double plainTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const IssueChart plain = plainIssueChart(db, select, filter);
+        plainTotal += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        const IssueChart dao = storage.textMessageDao()->issueChart(filter);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (!sameChart(dao, plain) || dao.textMessageIdsByIssueStatus().isEmpty())
+            std::abort();
+        daoTotal += seconds;
+        state.SetIterationTime(seconds);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    reportRatio(state, double(kTextMessageCount) * double(state.iterations()), daoTotal, plainTotal);
+}
+// 100,000 issues, a filter of two statuses and one assignee.
+BENCHMARK(BM_IssueChart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+DiscussionChart plainDiscussionChart(sqlite3 *db, sqlite3_stmt *select, qint64 roomId)
+{
+    FlatSet<qint64> topLevelIds;
+    DiscussionChart::DiscussionTextMessageIds replyIds;
+    DiscussionChart::TextMessageCreatedUtcMillis createdUtcMillis;
+    sqlite3_bind_int64(select, 1, roomId);
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(select, 0);
+        const qint64 parentId = sqlite3_column_int64(select, 1);
+        if (parentId <= 0)
+            topLevelIds.insert(id);
+        else
+            replyIds[parentId].insert(id);
+        createdUtcMillis.insert(createdUtcMillis.constEnd(), id, sqlite3_column_int64(select, 2));
+    }
+    check(rc, db);
+    sqlite3_reset(select);
+    return DiscussionChart(roomId, topLevelIds, replyIds, createdUtcMillis);
+}
+
+void BM_DiscussionChart(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = copyOfRoomFile(dir, QStringLiteral("room.db"));
+    StorageImpl storage;
+    if (!storage.init(path))
+        std::abort();
+    sqlite3 *db = openPlain(path);
+    sqlite3_stmt *select = preparePlain(db, "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM "
+                                            "TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID ASC");
+    double daoTotal = 0;
+    double plainTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const DiscussionChart plain = plainDiscussionChart(db, select, 1);
+        plainTotal += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        const DiscussionChart dao = storage.textMessageDao()->discussionChartByRoomId(1);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (dao != plain || dao.textMessageCreatedUtcMillis().size() != kTextMessageCount)
+            std::abort();
+        daoTotal += seconds;
+        state.SetIterationTime(seconds);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    reportRatio(state, double(kTextMessageCount) * double(state.iterations()), daoTotal, plainTotal);
+}
+// A room of 100,000 messages, every tenth a reply.
+BENCHMARK(BM_DiscussionChart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
