@@ -38,6 +38,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,36 +82,29 @@ void check(int rc, sqlite3 *db)
     }
 }
 
-double plainLoopSeconds(const QString &path, int perTurn)
-{
-    const QVector<User> &users = sampleUsers();
-    sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db);
-    check(sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr), db);
-    check(sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr), db);
-    check(sqlite3_exec(db, kCreateIndex, nullptr, nullptr, nullptr), db);
-    sqlite3_stmt *insert = nullptr;
-    check(sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr), db);
+using BoundBytes = std::array<QByteArray, 3>;
 
+// Returns to the event loop until the turn's commit ran.
+void finishTurn(StorageImpl *storage)
+{
+    while (storage->daoImplNeeds()->transactionAutomator()->isTransactionOpen())
+        QCoreApplication::processEvents();
+}
+
+// The plain loop: each row bound into one prepared INSERT by bindRow, perTurn
+// rows per transaction.
+template <typename Row, typename BindRow>
+double plainInsertSeconds(sqlite3 *db, const char *sql, const QVector<Row> &rows, int perTurn, BindRow bindRow)
+{
+    sqlite3_stmt *insert = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &insert, nullptr), db);
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < users.size();) {
+    for (int i = 0; i < rows.size();) {
         check(sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr), db);
-        for (int k = 0; k < perTurn && i < users.size(); ++k, ++i) {
-            const User &user = users.at(i);
-            // The same conversions the DAO makes: texts to SQLite's form, the
-            // profile to its blob.
-            const QByteArray userName = user.userName().toUtf8();
-            const QByteArray passwordHash = user.passwordHash().toUtf8();
-            const QByteArray properties = user.properties().toByteArray();
-            sqlite3_bind_int64(insert, 1, user.userId());
-            sqlite3_bind_text(insert, 2, userName.constData(), userName.size(), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 3, passwordHash.constData(), passwordHash.size(), SQLITE_STATIC);
-            sqlite3_bind_int(insert, 4, user.status().value());
-            sqlite3_bind_int(insert, 5, user.isAdmin() ? 1 : 0);
-            sqlite3_bind_blob(insert, 6, properties.constData(), properties.size(), SQLITE_STATIC);
-            sqlite3_bind_int64(insert, 7, user.createdUtcMillis());
-            sqlite3_bind_int64(insert, 8, user.lastModifiedUtcMillis());
+        for (int k = 0; k < perTurn && i < rows.size(); ++k, ++i) {
+            // The converted texts and blobs, bound without a copy, live until the step.
+            const BoundBytes bound = bindRow(insert, rows.at(i));
             check(sqlite3_step(insert), db);
             sqlite3_reset(insert);
         }
@@ -122,29 +116,60 @@ double plainLoopSeconds(const QString &path, int perTurn)
     return seconds;
 }
 
-double daoSeconds(const QString &path, int perTurn)
+// The DAO loop: perTurn rows through insertRow in one event-loop turn, then
+// back to the loop, which fires the commit timer.
+template <typename Row, typename InsertRow>
+double daoInsertSeconds(const QString &path, const QVector<Row> &rows, int perTurn, InsertRow insertRow)
 {
-    const QVector<User> &users = sampleUsers();
     StorageImpl storage;
     if (!storage.init(path))
         std::abort();
-    UserDao *dao = storage.userDao();
-    storage_impl::TransactionAutomator *automator = storage.daoImplNeeds()->transactionAutomator();
-
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < users.size();) {
-        // One event-loop turn: the handler's writes, then back to the loop,
-        // which fires the commit timer.
-        for (int k = 0; k < perTurn && i < users.size(); ++k, ++i)
-            dao->insertUser(users.at(i));
-        while (automator->isTransactionOpen())
-            QCoreApplication::processEvents();
+    for (int i = 0; i < rows.size();) {
+        for (int k = 0; k < perTurn && i < rows.size(); ++k, ++i)
+            insertRow(&storage, rows.at(i));
+        finishTurn(&storage);
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (storage.lostTurnCount() != 0)
         std::abort();
     return seconds;
+}
+
+BoundBytes bindUser(sqlite3_stmt *insert, const User &user)
+{
+    // The same conversions the DAO makes: texts to SQLite's form, the
+    // profile to its blob.
+    const BoundBytes bytes{user.userName().toUtf8(), user.passwordHash().toUtf8(), user.properties().toByteArray()};
+    const QByteArray &userName = bytes[0];
+    const QByteArray &passwordHash = bytes[1];
+    const QByteArray &properties = bytes[2];
+    sqlite3_bind_int64(insert, 1, user.userId());
+    sqlite3_bind_text(insert, 2, userName.constData(), userName.size(), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, passwordHash.constData(), passwordHash.size(), SQLITE_STATIC);
+    sqlite3_bind_int(insert, 4, user.status().value());
+    sqlite3_bind_int(insert, 5, user.isAdmin() ? 1 : 0);
+    sqlite3_bind_blob(insert, 6, properties.constData(), properties.size(), SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 7, user.createdUtcMillis());
+    sqlite3_bind_int64(insert, 8, user.lastModifiedUtcMillis());
+    return bytes;
+}
+
+double plainLoopSeconds(const QString &path, int perTurn)
+{
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db);
+    check(sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db, kCreateIndex, nullptr, nullptr, nullptr), db);
+    return plainInsertSeconds(db, kInsert, sampleUsers(), perTurn, bindUser);
+}
+
+double daoSeconds(const QString &path, int perTurn)
+{
+    return daoInsertSeconds(path, sampleUsers(), perTurn,
+                            [](StorageImpl *storage, const User &user) { storage->userDao()->insertUser(user); });
 }
 
 void reportRatio(benchmark::State &state, double rows, double daoTotal, double plainTotal)
@@ -154,20 +179,32 @@ void reportRatio(benchmark::State &state, double rows, double daoTotal, double p
     state.counters["dao_to_plain"] = plainTotal / daoTotal;
 }
 
-void BM_InsertUsers(benchmark::State &state)
+// Inserts the rows both ways per iteration, each into its own file made by
+// prepareFile; the timing is the DAO's.
+template <typename Plain, typename Dao, typename PrepareFile>
+void runInsertBenchmark(benchmark::State &state, int rowCount, Plain plain, Dao dao, PrepareFile prepareFile)
 {
     const int perTurn = int(state.range(0));
-    sampleUsers();
     double daoTotal = 0;
     double plainTotal = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
-        plainTotal += plainLoopSeconds(dir.filePath(QStringLiteral("plain.db")), perTurn);
-        const double dao = daoSeconds(dir.filePath(QStringLiteral("dao.db")), perTurn);
-        daoTotal += dao;
-        state.SetIterationTime(dao);
+        const QString plainPath = dir.filePath(QStringLiteral("plain.db"));
+        const QString daoPath = dir.filePath(QStringLiteral("dao.db"));
+        prepareFile(plainPath);
+        prepareFile(daoPath);
+        plainTotal += plain(plainPath, perTurn);
+        const double seconds = dao(daoPath, perTurn);
+        daoTotal += seconds;
+        state.SetIterationTime(seconds);
     }
-    reportRatio(state, double(kUserCount) * double(state.iterations()), daoTotal, plainTotal);
+    reportRatio(state, double(rowCount) * double(state.iterations()), daoTotal, plainTotal);
+}
+
+void BM_InsertUsers(benchmark::State &state)
+{
+    sampleUsers();
+    runInsertBenchmark(state, kUserCount, plainLoopSeconds, daoSeconds, [](const QString &) {});
 }
 // Timing is the DAO's; each iteration inserts 100,000 users both ways.
 BENCHMARK(BM_InsertUsers)->ArgName("per_turn")->Arg(1)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -223,83 +260,38 @@ sqlite3_stmt *preparePlain(sqlite3 *db, const char *sql)
     return statement;
 }
 
-// Returns to the event loop until the turn's commit ran.
-void finishTurn(StorageImpl *storage)
+BoundBytes bindTextMessage(sqlite3_stmt *insert, const TextMessage &message)
 {
-    while (storage->daoImplNeeds()->transactionAutomator()->isTransactionOpen())
-        QCoreApplication::processEvents();
-}
-
-double plainTextMessageInsertSeconds(const QString &path, int perTurn)
-{
-    const QVector<TextMessage> &messages = sampleTextMessages();
-    sqlite3 *db = openPlain(path);
-    sqlite3_stmt *insert = preparePlain(db, kInsertTextMessage);
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < messages.size();) {
-        check(sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr), db);
-        for (int k = 0; k < perTurn && i < messages.size(); ++k, ++i) {
-            const TextMessage &message = messages.at(i);
-            const QByteArray text = message.text().toUtf8();
-            const QByteArray properties = message.properties().toByteArray();
-            sqlite3_bind_int64(insert, 1, message.textMessageId());
-            sqlite3_bind_int64(insert, 2, message.userId());
-            sqlite3_bind_int64(insert, 3, message.roomId());
-            sqlite3_bind_int64(insert, 4, message.parentTextMessageId());
-            sqlite3_bind_int(insert, 5, message.textMessageType().value());
-            sqlite3_bind_int(insert, 6, message.textMarkupType().value());
-            sqlite3_bind_blob(insert, 7, text.constData(), text.size(), SQLITE_STATIC);
-            sqlite3_bind_blob(insert, 8, properties.constData(), properties.size(), SQLITE_STATIC);
-            sqlite3_bind_int64(insert, 9, message.createdUtcMillis());
-            sqlite3_bind_int64(insert, 10, message.lastModifiedUtcMillis());
-            check(sqlite3_step(insert), db);
-            sqlite3_reset(insert);
-        }
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    return seconds;
-}
-
-double daoTextMessageInsertSeconds(const QString &path, int perTurn)
-{
-    const QVector<TextMessage> &messages = sampleTextMessages();
-    StorageImpl storage;
-    if (!storage.init(path))
-        std::abort();
-    TextMessageDao *dao = storage.textMessageDao();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < messages.size();) {
-        for (int k = 0; k < perTurn && i < messages.size(); ++k, ++i)
-            dao->insertTextMessage(messages.at(i));
-        finishTurn(&storage);
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (storage.lostTurnCount() != 0)
-        std::abort();
-    return seconds;
+    const BoundBytes bytes{message.text().toUtf8(), message.properties().toByteArray(), QByteArray()};
+    const QByteArray &text = bytes[0];
+    const QByteArray &properties = bytes[1];
+    sqlite3_bind_int64(insert, 1, message.textMessageId());
+    sqlite3_bind_int64(insert, 2, message.userId());
+    sqlite3_bind_int64(insert, 3, message.roomId());
+    sqlite3_bind_int64(insert, 4, message.parentTextMessageId());
+    sqlite3_bind_int(insert, 5, message.textMessageType().value());
+    sqlite3_bind_int(insert, 6, message.textMarkupType().value());
+    sqlite3_bind_blob(insert, 7, text.constData(), text.size(), SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 8, properties.constData(), properties.size(), SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 9, message.createdUtcMillis());
+    sqlite3_bind_int64(insert, 10, message.lastModifiedUtcMillis());
+    return bytes;
 }
 
 void BM_InsertTextMessages(benchmark::State &state)
 {
-    const int perTurn = int(state.range(0));
     sampleTextMessages();
-    double daoTotal = 0;
-    double plainTotal = 0;
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        makeStorageFile(dir.filePath(QStringLiteral("plain.db")));
-        makeStorageFile(dir.filePath(QStringLiteral("dao.db")));
-        plainTotal += plainTextMessageInsertSeconds(dir.filePath(QStringLiteral("plain.db")), perTurn);
-        const double dao = daoTextMessageInsertSeconds(dir.filePath(QStringLiteral("dao.db")), perTurn);
-        daoTotal += dao;
-        state.SetIterationTime(dao);
-    }
-    reportRatio(state, double(kTextMessageCount) * double(state.iterations()), daoTotal, plainTotal);
+    runInsertBenchmark(
+        state, kTextMessageCount,
+        [](const QString &path, int perTurn) {
+            return plainInsertSeconds(openPlain(path), kInsertTextMessage, sampleTextMessages(), perTurn, bindTextMessage);
+        },
+        [](const QString &path, int perTurn) {
+            return daoInsertSeconds(path, sampleTextMessages(), perTurn, [](StorageImpl *storage, const TextMessage &message) {
+                storage->textMessageDao()->insertTextMessage(message);
+            });
+        },
+        makeStorageFile);
 }
 // Timing is the DAO's; each iteration inserts 100,000 messages both ways.
 BENCHMARK(BM_InsertTextMessages)->ArgName("per_turn")->Arg(1)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -367,28 +359,29 @@ QByteArray plainChecksum(sqlite3 *db, sqlite3_stmt *select, int pageSize)
     return QByteArray(reinterpret_cast<const char *>(digest), 20);
 }
 
-void BM_SummaryChecksum(benchmark::State &state)
+// A read over the file at path both ways per iteration: plain(db, select)
+// with the given SELECT on a plain connection, dao(storage) through the
+// storage; the results must agree (same). The timing is the DAO's.
+template <typename Plain, typename Dao, typename Same>
+void runReadBenchmark(benchmark::State &state, const QString &path, const char *selectSql, Plain plain, Dao dao,
+                      Same same)
 {
-    const int pageSize = int(state.range(0));
-    QTemporaryDir dir;
-    const QString path = copyOfRoomFile(dir, QStringLiteral("room.db"));
     StorageImpl storage;
     if (!storage.init(path))
         std::abort();
     sqlite3 *db = openPlain(path);
-    sqlite3_stmt *select = preparePlain(db, "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE "
-                                            "WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID DESC");
+    sqlite3_stmt *select = preparePlain(db, selectSql);
     double daoTotal = 0;
     double plainTotal = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const QByteArray plain = plainChecksum(db, select, pageSize);
+        const auto plainResult = plain(db, select);
         plainTotal += timer.nsecsElapsed() / 1e9;
         timer.restart();
-        const QByteArray dao = storage.textMessageDao()->textMessageSummaryChecksumByRoomId(1, pageSize);
+        const auto daoResult = dao(&storage);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        if (dao != plain)
+        if (!same(daoResult, plainResult))
             std::abort();
         daoTotal += seconds;
         state.SetIterationTime(seconds);
@@ -396,6 +389,18 @@ void BM_SummaryChecksum(benchmark::State &state)
     sqlite3_finalize(select);
     sqlite3_close(db);
     reportRatio(state, double(kTextMessageCount) * double(state.iterations()), daoTotal, plainTotal);
+}
+
+void BM_SummaryChecksum(benchmark::State &state)
+{
+    const int pageSize = int(state.range(0));
+    QTemporaryDir dir;
+    runReadBenchmark(
+        state, copyOfRoomFile(dir, QStringLiteral("room.db")),
+        "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID DESC",
+        [&](sqlite3 *db, sqlite3_stmt *select) { return plainChecksum(db, select, pageSize); },
+        [&](StorageImpl *storage) { return storage->textMessageDao()->textMessageSummaryChecksumByRoomId(1, pageSize); },
+        [](const QByteArray &a, const QByteArray &b) { return a == b; });
 }
 BENCHMARK(BM_SummaryChecksum)->ArgName("page_size")->Arg(1)->Arg(100)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -546,32 +551,16 @@ bool sameChart(const IssueChart &a, const IssueChart &b)
 
 void BM_IssueChart(benchmark::State &state)
 {
-    const QString &path = issueFile();
-    StorageImpl storage;
-    if (!storage.init(path))
-        std::abort();
-    sqlite3 *db = openPlain(path);
-    sqlite3_stmt *select = preparePlain(db, "SELECT TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PROPERTIES FROM TEXT_MESSAGE "
-                                            "WHERE TEXT_MESSAGE_TYPE = 256 ORDER BY TEXT_MESSAGE_ID ASC");
     const IssueFilter filter({}, {}, {3}, {}, {IssueStatus::InProgress, IssueStatus::Done}, {}, false);
-    double daoTotal = 0;
-    double plainTotal = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const IssueChart plain = plainIssueChart(db, select, filter);
-        plainTotal += timer.nsecsElapsed() / 1e9;
-        timer.restart();
-        const IssueChart dao = storage.textMessageDao()->issueChart(filter);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (!sameChart(dao, plain) || dao.textMessageIdsByIssueStatus().isEmpty())
-            std::abort();
-        daoTotal += seconds;
-        state.SetIterationTime(seconds);
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    reportRatio(state, double(kTextMessageCount) * double(state.iterations()), daoTotal, plainTotal);
+    runReadBenchmark(
+        state, issueFile(),
+        "SELECT TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PROPERTIES FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_TYPE = 256 "
+        "ORDER BY TEXT_MESSAGE_ID ASC",
+        [&](sqlite3 *db, sqlite3_stmt *select) { return plainIssueChart(db, select, filter); },
+        [&](StorageImpl *storage) { return storage->textMessageDao()->issueChart(filter); },
+        [](const IssueChart &dao, const IssueChart &plain) {
+            return sameChart(dao, plain) && !dao.textMessageIdsByIssueStatus().isEmpty();
+        });
 }
 // 100,000 issues, a filter of two statuses and one assignee.
 BENCHMARK(BM_IssueChart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -600,31 +589,15 @@ DiscussionChart plainDiscussionChart(sqlite3 *db, sqlite3_stmt *select, qint64 r
 void BM_DiscussionChart(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString path = copyOfRoomFile(dir, QStringLiteral("room.db"));
-    StorageImpl storage;
-    if (!storage.init(path))
-        std::abort();
-    sqlite3 *db = openPlain(path);
-    sqlite3_stmt *select = preparePlain(db, "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM "
-                                            "TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID ASC");
-    double daoTotal = 0;
-    double plainTotal = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const DiscussionChart plain = plainDiscussionChart(db, select, 1);
-        plainTotal += timer.nsecsElapsed() / 1e9;
-        timer.restart();
-        const DiscussionChart dao = storage.textMessageDao()->discussionChartByRoomId(1);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (dao != plain || dao.textMessageCreatedUtcMillis().size() != kTextMessageCount)
-            std::abort();
-        daoTotal += seconds;
-        state.SetIterationTime(seconds);
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    reportRatio(state, double(kTextMessageCount) * double(state.iterations()), daoTotal, plainTotal);
+    runReadBenchmark(
+        state, copyOfRoomFile(dir, QStringLiteral("room.db")),
+        "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? "
+        "ORDER BY TEXT_MESSAGE_ID ASC",
+        [](sqlite3 *db, sqlite3_stmt *select) { return plainDiscussionChart(db, select, 1); },
+        [](StorageImpl *storage) { return storage->textMessageDao()->discussionChartByRoomId(1); },
+        [](const DiscussionChart &dao, const DiscussionChart &plain) {
+            return dao == plain && dao.textMessageCreatedUtcMillis().size() == kTextMessageCount;
+        });
 }
 // A room of 100,000 messages, every tenth a reply.
 BENCHMARK(BM_DiscussionChart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
