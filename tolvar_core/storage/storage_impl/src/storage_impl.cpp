@@ -5,7 +5,6 @@
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
 #include "storage/storage_impl/src/impl/local_data_item_dao_impl.h"
-#include "storage/storage_impl/src/impl/private_files.h"
 #include "storage/storage_impl/src/impl/room_dao_impl.h"
 #include "storage/storage_impl/src/impl/server_property_dao_impl.h"
 #include "storage/storage_impl/src/impl/text_message_dao_impl.h"
@@ -13,6 +12,7 @@
 #include "storage/storage_impl/src/impl/user_picture_dao_impl.h"
 #include "storage/storage_impl/src/impl/user_to_room_relation_dao_impl.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
+#include "vudov_core/file_util.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -79,18 +79,24 @@ bool StorageImpl::init(const QString &databaseFilePathName)
     m_databaseFilePathName = databaseFilePathName;
 
     const QString folder = QFileInfo(databaseFilePathName).absolutePath();
-    if (!storage_impl::makePrivateFolderChain(folder)) {
+    if (!FileUtil::makePrivateFolderChain(folder)) {
         qCritical() << "Cannot create folder:" << folder;
         return false;
     }
 
     *m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), databaseFilePathName);
     m_database->setDatabaseName(databaseFilePathName);
-    if (!storage_impl::makePrivateFile(databaseFilePathName) || !m_database->open()) {
+    if (!FileUtil::makePrivateFile(databaseFilePathName) || !m_database->open()) {
         qCritical() << "Cannot open database:" << databaseFilePathName;
         return false;
     }
 
+    // Qt's driver would wait 5 s for every lock.
+    const QString busyTimeout = QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs);
+    if (m_database->exec(busyTimeout).lastError().isValid()) {
+        qCritical() << "Failed:" << busyTimeout;
+        return false;
+    }
     if (m_database->exec(QStringLiteral("PRAGMA foreign_keys = ON")).lastError().isValid()) {
         qCritical() << "Failed: PRAGMA foreign_keys = ON";
         return false;
