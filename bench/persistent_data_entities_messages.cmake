@@ -1,3 +1,3 @@
 tolvar_benchmark(bench_persistent_data_entities_messages
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_persistent_data_entities_messages.cpp
-  DEPENDS persistent_data_entities)
+  DEPENDS tolvar::persistent_data_entities)

@@ -1,13 +1,15 @@
 # Helpers shared by every module folder.
 #
-# tolvar_module(NAME DEPENDS <targets...>)
-#   One static library from the .cpp/.h files of the calling folder and its
-#   impl/ subfolder. Its include root is the folder's parent, so headers are
-#   included as "<folder>/<file>.h".
+# tolvar_module(NAME DEPENDS <targets...> [PRIVATE_DEPENDS ...] [EXTRA_SOURCES ...])
+#   One static library, alias tolvar::NAME, from the .cpp/.h/.qrc/.ui files of
+#   the calling folder and its impl/ subfolder. Headers are included as
+#   "<folder>/<file>.h"; the include root shows only this module's folder.
+#   DEPENDS names targets (tolvar::x, Qt5::X, ...), never bare names.
 #
 # tolvar_module_tests(NAME DEPENDS <targets...>)
-#   One Qt Test executable from the calling folder's tests/ subfolder, run by
-#   CTest. Every test class in it registers itself with TOLVAR_TEST_CLASS.
+#   One Qt Test executable from the calling folder's tests/ subfolder; every
+#   test class in it registers itself with TOLVAR_TEST_CLASS(Class) at the
+#   start of a line and becomes its own CTest entry NAME.Class.
 
 # With Ninja, the moc step only reruns when a file of its depfile changed, and
 # a file that the glob has just added is not in it, so its '#include "x.moc"'
@@ -26,38 +28,90 @@ function(tolvar_autogen_follows_sources target sources)
   endif()
 endfunction()
 
+# Every entry of DEPENDS names a target, never a bare library name: an
+# aliased name ("tolvar::storage", "Qt5::Core") that does not exist stops the
+# generation, where a bare misspelt name would silently become "-lname".
+function(tolvar_check_dependencies owner)
+  foreach(dep ${ARGN})
+    if(NOT dep MATCHES "::" AND NOT dep MATCHES "^\\$<")
+      message(FATAL_ERROR "${owner}: dependency '${dep}' is not a target alias; write tolvar::${dep} (or Qt5::..., OpenSSL::...)")
+    endif()
+  endforeach()
+endfunction()
+
+# Qt headers most sources include, compiled once per target.
+set(TOLVAR_PRECOMPILED_HEADERS <QtCore/QByteArray> <QtCore/QString> <QtCore/QList> <QtCore/QVector>
+  <QtCore/QMap> <QtCore/QHash> <QtCore/QObject> <QtCore/QDebug> <QtCore/QDateTime>)
+
+function(tolvar_precompile target)
+  if(TOLVAR_PCH)
+    target_precompile_headers(${target} PRIVATE ${TOLVAR_PRECOMPILED_HEADERS})
+  endif()
+endfunction()
+
 function(tolvar_module name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;EXTRA_SOURCES" ${ARGN})
+  tolvar_check_dependencies(${name} ${ARG_DEPENDS} ${ARG_PRIVATE_DEPENDS})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.h)
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc ${CMAKE_CURRENT_SOURCE_DIR}/*.ui
+    ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.ui)
   add_library(${name} STATIC ${sources} ${ARG_EXTRA_SOURCES})
-  get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
-  target_include_directories(${name} PUBLIC ${parent})
+  add_library(tolvar::${name} ALIAS ${name})
+  # The include root holds this module alone (a link to its folder), so a
+  # header of a module that is not a dependency does not compile.
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(root ${CMAKE_BINARY_DIR}/module_include/${name})
+  file(MAKE_DIRECTORY ${root})
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  tolvar_precompile(${name})
   tolvar_autogen_follows_sources(${name} "${sources}")
 endfunction()
 
+# One CTest entry per test class, so that ctest -j spreads the classes of one
+# executable over the cores.
 function(tolvar_module_tests name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;EXTRA_SOURCES" ${ARGN})
   if(TOLVAR_FUZZ)
     return()
   endif()
+  tolvar_check_dependencies(${name} ${ARG_DEPENDS})
   file(GLOB sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.qrc)
   add_executable(${name} ${sources} ${ARG_EXTRA_SOURCES})
-  target_link_libraries(${name} PRIVATE test_support ${ARG_DEPENDS} Qt5::Test)
+  target_link_libraries(${name} PRIVATE tolvar::test_support ${ARG_DEPENDS} Qt5::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  tolvar_precompile(${name})
   tolvar_autogen_follows_sources(${name} "${sources}")
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLVAR_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
-    TIMEOUT 600)
+  set(classes "")
+  foreach(source ${sources})
+    file(STRINGS ${source} lines REGEX "^TOLVAR_TEST_CLASS\\(")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^TOLVAR_TEST_CLASS\\(([A-Za-z0-9_]+)\\).*" "\\1" class "${line}")
+      list(APPEND classes ${class})
+    endforeach()
+  endforeach()
+  if(NOT classes)
+    message(FATAL_ERROR "${name}: no TOLVAR_TEST_CLASS in ${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  endif()
+  foreach(class ${classes})
+    add_test(NAME ${name}.${class} COMMAND ${name} -class ${class})
+    set_tests_properties(${name}.${class} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLVAR_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
+      TIMEOUT 600)
+  endforeach()
 endfunction()
 
 # tolvar_benchmark(NAME SOURCES <files...> DEPENDS <targets...>)
 function(tolvar_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  tolvar_check_dependencies(${name} ${ARG_DEPENDS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY TOLVAR_BENCHMARKS ${name})
@@ -67,6 +121,7 @@ endfunction()
 #   Seeds live in fuzz/corpus/NAME/.
 function(tolvar_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  tolvar_check_dependencies(${name} ${ARG_DEPENDS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -2,4 +2,4 @@
 # class that the factory builds (new classes join through the type registry).
 tolvar_fuzzer(fuzz_client_server_protocol
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_client_server_protocol.cpp
-  DEPENDS client_server_protocol)
+  DEPENDS tolvar::client_server_protocol)

@@ -1,2 +1,2 @@
 tolvar_fuzzer(fuzz_text_message_blobs SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_text_message_blobs.cpp
-  DEPENDS persistent_data_entities)
+  DEPENDS tolvar::persistent_data_entities)

@@ -1,2 +1,2 @@
-tolvar_fuzzer(fuzz_arg_list SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_arg_list.cpp DEPENDS vudov_core)
-tolvar_fuzzer(fuzz_data_frame SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_data_frame.cpp DEPENDS vudov_core)
+tolvar_fuzzer(fuzz_arg_list SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_arg_list.cpp DEPENDS tolvar::vudov_core)
+tolvar_fuzzer(fuzz_data_frame SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_data_frame.cpp DEPENDS tolvar::vudov_core)

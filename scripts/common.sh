@@ -8,3 +8,17 @@ configure_and_build() {
   cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
   cmake --build "$root/$dir" -j "$jobs"
 }
+
+# stage NAME: closes the running stage with its duration and opens the next one.
+stage_name=""
+stage_start=0
+stage() {
+  local now
+  now=$(date +%s)
+  if [[ -n "$stage_name" ]]; then
+    echo "== $stage_name took $((now - stage_start)) s"
+  fi
+  stage_name="$1"
+  stage_start=$now
+  [[ -z "$stage_name" ]] || echo "== $stage_name"
+}

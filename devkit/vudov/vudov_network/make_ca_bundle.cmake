@@ -1,5 +1,6 @@
 # Writes the PEM certificate blocks of INPUT, and nothing else, to OUTPUT.
-# Run at build time: cmake -DINPUT=... -DOUTPUT=... -P make_ca_bundle.cmake
+# Included at configure time with INPUT and OUTPUT set. The output is written
+# only when its text changes, so an unchanged bundle rebuilds nothing.
 file(READ "${INPUT}" content)
 string(REGEX MATCHALL "-----BEGIN CERTIFICATE-----[^-]+-----END CERTIFICATE-----" blocks "${content}")
 list(LENGTH blocks count)
@@ -7,5 +8,4 @@ if(count EQUAL 0)
   message(FATAL_ERROR "No certificates in ${INPUT}")
 endif()
 string(REPLACE ";" "\n" bundle "${blocks}")
-file(WRITE "${OUTPUT}.tmp" "${bundle}\n")
-file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
+file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "${bundle}\n" @ONLY)
