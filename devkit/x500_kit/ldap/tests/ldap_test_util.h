@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include "asn1/asn1_arg_list.h"
+#include "asn1/asn1_identifier.h"
+#include "asn1/asn1_length.h"
 #include "ldap/ldap_client.h"
 
 namespace ldap_test {
@@ -37,6 +40,17 @@ inline QStringList entryTexts(const QList<LdapSearchResultEntry> &entries)
     for (const LdapSearchResultEntry &entry : entries)
         texts << entry.toString();
     return texts;
+}
+
+// A received message's content octets: the id, then the operation element.
+inline QByteArray responseContent(int messageId, int protocolOp, const Asn1ArgList &args)
+{
+    Asn1ArgList id;
+    id.appendInteger(messageId);
+    const QByteArray content = args.toByteArray();
+    return id.toByteArray()
+           + Asn1Identifier(Asn1Identifier::Application, Asn1Identifier::Constructed, protocolOp).toByteArray()
+           + Asn1Length(quint32(content.size())).toByteArray() + content;
 }
 
 } // namespace ldap_test

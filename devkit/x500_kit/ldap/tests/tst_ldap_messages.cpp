@@ -4,6 +4,7 @@
 #include "ldap/ldap_attribute.h"
 #include "ldap/ldap_result.h"
 #include "ldap/ldap_search_request.h"
+#include "ldap_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 
 using namespace ldap_impl;
+using ldap_test::responseContent;
 
 namespace {
 
@@ -32,21 +34,6 @@ LdapSearchRequest searchRequest(const QSharedPointer<LdapSearchFilter> &filter, 
 {
     return LdapSearchRequest(QStringLiteral("o=x"), LdapSearchRequest::WholeSubtree,
                              LdapSearchRequest::NeverDerefAliases, 0, 0, false, filter, attributes);
-}
-
-// A response's content octets: message id, then the operation element.
-QByteArray responseContent(int messageId, int protocolOp, const Asn1ArgList &args)
-{
-    Asn1ArgList id;
-    id.appendInteger(messageId);
-    const QByteArray content = args.toByteArray();
-    Asn1ArgList probe;
-    probe.appendOctetString(content);
-    QByteArray operation = probe.toByteArray();
-    // Same length octets as an OCTET STRING of that content, under the
-    // application tag.
-    operation[0] = char(0x60 | protocolOp);
-    return id.toByteArray() + operation;
 }
 
 Asn1ArgList resultArgs(int code, const QString &dn, const QString &message)
