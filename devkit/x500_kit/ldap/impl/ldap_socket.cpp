@@ -25,6 +25,14 @@ void LDAPSocket::start(const QString &host, quint16 port, bool useSsl)
         connectToHost(host, port, ReadWrite, AnyIPProtocol);
 }
 
+LDAPSocket::~LDAPSocket()
+{
+    // The base destructor closes the connection and signals it; by then
+    // neither this socket's slots nor the client's may run.
+    disconnect();
+    abort();
+}
+
 QString LDAPSocket::peerText() const
 {
     return m_host + QLatin1Char(':') + QString::number(m_port);

@@ -12,6 +12,7 @@ class LDAPSocket : public QSslSocket {
     Q_OBJECT
 public:
     LDAPSocket(QObject *parent, int connectTimeoutMs);
+    ~LDAPSocket() override;
 
     // Plain, or TLS from the first octet; read-write, any IP protocol.
     void start(const QString &host, quint16 port, bool useSsl);
