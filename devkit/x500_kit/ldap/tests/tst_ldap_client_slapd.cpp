@@ -1,5 +1,6 @@
 #include "ldap/impl/ldap_client_impl.h"
 #include "ldap/impl/ldap_message.h"
+#include "ldap/impl/ldap_message_envelope.h"
 #include "ldap/impl/ldap_results_impl.h"
 #include "ldap/ldap_client.h"
 #include "ldap_test_util.h"
@@ -8,10 +9,14 @@
 #include "test_support/test_ca.h"
 #include "test_support/test_registry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QSslConfiguration>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using ldap_impl::LDAPClientImpl;
@@ -388,6 +393,58 @@ private slots:
         client->connect(m_slapd->host(), m_slapd->port(), false);
         QTest::qWait(50);
         QCOMPARE(client->state(), LdapClient::Error);
+    }
+
+    // slapd's own octets, several replies in one buffer, through the taking
+    // and the message reader. With TOLVAR_LDAP_SEED_DIR set, the replies are
+    // kept there as fuzzing seeds.
+    void repliesOfSlapdDecode()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(m_slapd->host(), m_slapd->port());
+        QVERIFY(socket.waitForConnected(WaitMs));
+        const QString alice = SlapdFixture::userDn(QStringLiteral("alice"));
+        const QList<std::shared_ptr<LDAPMessage>> requests{
+            std::make_shared<ldap_impl::LDAPMessageBindRequest>(1, SlapdFixture::rootDn(), m_slapd->rootPassword()),
+            std::make_shared<ldap_impl::LDAPMessageSearchRequest>(
+                200, subtreeSearch(SlapdFixture::peopleDn(), present(QStringLiteral("uid")),
+                                   {QStringLiteral("uid"), QStringLiteral("cn"), QStringLiteral("department"),
+                                    QStringLiteral("birthDate")})),
+            std::make_shared<ldap_impl::LDAPMessageCompareRequest>(40000, alice, QStringLiteral("uid"), "alice"),
+            std::make_shared<ldap_impl::LDAPMessageSearchRequest>(
+                70000, subtreeSearch(QStringLiteral("ou=none,") + SlapdFixture::suffix(), present(QStringLiteral("uid")), {})),
+            std::make_shared<ldap_impl::LDAPMessageDeleteRequest>(9000000, QStringLiteral("uid=nobody,") + SlapdFixture::suffix()),
+            std::make_shared<ldap_impl::LDAPMessageModifyDNRequest>(5, alice, QStringLiteral("uid=alice"), false, QString()),
+        };
+        for (const auto &request : requests)
+            socket.write(ldap_impl::LDAPMessageEnvelope(request->toByteArray()).toByteArray());
+        // Bind, two entries and a done, compare, done, delete, modify DN.
+        constexpr int Expected = 8;
+        QByteArray received;
+        QList<int> ops;
+        int position = 0;
+        int splitEnd = 0;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                received += socket.readAll();
+                ldap_impl::LDAPMessageEnvelope envelope;
+                while (ldap_impl::LDAPMessageEnvelope::take(received, &position, &splitEnd, &envelope)
+                       == ldap_impl::LDAPMessageEnvelope::Take::Taken) {
+                    std::unique_ptr<LDAPMessage> message(LDAPMessage::createFromByteArray(envelope.content()));
+                    ops << (message ? message->protocolOp() : -2);
+                }
+                return ops.size() >= Expected;
+            },
+            WaitMs));
+        // slapd answers concurrent requests in its own order.
+        std::sort(ops.begin(), ops.end());
+        QCOMPARE(ops, (QList<int>{1, 4, 4, 5, 5, 11, 13, 15}));
+        const QString seedDir = qEnvironmentVariable("TOLVAR_LDAP_SEED_DIR");
+        if (!seedDir.isEmpty()) {
+            QFile seed(QDir(seedDir).filePath(QStringLiteral("slapd_replies")));
+            QVERIFY(seed.open(QIODevice::WriteOnly));
+            seed.write(QByteArray(1, char(7)) + received);
+        }
     }
 
     void messageIdsAcrossIntegerWidths_data()
