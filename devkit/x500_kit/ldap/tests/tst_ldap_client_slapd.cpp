@@ -107,18 +107,21 @@ private slots:
     {
         QTest::addColumn<bool>("tls");
         QTest::addColumn<int>("password"); // 0 right, 1 wrong, 2 empty
+        QTest::addColumn<bool>("user"); // a directory user, else the root DN
         QTest::addColumn<LdapClient::State>("expected");
-        QTest::newRow("plain, right password") << false << 0 << LdapClient::Bound;
-        QTest::newRow("ldaps, right password") << true << 0 << LdapClient::Bound;
-        QTest::newRow("plain, wrong password") << false << 1 << LdapClient::BindFailed;
-        QTest::newRow("ldaps, wrong password") << true << 1 << LdapClient::BindFailed;
-        QTest::newRow("plain, empty password") << false << 2 << LdapClient::BindFailed;
+        QTest::newRow("plain, right password") << false << 0 << false << LdapClient::Bound;
+        QTest::newRow("ldaps, right password") << true << 0 << false << LdapClient::Bound;
+        QTest::newRow("ldaps, user's password") << true << 0 << true << LdapClient::Bound;
+        QTest::newRow("plain, wrong password") << false << 1 << false << LdapClient::BindFailed;
+        QTest::newRow("ldaps, user, wrong password") << true << 1 << true << LdapClient::BindFailed;
+        QTest::newRow("plain, empty password") << false << 2 << true << LdapClient::BindFailed;
     }
 
     void connectAndBind()
     {
         QFETCH(bool, tls);
         QFETCH(int, password);
+        QFETCH(bool, user);
         QFETCH(LdapClient::State, expected);
         std::unique_ptr<LDAPClientImpl> client = newClient(tls);
         QCOMPARE(client->state(), LdapClient::Disconnected);
@@ -129,10 +132,9 @@ private slots:
                  1);
         // Binding twice in Connected is allowed; binding in the wrong state is not.
         QSignalSpy changes(client.get(), &LdapClient::stateChanged);
-        const QString secret = password == 0 ? m_slapd->rootPassword() : password == 1 ? m_wrongPassword : QString();
-        client->bind(SlapdFixture::userDn(QStringLiteral("alice")).replace(QStringLiteral("uid=alice,ou=people"),
-                                                                           QStringLiteral("cn=admin")),
-                     secret);
+        const QString right = user ? m_slapd->userPassword() : m_slapd->rootPassword();
+        const QString secret = password == 0 ? right : password == 1 ? m_wrongPassword : QString();
+        client->bind(user ? SlapdFixture::userDn(QStringLiteral("alice")) : SlapdFixture::rootDn(), secret);
         if (password == 2) {
             // Refused at once: nothing written, no id taken, one signal.
             QCOMPARE(client->socket()->bytesToWrite(), 0);
