@@ -100,10 +100,9 @@ void BM_LdapClientSearchBurst(benchmark::State &state)
         server.listen(QHostAddress::LocalHost, 0);
         std::unique_ptr<ldap_impl::LDAPClientImpl> client(
             static_cast<ldap_impl::LDAPClientImpl *>(LdapClient::create(nullptr)));
-        QObject::connect(client.get(), &ldap_impl::LDAPClientImpl::newLDAPMessage, client.get(),
-                         [&](const ldap_impl::LDAPMessage &) {
-                             peakBuffer = qMax(peakBuffer, client->bufferCapacity());
-                         });
+        QObject::connect(
+            client.get(), &ldap_impl::LDAPClientImpl::newLDAPMessage, client.get(),
+            [&](const ldap_impl::LDAPMessage &) { peakBuffer = qMax(peakBuffer, client->bufferCapacity()); });
         client->connect(QStringLiteral("127.0.0.1"), server.serverPort(), false);
         if (!spin([&] { return client->state() == LdapClient::Connected && server.hasPendingConnections(); })) {
             state.SkipWithError("no connection");
@@ -117,8 +116,8 @@ void BM_LdapClientSearchBurst(benchmark::State &state)
             return;
         }
         LdapSearchResults *results = client->search(LdapSearchRequest(
-            QStringLiteral("dc=tolvar,dc=test"), LdapSearchRequest::WholeSubtree, LdapSearchRequest::DerefAlways, 0,
-            0, false, QSharedPointer<LdapSearchFilter>(new LdapSearchPresentFilter(QStringLiteral("uid"))), {}));
+            QStringLiteral("dc=tolvar,dc=test"), LdapSearchRequest::WholeSubtree, LdapSearchRequest::DerefAlways, 0, 0,
+            false, QSharedPointer<LdapSearchFilter>(new LdapSearchPresentFilter(QStringLiteral("uid"))), {}));
         state.ResumeTiming();
         peer->write(reply);
         if (!spin([&] { return results->state() != LdapSearchResults::InProgress; })
@@ -149,7 +148,8 @@ void BM_PlainSocketReadsBurst(benchmark::State &state)
             peakBuffer = qMax<qint64>(peakBuffer, buffer.capacity());
         });
         socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        if (!spin([&] { return socket.state() == QAbstractSocket::ConnectedState && server.hasPendingConnections(); })) {
+        if (!spin(
+                [&] { return socket.state() == QAbstractSocket::ConnectedState && server.hasPendingConnections(); })) {
             state.SkipWithError("no connection");
             return;
         }

@@ -22,7 +22,9 @@ void check(bool condition)
         std::abort();
 }
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 void readAll(const Asn1ArgList &list, int depth)
 {

@@ -131,10 +131,10 @@ QString sshaHash(const QString &password)
 } // namespace
 
 SlapdFixture::SlapdFixture()
-    : m_tlsPort(TestPeer::freePort()),
-      m_rootPassword(randomPassword()),
-      m_userPassword(randomPassword()),
-      m_usersLdif(QString::fromUtf8(DefaultUsers))
+    : m_tlsPort(TestPeer::freePort())
+    , m_rootPassword(randomPassword())
+    , m_userPassword(randomPassword())
+    , m_usersLdif(QString::fromUtf8(DefaultUsers))
 {
 }
 

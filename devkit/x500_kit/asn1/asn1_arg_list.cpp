@@ -126,8 +126,8 @@ bool Asn1ArgList::readRaw(int index, bool withHeader, QByteArray *out) const
     int identifierSize = 0;
     if (Asn1Identifier::read(m_data.constData() + start, end - start, &identifierSize).isNull())
         return false;
-    const Asn1Length length = Asn1Length::read(m_data.constData() + start + identifierSize,
-                                               end - start - identifierSize);
+    const Asn1Length length =
+        Asn1Length::read(m_data.constData() + start + identifierSize, end - start - identifierSize);
     if (length.isNull())
         return false;
     const int contentStart = start + identifierSize + length.encodedSize();
@@ -238,7 +238,5 @@ bool Asn1ArgList::readSet(int index, Asn1ArgList *out) const
 
 QString Asn1ArgList::toString() const
 {
-    return QStringLiteral("Asn1ArgList[count=%1, data=%2]")
-        .arg(count())
-        .arg(QString::fromLatin1(m_data.toHex(' ')));
+    return QStringLiteral("Asn1ArgList[count=%1, data=%2]").arg(count()).arg(QString::fromLatin1(m_data.toHex(' ')));
 }

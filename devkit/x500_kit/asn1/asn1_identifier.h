@@ -14,7 +14,10 @@ public:
     // The null identifier: tag class -1, form -1, tag number 0.
     constexpr Asn1Identifier() = default;
     constexpr Asn1Identifier(TagClass tagClass, Form form, int tagNumber)
-        : m_isNull(false), m_tagClass(tagClass), m_form(form), m_tagNumber(tagNumber)
+        : m_isNull(false)
+        , m_tagClass(tagClass)
+        , m_form(form)
+        , m_tagNumber(tagNumber)
     {
     }
 
@@ -60,10 +63,10 @@ private:
     int m_tagNumber = 0;
 };
 
-inline constexpr Asn1Identifier Asn1Identifier::Boolean{Universal, Primitive, 1};
-inline constexpr Asn1Identifier Asn1Identifier::Integer{Universal, Primitive, 2};
-inline constexpr Asn1Identifier Asn1Identifier::OctetString{Universal, Primitive, 4};
-inline constexpr Asn1Identifier Asn1Identifier::Null{Universal, Primitive, 5};
-inline constexpr Asn1Identifier Asn1Identifier::Enumerated{Universal, Primitive, 10};
-inline constexpr Asn1Identifier Asn1Identifier::Sequence{Universal, Constructed, 16};
-inline constexpr Asn1Identifier Asn1Identifier::Set{Universal, Constructed, 17};
+inline constexpr Asn1Identifier Asn1Identifier::Boolean {Universal, Primitive, 1};
+inline constexpr Asn1Identifier Asn1Identifier::Integer {Universal, Primitive, 2};
+inline constexpr Asn1Identifier Asn1Identifier::OctetString {Universal, Primitive, 4};
+inline constexpr Asn1Identifier Asn1Identifier::Null {Universal, Primitive, 5};
+inline constexpr Asn1Identifier Asn1Identifier::Enumerated {Universal, Primitive, 10};
+inline constexpr Asn1Identifier Asn1Identifier::Sequence {Universal, Constructed, 16};
+inline constexpr Asn1Identifier Asn1Identifier::Set {Universal, Constructed, 17};

@@ -6,7 +6,8 @@ namespace {
 constexpr quint8 LongFormBit = 0x80;
 } // namespace
 
-Asn1Length::Asn1Length(quint32 value) : m_value(value)
+Asn1Length::Asn1Length(quint32 value)
+    : m_value(value)
 {
     if (value < 128)
         m_octetsNumber = 0;

@@ -35,7 +35,11 @@ public:
     QString toString() const;
 
 private:
-    Asn1Length(quint32 value, int octetsNumber) : m_value(value), m_octetsNumber(octetsNumber) {}
+    Asn1Length(quint32 value, int octetsNumber)
+        : m_value(value)
+        , m_octetsNumber(octetsNumber)
+    {
+    }
 
     quint32 m_value = 0;
     int m_octetsNumber = -1;

@@ -9,9 +9,15 @@
 class LdapAttributeValue {
 public:
     LdapAttributeValue() = default;
-    LdapAttributeValue(const QByteArray &value) : m_value(value) {}
+    LdapAttributeValue(const QByteArray &value)
+        : m_value(value)
+    {
+    }
     // The string's UTF-8 octets.
-    LdapAttributeValue(const QString &value) : m_value(value.toUtf8()) {}
+    LdapAttributeValue(const QString &value)
+        : m_value(value.toUtf8())
+    {
+    }
 
     QByteArray toByteArray() const { return m_value; }
     // UTF-8 up to the first zero octet; a null string for null octets.
@@ -24,8 +30,14 @@ private:
 class LdapAttributeValues : public QList<LdapAttributeValue> {
 public:
     LdapAttributeValues() = default;
-    LdapAttributeValues(const QList<LdapAttributeValue> &values) : QList<LdapAttributeValue>(values) {}
-    LdapAttributeValues(std::initializer_list<LdapAttributeValue> values) : QList<LdapAttributeValue>(values) {}
+    LdapAttributeValues(const QList<LdapAttributeValue> &values)
+        : QList<LdapAttributeValue>(values)
+    {
+    }
+    LdapAttributeValues(std::initializer_list<LdapAttributeValue> values)
+        : QList<LdapAttributeValue>(values)
+    {
+    }
     // One value per byte array, in order.
     LdapAttributeValues(const QList<QByteArray> &values);
 
@@ -39,7 +51,9 @@ public:
     // Null, with an empty name and no values.
     LdapAttribute() = default;
     LdapAttribute(const QString &name, const LdapAttributeValues &values)
-        : m_isNull(false), m_name(name), m_values(values)
+        : m_isNull(false)
+        , m_name(name)
+        , m_values(values)
     {
     }
 
@@ -64,7 +78,8 @@ public:
 
     LdapModifyOption() = default;
     LdapModifyOption(Operation operation, const LdapAttribute &attribute)
-        : m_operation(operation), m_attribute(attribute)
+        : m_operation(operation)
+        , m_attribute(attribute)
     {
     }
 

@@ -54,7 +54,10 @@ signals:
     void stateChanged();
 
 protected:
-    explicit LdapClient(QObject *parent) : QObject(parent) {}
+    explicit LdapClient(QObject *parent)
+        : QObject(parent)
+    {
+    }
 };
 
 // The entries of one search, in arrival order. Failed when the client drops
@@ -77,7 +80,8 @@ signals:
 
 protected:
     LdapSearchResults(LdapClient *client, const LdapSearchRequest &request)
-        : QObject(client), m_request(request)
+        : QObject(client)
+        , m_request(request)
     {
     }
 
@@ -103,5 +107,8 @@ signals:
     void stateChanged();
 
 protected:
-    explicit LdapOperationResult(LdapClient *client) : QObject(client) {}
+    explicit LdapOperationResult(LdapClient *client)
+        : QObject(client)
+    {
+    }
 };

@@ -52,7 +52,10 @@ public:
     Q_ENUM(Value)
 
     LdapResultCode() = default;
-    LdapResultCode(Value value) : m_value(value) {}
+    LdapResultCode(Value value)
+        : m_value(value)
+    {
+    }
 
     Value value() const { return m_value; }
     // The 39 codes give true; any other number logs "Unexpected value:" at
@@ -76,7 +79,10 @@ public:
     // The null result: code Other, empty strings.
     LdapResult() = default;
     LdapResult(LdapResultCode code, const QString &matchedDn, const QString &diagnosticMessage)
-        : m_isNull(false), m_code(code), m_dn(matchedDn), m_diagnosticMessage(diagnosticMessage)
+        : m_isNull(false)
+        , m_code(code)
+        , m_dn(matchedDn)
+        , m_diagnosticMessage(diagnosticMessage)
     {
     }
 

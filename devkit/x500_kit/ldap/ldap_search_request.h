@@ -20,7 +20,8 @@ public:
     static constexpr int Kind = 3;
 
     LdapSearchEqualityMatchFilter(const QString &attributeDesc, const LdapAttributeValue &assertionValue)
-        : m_attributeDesc(attributeDesc), m_assertionValue(assertionValue)
+        : m_attributeDesc(attributeDesc)
+        , m_assertionValue(assertionValue)
     {
     }
 
@@ -37,7 +38,10 @@ class LdapSearchPresentFilter : public LdapSearchFilter {
 public:
     static constexpr int Kind = 7;
 
-    explicit LdapSearchPresentFilter(const QString &attributeDesc) : m_attributeDesc(attributeDesc) {}
+    explicit LdapSearchPresentFilter(const QString &attributeDesc)
+        : m_attributeDesc(attributeDesc)
+    {
+    }
 
     int kind() const override { return Kind; }
     QString attributeDesc() const { return m_attributeDesc; }

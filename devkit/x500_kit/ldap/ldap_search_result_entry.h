@@ -11,7 +11,9 @@ public:
     // Null, empty and without attributes.
     LdapSearchResultEntry() = default;
     LdapSearchResultEntry(const QString &objectName, const QList<LdapAttribute> &attributes)
-        : m_isNull(false), m_objectName(objectName), m_attributes(attributes)
+        : m_isNull(false)
+        , m_objectName(objectName)
+        , m_attributes(attributes)
     {
     }
 

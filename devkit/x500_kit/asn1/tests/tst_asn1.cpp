@@ -67,8 +67,8 @@ private slots:
             << Writer([](Asn1ArgList &l) { l.appendOctetString(QByteArray()); }) << hex("0400");
         QTest::newRow("octet string utf-8")
             << Writer([](Asn1ArgList &l) { l.appendOctetString(QStringLiteral("\u00e9")); }) << hex("0402C3A9");
-        QTest::newRow("empty sequence")
-            << Writer([](Asn1ArgList &l) { l.appendSequence(Asn1ArgList()); }) << hex("3000");
+        QTest::newRow("empty sequence") << Writer([](Asn1ArgList &l) { l.appendSequence(Asn1ArgList()); })
+                                        << hex("3000");
         QTest::newRow("set of integer") << Writer([](Asn1ArgList &l) {
             Asn1ArgList inner;
             inner.appendInteger(5);
@@ -82,18 +82,14 @@ private slots:
             inner.appendNull();
             l.appendContextSpecific(3, inner);
         }) << hex("A3020500");
-        QTest::newRow("context tag 31") << Writer([](Asn1ArgList &l) {
-            l.appendContextSpecific(31, Asn1ArgList());
-        }) << hex("BF1F00");
-        QTest::newRow("length 200")
-            << Writer([](Asn1ArgList &l) { l.appendOctetString(QByteArray(200, 'a')); })
-            << hex("0481C8") + QByteArray(200, 'a');
-        QTest::newRow("length 300")
-            << Writer([](Asn1ArgList &l) { l.appendOctetString(QByteArray(300, 'a')); })
-            << hex("0482012C") + QByteArray(300, 'a');
-        QTest::newRow("length 70000")
-            << Writer([](Asn1ArgList &l) { l.appendOctetString(QByteArray(70000, 'a')); })
-            << hex("048400011170") + QByteArray(70000, 'a');
+        QTest::newRow("context tag 31") << Writer([](Asn1ArgList &l) { l.appendContextSpecific(31, Asn1ArgList()); })
+                                        << hex("BF1F00");
+        QTest::newRow("length 200") << Writer([](Asn1ArgList &l) { l.appendOctetString(QByteArray(200, 'a')); })
+                                    << hex("0481C8") + QByteArray(200, 'a');
+        QTest::newRow("length 300") << Writer([](Asn1ArgList &l) { l.appendOctetString(QByteArray(300, 'a')); })
+                                    << hex("0482012C") + QByteArray(300, 'a');
+        QTest::newRow("length 70000") << Writer([](Asn1ArgList &l) { l.appendOctetString(QByteArray(70000, 'a')); })
+                                      << hex("048400011170") + QByteArray(70000, 'a');
     }
 
     void writers()
@@ -122,8 +118,9 @@ private slots:
     void integerRoundTrip_data()
     {
         QTest::addColumn<int>("value");
-        for (int value : {0, 1, 127, 128, 200, 255, 256, 32767, 32768, 65535, 65536, 8388607, 8388608, 16777215,
-                          16777216, 2147483647, -1, -128, -129, -32769, -2147483647 - 1})
+        for (int value :
+             {0,       1,       127,      128,      200,        255, 256,  32767, 32768,  65535,          65536,
+              8388607, 8388608, 16777215, 16777216, 2147483647, -1,  -128, -129,  -32769, -2147483647 - 1})
             QTest::newRow(qPrintable(QString::number(value))) << value;
     }
 
@@ -189,8 +186,7 @@ private slots:
         QTest::newRow("81 05 keeps its form") << hex("8105") << false << 5 << 1 << QString();
         QTest::newRow("82 01 2C") << hex("82012C") << false << 300 << 2 << QString();
         QTest::newRow("84 00 01 11 70") << hex("8400011170") << false << 70000 << 4 << QString();
-        QTest::newRow("84 80 00 00 00 negative") << hex("8480000000") << false << (-2147483647 - 1) << 4
-                                                 << QString();
+        QTest::newRow("84 80 00 00 00 negative") << hex("8480000000") << false << (-2147483647 - 1) << 4 << QString();
         QTest::newRow("80 indefinite") << hex("80") << true << 0 << -1
                                        << QStringLiteral("Unsupported Length octets number: 0");
         QTest::newRow("83 three octets") << hex("83000100") << true << 0 << -1
@@ -219,7 +215,7 @@ private slots:
             QCOMPARE(read.value(), value);
             QCOMPARE(hexText(read.toByteArray()), hexText(octets));
         }
-        QCOMPARE(capture.messages(), log.isEmpty() ? QStringList() : QStringList{log});
+        QCOMPARE(capture.messages(), log.isEmpty() ? QStringList() : QStringList {log});
         if (!log.isEmpty())
             QCOMPARE(capture.records().first().type, QtCriticalMsg);
 
@@ -260,17 +256,14 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QStringLiteral("Asn1Identifier[Null]") << 0;
         QTest::newRow("30 sequence") << hex("30") << Asn1Identifier::Sequence.toString() << 1;
         QTest::newRow("63 application 3")
-            << hex("63") << Asn1Identifier(Asn1Identifier::Application, Asn1Identifier::Constructed, 3).toString()
-            << 1;
+            << hex("63") << Asn1Identifier(Asn1Identifier::Application, Asn1Identifier::Constructed, 3).toString() << 1;
         QTest::newRow("BF 1F context 31")
             << hex("BF1F")
             << Asn1Identifier(Asn1Identifier::ContextSpecific, Asn1Identifier::Constructed, 31).toString() << 2;
         QTest::newRow("DF 7F private 127")
-            << hex("DF7F") << Asn1Identifier(Asn1Identifier::Private, Asn1Identifier::Primitive, 127).toString()
-            << 2;
+            << hex("DF7F") << Asn1Identifier(Asn1Identifier::Private, Asn1Identifier::Primitive, 127).toString() << 2;
         QTest::newRow("1F 05 reads as 5, one octet")
-            << hex("1F05") << Asn1Identifier(Asn1Identifier::Universal, Asn1Identifier::Primitive, 5).toString()
-            << 1;
+            << hex("1F05") << Asn1Identifier(Asn1Identifier::Universal, Asn1Identifier::Primitive, 5).toString() << 1;
         QTest::newRow("tag 0") << hex("00") << QStringLiteral("Asn1Identifier[Null]") << 0;
         QTest::newRow("1F 00") << hex("1F00") << QStringLiteral("Asn1Identifier[Null]") << 0;
         QTest::newRow("1F alone") << hex("1F") << QStringLiteral("Asn1Identifier[Null]") << 0;
@@ -305,14 +298,14 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QVector<int>>("offsets");
-        QTest::newRow("two elements") << hex("0201050400") << true << QVector<int>{0, 3};
-        QTest::newRow("empty") << QByteArray() << true << QVector<int>{};
-        QTest::newRow("length past the end") << hex("020501") << false << QVector<int>{};
-        QTest::newRow("missing length") << hex("0201050A") << false << QVector<int>{};
-        QTest::newRow("tag 0") << hex("0000") << false << QVector<int>{};
-        QTest::newRow("negative length") << hex("048480000000") << false << QVector<int>{};
+        QTest::newRow("two elements") << hex("0201050400") << true << QVector<int> {0, 3};
+        QTest::newRow("empty") << QByteArray() << true << QVector<int> {};
+        QTest::newRow("length past the end") << hex("020501") << false << QVector<int> {};
+        QTest::newRow("missing length") << hex("0201050A") << false << QVector<int> {};
+        QTest::newRow("tag 0") << hex("0000") << false << QVector<int> {};
+        QTest::newRow("negative length") << hex("048480000000") << false << QVector<int> {};
         QTest::newRow("long length") << hex("0481C8") + QByteArray(200, 'x') + hex("0500") << true
-                                     << QVector<int>{0, 203};
+                                     << QVector<int> {0, 203};
     }
 
     void splitting()

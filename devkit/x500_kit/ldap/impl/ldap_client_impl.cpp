@@ -17,7 +17,9 @@ constexpr quint16 TlsPort = 636;
 } // namespace
 
 LDAPClientImpl::LDAPClientImpl(QObject *parent, int connectTimeoutMs)
-    : LdapClient(parent), m_connectTimeoutMs(connectTimeoutMs), m_socket(new LDAPSocket(this, connectTimeoutMs))
+    : LdapClient(parent)
+    , m_connectTimeoutMs(connectTimeoutMs)
+    , m_socket(new LDAPSocket(this, connectTimeoutMs))
 {
     // First in line, before any result object listens.
     QObject::connect(this, &LDAPClientImpl::newLDAPMessage, this, &LDAPClientImpl::onNewLDAPMessage);

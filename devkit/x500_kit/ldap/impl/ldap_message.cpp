@@ -54,8 +54,7 @@ bool readEntry(const Asn1ArgList &args, LdapSearchResultEntry *out)
         Asn1ArgList partial;
         QString name;
         Asn1ArgList valueSet;
-        if (!attributeList.readSequence(i, &partial) || !partial.readString(0, &name)
-            || !partial.readSet(1, &valueSet))
+        if (!attributeList.readSequence(i, &partial) || !partial.readString(0, &name) || !partial.readSet(1, &valueSet))
             return false;
         LdapAttributeValues values;
         for (int j = 0; j < valueSet.count(); ++j) {
@@ -249,7 +248,8 @@ Asn1ArgList LDAPMessageCompareRequest::protocolOpArgs() const
 }
 
 LDAPMessageResultResponse::LDAPMessageResultResponse(int protocolOp, int messageId, const Asn1ArgList &args)
-    : LDAPMessage(protocolOp, messageId), m_result(LDAPUtils::asn1ArgsToLDAPResult(args))
+    : LDAPMessage(protocolOp, messageId)
+    , m_result(LDAPUtils::asn1ArgsToLDAPResult(args))
 {
     if (m_result.isNull())
         makeNull();

@@ -57,7 +57,12 @@ public:
     static LDAPMessage *createFromByteArray(const QByteArray &content);
 
 protected:
-    LDAPMessage(int protocolOp, int messageId) : m_isNull(false), m_protocolOp(protocolOp), m_messageId(messageId) {}
+    LDAPMessage(int protocolOp, int messageId)
+        : m_isNull(false)
+        , m_protocolOp(protocolOp)
+        , m_messageId(messageId)
+    {
+    }
     void makeNull();
     // Message id element, then the operation's identifier and length.
     QByteArray header(int contentSize) const;
@@ -72,7 +77,9 @@ class LDAPMessageBindRequest : public LDAPMessage {
 public:
     // Simple authentication: the password is sent as it is.
     LDAPMessageBindRequest(int messageId, const QString &name, const QString &password)
-        : LDAPMessage(BindRequest, messageId), m_name(name), m_password(password)
+        : LDAPMessage(BindRequest, messageId)
+        , m_name(name)
+        , m_password(password)
     {
     }
     Asn1ArgList protocolOpArgs() const override;
@@ -85,14 +92,18 @@ private:
 
 class LDAPMessageUnbindRequest : public LDAPMessage {
 public:
-    explicit LDAPMessageUnbindRequest(int messageId) : LDAPMessage(UnbindRequest, messageId) {}
+    explicit LDAPMessageUnbindRequest(int messageId)
+        : LDAPMessage(UnbindRequest, messageId)
+    {
+    }
     Asn1Identifier protocolOpIdentifier() const override;
 };
 
 class LDAPMessageSearchRequest : public LDAPMessage {
 public:
     LDAPMessageSearchRequest(int messageId, const LdapSearchRequest &request)
-        : LDAPMessage(SearchRequest, messageId), m_request(request)
+        : LDAPMessage(SearchRequest, messageId)
+        , m_request(request)
     {
     }
     Asn1ArgList protocolOpArgs() const override;
@@ -105,7 +116,9 @@ private:
 class LDAPMessageModifyRequest : public LDAPMessage {
 public:
     LDAPMessageModifyRequest(int messageId, const QString &object, const QList<LdapModifyOption> &changes)
-        : LDAPMessage(ModifyRequest, messageId), m_object(object), m_changes(changes)
+        : LDAPMessage(ModifyRequest, messageId)
+        , m_object(object)
+        , m_changes(changes)
     {
     }
     Asn1ArgList protocolOpArgs() const override;
@@ -118,7 +131,9 @@ private:
 class LDAPMessageAddRequest : public LDAPMessage {
 public:
     LDAPMessageAddRequest(int messageId, const QString &entry, const QList<LdapAttribute> &attributes)
-        : LDAPMessage(AddRequest, messageId), m_entry(entry), m_attributes(attributes)
+        : LDAPMessage(AddRequest, messageId)
+        , m_entry(entry)
+        , m_attributes(attributes)
     {
     }
     Asn1ArgList protocolOpArgs() const override;
@@ -130,7 +145,11 @@ private:
 
 class LDAPMessageDeleteRequest : public LDAPMessage {
 public:
-    LDAPMessageDeleteRequest(int messageId, const QString &dn) : LDAPMessage(DeleteRequest, messageId), m_dn(dn) {}
+    LDAPMessageDeleteRequest(int messageId, const QString &dn)
+        : LDAPMessage(DeleteRequest, messageId)
+        , m_dn(dn)
+    {
+    }
     // The DN's octets stand directly under the primitive operation tag.
     QByteArray toByteArray() const override;
     Asn1Identifier protocolOpIdentifier() const override;
@@ -145,11 +164,11 @@ public:
     // An empty newSuperior is left out.
     LDAPMessageModifyDNRequest(int messageId, const QString &entry, const QString &newRdn, bool deleteOldRdn,
                                const QString &newSuperior)
-        : LDAPMessage(ModifyDNRequest, messageId),
-          m_entry(entry),
-          m_newRdn(newRdn),
-          m_deleteOldRdn(deleteOldRdn),
-          m_newSuperior(newSuperior)
+        : LDAPMessage(ModifyDNRequest, messageId)
+        , m_entry(entry)
+        , m_newRdn(newRdn)
+        , m_deleteOldRdn(deleteOldRdn)
+        , m_newSuperior(newSuperior)
     {
     }
     Asn1ArgList protocolOpArgs() const override;
@@ -165,10 +184,10 @@ class LDAPMessageCompareRequest : public LDAPMessage {
 public:
     LDAPMessageCompareRequest(int messageId, const QString &entry, const QString &attributeDesc,
                               const QByteArray &assertionValue)
-        : LDAPMessage(CompareRequest, messageId),
-          m_entry(entry),
-          m_attributeDesc(attributeDesc),
-          m_assertionValue(assertionValue)
+        : LDAPMessage(CompareRequest, messageId)
+        , m_entry(entry)
+        , m_attributeDesc(attributeDesc)
+        , m_assertionValue(assertionValue)
     {
     }
     Asn1ArgList protocolOpArgs() const override;

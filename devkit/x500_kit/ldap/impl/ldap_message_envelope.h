@@ -17,7 +17,11 @@ public:
     enum class Take { None, Taken, Malformed };
 
     LDAPMessageEnvelope() = default;
-    explicit LDAPMessageEnvelope(const QByteArray &content) : m_isNull(false), m_content(content) {}
+    explicit LDAPMessageEnvelope(const QByteArray &content)
+        : m_isNull(false)
+        , m_content(content)
+    {
+    }
 
     bool isNull() const { return m_isNull; }
     QByteArray content() const { return m_content; }

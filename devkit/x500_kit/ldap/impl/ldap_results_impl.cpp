@@ -30,7 +30,9 @@ bool isResultResponse(int protocolOp)
 } // namespace
 
 LDAPSearchResultsImpl::LDAPSearchResultsImpl(LDAPClientImpl *client, int messageId, const LdapSearchRequest &request)
-    : LdapSearchResults(client, request), m_client(client), m_messageId(messageId)
+    : LdapSearchResults(client, request)
+    , m_client(client)
+    , m_messageId(messageId)
 {
     connect(client, &LdapClient::stateChanged, this, &LDAPSearchResultsImpl::onClientStateChanged);
     connect(client, &LDAPClientImpl::newLDAPMessage, this, &LDAPSearchResultsImpl::onNewLDAPMessage);
@@ -68,7 +70,9 @@ void LDAPSearchResultsImpl::onNewLDAPMessage(const LDAPMessage &message)
 }
 
 LDAPOperationResultImpl::LDAPOperationResultImpl(LDAPClientImpl *client, int messageId)
-    : LdapOperationResult(client), m_client(client), m_messageId(messageId)
+    : LdapOperationResult(client)
+    , m_client(client)
+    , m_messageId(messageId)
 {
     connect(client, &LdapClient::stateChanged, this, &LDAPOperationResultImpl::onClientStateChanged);
     connect(client, &LDAPClientImpl::newLDAPMessage, this, &LDAPOperationResultImpl::onNewLDAPMessage);

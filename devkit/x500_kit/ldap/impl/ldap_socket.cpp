@@ -4,7 +4,9 @@
 
 namespace ldap_impl {
 
-LDAPSocket::LDAPSocket(QObject *parent, int connectTimeoutMs) : QSslSocket(parent), m_connectTimer(this)
+LDAPSocket::LDAPSocket(QObject *parent, int connectTimeoutMs)
+    : QSslSocket(parent)
+    , m_connectTimer(this)
 {
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(connectTimeoutMs);
@@ -68,8 +70,7 @@ void LDAPSocket::onEncrypted()
 
 void LDAPSocket::onErrorOccurred(QAbstractSocket::SocketError)
 {
-    qCritical().noquote() << QStringLiteral("Error ") + errorString() + QStringLiteral(", connection: ")
-                                 + peerText();
+    qCritical().noquote() << QStringLiteral("Error ") + errorString() + QStringLiteral(", connection: ") + peerText();
 }
 
 } // namespace ldap_impl

@@ -134,19 +134,17 @@ private slots:
         QTest::addColumn<int>("buffered");
         const QByteArray one = FakeDirectory::result(7, LDAPMessage::CompareResponse, 6);
         const QByteArray two = FakeDirectory::result(8, LDAPMessage::CompareResponse, 5);
-        QTest::newRow("two in one write") << QList<QByteArray>{one + two} << QList<int>{7, 8} << 0;
-        QTest::newRow("one split in two")
-            << QList<QByteArray>{one.left(5), one.mid(5)} << QList<int>{7} << 0;
+        QTest::newRow("two in one write") << QList<QByteArray> {one + two} << QList<int> {7, 8} << 0;
+        QTest::newRow("one split in two") << QList<QByteArray> {one.left(5), one.mid(5)} << QList<int> {7} << 0;
         QTest::newRow("complete, then half of the next")
-            << QList<QByteArray>{one + two.left(4), two.mid(4)} << QList<int>{7, 8} << 0;
-        QTest::newRow("octets before the first 30")
-            << QList<QByteArray>{hex("0102FF0A") + one} << QList<int>{7} << 0;
+            << QList<QByteArray> {one + two.left(4), two.mid(4)} << QList<int> {7, 8} << 0;
+        QTest::newRow("octets before the first 30") << QList<QByteArray> {hex("0102FF0A") + one} << QList<int> {7} << 0;
         QTest::newRow("1024 octets without 30 stay")
-            << QList<QByteArray>{QByteArray(1024, 'a')} << QList<int>{} << 1024;
+            << QList<QByteArray> {QByteArray(1024, 'a')} << QList<int> {} << 1024;
         QTest::newRow("1025 octets without 30 go")
-            << QList<QByteArray>{QByteArray(1024, 'a'), QByteArray(1, 'a'), one} << QList<int>{7} << 0;
+            << QList<QByteArray> {QByteArray(1024, 'a'), QByteArray(1, 'a'), one} << QList<int> {7} << 0;
         QTest::newRow("an element that is no message is dropped")
-            << QList<QByteArray>{hex("3003040100") + one} << QList<int>{7} << 0;
+            << QList<QByteArray> {hex("3003040100") + one} << QList<int> {7} << 0;
     }
 
     // Complete messages arrive one per event-loop turn, whatever the pieces.
@@ -178,13 +176,18 @@ private slots:
         Asn1ArgList reference;
         reference.appendOctetString(QStringLiteral("ldap://elsewhere/"));
         m_fake->write(FakeDirectory::entry(2, QStringLiteral("cn=a,o=x"), "A")
-                      + FakeDirectory::message(2, 19, reference) + FakeDirectory::entry(2, QStringLiteral("cn=b,o=x"), "B")
+                      + FakeDirectory::message(2, 19, reference)
+                      + FakeDirectory::entry(2, QStringLiteral("cn=b,o=x"), "B")
                       + FakeDirectory::entry(9, QStringLiteral("cn=other,o=x"), "C")
                       + FakeDirectory::result(2, LDAPMessage::SearchResultDone, 0));
         QVERIFY(waitForState(results, LdapSearchResults::Finished));
-        QCOMPARE(entryTexts(results->entries()),
-                 (QStringList{QStringLiteral("LdapSearchResultEntry[objectName=cn=a,o=x, attributes=(LdapAttribute[name=cn, values=(A)])]"),
-                              QStringLiteral("LdapSearchResultEntry[objectName=cn=b,o=x, attributes=(LdapAttribute[name=cn, values=(B)])]")}));
+        QCOMPARE(
+            entryTexts(results->entries()),
+            (QStringList {
+                QStringLiteral(
+                    "LdapSearchResultEntry[objectName=cn=a,o=x, attributes=(LdapAttribute[name=cn, values=(A)])]"),
+                QStringLiteral(
+                    "LdapSearchResultEntry[objectName=cn=b,o=x, attributes=(LdapAttribute[name=cn, values=(B)])]")}));
         QCOMPARE(log.matching(QStringLiteral("Unhandled LDAPMessage: 73")).size(), 1);
     }
 
@@ -193,10 +196,10 @@ private slots:
         QTest::addColumn<QList<int>>("doneCodes");
         QTest::addColumn<LdapSearchResults::State>("state");
         QTest::addColumn<int>("signalCount");
-        QTest::newRow("success") << QList<int>{0} << LdapSearchResults::Finished << 1;
-        QTest::newRow("no such object keeps the entries") << QList<int>{32} << LdapSearchResults::Failed << 1;
-        QTest::newRow("failed, then success") << QList<int>{32, 0} << LdapSearchResults::Finished << 2;
-        QTest::newRow("success twice") << QList<int>{0, 0} << LdapSearchResults::Finished << 1;
+        QTest::newRow("success") << QList<int> {0} << LdapSearchResults::Finished << 1;
+        QTest::newRow("no such object keeps the entries") << QList<int> {32} << LdapSearchResults::Failed << 1;
+        QTest::newRow("failed, then success") << QList<int> {32, 0} << LdapSearchResults::Finished << 2;
+        QTest::newRow("success twice") << QList<int> {0, 0} << LdapSearchResults::Finished << 1;
     }
 
     void searchEnds()
@@ -227,9 +230,10 @@ private slots:
                       + FakeDirectory::result(2, LDAPMessage::CompareResponse, 6));
         QVERIFY(waitForDeliveries(2));
         // The null message is delivered and passed over by everyone.
-        QCOMPARE(m_deliveredOps, (QList<int>{-1, LDAPMessage::CompareResponse}));
+        QCOMPARE(m_deliveredOps, (QList<int> {-1, LDAPMessage::CompareResponse}));
         QCOMPARE(m_client->state(), LdapClient::Connected);
-        QCOMPARE(log.messages().filter(QStringLiteral("Unexpected value:")), QStringList{QStringLiteral("Unexpected value: 9")});
+        QCOMPARE(log.messages().filter(QStringLiteral("Unexpected value:")),
+                 QStringList {QStringLiteral("Unexpected value: 9")});
         QCOMPARE(log.messages().filter(QStringLiteral("Wrong args.")).size(), 1);
     }
 
@@ -257,7 +261,8 @@ private slots:
         QCOMPARE(results->state(), LdapSearchResults::Failed);
         QCOMPARE(m_client->bufferedSize(), 0);
         QCOMPARE(m_client->socket()->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(log.matching(QStringLiteral("Malformed LDAP message header, connection dropped: 127.0.0.1:")).size(), 1);
+        QCOMPARE(log.matching(QStringLiteral("Malformed LDAP message header, connection dropped: 127.0.0.1:")).size(),
+                 1);
         QVERIFY(QTest::qWaitFor([&] { return m_fake->peer()->state() != QAbstractSocket::ConnectedState; }, WaitMs));
     }
 
@@ -343,7 +348,7 @@ private slots:
     {
         const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
         QVERIFY(listener >= 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
@@ -359,7 +364,10 @@ private slots:
         std::unique_ptr<LDAPClientImpl> client(static_cast<LDAPClientImpl *>(LdapClient::create(nullptr, 300)));
         client->connect(QStringLiteral("127.0.0.1"), port, false);
         QVERIFY(waitForState(client.get(), LdapClient::Error));
-        QCOMPARE(log.matching(QStringLiteral("Error The socket operation timed out., connection: 127.0.0.1:%1").arg(port)).size(), 1);
+        QCOMPARE(
+            log.matching(QStringLiteral("Error The socket operation timed out., connection: 127.0.0.1:%1").arg(port))
+                .size(),
+            1);
         QCOMPARE(client->socket()->state(), QAbstractSocket::UnconnectedState);
         ::close(listener);
     }

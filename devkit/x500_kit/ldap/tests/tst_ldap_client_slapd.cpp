@@ -12,8 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QSslConfiguration>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -59,11 +59,9 @@ private:
         auto *codes = new QMap<int, int>;
         QObject::connect(client, &LDAPClientImpl::newLDAPMessage, context, [codes](const LDAPMessage &message) {
             if (message.protocolOp() == LDAPMessage::SearchResultDone)
-                codes->insert(message.messageId(),
-                              int(static_cast<const ldap_impl::LDAPMessageResultResponse &>(message)
-                                      .result()
-                                      .code()
-                                      .value()));
+                codes->insert(
+                    message.messageId(),
+                    int(static_cast<const ldap_impl::LDAPMessageResultResponse &>(message).result().code().value()));
         });
         QObject::connect(context, &QObject::destroyed, [codes] { delete codes; });
         return codes;
@@ -82,7 +80,8 @@ private slots:
     {
         if (!SlapdFixture::isInstalled())
             QSKIP("slapd is not installed; scripts/bootstrap installs it");
-        QVERIFY2(test_support::TestCa::instance().isValid(), qPrintable(test_support::TestCa::instance().errorString()));
+        QVERIFY2(test_support::TestCa::instance().isValid(),
+                 qPrintable(test_support::TestCa::instance().errorString()));
         test_support::TestCa::instance().trustInDefaultConfiguration();
         m_slapd = std::make_unique<SlapdFixture>();
         QVERIFY2(m_slapd->start(), qPrintable(m_slapd->errorString()));
@@ -126,8 +125,9 @@ private slots:
         std::unique_ptr<LDAPClientImpl> client = newClient(tls);
         QCOMPARE(client->state(), LdapClient::Disconnected);
         QVERIFY(waitForState(client.get(), LdapClient::Connected));
-        QCOMPARE(m_log->matching(tls ? QStringLiteral("Encrypted connection: 127.0.0.1:")
-                                     : QStringLiteral("Connected to: 127.0.0.1:"))
+        QCOMPARE(m_log
+                     ->matching(tls ? QStringLiteral("Encrypted connection: 127.0.0.1:")
+                                    : QStringLiteral("Connected to: 127.0.0.1:"))
                      .size(),
                  1);
         // Binding twice in Connected is allowed; binding in the wrong state is not.
@@ -207,23 +207,23 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         const QString alice = aliceText();
         QTest::newRow("equality") << SlapdFixture::suffix() << equality(QStringLiteral("uid"), QStringLiteral("alice"))
-                                  << LdapSearchResults::Finished << 0 << QStringList{alice};
+                                  << LdapSearchResults::Finished << 0 << QStringList {alice};
         QTest::newRow("equality, case ignored")
             << SlapdFixture::peopleDn() << equality(QStringLiteral("department"), QStringLiteral("research"))
-            << LdapSearchResults::Finished << 0 << QStringList{alice};
+            << LdapSearchResults::Finished << 0 << QStringList {alice};
         QTest::newRow("presence")
             << SlapdFixture::peopleDn() << present(QStringLiteral("department")) << LdapSearchResults::Finished << 0
-            << QStringList{alice,
-                           QStringLiteral("LdapSearchResultEntry[objectName=%1, attributes=(LdapAttribute[name=uid, "
-                                          "values=(bob)], LdapAttribute[name=mail, values=(bob@example.test)], "
-                                          "LdapAttribute[name=department, values=(Sales)])]")
-                               .arg(SlapdFixture::userDn(QStringLiteral("bob")))};
+            << QStringList {alice,
+                            QStringLiteral("LdapSearchResultEntry[objectName=%1, attributes=(LdapAttribute[name=uid, "
+                                           "values=(bob)], LdapAttribute[name=mail, values=(bob@example.test)], "
+                                           "LdapAttribute[name=department, values=(Sales)])]")
+                                .arg(SlapdFixture::userDn(QStringLiteral("bob")))};
         QTest::newRow("no match") << SlapdFixture::suffix()
                                   << equality(QStringLiteral("uid"), QStringLiteral("alice)(uid=*"))
                                   << LdapSearchResults::Finished << 0 << QStringList();
-        QTest::newRow("unknown base DN")
-            << QStringLiteral("ou=nobody,") + SlapdFixture::suffix() << present(QStringLiteral("uid"))
-            << LdapSearchResults::Failed << 32 << QStringList();
+        QTest::newRow("unknown base DN") << QStringLiteral("ou=nobody,") + SlapdFixture::suffix()
+                                         << present(QStringLiteral("uid")) << LdapSearchResults::Failed << 32
+                                         << QStringList();
     }
 
     // Filters are structures: "alice)(uid=*" is one value, never more filter.
@@ -238,9 +238,8 @@ private slots:
         QVERIFY(client);
         QObject context;
         QMap<int, int> *codes = watchSearchDone(client.get(), &context);
-        LdapSearchResults *results = client->search(
-            subtreeSearch(baseDn, filter,
-                          {QStringLiteral("uid"), QStringLiteral("mail"), QStringLiteral("department")}));
+        LdapSearchResults *results = client->search(subtreeSearch(
+            baseDn, filter, {QStringLiteral("uid"), QStringLiteral("mail"), QStringLiteral("department")}));
         QVERIFY(results);
         QCOMPARE(results->parent(), client.get());
         QSignalSpy changes(results, &LdapSearchResults::stateChanged);
@@ -258,10 +257,9 @@ private slots:
         std::unique_ptr<LDAPClientImpl> client = boundClient(true);
         QVERIFY(client);
         const QString dn = QStringLiteral("uid=carol,") + SlapdFixture::peopleDn();
-        const QList<LdapAttribute> carol{
-            LdapAttribute(QStringLiteral("objectClass"),
-                          {LdapAttributeValue(QStringLiteral("inetOrgPerson")),
-                           LdapAttributeValue(QStringLiteral("tolvarTestPerson"))}),
+        const QList<LdapAttribute> carol {
+            LdapAttribute(QStringLiteral("objectClass"), {LdapAttributeValue(QStringLiteral("inetOrgPerson")),
+                                                          LdapAttributeValue(QStringLiteral("tolvarTestPerson"))}),
             LdapAttribute(QStringLiteral("uid"), {LdapAttributeValue(QStringLiteral("carol"))}),
             LdapAttribute(QStringLiteral("cn"), {LdapAttributeValue(QStringLiteral("Carol \u00c5str\u00f6m"))}),
             LdapAttribute(QStringLiteral("sn"), {LdapAttributeValue(QStringLiteral("\u00c5str\u00f6m"))}),
@@ -272,7 +270,7 @@ private slots:
             std::function<LdapOperationResult *()> call;
             int code;
         };
-        const QList<Step> steps{
+        const QList<Step> steps {
             {"add", [&] { return client->add(dn, carol); }, LdapResultCode::Success},
             {"add again", [&] { return client->add(dn, carol); }, LdapResultCode::EntryAlreadyExists},
             {"compare true",
@@ -287,9 +285,9 @@ private slots:
             {"modify",
              [&] {
                  return client->modify(
-                     dn, {LdapModifyOption(LdapModifyOption::Replace,
-                                           LdapAttribute(QStringLiteral("department"),
-                                                         {LdapAttributeValue(QStringLiteral("Ops"))})),
+                     dn, {LdapModifyOption(
+                              LdapModifyOption::Replace,
+                              LdapAttribute(QStringLiteral("department"), {LdapAttributeValue(QStringLiteral("Ops"))})),
                           LdapModifyOption(LdapModifyOption::Add,
                                            LdapAttribute(QStringLiteral("mail"),
                                                          {LdapAttributeValue(QStringLiteral("c@example.test"))}))});
@@ -299,9 +297,10 @@ private slots:
              LdapResultCode::CompareTrue},
             {"modify unknown attribute",
              [&] {
-                 return client->modify(dn, {LdapModifyOption(LdapModifyOption::Delete,
-                                                             LdapAttribute(QStringLiteral("title"),
-                                                                           {LdapAttributeValue(QStringLiteral("x"))}))});
+                 return client->modify(dn,
+                                       {LdapModifyOption(LdapModifyOption::Delete,
+                                                         LdapAttribute(QStringLiteral("title"),
+                                                                       {LdapAttributeValue(QStringLiteral("x"))}))});
              },
              LdapResultCode::NoSuchAttribute},
             {"modifyDN", [&] { return client->modifyDN(dn, QStringLiteral("uid=carla"), false, QString()); },
@@ -326,8 +325,8 @@ private slots:
             delete result;
         }
         // The directory's state after the steps: carla gone, bob untouched.
-        LdapSearchResults *gone =
-            client->search(subtreeSearch(SlapdFixture::suffix(), equality(QStringLiteral("uid"), QStringLiteral("carla")), {}));
+        LdapSearchResults *gone = client->search(
+            subtreeSearch(SlapdFixture::suffix(), equality(QStringLiteral("uid"), QStringLiteral("carla")), {}));
         QVERIFY(waitForState(gone, LdapSearchResults::Finished));
         QVERIFY(gone->entries().isEmpty());
     }
@@ -354,10 +353,9 @@ private slots:
         const LdapAttribute empty(QStringLiteral("description"), {});
         const LdapAttribute full(QStringLiteral("cn"), {LdapAttributeValue(QStringLiteral("x"))});
         const int id = client->nextMessageId();
-        LdapOperationResult *result =
-            modify ? client->modify(dn, {LdapModifyOption(LdapModifyOption::Add, full),
-                                         LdapModifyOption(LdapModifyOption::Add, empty)})
-                   : client->add(dn, {full, empty});
+        LdapOperationResult *result = modify ? client->modify(dn, {LdapModifyOption(LdapModifyOption::Add, full),
+                                                                   LdapModifyOption(LdapModifyOption::Add, empty)})
+                                             : client->add(dn, {full, empty});
         QVERIFY(!result);
         const auto lines = m_log->matching(QStringLiteral("Can't do LDAP"));
         QCOMPARE(lines.size(), 1);
@@ -406,7 +404,7 @@ private slots:
         socket.connectToHost(m_slapd->host(), m_slapd->port());
         QVERIFY(socket.waitForConnected(WaitMs));
         const QString alice = SlapdFixture::userDn(QStringLiteral("alice"));
-        const QList<std::shared_ptr<LDAPMessage>> requests{
+        const QList<std::shared_ptr<LDAPMessage>> requests {
             std::make_shared<ldap_impl::LDAPMessageBindRequest>(1, SlapdFixture::rootDn(), m_slapd->rootPassword()),
             std::make_shared<ldap_impl::LDAPMessageSearchRequest>(
                 200, subtreeSearch(SlapdFixture::peopleDn(), present(QStringLiteral("uid")),
@@ -414,9 +412,12 @@ private slots:
                                     QStringLiteral("birthDate")})),
             std::make_shared<ldap_impl::LDAPMessageCompareRequest>(40000, alice, QStringLiteral("uid"), "alice"),
             std::make_shared<ldap_impl::LDAPMessageSearchRequest>(
-                70000, subtreeSearch(QStringLiteral("ou=none,") + SlapdFixture::suffix(), present(QStringLiteral("uid")), {})),
-            std::make_shared<ldap_impl::LDAPMessageDeleteRequest>(9000000, QStringLiteral("uid=nobody,") + SlapdFixture::suffix()),
-            std::make_shared<ldap_impl::LDAPMessageModifyDNRequest>(5, alice, QStringLiteral("uid=alice"), false, QString()),
+                70000,
+                subtreeSearch(QStringLiteral("ou=none,") + SlapdFixture::suffix(), present(QStringLiteral("uid")), {})),
+            std::make_shared<ldap_impl::LDAPMessageDeleteRequest>(9000000, QStringLiteral("uid=nobody,")
+                                                                               + SlapdFixture::suffix()),
+            std::make_shared<ldap_impl::LDAPMessageModifyDNRequest>(5, alice, QStringLiteral("uid=alice"), false,
+                                                                    QString()),
         };
         for (const auto &request : requests)
             socket.write(ldap_impl::LDAPMessageEnvelope(request->toByteArray()).toByteArray());
@@ -440,7 +441,7 @@ private slots:
             WaitMs));
         // slapd answers concurrent requests in its own order.
         std::sort(ops.begin(), ops.end());
-        QCOMPARE(ops, (QList<int>{1, 4, 4, 5, 5, 11, 13, 15}));
+        QCOMPARE(ops, (QList<int> {1, 4, 4, 5, 5, 11, 13, 15}));
         const QString seedDir = qEnvironmentVariable("TOLVAR_LDAP_SEED_DIR");
         if (!seedDir.isEmpty()) {
             QFile seed(QDir(seedDir).filePath(QStringLiteral("slapd_replies")));
@@ -470,14 +471,15 @@ private slots:
             subtreeSearch(SlapdFixture::suffix(), equality(QStringLiteral("uid"), QStringLiteral("alice")),
                           {QStringLiteral("uid"), QStringLiteral("mail"), QStringLiteral("department")});
         LdapSearchResults *a = client->search(request);
-        LdapOperationResult *b = client->compare(SlapdFixture::userDn(QStringLiteral("alice")), QStringLiteral("uid"), "alice");
+        LdapOperationResult *b =
+            client->compare(SlapdFixture::userDn(QStringLiteral("alice")), QStringLiteral("uid"), "alice");
         const int second = first == 2147483647 ? 1 : first + 1;
         QCOMPARE(static_cast<ldap_impl::LDAPSearchResultsImpl *>(a)->messageId(), first);
         QCOMPARE(static_cast<ldap_impl::LDAPOperationResultImpl *>(b)->messageId(), second);
         QVERIFY(waitForState(a, LdapSearchResults::Finished));
         QVERIFY(waitForState(b, LdapOperationResult::Finished));
-        QCOMPARE(entryTexts(a->entries()), QStringList{aliceText()});
-        QCOMPARE(codes->keys(), QList<int>{first});
+        QCOMPARE(entryTexts(a->entries()), QStringList {aliceText()});
+        QCOMPARE(codes->keys(), QList<int> {first});
         QCOMPARE(b->result().code(), LdapResultCode(LdapResultCode::CompareTrue));
     }
 };
