@@ -4,6 +4,10 @@
 #include <QSaveFile>
 #include <QtDebug>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kReadChunkSize = 16384;
@@ -68,6 +72,24 @@ bool FileUtil::writeAll(const QString &path, const QByteArray &data)
             qCritical() << "Cannot remove file:" << path << ".";
         else
             qCritical() << "Cannot write file:" << path << ".";
+        return false;
+    }
+    return true;
+}
+
+bool FileUtil::openPrivateFile(const QString &path, PrivateFileOpening opening, QFile *file)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    if (opening == PrivateFileOpening::CreateNew)
+        flags |= O_EXCL;
+    const int fd = ::open(native.constData(), flags, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    // The umask may have narrowed a new file, and an existing one keeps its mode.
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0
+        || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return false;
     }
     return true;

@@ -1,12 +1,13 @@
 #include "storage/storage_impl/src/impl/private_files.h"
 
+#include "vudov_core/file_util.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +32,6 @@ bool storage_impl::makePrivateFolderChain(const QString &folderPath)
 
 bool storage_impl::makePrivateFile(const QString &filePath)
 {
-    const QByteArray native = QFile::encodeName(filePath);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    ::close(fd);
-    return ok;
+    QFile file;
+    return FileUtil::openPrivateFile(filePath, FileUtil::PrivateFileOpening::CreateOrKeep, &file);
 }
