@@ -110,12 +110,26 @@ void SmtpSocket::deleteSessionEstablisher()
 void SmtpSocket::onSocketStateChanged(QAbstractSocket::SocketState socketState)
 {
     switch (socketState) {
-    case QAbstractSocket::UnconnectedState:
-        m_error = SmtpSocketError::fromSocketError(m_sslSocket->error());
-        if (!m_error.isNull())
-            qWarning() << "Socket Error: " << m_sslSocket->error();
+    case QAbstractSocket::UnconnectedState: {
+        const QAbstractSocket::SocketError socketError = m_sslSocket->error();
+        if (socketError == QAbstractSocket::UnknownSocketError) {
+            // QSslSocket passes on its TCP socket's state before its error
+            // (a refused connection): the error follows at once, and decides.
+            // Should none come, the connection still ends.
+            QMetaObject::invokeMethod(
+                this,
+                [this, socket = m_sslSocket] {
+                    if (m_sslSocket == socket)
+                        setState(Disconnected);
+                },
+                Qt::QueuedConnection);
+            break;
+        }
+        m_error = SmtpSocketError::fromSocketError(socketError);
+        qWarning() << "Socket Error: " << socketError;
         setState(Disconnected);
         break;
+    }
     case QAbstractSocket::ConnectedState:
         setState(Connected);
         break;
