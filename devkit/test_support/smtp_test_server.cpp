@@ -34,6 +34,14 @@ SmtpTestServer::SmtpTestServer()
 
 QString SmtpTestServer::mailFolder() const { return m_peer.folder() + QStringLiteral("/mail"); }
 
+QString SmtpTestServer::logFile() const { return m_peer.folder() + QStringLiteral("/smtp.log"); }
+
+QByteArray SmtpTestServer::log() const
+{
+    QFile file(logFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool SmtpTestServer::start()
 {
     const TestCa &ca = TestCa::instance();
@@ -49,7 +57,7 @@ bool SmtpTestServer::start()
                       {QStringLiteral(TOLVAR_SMTP_TEST_SERVER_SCRIPT), QStringLiteral("--cert"),
                        ca.serverCertificatePath(), QStringLiteral("--key"), ca.serverKeyPath(),
                        QStringLiteral("--mail-dir"), mailFolder(), QStringLiteral("--user"), userName(),
-                       QStringLiteral("--password"), password()});
+                       QStringLiteral("--password"), password(), QStringLiteral("--log-file"), logFile()});
     if (!m_peer.start()) {
         m_errorString = m_peer.errorString();
         return false;

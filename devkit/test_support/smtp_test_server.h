@@ -50,10 +50,15 @@ public:
     // timeout passed; true when they did.
     bool waitForMails(int count, int timeoutMs);
 
+    // The servers' session log: every command (AUTH data masked), every
+    // reply sent by a handler, every message received.
+    QByteArray log() const;
+
     TestPeer &peer() { return m_peer; }
 
 private:
     QString mailFolder() const;
+    QString logFile() const;
 
     TestPeer m_peer;
     QString m_errorString;

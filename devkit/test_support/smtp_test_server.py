@@ -12,6 +12,10 @@ Every instance requires AUTH with the one test user. Each accepted message is
 written to MAIL_DIR as NNNNNN.json (written to a temporary name, then
 renamed): instance, envelope sender, recipients and the content in Base64.
 A recipient whose address starts with "refused" gets 550.
+
+Standard output carries the ready line and warnings only: a test that blocks
+without running its event loop does not drain the pipe, and a full pipe
+would stop the servers. The session log goes to LOG_FILE.
 """
 
 import argparse
@@ -55,8 +59,8 @@ class Recorder:
         with open(temporary, "w") as out:
             json.dump(record, out)
         os.rename(temporary, os.path.join(self.mail_dir, name))
-        print("received %s on %s from %s to %s" % (name, self.instance, envelope.mail_from,
-                                                  ",".join(envelope.rcpt_tos)), flush=True)
+        logging.getLogger("mail.log").info("received %s on %s from %s to %s", name, self.instance,
+                                           envelope.mail_from, ",".join(envelope.rcpt_tos))
         return "250 OK queued"
 
 
@@ -67,9 +71,15 @@ def main():
     parser.add_argument("--mail-dir", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
+    parser.add_argument("--log-file", required=True)
     args = parser.parse_args()
 
-    logging.basicConfig(stream=sys.stdout, level=logging.INFO)
+    logging.basicConfig(filename=args.log_file, level=logging.INFO)
+    warnings_to_stdout = logging.StreamHandler(sys.stdout)
+    warnings_to_stdout.setLevel(logging.WARNING)
+    # Said once per connection for the instances that take AUTH without TLS, as meant.
+    warnings_to_stdout.addFilter(lambda record: "auth_require_tls" not in record.getMessage())
+    logging.getLogger().addHandler(warnings_to_stdout)
     # AUTH without TLS on the plain instance is meant.
     warnings.simplefilter("ignore")
 
