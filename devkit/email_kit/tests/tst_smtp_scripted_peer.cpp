@@ -45,6 +45,26 @@ QStringList transaction(const QString &to = QStringLiteral("to@example.org"))
     return {"MAIL FROM: <server@example.org>", "RCPT TO: <" + to + ">", "DATA", "<content>"};
 }
 
+MailMessage oneMail()
+{
+    return testMail(QStringLiteral("to@example.org"), QStringLiteral("s"));
+}
+
+// Sends one mail, tagged "a", through a new client and gives the outcomes
+// announced until a while after the first, so late retries and second
+// signals show. The client is gone afterwards (a ready session said QUIT).
+QStringList sendOneMail(const ScriptedSmtpPeer &peer, bool unencryptedAllowed, const MailMessage &mail = oneMail())
+{
+    SmtpClientImpl client(configFor(peer.serverPort(), unencryptedAllowed), QString(), nullptr,
+                          ShortReconnectDelayMs);
+    OutcomeRecorder recorder(&client);
+    if (!client.send(mail, QStringLiteral("a")))
+        return {QStringLiteral("refused")};
+    recorder.waitFor(1);
+    QTest::qWait(NoRetryWaitMs);
+    return recorder.outcomes;
+}
+
 // A port on 127.0.0.1 that refuses connections.
 quint16 closedPort()
 {
@@ -122,21 +142,17 @@ private slots:
         peer.ehloReply = ehloReply;
         peer.userPrompt = userPrompt;
         LogCapture capture;
-        {
-            SmtpClientImpl client(configFor(peer.serverPort(), unencryptedAllowed), QString(), nullptr,
-                                  ShortReconnectDelayMs);
-            OutcomeRecorder recorder(&client);
-            QVERIFY(client.send(testMail(QStringLiteral("to@example.org"), QStringLiteral("s")), "m"));
-            QVERIFY(recorder.waitFor(1));
-            QVERIFY2(recorder.outcomes == QStringList{outcome("m", SmtpClientError::Value(error))},
-                     qPrintable(recorder.outcomes.join(' ') + '\n' + capture.messages().join('\n')));
-            QTest::qWait(NoRetryWaitMs);
-            QCOMPARE(peer.linesOf(1), lines);
-            QCOMPARE(peer.connectionCount(), 1);
-        }
+        const QStringList outcomes = sendOneMail(peer, unencryptedAllowed);
+        QVERIFY2(outcomes == QStringList{outcome("a", SmtpClientError::Value(error))},
+                 qPrintable(outcomes.join(' ') + '\n' + capture.messages().join('\n')));
+        QCOMPARE(peer.connectionCount(), 1);
         QVERIFY2(countMessages(capture, logLine) == 1, qPrintable(capture.messages().join('\n')));
         // QUIT ends only a session that was ready.
-        QTRY_COMPARE(peer.linesOf(1).contains(QStringLiteral("QUIT")), error == SmtpClientError::NoError);
+        if (error == SmtpClientError::NoError) {
+            lines << QStringLiteral("QUIT");
+            QTRY_COMPARE(peer.linesOf(1).size(), lines.size());
+        }
+        QCOMPARE(peer.linesOf(1), lines);
         QCOMPARE(leakedSecret(capture, User, Password), QString());
     }
 
@@ -190,16 +206,13 @@ private slots:
     void twoRecipientsAreNamedInOrder()
     {
         ScriptedSmtpPeer peer;
-        SmtpClientImpl client(configFor(peer.serverPort(), true), QString(), nullptr, ShortReconnectDelayMs);
-        OutcomeRecorder recorder(&client);
         MailMessage mail(MailAddress(QStringLiteral("server@example.org"), QString()),
                          {MailAddress(QStringLiteral("one@example.org"), QStringLiteral("One")),
                           MailAddress(QStringLiteral("two@example.org"), QStringLiteral("Two"))},
                          QStringLiteral("s"), QStringLiteral("b"), MailContentType::PlainText);
-        QVERIFY(client.send(mail, "m"));
-        QVERIFY(recorder.waitFor(1));
-        QCOMPARE(peer.linesOf(1).mid(2), QStringList({"MAIL FROM: <server@example.org>", "RCPT TO: <one@example.org>",
-                                                      "RCPT TO: <two@example.org>", "DATA", "<content>"}));
+        QCOMPARE(sendOneMail(peer, true, mail), QStringList{outcome("a", SmtpClientError::NoError)});
+        QCOMPARE(peer.linesOf(1).mid(2, 5), QStringList({"MAIL FROM: <server@example.org>", "RCPT TO: <one@example.org>",
+                                                         "RCPT TO: <two@example.org>", "DATA", "<content>"}));
         QVERIFY(peer.contents.value(0).contains(
             "To: =?UTF-8?B?T25l?= <one@example.org>, =?UTF-8?B?VHdv?= <two@example.org>\r\n"));
     }
@@ -214,14 +227,9 @@ private slots:
             return true;
         };
         LogCapture capture;
-        SmtpClientImpl client(configFor(peer.serverPort(), true), QString(), nullptr, ShortReconnectDelayMs);
-        OutcomeRecorder recorder(&client);
-        QVERIFY(client.send(testMail(QStringLiteral("to@example.org"), QStringLiteral("s")), "a"));
-        QVERIFY(recorder.waitFor(1));
-        QTest::qWait(NoRetryWaitMs);
-        QCOMPARE(recorder.outcomes, QStringList{outcome("a", SmtpClientError::NoError)});
+        QCOMPARE(sendOneMail(peer, true), QStringList{outcome("a", SmtpClientError::NoError)});
         QCOMPARE(peer.connectionCount(), 2);
-        QCOMPARE(peer.linesOf(2).mid(2), transaction());
+        QCOMPARE(peer.linesOf(2).mid(2, 4), transaction());
         QCOMPARE(peer.contents.size(), 1);
         QCOMPARE(countMessages(capture, QStringLiteral("Connecting to: ")), 2);
     }
@@ -244,7 +252,7 @@ private slots:
         QVERIFY(countMessages(capture, QStringLiteral("Connection closed: ")) >= 1);
         QCOMPARE(countMessages(capture, QStringLiteral("Connecting to: ")), 2);
         // The new session carries mail.
-        QVERIFY(client.send(testMail(QStringLiteral("to@example.org"), QStringLiteral("s")), "a"));
+        QVERIFY(client.send(oneMail(), "a"));
         QVERIFY(recorder.waitFor(1));
         QCOMPARE(recorder.outcomes, QStringList{outcome("a", SmtpClientError::NoError)});
         QCOMPARE(peer.linesOf(2).mid(2), transaction());
@@ -270,14 +278,10 @@ private slots:
             return false;
         };
         LogCapture capture;
-        SmtpClientImpl client(configFor(peer.serverPort(), false), QString(), nullptr, ShortReconnectDelayMs);
-        OutcomeRecorder recorder(&client);
-        QVERIFY(client.send(testMail(QStringLiteral("to@example.org"), QStringLiteral("s")), "a"));
-        QVERIFY(recorder.waitFor(1));
-        QCOMPARE(recorder.outcomes, QStringList{outcome("a", SmtpClientError::NoError)});
-        QCOMPARE(peer.linesOf(1), QStringList({"EHLO 127.0.0.1", "STARTTLS", "<encrypted>", "EHLO 127.0.0.1",
-                                               AuthPlainLine})
-                                      + transaction());
+        QCOMPARE(sendOneMail(peer, false), QStringList{outcome("a", SmtpClientError::NoError)});
+        QCOMPARE(peer.linesOf(1).mid(0, 9), QStringList({"EHLO 127.0.0.1", "STARTTLS", "<encrypted>", "EHLO 127.0.0.1",
+                                                         AuthPlainLine})
+                                                + transaction());
         QCOMPARE(leakedSecret(capture, User, Password), QString());
     }
 
@@ -291,12 +295,7 @@ private slots:
             return true;
         };
         LogCapture capture;
-        SmtpClientImpl client(configFor(peer.serverPort(), true), QString(), nullptr, ShortReconnectDelayMs);
-        OutcomeRecorder recorder(&client);
-        QVERIFY(client.send(testMail(QStringLiteral("to@example.org"), QStringLiteral("s")), "a"));
-        QVERIFY(recorder.waitFor(1));
-        QCOMPARE(recorder.outcomes, QStringList{outcome("a", SmtpClientError::ServerInternalError)});
-        QTest::qWait(NoRetryWaitMs);
+        QCOMPARE(sendOneMail(peer, true), QStringList{outcome("a", SmtpClientError::ServerInternalError)});
         QCOMPARE(peer.connectionCount(), 1);
         QCOMPARE(countMessages(capture, QStringLiteral("without a line feed")), 1);
     }
