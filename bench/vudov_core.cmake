@@ -1,3 +1,6 @@
 tolvar_benchmark(bench_vudov_core SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_vudov_core.cpp DEPENDS tolvar::vudov_core)
 tolvar_benchmark(bench_file_hash_calculator SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_file_hash_calculator.cpp DEPENDS tolvar::vudov_core)
 tolvar_benchmark(bench_green_timer SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_green_timer.cpp DEPENDS tolvar::vudov_core)
+tolvar_benchmark(bench_single_instance SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_single_instance.cpp DEPENDS Qt5::Core)
+target_compile_definitions(bench_single_instance PRIVATE VUDOV_CORE_PROBE_PATH="$<TARGET_FILE:vudov_core_probe>")
+add_dependencies(bench_single_instance vudov_core_probe)

@@ -1,9 +1,13 @@
 #include "vudov_core/file_util.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 #include <QtDebug>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +79,31 @@ bool FileUtil::writeAll(const QString &path, const QByteArray &data)
         return false;
     }
     return true;
+}
+
+bool FileUtil::makePrivateFolderChain(const QString &folderPath)
+{
+    QString path = QDir::cleanPath(QFileInfo(folderPath).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo::exists(path)) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    for (const QString &level : missing) {
+        const QByteArray native = QFile::encodeName(level);
+        if (::mkdir(native.constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(folderPath).isDir();
+}
+
+bool FileUtil::makePrivateFile(const QString &filePath)
+{
+    QFile file;
+    return openPrivateFile(filePath, PrivateFileOpening::CreateOrKeep, &file);
 }
 
 bool FileUtil::openPrivateFile(const QString &path, PrivateFileOpening opening, QFile *file)
