@@ -27,10 +27,10 @@ test_support::SmtpTestServer *g_server = nullptr;
 // A body of 1 KiB in 16 lines.
 MailMessage oneKibMail()
 {
-    return MailMessage(MailAddress(QStringLiteral("server@example.org"), QStringLiteral("Tolvar")),
-                       {MailAddress(QStringLiteral("ann@example.org"), QStringLiteral("Ann"))},
-                       QStringLiteral("Benchmark"), QString(63, QLatin1Char('m')).append(QLatin1Char('\n')).repeated(16),
-                       MailContentType::PlainText);
+    return MailMessage(
+        MailAddress(QStringLiteral("server@example.org"), QStringLiteral("Tolvar")),
+        {MailAddress(QStringLiteral("ann@example.org"), QStringLiteral("Ann"))}, QStringLiteral("Benchmark"),
+        QString(63, QLatin1Char('m')).append(QLatin1Char('\n')).repeated(16), MailContentType::PlainText);
 }
 
 double peakRssMib()
@@ -100,8 +100,8 @@ BENCHMARK(BM_PlainSocketTransactions)->Unit(benchmark::kMillisecond)->Iterations
 void BM_SmtpClientQueuedMails(benchmark::State &state)
 {
     const SmtpClientConfig config(SmtpClientConfig::Smtp, QStringLiteral("127.0.0.1"), g_server->plainPort(),
-                                  test_support::SmtpTestServer::userName(),
-                                  test_support::SmtpTestServer::password(), true);
+                                  test_support::SmtpTestServer::userName(), test_support::SmtpTestServer::password(),
+                                  true);
     const MailMessage mail = oneKibMail();
     for (auto _ : state) {
         email_kit_impl::SmtpClientImpl client(config, QString(), nullptr);

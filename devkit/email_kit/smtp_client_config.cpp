@@ -13,8 +13,7 @@ SmtpClientConfig::SmtpClientConfig(SecurityMode securityMode, const QString &hos
 {
 }
 
-SmtpClientConfig::SmtpClientConfig(const QString &host, quint16 port, const QString &userName,
-                                   const QString &password)
+SmtpClientConfig::SmtpClientConfig(const QString &host, quint16 port, const QString &userName, const QString &password)
     : SmtpClientConfig(Smtp, host, port, userName, password, false)
 {
 }

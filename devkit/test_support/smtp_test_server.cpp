@@ -20,11 +20,20 @@ const char *const Python = "/usr/bin/python3";
 
 } // namespace
 
-QString SmtpTestServer::userName() { return QStringLiteral("mailer@example.org"); }
+QString SmtpTestServer::userName()
+{
+    return QStringLiteral("mailer@example.org");
+}
 
-QString SmtpTestServer::password() { return QStringLiteral("Xq7!mail-Test-Pass"); }
+QString SmtpTestServer::password()
+{
+    return QStringLiteral("Xq7!mail-Test-Pass");
+}
 
-QString SmtpTestServer::refusedRecipient() { return QStringLiteral("refused@example.org"); }
+QString SmtpTestServer::refusedRecipient()
+{
+    return QStringLiteral("refused@example.org");
+}
 
 SmtpTestServer::SmtpTestServer()
 {
@@ -32,9 +41,15 @@ SmtpTestServer::SmtpTestServer()
                                            QRegularExpression::MultilineOption));
 }
 
-QString SmtpTestServer::mailFolder() const { return m_peer.folder() + QStringLiteral("/mail"); }
+QString SmtpTestServer::mailFolder() const
+{
+    return m_peer.folder() + QStringLiteral("/mail");
+}
 
-QString SmtpTestServer::logFile() const { return m_peer.folder() + QStringLiteral("/smtp.log"); }
+QString SmtpTestServer::logFile() const
+{
+    return m_peer.folder() + QStringLiteral("/smtp.log");
+}
 
 QByteArray SmtpTestServer::log() const
 {
@@ -73,7 +88,10 @@ bool SmtpTestServer::start()
     return true;
 }
 
-QString SmtpTestServer::errorString() const { return m_errorString; }
+QString SmtpTestServer::errorString() const
+{
+    return m_errorString;
+}
 
 QList<ReceivedMail> SmtpTestServer::receivedMails() const
 {

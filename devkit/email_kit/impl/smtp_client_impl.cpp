@@ -167,8 +167,7 @@ void SmtpClientImpl::onMailSenderStateChanged()
         // A refused RCPT TO leaves the transaction open, and the next MAIL
         // FROM would be refused as nested: RSET first, and the next mail
         // after the last line of its reply, whatever its code.
-        m_resetReplyConnection =
-            connect(m_socket, &SmtpSocket::newSmtpLine, this, &SmtpClientImpl::onResetReplyLine);
+        m_resetReplyConnection = connect(m_socket, &SmtpSocket::newSmtpLine, this, &SmtpClientImpl::onResetReplyLine);
         m_socket->write("RSET\r\n");
     }
     emit mailMessageSendingFinished(tag, state == SmtpMailSender::Finished ? SmtpClientError::NoError

@@ -52,8 +52,8 @@ bool SmtpLineReader::parseLine(const QByteArray &rawLine, SmtpLine *out)
     if (!isLast && (bytes[3] != '-' || keywordSize == 0))
         return false;
     const QString keyword = QString::fromUtf8(bytes + 4, keywordSize);
-    const QString text = keywordEnd < size ? QString::fromUtf8(bytes + keywordEnd + 1, size - keywordEnd - 1)
-                                           : QString();
+    const QString text =
+        keywordEnd < size ? QString::fromUtf8(bytes + keywordEnd + 1, size - keywordEnd - 1) : QString();
     *out = SmtpLine(isLast, code, keyword, text);
     return true;
 }

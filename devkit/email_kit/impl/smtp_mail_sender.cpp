@@ -107,12 +107,11 @@ QByteArray SmtpMailSender::composeMessage(const MailMessage &mail, const QDateTi
     const bool isMultipart = !mail.attachments().isEmpty();
     const QByteArray boundaryBytes = boundary.toUtf8();
     if (isMultipart) {
-        text += "Content-Type: multipart/mixed; boundary=" + boundaryBytes
-                + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+        text +=
+            "Content-Type: multipart/mixed; boundary=" + boundaryBytes + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
         text += "--" + boundaryBytes + "\r\nContent-Disposition: inline\r\n";
     }
-    text += QByteArray("Content-Type: ")
-            + (mail.contentType() == MailContentType::Html ? "text/html" : "text/plain")
+    text += QByteArray("Content-Type: ") + (mail.contentType() == MailContentType::Html ? "text/html" : "text/plain")
             + "; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + bodyText(mail.body()) + "\r\n";
     for (const MailAttachment &attachment : mail.attachments()) {
         if (attachment.isNull())

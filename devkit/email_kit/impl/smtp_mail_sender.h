@@ -47,8 +47,7 @@ public:
 
     // The message as sent after DATA, up to and including the end-of-data
     // line; the boundary is used only when the mail has attachments.
-    static QByteArray composeMessage(const MailMessage &mail, const QDateTime &localDateTime,
-                                     const QString &boundary);
+    static QByteArray composeMessage(const MailMessage &mail, const QDateTime &localDateTime, const QString &boundary);
     // "Tue, 5 Mar 2024 14:07:09 +0100", from the value's own UTC offset.
     static QString formatDate(const QDateTime &localDateTime);
     // A new boundary: the 32 hexadecimal digits of a random UUID.

@@ -177,8 +177,7 @@ void SmtpSocket::onSocketSslErrorsOccured(const QList<QSslError> &errors)
 
 void SmtpSocket::onReplyOverflowed()
 {
-    qWarning() << "SMTP server sent more than" << SmtpLineReader::MaxPendingBytes
-               << "bytes without a line feed";
+    qWarning() << "SMTP server sent more than" << SmtpLineReader::MaxPendingBytes << "bytes without a line feed";
     m_error = SmtpSocketError(SmtpSocketError::ServerError);
     setState(Disconnected);
 }

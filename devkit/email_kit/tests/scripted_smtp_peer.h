@@ -26,10 +26,14 @@ public:
 
     class Connection : public QObject {
     public:
-        Connection(ScriptedSmtpPeer *peer, QSslSocket *socket, int number) : m_peer(peer), m_socket(socket), m_number(number)
+        Connection(ScriptedSmtpPeer *peer, QSslSocket *socket, int number)
+            : m_peer(peer)
+            , m_socket(socket)
+            , m_number(number)
         {
             connect(socket, &QIODevice::readyRead, this, &Connection::onReadyRead);
-            connect(socket, &QSslSocket::encrypted, this, [this] { m_peer->received << QStringLiteral("%1: <encrypted>").arg(m_number); });
+            connect(socket, &QSslSocket::encrypted, this,
+                    [this] { m_peer->received << QStringLiteral("%1: <encrypted>").arg(m_number); });
         }
 
         int number() const { return m_number; }
@@ -108,7 +112,8 @@ public:
     };
 
     // TLS from the first byte when implicitTls is set.
-    explicit ScriptedSmtpPeer(bool implicitTls = false) : m_implicitTls(implicitTls)
+    explicit ScriptedSmtpPeer(bool implicitTls = false)
+        : m_implicitTls(implicitTls)
     {
         listen(QHostAddress::LocalHost, 0);
     }

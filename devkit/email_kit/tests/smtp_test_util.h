@@ -57,8 +57,7 @@ inline QStringList secretForms(const QString &userName, const QString &password)
             QString::fromLatin1(('\0' + userName.toUtf8() + '\0' + password.toUtf8()).toBase64())};
 }
 
-inline QString leakedSecret(const test_support::LogCapture &capture, const QString &userName,
-                            const QString &password)
+inline QString leakedSecret(const test_support::LogCapture &capture, const QString &userName, const QString &password)
 {
     for (const QString &form : secretForms(userName, password)) {
         if (capture.anyContains(form))
@@ -75,7 +74,10 @@ inline int countMessages(const test_support::LogCapture &capture, const QString 
 // Puts the process's default TLS configuration back as it goes.
 class DefaultTlsConfigurationGuard {
 public:
-    DefaultTlsConfigurationGuard() : m_saved(QSslConfiguration::defaultConfiguration()) {}
+    DefaultTlsConfigurationGuard()
+        : m_saved(QSslConfiguration::defaultConfiguration())
+    {
+    }
     ~DefaultTlsConfigurationGuard() { QSslConfiguration::setDefaultConfiguration(m_saved); }
     DefaultTlsConfigurationGuard(const DefaultTlsConfigurationGuard &) = delete;
     DefaultTlsConfigurationGuard &operator=(const DefaultTlsConfigurationGuard &) = delete;

@@ -37,11 +37,17 @@ private slots:
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<QString>("expected");
         QTest::newRow("all given") << QByteArray("ab") << "a.txt"
-                                   << "text/plain" << "MailAttachment[text/plain, a.txt, 6162]";
-        QTest::newRow("empty type") << QByteArray("ab") << "a.bin" << ""
+                                   << "text/plain"
+                                   << "MailAttachment[text/plain, a.txt, 6162]";
+        QTest::newRow("empty type") << QByteArray("ab") << "a.bin"
+                                    << ""
                                     << "MailAttachment[application/octet-stream, a.bin, 6162]";
-        QTest::newRow("empty data") << QByteArray() << "a.txt" << "text/plain" << "MailAttachment[Null]";
-        QTest::newRow("empty name") << QByteArray("ab") << "" << "text/plain" << "MailAttachment[Null]";
+        QTest::newRow("empty data") << QByteArray() << "a.txt"
+                                    << "text/plain"
+                                    << "MailAttachment[Null]";
+        QTest::newRow("empty name") << QByteArray("ab") << ""
+                                    << "text/plain"
+                                    << "MailAttachment[Null]";
     }
 
     void attachmentKeepsValuesOnlyWithDataAndName()
@@ -126,8 +132,7 @@ private slots:
         const int connection = SmtpSocketError::ConnectionError;
         const int encryption = SmtpSocketError::EncryptionError;
         const int other = SmtpSocketError::OtherSocketError;
-        QTest::newRow("unknown") << int(S::UnknownSocketError) << true << none << true
-                                 << int(SmtpClientError::NoError);
+        QTest::newRow("unknown") << int(S::UnknownSocketError) << true << none << true << int(SmtpClientError::NoError);
         for (S::SocketError e : {S::ConnectionRefusedError, S::RemoteHostClosedError, S::SocketResourceError,
                                  S::SocketTimeoutError, S::NetworkError, S::OperationError, S::TemporaryError})
             QTest::addRow("transport %d", int(e))
@@ -135,9 +140,9 @@ private slots:
         for (S::SocketError e : {S::SslHandshakeFailedError, S::SslInternalError, S::SslInvalidUserDataError})
             QTest::addRow("tls %d", int(e))
                 << int(e) << false << encryption << false << int(SmtpClientError::ConnectionFailed);
-        for (S::SocketError e : {S::HostNotFoundError, S::SocketAccessError, S::AddressInUseError,
-                                 S::ProxyAuthenticationRequiredError, S::UnsupportedSocketOperationError,
-                                 S::UnfinishedSocketOperationError, S::DatagramTooLargeError})
+        for (S::SocketError e :
+             {S::HostNotFoundError, S::SocketAccessError, S::AddressInUseError, S::ProxyAuthenticationRequiredError,
+              S::UnsupportedSocketOperationError, S::UnfinishedSocketOperationError, S::DatagramTooLargeError})
             QTest::addRow("other %d", int(e))
                 << int(e) << false << other << false << int(SmtpClientError::InconsistentState);
     }
@@ -173,7 +178,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, transient);
         QFETCH(int, clientError);
-        const SmtpSocketError error{SmtpSocketError::Code(code)};
+        const SmtpSocketError error {SmtpSocketError::Code(code)};
         QVERIFY(!error.isNull());
         QCOMPARE(error.isTransient(), transient);
         QCOMPARE(error.toSmtpClientError().value(), clientError);
@@ -258,7 +263,8 @@ private slots:
         QTest::newRow("Username:") << QString::fromLatin1(QByteArray("Username:").toBase64()) << "Username:";
         QTest::newRow("zero ends it") << QString::fromLatin1(QByteArray("User Name\0tail", 14).toBase64())
                                       << "User Name";
-        QTest::newRow("not base64") << "***" << "";
+        QTest::newRow("not base64") << "***"
+                                    << "";
     }
 
     void authLoginPromptDecoding()

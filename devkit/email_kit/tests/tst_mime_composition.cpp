@@ -63,7 +63,8 @@ private slots:
         QTest::newRow("two recipients, one without a name")
             << mailTo({bob, MailAddress(QStringLiteral("carol@example.org"), QString())})
             << QByteArray("From: =?UTF-8?B?QWxpY2U=?= <alice@example.org>\r\n"
-                          "To: =?UTF-8?B?Qm9i?= <bob@example.org>, =?UTF-8?B?" "?= <carol@example.org>\r\n"
+                          "To: =?UTF-8?B?Qm9i?= <bob@example.org>, =?UTF-8?B?"
+                          "?= <carol@example.org>\r\n"
                           "Date: Tue, 5 Mar 2024 14:07:09 +0100\r\n"
                           "Subject: =?UTF-8?B?SGVsbG8=?=\r\n"
                           "MIME-Version: 1.0\r\n")
@@ -88,18 +89,17 @@ private slots:
                                 MailContentType(2));
         QTest::newRow("content type 2 is plain text") << unknownType << Headers + PlainBody + ".\r\n";
 
-        QTest::newRow("dots and lone line breaks")
-            << mailTo({bob}, QStringLiteral(".\n..two\rmid.dle\r\n.\r\n"))
-            << Headers
-                   + "Content-Type: text/plain; charset=UTF-8\r\n"
-                     "Content-Transfer-Encoding: 8bit\r\n"
-                     "\r\n"
-                     "..\r\n"
-                     "...two\r\n"
-                     "mid.dle\r\n"
-                     "..\r\n"
-                     "\r\n"
-                     ".\r\n";
+        QTest::newRow("dots and lone line breaks") << mailTo({bob}, QStringLiteral(".\n..two\rmid.dle\r\n.\r\n"))
+                                                   << Headers
+                                                          + "Content-Type: text/plain; charset=UTF-8\r\n"
+                                                            "Content-Transfer-Encoding: 8bit\r\n"
+                                                            "\r\n"
+                                                            "..\r\n"
+                                                            "...two\r\n"
+                                                            "mid.dle\r\n"
+                                                            "..\r\n"
+                                                            "\r\n"
+                                                            ".\r\n";
 
         MailMessage withAttachments = mailTo({bob});
         withAttachments.addAttachment(MailAttachment());
@@ -130,8 +130,7 @@ private slots:
         onlyNull.addAttachment(MailAttachment());
         onlyNull.addAttachment(MailAttachment());
         QTest::newRow("only null attachments")
-            << onlyNull
-            << Headers + MultipartStart + PlainBody + "--0123456789abcdef0123456789abcdef--\r\n" + ".\r\n";
+            << onlyNull << Headers + MultipartStart + PlainBody + "--0123456789abcdef0123456789abcdef--\r\n" + ".\r\n";
     }
 
     void goldenBytes()

@@ -81,12 +81,12 @@ private slots:
         QTest::addColumn<QString>("instance");
         QTest::addColumn<QStringList>("logLines");
         QTest::newRow("starttls") << "starttls"
-                                  << QStringList{"Sending STARTTLS command...", "Starting AUTH PLAIN..."};
+                                  << QStringList {"Sending STARTTLS command...", "Starting AUTH PLAIN..."};
         QTest::newRow("login") << "login"
-                               << QStringList{"Sending STARTTLS command...", "Starting AUTH LOGIN...",
-                                              "Sending AUTH LOGIN USERNAME credential",
-                                              "Sending AUTH LOGIN PASSWORD credential"};
-        QTest::newRow("smtps") << "smtps" << QStringList{"Starting client encryption...", "Starting AUTH PLAIN..."};
+                               << QStringList {"Sending STARTTLS command...", "Starting AUTH LOGIN...",
+                                               "Sending AUTH LOGIN USERNAME credential",
+                                               "Sending AUTH LOGIN PASSWORD credential"};
+        QTest::newRow("smtps") << "smtps" << QStringList {"Starting client encryption...", "Starting AUTH PLAIN..."};
     }
 
     void sessionsDeliverMailAsComposed()
@@ -96,8 +96,8 @@ private slots:
         MailMessage first(MailAddress(QStringLiteral("server@example.org"), QStringLiteral("Tolvar Server")),
                           {MailAddress(QStringLiteral("ann@example.org"), QStringLiteral("Ann \u00c5berg")),
                            MailAddress(QStringLiteral("ben@example.org"), QString())},
-                          QStringLiteral("Verification code"),
-                          QStringLiteral("Your code:\n.\n..42\r.end\r\n"), MailContentType::PlainText);
+                          QStringLiteral("Verification code"), QStringLiteral("Your code:\n.\n..42\r.end\r\n"),
+                          MailContentType::PlainText);
         QByteArray bytes(100 * 1024, Qt::Uninitialized);
         for (int i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 131 + i / 1000) & 0xff);
@@ -137,9 +137,9 @@ private slots:
     {
         const QString wrong = QStringLiteral("Not-the-Pass-9");
         LogCapture capture;
-        SmtpClientImpl client(SmtpClientConfig(QStringLiteral("127.0.0.1"), m_server->starttlsPort(),
-                                               SmtpTestServer::userName(), wrong),
-                              QString(), nullptr, ShortReconnectDelayMs);
+        SmtpClientImpl client(
+            SmtpClientConfig(QStringLiteral("127.0.0.1"), m_server->starttlsPort(), SmtpTestServer::userName(), wrong),
+            QString(), nullptr, ShortReconnectDelayMs);
         OutcomeRecorder recorder(&client);
         QVERIFY(client.send(testMail(QStringLiteral("ann@example.org"), QStringLiteral("a")), "a"));
         QVERIFY(client.send(testMail(QStringLiteral("ann@example.org"), QStringLiteral("b")), "b"));
@@ -171,7 +171,7 @@ private slots:
         OutcomeRecorder recorder(&client);
         QVERIFY(client.send(testMail(QStringLiteral("ann@example.org"), QStringLiteral("a")), "a"));
         QVERIFY(recorder.waitFor(1, ArrivalTimeoutMs));
-        QCOMPARE(recorder.outcomes, QStringList{outcome("a", SmtpClientError::ConnectionFailed)});
+        QCOMPARE(recorder.outcomes, QStringList {outcome("a", SmtpClientError::ConnectionFailed)});
         QTest::qWait(NoRetryWaitMs);
         QCOMPARE(countMessages(capture, QStringLiteral("SSL Handshake failed: ")), 1);
         QVERIFY(countMessages(capture, QStringLiteral("Socket Error: ")) >= 1);
@@ -192,7 +192,7 @@ private slots:
                                                  outcome("b", SmtpClientError::NoError)}));
         const QList<test_support::ReceivedMail> mails = m_server->receivedMails().mid(m_received);
         QCOMPARE(mails.size(), 1);
-        QCOMPARE(mails.at(0).recipients, QStringList{"ann@example.org"});
+        QCOMPARE(mails.at(0).recipients, QStringList {"ann@example.org"});
         const QList<test_support::CapturedLog> refused =
             capture.matching(QStringLiteral("SMTP Server RECEIPT TO command failed, code: "));
         QCOMPARE(refused.size(), 1);

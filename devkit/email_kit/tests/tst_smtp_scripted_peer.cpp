@@ -55,8 +55,7 @@ MailMessage oneMail()
 // signals show. The client is gone afterwards (a ready session said QUIT).
 QStringList sendOneMail(const ScriptedSmtpPeer &peer, bool unencryptedAllowed, const MailMessage &mail = oneMail())
 {
-    SmtpClientImpl client(configFor(peer.serverPort(), unencryptedAllowed), QString(), nullptr,
-                          ShortReconnectDelayMs);
+    SmtpClientImpl client(configFor(peer.serverPort(), unencryptedAllowed), QString(), nullptr, ShortReconnectDelayMs);
     OutcomeRecorder recorder(&client);
     if (!client.send(mail, QStringLiteral("a")))
         return {QStringLiteral("refused")};
@@ -97,11 +96,11 @@ private slots:
         const QStringList login = {ehlo, "AUTH LOGIN", UserLine, PasswordLine};
         QTest::newRow("two-line greeting")
             << true << QByteArray("220-peer.example\r\n220 ready\r\n") << QByteArray("250-peer\r\n250 AUTH PLAIN\r\n")
-            << QByteArray("Username:") << (QStringList{ehlo, AuthPlainLine} + transaction())
+            << QByteArray("Username:") << (QStringList {ehlo, AuthPlainLine} + transaction())
             << int(SmtpClientError::NoError) << "SMTP session ready..";
-        QTest::newRow("old AUTH= form")
-            << true << greeting << QByteArray("250-peer\r\n250 AUTH=PLAIN LOGIN\r\n") << QByteArray("Username:")
-            << login + transaction() << int(SmtpClientError::NoError) << "Starting AUTH LOGIN...";
+        QTest::newRow("old AUTH= form") << true << greeting << QByteArray("250-peer\r\n250 AUTH=PLAIN LOGIN\r\n")
+                                        << QByteArray("Username:") << login + transaction()
+                                        << int(SmtpClientError::NoError) << "Starting AUTH LOGIN...";
         QTest::newRow("lower-case auth keyword")
             << true << greeting << QByteArray("250-peer\r\n250 auth PLAIN LOGIN\r\n") << QByteArray("username")
             << login + transaction() << int(SmtpClientError::NoError) << "Starting AUTH LOGIN...";
@@ -110,22 +109,22 @@ private slots:
             << login + transaction() << int(SmtpClientError::NoError) << "Starting AUTH LOGIN...";
         QTest::newRow("unencrypted allowed ignores STARTTLS")
             << true << greeting << QByteArray("250-peer\r\n250-STARTTLS\r\n250 AUTH LOGIN PLAIN\r\n")
-            << QByteArray("Username:") << (QStringList{ehlo, AuthPlainLine} + transaction())
+            << QByteArray("Username:") << (QStringList {ehlo, AuthPlainLine} + transaction())
             << int(SmtpClientError::NoError) << "Starting AUTH PLAIN...";
         QTest::newRow("STARTTLS required, not offered")
             << false << greeting << QByteArray("250-peer\r\n250 AUTH PLAIN\r\n") << QByteArray("Username:")
-            << QStringList{ehlo} << int(SmtpClientError::ConnectionFailed)
+            << QStringList {ehlo} << int(SmtpClientError::ConnectionFailed)
             << "SMTP Server doesn't support STARTTLS, but Client (config) requires encrypted connection";
         QTest::newRow("unknown AUTH LOGIN prompt")
             << true << greeting << QByteArray("250-peer\r\n250 AUTH LOGIN\r\n") << QByteArray("Token:")
-            << QStringList{ehlo, "AUTH LOGIN"} << int(SmtpClientError::ServerInternalError)
+            << QStringList {ehlo, "AUTH LOGIN"} << int(SmtpClientError::ServerInternalError)
             << "SMTP AUTH LOGIN procedure failed, server requested unknown credential: ";
         QTest::newRow("greeting refused")
             << true << QByteArray("554 go away\r\n") << QByteArray() << QByteArray() << QStringList()
             << int(SmtpClientError::ServerInternalError) << "SMTP Server opening message failure, code: ";
-        QTest::newRow("EHLO refused")
-            << true << greeting << QByteArray("502 no\r\n") << QByteArray() << QStringList{ehlo}
-            << int(SmtpClientError::ServerInternalError) << "SMTP EHLO failed, code: ";
+        QTest::newRow("EHLO refused") << true << greeting << QByteArray("502 no\r\n") << QByteArray()
+                                      << QStringList {ehlo} << int(SmtpClientError::ServerInternalError)
+                                      << "SMTP EHLO failed, code: ";
     }
 
     void sessionEstablishment()
@@ -143,7 +142,7 @@ private slots:
         peer.userPrompt = userPrompt;
         LogCapture capture;
         const QStringList outcomes = sendOneMail(peer, unencryptedAllowed);
-        QVERIFY2(outcomes == QStringList{outcome("a", SmtpClientError::Value(error))},
+        QVERIFY2(outcomes == QStringList {outcome("a", SmtpClientError::Value(error))},
                  qPrintable(outcomes.join(' ') + '\n' + capture.messages().join('\n')));
         QCOMPARE(peer.connectionCount(), 1);
         QVERIFY2(countMessages(capture, logLine) == 1, qPrintable(capture.messages().join('\n')));
@@ -165,8 +164,8 @@ private slots:
         const QStringList t = transaction();
         QTest::newRow("250 to DATA") << QByteArray("DATA") << QByteArray("250 what\r\n") << QStringList(t.mid(0, 3))
                                      << "SMTP Server DATA command failed, code: ";
-        QTest::newRow("550 to RCPT TO") << QByteArray("RCPT") << QByteArray("550 no such user\r\n") << QStringList(t.mid(0, 2))
-                                        << "SMTP Server RECEIPT TO command failed, code: ";
+        QTest::newRow("550 to RCPT TO") << QByteArray("RCPT") << QByteArray("550 no such user\r\n")
+                                        << QStringList(t.mid(0, 2)) << "SMTP Server RECEIPT TO command failed, code: ";
         QTest::newRow("250 continuation, then 451 to MAIL FROM")
             << QByteArray("MAIL") << QByteArray("250-fine\r\n451 later\r\n") << QStringList(t.mid(0, 1))
             << "SMTP Server MAIL FROM command failed, code: ";
@@ -195,10 +194,10 @@ private slots:
         QVERIFY(client.send(testMail(QStringLiteral("to@example.org"), QStringLiteral("first")), "a"));
         QVERIFY(client.send(testMail(QStringLiteral("to@example.org"), QStringLiteral("second")), "b"));
         QVERIFY(recorder.waitFor(2));
-        QCOMPARE(recorder.outcomes,
-                 QStringList({outcome("a", SmtpClientError::ServerInternalError), outcome("b", SmtpClientError::NoError)}));
-        QCOMPARE(peer.linesOf(1), QStringList({"EHLO 127.0.0.1", AuthPlainLine}) + failedLines
-                                      + QStringList{"RSET"} + transaction());
+        QCOMPARE(recorder.outcomes, QStringList({outcome("a", SmtpClientError::ServerInternalError),
+                                                 outcome("b", SmtpClientError::NoError)}));
+        QCOMPARE(peer.linesOf(1),
+                 QStringList({"EHLO 127.0.0.1", AuthPlainLine}) + failedLines + QStringList {"RSET"} + transaction());
         QCOMPARE(peer.contents.size(), failedLines.contains("<content>") ? 2 : 1);
         QCOMPARE(countMessages(capture, logLine), 1);
     }
@@ -210,9 +209,10 @@ private slots:
                          {MailAddress(QStringLiteral("one@example.org"), QStringLiteral("One")),
                           MailAddress(QStringLiteral("two@example.org"), QStringLiteral("Two"))},
                          QStringLiteral("s"), QStringLiteral("b"), MailContentType::PlainText);
-        QCOMPARE(sendOneMail(peer, true, mail), QStringList{outcome("a", SmtpClientError::NoError)});
-        QCOMPARE(peer.linesOf(1).mid(2, 5), QStringList({"MAIL FROM: <server@example.org>", "RCPT TO: <one@example.org>",
-                                                         "RCPT TO: <two@example.org>", "DATA", "<content>"}));
+        QCOMPARE(sendOneMail(peer, true, mail), QStringList {outcome("a", SmtpClientError::NoError)});
+        QCOMPARE(peer.linesOf(1).mid(2, 5),
+                 QStringList({"MAIL FROM: <server@example.org>", "RCPT TO: <one@example.org>",
+                              "RCPT TO: <two@example.org>", "DATA", "<content>"}));
         QVERIFY(peer.contents.value(0).contains(
             "To: =?UTF-8?B?T25l?= <one@example.org>, =?UTF-8?B?VHdv?= <two@example.org>\r\n"));
     }
@@ -227,7 +227,7 @@ private slots:
             return true;
         };
         LogCapture capture;
-        QCOMPARE(sendOneMail(peer, true), QStringList{outcome("a", SmtpClientError::NoError)});
+        QCOMPARE(sendOneMail(peer, true), QStringList {outcome("a", SmtpClientError::NoError)});
         QCOMPARE(peer.connectionCount(), 2);
         QCOMPARE(peer.linesOf(2).mid(2, 4), transaction());
         QCOMPARE(peer.contents.size(), 1);
@@ -254,7 +254,7 @@ private slots:
         // The new session carries mail.
         QVERIFY(client.send(oneMail(), "a"));
         QVERIFY(recorder.waitFor(1));
-        QCOMPARE(recorder.outcomes, QStringList{outcome("a", SmtpClientError::NoError)});
+        QCOMPARE(recorder.outcomes, QStringList {outcome("a", SmtpClientError::NoError)});
         QCOMPARE(peer.linesOf(2).mid(2), transaction());
     }
 
@@ -278,10 +278,10 @@ private slots:
             return false;
         };
         LogCapture capture;
-        QCOMPARE(sendOneMail(peer, false), QStringList{outcome("a", SmtpClientError::NoError)});
-        QCOMPARE(peer.linesOf(1).mid(0, 9), QStringList({"EHLO 127.0.0.1", "STARTTLS", "<encrypted>", "EHLO 127.0.0.1",
-                                                         AuthPlainLine})
-                                                + transaction());
+        QCOMPARE(sendOneMail(peer, false), QStringList {outcome("a", SmtpClientError::NoError)});
+        QCOMPARE(peer.linesOf(1).mid(0, 9),
+                 QStringList({"EHLO 127.0.0.1", "STARTTLS", "<encrypted>", "EHLO 127.0.0.1", AuthPlainLine})
+                     + transaction());
         QCOMPARE(leakedSecret(capture, User, Password), QString());
     }
 
@@ -295,7 +295,7 @@ private slots:
             return true;
         };
         LogCapture capture;
-        QCOMPARE(sendOneMail(peer, true), QStringList{outcome("a", SmtpClientError::ServerInternalError)});
+        QCOMPARE(sendOneMail(peer, true), QStringList {outcome("a", SmtpClientError::ServerInternalError)});
         QCOMPARE(peer.connectionCount(), 1);
         QCOMPARE(countMessages(capture, QStringLiteral("without a line feed")), 1);
     }
@@ -340,8 +340,8 @@ private slots:
             break;
         }
         LogCapture capture;
-        SmtpClientImpl client(nullConfig ? SmtpClientConfig() : configFor(peer.serverPort(), true), QString(),
-                              nullptr, ShortReconnectDelayMs);
+        SmtpClientImpl client(nullConfig ? SmtpClientConfig() : configFor(peer.serverPort(), true), QString(), nullptr,
+                              ShortReconnectDelayMs);
         OutcomeRecorder recorder(&client);
         QVERIFY(!client.send(mail, "m"));
         QTest::qWait(NoRetryWaitMs);
@@ -385,10 +385,10 @@ private slots:
         QVERIFY(!QFile::exists(path));
         QCOMPARE(countMessages(capture, QStringLiteral("Restored ")), 1);
         QVERIFY(recorder.waitFor(2));
-        QCOMPARE(recorder.outcomes,
-                 QStringList({outcome(QString(), SmtpClientError::NoError), outcome(QString(), SmtpClientError::NoError)}));
-        QCOMPARE(peer.linesOf(1).mid(2), transaction(QStringLiteral("one@example.org"))
-                                             + transaction(QStringLiteral("two@example.org")));
+        QCOMPARE(recorder.outcomes, QStringList({outcome(QString(), SmtpClientError::NoError),
+                                                 outcome(QString(), SmtpClientError::NoError)}));
+        QCOMPARE(peer.linesOf(1).mid(2),
+                 transaction(QStringLiteral("one@example.org")) + transaction(QStringLiteral("two@example.org")));
         QVERIFY(peer.contents.value(1).contains("Content-Disposition: attachment; filename=\"=?UTF-8?B?Zi5iaW4=?=\""));
     }
 
@@ -405,7 +405,8 @@ private slots:
         LogCapture capture;
         SmtpClientImpl client(configFor(peer.serverPort(), true), session, nullptr, ShortReconnectDelayMs);
         OutcomeRecorder recorder(&client);
-        const QList<test_support::CapturedLog> logged = capture.matching(QStringLiteral("Failed to parse serialized SMTP backup: "));
+        const QList<test_support::CapturedLog> logged =
+            capture.matching(QStringLiteral("Failed to parse serialized SMTP backup: "));
         QCOMPARE(logged.size(), 1);
         QVERIFY(logged.first().message.contains(path));
         QVERIFY(logged.first().message.contains(QString::number(garbage.size())));
@@ -435,7 +436,7 @@ private slots:
         const bool opened = file.open(QIODevice::ReadOnly);
         const QByteArray after = file.readAll();
         QDir::setCurrent(previous);
-        QCOMPARE(entries, QStringList{".mail.backup"});
+        QCOMPARE(entries, QStringList {".mail.backup"});
         QVERIFY(opened);
         QCOMPARE(after, stored);
     }
