@@ -72,6 +72,9 @@ void SmtpSocket::setState(State state)
         m_error = SmtpSocketError();
         m_sslSocket = new QSslSocket(this);
         m_sslSocket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        // The socket holds at most one byte more than a reader takes without a
+        // line feed, so a flood never grows it further.
+        m_sslSocket->setReadBufferSize(SmtpLineReader::MaxPendingBytes + 1);
         connect(m_sslSocket, &QAbstractSocket::stateChanged, this, &SmtpSocket::onSocketStateChanged);
         connect(m_sslSocket, &QAbstractSocket::errorOccurred, this, &SmtpSocket::onSocketErrorOccured);
         connect(m_sslSocket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,

@@ -64,6 +64,16 @@ QStringList sendOneMail(const ScriptedSmtpPeer &peer, bool unencryptedAllowed, c
     return recorder.outcomes;
 }
 
+// An EHLO reply of about 120 KiB in short lines: more than the reader holds
+// without a line feed, which it must take line by line.
+QByteArray longEhloReply(const QByteArray &lastLine)
+{
+    QByteArray reply = "250-peer\r\n";
+    for (int i = 0; i < 2000; ++i)
+        reply += "250-X-EXTENSION-" + QByteArray::number(i) + ' ' + QByteArray(40, 'p') + "\r\n";
+    return reply + lastLine;
+}
+
 // A port on 127.0.0.1 that refuses connections.
 quint16 closedPort()
 {
@@ -98,6 +108,10 @@ private slots:
             << true << QByteArray("220-peer.example\r\n220 ready\r\n") << QByteArray("250-peer\r\n250 AUTH PLAIN\r\n")
             << QByteArray("Username:") << (QStringList {ehlo, AuthPlainLine} + transaction())
             << int(SmtpClientError::NoError) << "SMTP session ready..";
+        QTest::newRow("EHLO reply longer than the reader's bound")
+            << true << greeting << longEhloReply("250 AUTH PLAIN\r\n") << QByteArray("Username:")
+            << (QStringList {ehlo, AuthPlainLine} + transaction()) << int(SmtpClientError::NoError)
+            << "Starting AUTH PLAIN...";
         QTest::newRow("old AUTH= form") << true << greeting << QByteArray("250-peer\r\n250 AUTH=PLAIN LOGIN\r\n")
                                         << QByteArray("Username:") << login + transaction()
                                         << int(SmtpClientError::NoError) << "Starting AUTH LOGIN...";
@@ -265,7 +279,7 @@ private slots:
         ScriptedSmtpPeer peer;
         peer.hook = [](ScriptedSmtpPeer::Connection *connection, const QByteArray &line) {
             if (line.startsWith("EHLO")) {
-                connection->write(connection->socket()->isEncrypted() ? "250-peer\r\n250 AUTH PLAIN\r\n"
+                connection->write(connection->socket()->isEncrypted() ? longEhloReply("250 AUTH PLAIN\r\n")
                                                                       : "250-peer\r\n250 STARTTLS\r\n");
                 return true;
             }
