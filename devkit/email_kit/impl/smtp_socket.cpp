@@ -25,8 +25,12 @@ SmtpSocket::~SmtpSocket()
 
 void SmtpSocket::write(const QByteArray &bytes)
 {
-    if (m_state == Ready && m_sslSocket)
+    if (m_state == Ready && m_sslSocket) {
         m_sslSocket->write(bytes);
+        // Each command waits for its reply: hand it to the system now rather
+        // than on the next turn of the event loop.
+        m_sslSocket->flush();
+    }
 }
 
 void SmtpSocket::discardPendingReplies()
