@@ -1,8 +1,18 @@
+#include "bench_main.h"
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/handshake_response.h"
+#include "client_server_protocol/impl/text_message_serializer.h"
+#include "client_server_protocol/latest_text_messages_in_room_response.h"
 #include "client_server_protocol/network_message_type.h"
+#include "client_server_protocol/ping_request.h"
+#include "client_server_protocol/ping_response.h"
+#include "vudov_core/data_frame.h"
+
+#include "client_server_protocol/text_messages_response.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QtGlobal>
 
 #include <memory>
 
@@ -65,6 +75,105 @@ void BM_DecodeHandshakeResponse(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeHandshakeResponse);
 
+// The pings of many connections at once: each socket-worker thread decodes
+// and answers its own, sharing nothing, so 4 threads should reach at least
+// 3 times the messages per second of 1.
+void BM_DecodePingRequestThreads(benchmark::State &state)
+{
+    decode(state, PingRequest(7, 1767225600000, 42).toByteArray());
+}
+BENCHMARK(BM_DecodePingRequestThreads)->Threads(1)->Threads(4)->UseRealTime();
+
+void BM_EncodeAndFramePingResponseThreads(benchmark::State &state)
+{
+    const PingResponse response(7, 1767225600000, 1767225600015);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataFrame(response.toByteArray()).toByteArray());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EncodeAndFramePingResponseThreads)->Threads(1)->Threads(4)->UseRealTime();
+
+// Message lists of the given length, each message 500 bytes in its entity
+// form; with one attachment per message for the room reply. The 10,000 rows
+// are the baseline of the 100,000 rows: linear encoding and decoding keep the
+// time per message (per_message) within 1.5 times of it. Replies past the
+// size limit are cut, so their encoding stops early or skips the rest.
+TextMessageList messagesOf500Bytes(int count)
+{
+    TextMessageProperties properties;
+    properties.setLastEditedUtcMillis(1700000000500);
+    const auto message = [&](qint64 id, const QString &text) {
+        return TextMessage(id, 3, 7, 0, TextMessageType::Regular, TextMarkupType::TextPlain, text, properties,
+                           1700000000000, 1700000000000);
+    };
+    const int textBytes = 500 - TextMessageSerializer::toByteArray(message(1, QString())).size();
+    TextMessageList messages;
+    messages.reserve(count);
+    for (int i = count; i > 0; --i)
+        messages.append(message(i, QString(textBytes, QLatin1Char('t'))));
+    return messages;
+}
+
+AttachmentList oneAttachmentEach(const TextMessageList &messages)
+{
+    AttachmentList attachments;
+    attachments.reserve(messages.size());
+    for (const TextMessage &message : messages)
+        attachments.append(Attachment(message.textMessageId() + 1000000, message.textMessageId(), 7,
+                                      AttachmentState::ReadyForDownloadFromServerToClient, QStringLiteral("notes.txt"),
+                                      2048, QByteArray(20, 'c'), AttachmentProperties(), 1700000000000, 1700000000000));
+    return attachments;
+}
+
+void perMessage(benchmark::State &state, int count)
+{
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["per_message"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_EncodeTextMessagesResponse(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const TextMessagesResponse response(1, messagesOf500Bytes(count));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(response.toByteArray());
+    perMessage(state, count);
+}
+BENCHMARK(BM_EncodeTextMessagesResponse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeLatestTextMessagesInRoomResponse(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const TextMessageList messages = messagesOf500Bytes(count);
+    const LatestTextMessagesInRoomResponse response(1, 7, messages, oneAttachmentEach(messages));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(response.toByteArray());
+    perMessage(state, count);
+}
+BENCHMARK(BM_EncodeLatestTextMessagesInRoomResponse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeTextMessageList(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QByteArray bytes = TextMessageSerializer::toByteArray(messagesOf500Bytes(count));
+    for (auto _ : state) {
+        TextMessageList messages;
+        benchmark::DoNotOptimize(TextMessageSerializer::fromByteArray(bytes, &messages));
+    }
+    perMessage(state, count);
+}
+BENCHMARK(BM_DecodeTextMessageList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The cut replies log a warning each time.
+void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    qInstallMessageHandler(dropLogLine);
+    return runBenchmarks(argc, argv);
+}

@@ -11,8 +11,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVector>
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@
 #include "bench_main.h"
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -149,6 +152,71 @@ void BM_InsertUsers(benchmark::State &state)
 }
 // Timing is the DAO's; each iteration inserts 100,000 users both ways.
 BENCHMARK(BM_InsertUsers)->ArgName("per_turn")->Arg(1)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The longest gap between the ticks of a 1 ms timer while the event loop runs
+// for the given time: how long the main thread was kept from its events.
+double longestStallMs(int runMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&]() {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start(1);
+    QEventLoop loop;
+    QTimer::singleShot(runMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return longest / 1e6;
+}
+
+// Another connection holds a read transaction (a backup, an administrator's
+// shell), so the storage's COMMIT is refused for 2 s. The main thread stays
+// free meanwhile; the baseline is the same loop with no lock and no storage.
+void BM_BusyCommitDeferral(benchmark::State &state)
+{
+    constexpr int kDeferralMs = 2000;
+    const QVector<User> &users = sampleUsers();
+    double stallTotal = 0;
+    double baselineTotal = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("busy.db"));
+        baselineTotal += longestStallMs(kDeferralMs);
+        StorageImpl storage;
+        if (!storage.init(path))
+            std::abort();
+        storage_impl::TransactionAutomator *automator = storage.daoImplNeeds()->transactionAutomator();
+        storage.userDao()->insertUser(users.at(0));
+        while (automator->isTransactionOpen())
+            QCoreApplication::processEvents();
+
+        sqlite3 *reader = nullptr;
+        check(sqlite3_open_v2(QFile::encodeName(path).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), reader);
+        check(sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr), reader);
+        check(sqlite3_exec(reader, "SELECT COUNT(*) FROM USER", nullptr, nullptr, nullptr), reader);
+        storage.userDao()->insertUser(users.at(1));
+        const double stall = longestStallMs(kDeferralMs);
+        stallTotal += stall;
+        state.SetIterationTime(stall / 1e3);
+        if (!automator->isTransactionOpen())
+            state.SkipWithError("the COMMIT was not deferred");
+        check(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), reader);
+        sqlite3_close(reader);
+        while (automator->isTransactionOpen())
+            QCoreApplication::processEvents();
+        if (storage.lostTurnCount() != 0)
+            state.SkipWithError("writes lost");
+    }
+    state.counters["longest_stall_ms"] = stallTotal / double(state.iterations());
+    state.counters["baseline_longest_stall_ms"] = baselineTotal / double(state.iterations());
+}
+// Timing is the longest stall; each iteration defers the COMMIT for 2 s.
+BENCHMARK(BM_BusyCommitDeferral)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -171,6 +171,31 @@ void BM_ReadFrom_SmallFrames(benchmark::State &state)
 }
 BENCHMARK(BM_ReadFrom_SmallFrames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// A peer that never sends the signature, in 4 KiB reads with a read attempt
+// after each: the cost per byte stays that of the clean stream above, and a
+// doubled size costs twice as much.
+void BM_ReadFrom_Garbage(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const int piece = 4096;
+    QByteArray garbage;
+    while (garbage.size() < piece)
+        garbage += "DODEVIR";
+    garbage.truncate(piece);
+    for (auto _ : state) {
+        QByteArray buffer;
+        for (int offset = 0; offset < size; offset += piece) {
+            buffer += garbage;
+            if (!DataFrame::readFrom(&buffer, 8 * 1024 * 1024).isNull())
+                state.SkipWithError("frame out of garbage");
+        }
+        if (buffer.size() >= DataFrame::SignatureSize)
+            state.SkipWithError("garbage kept");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * size);
+}
+BENCHMARK(BM_ReadFrom_Garbage)->Arg(1024 * 1024)->Arg(8 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
+
 // The same through the positional form, dropping the consumed bytes once.
 void BM_ReadFromPosition_SmallFrames(benchmark::State &state)
 {

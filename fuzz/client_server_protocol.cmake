@@ -3,3 +3,8 @@
 tolvar_fuzzer(fuzz_client_server_protocol
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_client_server_protocol.cpp
   DEPENDS tolvar::client_server_protocol)
+
+# The entity list readers, chosen by the first byte, and their re-encoding.
+tolvar_fuzzer(fuzz_client_server_protocol_serializers
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_client_server_protocol_serializers.cpp
+  DEPENDS tolvar::client_server_protocol tolvar::persistent_data_entities)

@@ -1,6 +1,6 @@
 #include "application_logger/log_level.h"
 
-#include <QtDebug>
+#include "vudov_core/meta_enum_util.h"
 
 LogLevel::LogLevel(Value value)
     : m_value(value)
@@ -35,21 +35,5 @@ QList<LogLevel> LogLevel::allValues()
 
 QString LogLevel::name() const
 {
-    switch (m_value) {
-    case Fatal:
-        return QStringLiteral("Fatal");
-    case Critical:
-        return QStringLiteral("Critical");
-    case Warning:
-        return QStringLiteral("Warning");
-    case Info:
-        return QStringLiteral("Info");
-    case Debug:
-        return QStringLiteral("Debug");
-    default: {
-        const QString text = QString::number(m_value);
-        qCritical() << "Unexpected m_value:" << text;
-        return text;
-    }
-    }
+    return MetaEnumUtil::nameOrNumber<Value>(m_value, VUDOV_LOGGER_HERE, MetaEnumUtil::NumberInLog::Quoted);
 }

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 // The severity of a log event; a smaller number is more severe.
 class LogLevel {
+    Q_GADGET
+
 public:
     enum Value : qint32 { Fatal = 0, Critical = 1, Warning = 2, Info = 3, Debug = 4 };
+    Q_ENUM(Value)
 
     LogLevel() = default;
     LogLevel(Value value);

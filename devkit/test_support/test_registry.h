@@ -5,6 +5,9 @@
 
 #include <functional>
 
+// Every test gets the QCOMPARE that prints records.
+#include "test_support/to_string_compare.h"
+
 namespace test_support {
 
 using TestFactory = std::function<QObject *()>;

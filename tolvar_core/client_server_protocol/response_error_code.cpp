@@ -1,34 +1,15 @@
 #include "client_server_protocol/response_error_code.h"
 
-#include <QtDebug>
+#include "vudov_core/meta_enum_util.h"
 
 using client_server_protocol::ResponseErrorCode;
 
 ResponseErrorCode ResponseErrorCode::fromInt(int intValue)
 {
-    switch (intValue) {
-    case NoError:
-    case CommonError:
-    case ClientError:
-    case ServerError:
-        return Value(intValue);
-    }
-    qCritical() << "Unexpected value:" << intValue;
-    return CommonError;
+    return MetaEnumUtil::fromInt<Value>(intValue, CommonError, VUDOV_LOGGER_HERE, "Unexpected value:");
 }
 
 QString ResponseErrorCode::name() const
 {
-    switch (m_value) {
-    case NoError:
-        return QStringLiteral("NoError");
-    case CommonError:
-        return QStringLiteral("CommonError");
-    case ClientError:
-        return QStringLiteral("ClientError");
-    case ServerError:
-        return QStringLiteral("ServerError");
-    }
-    qCritical() << "Unexpected m_value:" << int(m_value);
-    return QString::number(m_value);
+    return MetaEnumUtil::nameOrNumber<Value>(int(m_value), VUDOV_LOGGER_HERE);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -7,6 +8,8 @@ namespace client_server_protocol {
 
 // The kind of error a response carries; one signed byte on the wire.
 class ResponseErrorCode {
+    Q_GADGET
+
 public:
     enum Value : qint8 {
         NoError = 0,
@@ -14,6 +17,7 @@ public:
         ClientError = 2,
         ServerError = 3,
     };
+    Q_ENUM(Value)
 
     ResponseErrorCode(Value value = NoError)
         : m_value(value)

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 // Stored in the database: the numbers must not change.
 class AttachmentDownloadTaskState {
+    Q_GADGET
+
 public:
     enum Value : quint8 {
         Active = 1,
         Paused = 2,
         Completed = 3,
     };
+    Q_ENUM(Value)
 
     constexpr AttachmentDownloadTaskState(Value value = Active) : m_value(value) {}
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 // How far an attachment's file has come from the sending client through the
 // server to the receivers. The numbers are stored and sent; gaps are not values.
 class AttachmentState {
+    Q_GADGET
+
 public:
     enum Value : quint8 {
         Initial = 1,
@@ -18,6 +21,7 @@ public:
         ChecksumVerificationOnServerSideFailed = 14,
         ReadyForDownloadFromServerToClient = 15,
     };
+    Q_ENUM(Value)
 
     constexpr AttachmentState(Value value = Initial) : m_value(value) {}
 

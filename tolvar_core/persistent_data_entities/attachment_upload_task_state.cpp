@@ -1,26 +1,13 @@
 #include "persistent_data_entities/attachment_upload_task_state.h"
 
-#include <QDebug>
+#include "vudov_core/meta_enum_util.h"
 
 AttachmentUploadTaskState AttachmentUploadTaskState::fromInt(int value)
 {
-    switch (value) {
-    case Active:
-    case Paused:
-        return AttachmentUploadTaskState(static_cast<Value>(value));
-    }
-    qCritical() << "Unexpected value:" << value;
-    return AttachmentUploadTaskState(Active);
+    return MetaEnumUtil::fromInt<Value>(value, Active, VUDOV_LOGGER_HERE, "Unexpected value:");
 }
 
 QString AttachmentUploadTaskState::name() const
 {
-    switch (m_value) {
-    case Active:
-        return QStringLiteral("Active");
-    case Paused:
-        return QStringLiteral("Paused");
-    }
-    qCritical() << "Unexpected m_value:" << QString::number(int(m_value));
-    return QString::number(int(m_value));
+    return MetaEnumUtil::nameOrNumber<Value>(int(m_value), VUDOV_LOGGER_HERE, MetaEnumUtil::NumberInLog::Quoted);
 }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 // Stored in the database: the numbers must not change.
 class AttachmentUploadTaskState {
+    Q_GADGET
+
 public:
     enum Value : quint8 {
         Active = 1,
         Paused = 2,
     };
+    Q_ENUM(Value)
 
     constexpr AttachmentUploadTaskState(Value value = Active) : m_value(value) {}
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 // The operating system of a client, sent at login and kept with the session.
 class ClientOsType {
+    Q_GADGET
+
 public:
     enum Value : quint8 {
         Unknown = 0,
@@ -14,6 +17,7 @@ public:
         Android = 4,
         iOS = 5,
     };
+    Q_ENUM(Value)
 
     constexpr ClientOsType(Value value = Unknown) : m_value(value) {}
 

@@ -1,44 +1,15 @@
 #include "persistent_data_entities/issue_status.h"
 
-#include <QDebug>
+#include "vudov_core/meta_enum_util.h"
 
 IssueStatus IssueStatus::fromInt(int intValue)
 {
-    switch (intValue) {
-    case Backlog:
-    case ToDo:
-    case InProgress:
-    case ToVerify:
-    case Done:
-    case Declined:
-        return IssueStatus(Value(intValue));
-    default:
-        break;
-    }
-    qCritical() << "Unexpected value:" << intValue;
-    return IssueStatus(Backlog);
+    return MetaEnumUtil::fromInt<Value>(intValue, Backlog, VUDOV_LOGGER_HERE, "Unexpected value:");
 }
 
 QString IssueStatus::name() const
 {
-    switch (m_value) {
-    case Backlog:
-        return QStringLiteral("Backlog");
-    case ToDo:
-        return QStringLiteral("ToDo");
-    case InProgress:
-        return QStringLiteral("InProgress");
-    case ToVerify:
-        return QStringLiteral("ToVerify");
-    case Done:
-        return QStringLiteral("Done");
-    case Declined:
-        return QStringLiteral("Declined");
-    default:
-        break;
-    }
-    qCritical() << "Unexpected m_value:" << int(m_value);
-    return QString::number(m_value);
+    return MetaEnumUtil::nameOrNumber<Value>(int(m_value), VUDOV_LOGGER_HERE);
 }
 
 QVector<IssueStatus> IssueStatus::values()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -7,6 +8,8 @@
 // Workflow state of an issue message. 6 is not a value.
 // The number is the stored and transmitted form.
 class IssueStatus {
+    Q_GADGET
+
 public:
     enum Value : qint8 {
         Backlog = 1,
@@ -16,6 +19,7 @@ public:
         Done = 5,
         Declined = 7,
     };
+    Q_ENUM(Value)
 
     IssueStatus(Value value = Backlog)
         : m_value(value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -7,6 +8,8 @@
 // Kind of an issue message.
 // The number is the stored and transmitted form.
 class IssueType {
+    Q_GADGET
+
 public:
     enum Value : qint8 {
         Task = 1,
@@ -17,6 +20,7 @@ public:
         FeatureRequest = 6,
         MergeRequest = 7,
     };
+    Q_ENUM(Value)
 
     IssueType(Value value = Task)
         : m_value(value)

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 // The kind of a local data item. Stored in the database: the numbers must not change.
 class LocalDataItemDataType {
+    Q_GADGET
+
 public:
     enum Value : quint8 {
         Undefined = 0,
         TextMessagesReadTimestamps = 1,
         StorageCache = 2,
     };
+    Q_ENUM(Value)
 
     constexpr LocalDataItemDataType(Value value = Undefined) : m_value(value) {}
 

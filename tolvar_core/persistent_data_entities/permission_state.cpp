@@ -1,35 +1,15 @@
 #include "persistent_data_entities/permission_state.h"
 
-#include <QDebug>
+#include "vudov_core/meta_enum_util.h"
 
 PermissionState PermissionState::fromInt(int intValue)
 {
-    switch (intValue) {
-    case Denied:
-    case Granted:
-    case Inherited:
-        return PermissionState(Value(intValue));
-    default:
-        break;
-    }
-    qCritical() << "Unexpected intValue:" << intValue;
-    return PermissionState(Inherited);
+    return MetaEnumUtil::fromInt<Value>(intValue, Inherited, VUDOV_LOGGER_HERE, "Unexpected intValue:");
 }
 
 QString PermissionState::name() const
 {
-    switch (m_value) {
-    case Denied:
-        return QStringLiteral("Denied");
-    case Granted:
-        return QStringLiteral("Granted");
-    case Inherited:
-        return QStringLiteral("Inherited");
-    default:
-        break;
-    }
-    qCritical() << "Unexpected m_value:" << int(m_value);
-    return QString::number(m_value);
+    return MetaEnumUtil::nameOrNumber<Value>(int(m_value), VUDOV_LOGGER_HERE);
 }
 
 const QVector<PermissionState> &PermissionState::values()

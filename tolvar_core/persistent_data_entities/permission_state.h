@@ -1,17 +1,21 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
 
 // One right at one permission layer: refused, given, or left to the layers below.
 class PermissionState {
+    Q_GADGET
+
 public:
     enum Value : qint8 {
         Denied = 0,
         Granted = 1,
         Inherited = 2,
     };
+    Q_ENUM(Value)
 
     PermissionState(Value value = Inherited)
         : m_value(value)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 // A user's presence as its clients set it; 4 is not a value.
 class PresenceStatus {
+    Q_GADGET
+
 public:
     enum Value : quint8 {
         Undefined = 0,
@@ -15,6 +18,7 @@ public:
         Sleeping = 6,
         BusyMeeting = 7,
     };
+    Q_ENUM(Value)
 
     constexpr PresenceStatus(Value value = Undefined) : m_value(value) {}
 

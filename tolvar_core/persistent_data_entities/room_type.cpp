@@ -1,30 +1,13 @@
 #include "persistent_data_entities/room_type.h"
 
-#include <QDebug>
+#include "vudov_core/meta_enum_util.h"
 
 RoomType RoomType::fromInt(int intValue)
 {
-    switch (intValue) {
-    case Private:
-    case Public:
-        return RoomType(Value(intValue));
-    default:
-        break;
-    }
-    qCritical() << "Unexpected value:" << intValue;
-    return RoomType(Private);
+    return MetaEnumUtil::fromInt<Value>(intValue, Private, VUDOV_LOGGER_HERE, "Unexpected value:");
 }
 
 QString RoomType::name() const
 {
-    switch (m_value) {
-    case Private:
-        return QStringLiteral("Private");
-    case Public:
-        return QStringLiteral("Public");
-    default:
-        break;
-    }
-    qCritical() << "Unexpected m_value:" << int(m_value);
-    return QString::number(m_value);
+    return MetaEnumUtil::nameOrNumber<Value>(int(m_value), VUDOV_LOGGER_HERE);
 }

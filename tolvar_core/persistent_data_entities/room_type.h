@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -7,11 +8,14 @@
 // Whether a room is private (its members only) or public.
 // The number is the stored and transmitted form.
 class RoomType {
+    Q_GADGET
+
 public:
     enum Value : qint8 {
         Private = 0,
         Public = 1,
     };
+    Q_ENUM(Value)
 
     RoomType(Value value = Private)
         : m_value(value)

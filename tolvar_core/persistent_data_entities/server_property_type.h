@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 // The kinds of server-wide settings. The numbers are the stored type column:
 // they must not change; 5 is not a value.
 class ServerPropertyType {
+    Q_GADGET
+
 public:
     enum Value : quint8 {
         Undefined = 0,
@@ -21,6 +24,7 @@ public:
         TolvarServerId = 11,
         SelfSignedSslCertificateOptions = 12,
     };
+    Q_ENUM(Value)
 
     constexpr ServerPropertyType(Value value = Undefined) : m_value(value) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -7,6 +8,8 @@
 // How the text of a message is to be rendered.
 // The number is the stored and transmitted form.
 class TextMarkupType {
+    Q_GADGET
+
 public:
     enum Value : qint8 {
         TextPlain = 1,
@@ -15,6 +18,7 @@ public:
         TextCode = 4,
         TextLatex = 5,
     };
+    Q_ENUM(Value)
 
     TextMarkupType(Value value = TextPlain)
         : m_value(value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -7,6 +8,8 @@
 // Priority of a message or issue; 0 is the most urgent.
 // The number is the stored and transmitted form.
 class TextMessagePriority {
+    Q_GADGET
+
 public:
     enum Value : qint8 {
         Blocker = 0,
@@ -16,6 +19,7 @@ public:
         Low = 4,
         Trivial = 5,
     };
+    Q_ENUM(Value)
 
     TextMessagePriority(Value value = Normal)
         : m_value(value)

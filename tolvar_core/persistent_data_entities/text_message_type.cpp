@@ -1,33 +1,13 @@
 #include "persistent_data_entities/text_message_type.h"
 
-#include <QDebug>
+#include "vudov_core/meta_enum_util.h"
 
 TextMessageType TextMessageType::fromInt(int intValue)
 {
-    switch (intValue) {
-    case Regular:
-    case Issue:
-    case Meeting:
-        return TextMessageType(Value(intValue));
-    default:
-        break;
-    }
-    qCritical() << "Unexpected value:" << intValue;
-    return TextMessageType(Regular);
+    return MetaEnumUtil::fromInt<Value>(intValue, Regular, VUDOV_LOGGER_HERE, "Unexpected value:");
 }
 
 QString TextMessageType::name() const
 {
-    switch (m_value) {
-    case Regular:
-        return QStringLiteral("Regular");
-    case Issue:
-        return QStringLiteral("Issue");
-    case Meeting:
-        return QStringLiteral("Meeting");
-    default:
-        break;
-    }
-    qCritical() << "Unexpected m_value:" << int(m_value);
-    return QString::number(m_value);
+    return MetaEnumUtil::nameOrNumber<Value>(int(m_value), VUDOV_LOGGER_HERE);
 }

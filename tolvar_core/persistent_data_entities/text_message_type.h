@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -7,12 +8,15 @@
 // Kind of a text message: a plain message, an issue or a meeting.
 // The number is the stored and transmitted form.
 class TextMessageType {
+    Q_GADGET
+
 public:
     enum Value : qint16 {
         Regular = 0,
         Issue = 256,
         Meeting = 512,
     };
+    Q_ENUM(Value)
 
     TextMessageType(Value value = Regular)
         : m_value(value)

@@ -1,57 +1,19 @@
 #include "persistent_data_entities/user_property_key.h"
 
-#include <QDebug>
-
-namespace {
-
-const char *const kNames[] = {
-    "Undefined",
-    "Title",
-    "FirstName",
-    "MiddleName",
-    "LastName",
-    "Nickname",
-    "DateOfBirth",
-    "JobTitle",
-    "JobDepartment",
-    "JobDescription",
-    "PhoneNumbers",
-    "EmailAddresses",
-    "SocialProfileUrls",
-    "PostalAddresses",
-    "PersonalGlobalPermissions",
-    "IsUserForcedToChangeItsPassword",
-    "IsUserFromDirectoryServer",
-    "UserAvatar",
-};
-constexpr int kCount = int(sizeof(kNames) / sizeof(kNames[0]));
-static_assert(kCount == UserPropertyKey::UserAvatar + 1, "one name per value");
-
-} // namespace
+#include "vudov_core/meta_enum_util.h"
 
 UserPropertyKey UserPropertyKey::fromInt(int intValue)
 {
-    if (intValue >= 0 && intValue < kCount)
-        return UserPropertyKey(Value(intValue));
-    qCritical() << "Unexpected intValue:" << intValue;
-    return UserPropertyKey(Undefined);
+    return MetaEnumUtil::fromInt<Value>(intValue, Undefined, VUDOV_LOGGER_HERE, "Unexpected intValue:");
 }
 
 QString UserPropertyKey::name() const
 {
-    if (m_value >= 0 && m_value < kCount)
-        return QLatin1String(kNames[m_value]);
-    qCritical() << "Unexpected m_value:" << int(m_value);
-    return QString::number(m_value);
+    return MetaEnumUtil::nameOrNumber<Value>(int(m_value), VUDOV_LOGGER_HERE);
 }
 
 const QVector<UserPropertyKey> &UserPropertyKey::values()
 {
-    static const QVector<UserPropertyKey> all = [] {
-        QVector<UserPropertyKey> result;
-        for (int i = 0; i < kCount; ++i)
-            result << UserPropertyKey(Value(i));
-        return result;
-    }();
+    static const QVector<UserPropertyKey> all = MetaEnumUtil::values<Value, UserPropertyKey>();
     return all;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -8,6 +9,8 @@
 // directory field mapping. UserAvatar stands for the user's picture, which is
 // not a profile field.
 class UserPropertyKey {
+    Q_GADGET
+
 public:
     enum Value : qint16 {
         Undefined = 0,
@@ -29,6 +32,7 @@ public:
         IsUserFromDirectoryServer = 16,
         UserAvatar = 17,
     };
+    Q_ENUM(Value)
 
     UserPropertyKey(Value value = Undefined)
         : m_value(value)

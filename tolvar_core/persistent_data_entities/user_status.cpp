@@ -2,34 +2,16 @@
 
 #include <QDebug>
 
+#include "vudov_core/meta_enum_util.h"
+
 UserStatus UserStatus::fromInt(int intValue)
 {
-    switch (intValue) {
-    case Active:
-    case Suspended:
-    case DeletionInProgress:
-        return UserStatus(Value(intValue));
-    default:
-        break;
-    }
-    qCritical() << "Unexpected intValue:" << intValue;
-    return UserStatus(Suspended);
+    return MetaEnumUtil::fromInt<Value>(intValue, Suspended, VUDOV_LOGGER_HERE, "Unexpected intValue:");
 }
 
 QString UserStatus::name() const
 {
-    switch (m_value) {
-    case Active:
-        return QStringLiteral("Active");
-    case Suspended:
-        return QStringLiteral("Suspended");
-    case DeletionInProgress:
-        return QStringLiteral("DeletionInProgress");
-    default:
-        break;
-    }
-    qCritical() << "Unexpected m_value:" << int(m_value);
-    return QString::number(m_value);
+    return MetaEnumUtil::nameOrNumber<Value>(int(m_value), VUDOV_LOGGER_HERE);
 }
 
 const QVector<UserStatus> &UserStatus::values()

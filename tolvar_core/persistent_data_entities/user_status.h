@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -14,12 +15,15 @@
 //   "Unexpected m_value:" line) for a value built from a bad number;
 // - equality by number.
 class UserStatus {
+    Q_GADGET
+
 public:
     enum Value : qint8 {
         Active = 0,
         Suspended = 1,
         DeletionInProgress = 2,
     };
+    Q_ENUM(Value)
 
     UserStatus(Value value = Active)
         : m_value(value)

@@ -1,6 +1,7 @@
 #include "application_logger/impl/log_event_handler.h"
 
 #include "application_logger/impl/log_files.h"
+#include "vudov_core/file_util.h"
 #include "vudov_core/string_util.h"
 
 #include <QCoreApplication>
@@ -67,13 +68,23 @@ void application_logger_impl::LogEventHandler::handleMessage(QtMsgType type, con
 {
     // Crash reports go first and outside the lock: the logging thread may be
     // dying, and the file must exist whatever the settings let through.
-    if (type == QtCriticalMsg && context.category && std::strcmp(context.category, "crash") == 0)
-        LogFiles::writeCrashReport(message);
+    const bool reportLost = type == QtCriticalMsg && context.category && std::strcmp(context.category, "crash") == 0
+                            && LogFiles::writeCrashReport(message).isEmpty();
 
-    const LogEvent event(LogLevel::fromQtMsgType(type), fromUtf8OrNull(context.category),
-                         fromUtf8OrNull(context.file), fromUtf8OrNull(context.function), context.line,
-                         context.version, LogEvent::unescapedMessage(message), QDateTime::currentMSecsSinceEpoch());
+    deliver(LogEvent(LogLevel::fromQtMsgType(type), fromUtf8OrNull(context.category), fromUtf8OrNull(context.file),
+                     fromUtf8OrNull(context.function), context.line, context.version,
+                     LogEvent::unescapedMessage(message), QDateTime::currentMSecsSinceEpoch()));
+    if (reportLost) {
+        deliver(LogEvent(LogLevel::Critical, QStringLiteral("default"), QStringLiteral(__FILE__),
+                         QString::fromUtf8(Q_FUNC_INFO), __LINE__, context.version,
+                         QStringLiteral("The crash report could not be written and is lost; its text is in the line "
+                                        "before"),
+                         QDateTime::currentMSecsSinceEpoch()));
+    }
+}
 
+void application_logger_impl::LogEventHandler::deliver(const LogEvent &event)
+{
     QMutexLocker locker(&m_mutex);
     if (!passes(event))
         return;
@@ -126,8 +137,11 @@ void application_logger_impl::LogEventHandler::writeToFile(const LogEvent &event
     }
     if (!m_logFile.isOpen()) {
         m_logFile.setFileName(LogFiles::logFolder().filePath(LogFiles::newLogFileName()));
-        // Appending: an older file of the same name keeps what it has.
-        if (!m_logFile.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        // Appending: an older file of the same name keeps what it has. Made
+        // (or narrowed to) owner only first, since QFile creates it 0666 less
+        // the umask.
+        if (!FileUtil::makePrivateFile(m_logFile.fileName())
+            || !m_logFile.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
             return;
         LogFiles::pruneLogFiles(m_settings.maxFileCount(), m_logFile.fileName());
     }

@@ -56,6 +56,8 @@ signals:
 private:
     static void qtMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
     void applySettings(const ApplicationLoggerSettings &settings);
+    // Filters the event, writes it where the settings say and emits it.
+    void deliver(const LogEvent &event);
     bool passes(const LogEvent &event) const;
     void writeToConsole(const LogEvent &event);
     void writeToFile(const LogEvent &event);

@@ -1,5 +1,7 @@
 #include "application_logger/impl/log_files.h"
 
+#include "vudov_core/file_util.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,9 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,13 +41,14 @@ QDir folder(const QString &subfolder)
         base += QLatin1Char('/') + QString::fromLocal8Bit(program_invocation_short_name).replace(QLatin1Char('/'), QLatin1Char('_'));
     if (!base.isEmpty()) {
         const QString path = QDir::toNativeSeparators(base + QLatin1Char('/') + subfolder);
-        if (QDir().mkpath(path))
+        // Owner only: crash reports hold stack frames, logs whatever was logged.
+        if (FileUtil::makePrivateFolderChain(path))
             return QDir(path);
     }
     // Never the home folder itself: listing and pruning must not reach
     // files of others.
     const QString fallback = QDir::toNativeSeparators(fallbackFolderPath());
-    QDir().mkpath(fallback);
+    FileUtil::makePrivateFolderChain(fallback);
     return QDir(fallback);
 }
 
@@ -55,6 +61,22 @@ void prune(const QFileInfoList &files, int keep)
 {
     for (int i = 0; i + keep < files.size(); ++i)
         QFile::remove(files.at(i).absoluteFilePath());
+}
+
+bool writeFully(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t count = ::write(fd, data, size_t(left));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        data += count;
+        left -= count;
+    }
+    return true;
 }
 
 QString dateTimeText()
@@ -123,9 +145,11 @@ QString application_logger_impl::LogFiles::writeCrashReport(const QString &text)
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         const QString path =
             dir.filePath(attempt == 1 ? name : stem + QLatin1Char('-') + QString::number(attempt) + QStringLiteral(".log"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            if (file.exists())
+        const QByteArray nativePath = QFile::encodeName(path);
+        // Created new and for the owner only.
+        const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            if (errno == EEXIST)
                 continue;
             return QString();
         }
@@ -136,8 +160,13 @@ QString application_logger_impl::LogFiles::writeCrashReport(const QString &text)
         content += "Version: " + QCoreApplication::applicationVersion().toUtf8() + "\r\n";
         content += "Platform: " + QSysInfo::prettyProductName().toUtf8() + "\r\n\r\n";
         content += text.toUtf8();
-        file.write(content);
-        file.close();
+        const bool written = writeFully(fd, content);
+        // A full disk or a size limit: an empty or cut report would pass for
+        // one and take a kept slot.
+        if (::close(fd) != 0 || !written) {
+            ::unlink(nativePath.constData());
+            return QString();
+        }
         return path;
     }
     return QString();

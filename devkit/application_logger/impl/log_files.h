@@ -16,7 +16,8 @@ public:
     static constexpr int kKeptCrashReports = 10;
 
     // "log" and "Crash Reports" under the application-data folder, created if
-    // missing; a dedicated folder under the home folder when that fails.
+    // missing (missing levels 0700); a dedicated folder under the home folder
+    // when that fails.
     static QDir logFolder();
     static QDir crashReportsFolder();
 
@@ -37,7 +38,8 @@ public:
 
     // The report file: header lines, then the text as it came. A report never
     // replaces another: a name taken already gets "-2", "-3", ... before
-    // ".log". Returns the file's path, empty when nothing could be written.
+    // ".log". The file is created 0600. Returns the file's path; empty when
+    // the report could not be written in full, and then no file is left.
     static QString writeCrashReport(const QString &text);
 
     // The clock of file names and report timestamps; tests replace it.

@@ -12,9 +12,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using application_logger_impl::LogEventHandler;
@@ -45,6 +49,14 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int fileMode(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
 }
 
 void touch(const QString &path, const QByteArray &content, const QDateTime &modified)
@@ -261,6 +273,10 @@ private slots:
         QVERIFY(second.endsWith(" - and again\r\n"));
         QCOMPARE(second.count("\r\n"), 2);
         QCOMPARE(handler.logFiles().size(), 2);
+        // Private: the file of the earlier run is narrowed, the new one made so.
+        QCOMPARE(fileMode(LogFiles::logFolder().path()), 0700);
+        for (const QFileInfo &file : handler.logFiles())
+            QCOMPARE(fileMode(file.absoluteFilePath()), 0600);
 
         // Switching file output off leaves the file unwritten.
         handler.setSettings(consoleOff(LogLevel::Debug, false));
@@ -341,6 +357,10 @@ private slots:
             names << info.fileName();
         names.sort();
         QCOMPARE(names, (QStringList{"crash-20-12-2026-01-24-30-2.log", "crash-20-12-2026-01-24-30.log"}));
+        // Stack frames and the log's tail are for the owner only.
+        QCOMPARE(fileMode(LogFiles::crashReportsFolder().path()), 0700);
+        for (const QFileInfo &info : files)
+            QCOMPARE(fileMode(info.absoluteFilePath()), 0600);
 
         const QByteArray content = readAll(files.first().absoluteFilePath());
         const QList<QByteArray> lines = content.split('\n');
@@ -353,6 +373,45 @@ private slots:
         QCOMPARE(lines.at(5), "Platform: " + QSysInfo::prettyProductName().toUtf8() + "\r");
         QCOMPARE(lines.at(6), QByteArray("\r"));
         QVERIFY(content.endsWith("\r\n\r\n" + report.toUtf8()));
+    }
+
+    // A full disk, played by a file size limit of 0 in a child process: no
+    // empty report is left to take a kept slot, no path is returned, and the
+    // log says that the report is lost.
+    void crashReportThatCannotBeWrittenIsReportedLost()
+    {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int failures = 0;
+            if (!LogFiles::writeCrashReport(QStringLiteral("report text")).isEmpty())
+                failures |= 1;
+            if (!LogFiles::crashReportFiles().isEmpty())
+                failures |= 2;
+            LogEventHandler handler;
+            handler.setSettings(consoleOff(LogLevel::Debug));
+            logTo(handler, QtCriticalMsg, "void CoreCrashReporter::onCrashReport(const QString&)",
+                  QStringLiteral("report text"), "crash");
+            const QStringList lines = tailLines(handler);
+            if (lines.size() != 2 || !lines.first().endsWith(QStringLiteral(" - report text"))
+                || !lines.last().contains(QStringLiteral("CRITICAL"))
+                || !lines.last().endsWith(QStringLiteral(" - The crash report could not be written and is lost; "
+                                                         "its text is in the line before")))
+                failures |= 4;
+            if (!LogFiles::crashReportFiles().isEmpty())
+                failures |= 8;
+            _exit(failures);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        // 1: a path returned, 2 and 8: a report file left, 4: no lost line.
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     void fallbackFolderWhenAppDataCannotBeCreated()

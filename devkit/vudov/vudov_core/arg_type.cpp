@@ -1,19 +1,6 @@
 #include "vudov_core/arg_type.h"
 
-#include <array>
-
-namespace {
-
-const std::array<const char *, 36> kNames = {
-    "Invalid",      "Bool",         "Int8",         "UInt8",        "Int16",       "UInt16",
-    "Int32",        "UInt32",       "Int64",        "UInt64",       "Float",       "Double",
-    "Int8Vector",   "UInt8Vector",  "Int16Vector",  "UInt16Vector", "Int32Vector", "UInt32Vector",
-    "Int64Vector",  "UInt64Vector", "FloatVector",  "DoubleVector", "ArgList",     "BitArray",
-    "ByteArray",    "ByteArrayList", "String",      "StringList",   "Point",       "PointF",
-    "Size",         "SizeF",        "Line",         "LineF",        "Rect",        "RectF",
-};
-
-} // namespace
+#include "vudov_core/meta_enum_util.h"
 
 ArgType ArgType::fromInt(int value)
 {
@@ -24,8 +11,6 @@ ArgType ArgType::fromInt(int value)
 
 QString ArgType::name(ArgType type)
 {
-    const int index = int(type.m_value);
-    if (index < 0 || index >= int(kNames.size()))
-        return QString::fromLatin1(kNames[0]);
-    return QString::fromLatin1(kNames[index]);
+    const QString name = MetaEnumUtil::name<Value>(int(type.m_value));
+    return name.isNull() ? MetaEnumUtil::name<Value>(Invalid) : name;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 // The element tags of the ArgList encoding, with their names.
 class ArgType {
+    Q_GADGET
+
 public:
     enum Value : quint8 {
         Invalid = 0,
@@ -44,6 +47,7 @@ public:
         Rect = 34,
         RectF = 35,
     };
+    Q_ENUM(Value)
 
     constexpr ArgType(Value value = Invalid) : m_value(value) {}
 

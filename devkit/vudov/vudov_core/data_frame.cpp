@@ -64,8 +64,15 @@ DataFrame DataFrame::readFrom(const QByteArray &buffer, int *position, int maxDa
         int found = start;
         if (size - start < SignatureSize || std::memcmp(data + start, Signature, SignatureSize) != 0)
             found = buffer.indexOf(signature, start);
-        if (found < 0)
+        if (found < 0) {
+            // Without a signature only the last 7 bytes can still begin one
+            // (it may straddle two reads): the rest is consumed now, so a
+            // peer that never sends one cannot make every read search the
+            // whole buffer again.
+            const int kept = qMax(start, size - (SignatureSize - 1));
+            *position = kept;
             return DataFrame();
+        }
         if (found > start) {
             qCritical() << "Data frame signature " << signature << " found at index" << (found - start)
                         << " while expected at zero index. All previous data will be ignored.";

@@ -23,7 +23,8 @@ public:
     // Takes one frame off the front of *buffer, or gives a null frame. Bytes
     // before a signature are dropped, a length above maxDataLength costs the
     // signature and the search goes on, a frame with a wrong checksum is
-    // dropped; an incomplete frame stays in the buffer.
+    // dropped; an incomplete frame stays in the buffer. Without a signature
+    // all but the last 7 bytes are dropped.
     static DataFrame readFrom(QByteArray *buffer, int maxDataLength);
 
     // The same over buffer from *position on: *position advances by exactly

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
 // The outcome of a file-hash calculation. The number travels in queued
 // signals between the worker and the caller.
 class FileHashCalculatorError {
+    Q_GADGET
+
 public:
     enum Value : qint32 {
         NoError = 0,
@@ -17,6 +20,7 @@ public:
         InterruptedError = 6,
         UnspecifiedError = 7,
     };
+    Q_ENUM(Value)
 
     FileHashCalculatorError(Value value = NoError)
         : m_value(value)

@@ -22,10 +22,13 @@ QFileInfo FileTreeIterator::next()
             m_stack.removeLast();
         if (m_stack.isEmpty())
             return QFileInfo();
+        const bool isRoot = m_stack.size() == 1;
         const QFileInfo entry = m_stack.last().takeFirst();
         if (!QFileInfo::exists(entry.filePath()))
             continue;
-        if (entry.isDir()) {
+        // A link to a folder is listed but not entered: a link to a parent
+        // would make the tree endless. The root is entered as named.
+        if (entry.isDir() && (isRoot || !entry.isSymLink())) {
             const QDir dir(entry.filePath());
             m_stack.append(dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot,
                                              QDir::Unsorted));

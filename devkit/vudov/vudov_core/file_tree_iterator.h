@@ -6,7 +6,8 @@
 
 // Depth-first pre-order walk of a folder tree: a folder comes before its
 // contents, and its contents before its later siblings. Hidden and system
-// entries are left out; entries come in file-system order.
+// entries are left out; entries come in file-system order. Links to folders
+// below the root are listed but not entered.
 class FileTreeIterator {
 public:
     explicit FileTreeIterator(const QString &rootPath);

@@ -1,8 +1,16 @@
 #include "vudov_core/file_util.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 #include <QtDebug>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,4 +79,34 @@ bool FileUtil::writeAll(const QString &path, const QByteArray &data)
         return false;
     }
     return true;
+}
+
+bool FileUtil::makePrivateFolderChain(const QString &folderPath)
+{
+    QString path = QDir::cleanPath(QFileInfo(folderPath).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo::exists(path)) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    for (const QString &level : missing) {
+        const QByteArray native = QFile::encodeName(level);
+        if (::mkdir(native.constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(folderPath).isDir();
+}
+
+bool FileUtil::makePrivateFile(const QString &filePath)
+{
+    const QByteArray native = QFile::encodeName(filePath);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return ok;
 }

@@ -14,4 +14,14 @@ public:
     // The short (8.3) form of a path where the platform has one; on Linux the
     // path unchanged.
     static QString toShortPathName(const QString &path);
+
+    // Creates every missing level of the folder with mode 0700 (owner only),
+    // for folders of secrets and crash data. Existing levels are left as they
+    // are. True when the folder exists afterwards. Never logs.
+    static bool makePrivateFolderChain(const QString &folderPath);
+    // Makes sure the file exists with mode 0600 before it is opened by other
+    // means (SQLite gives its journal the mode of the database file). An
+    // existing file is narrowed to 0600 and keeps its content. True on
+    // success. Never logs.
+    static bool makePrivateFile(const QString &filePath);
 };

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -90,7 +91,13 @@ void GreenTimerContext::setClock(const Clock &clock)
 
 void GreenTimerContext::schedule(GreenTimer *timer, qint64 intervalMillis)
 {
-    const qint64 deadline = now() + intervalMillis - kEarlinessMillis;
+    // A deadline beyond the clock's range is the clock's end, which never
+    // comes; computed without signed overflow.
+    qint64 deadline = 0;
+    if (__builtin_add_overflow(now(), intervalMillis, &deadline))
+        deadline = intervalMillis > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    else if (__builtin_sub_overflow(deadline, kEarlinessMillis, &deadline))
+        deadline = std::numeric_limits<qint64>::min();
     auto known = m_entries.find(timer);
     if (known == m_entries.end()) {
         known = m_entries.insert(timer, Entry());

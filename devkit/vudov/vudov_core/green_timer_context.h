@@ -34,7 +34,8 @@ public:
     // drive the context this way, calling onService() themselves.
     void setClock(const Clock &clock);
 
-    // (Re)schedules the timer to fire after the interval from now.
+    // (Re)schedules the timer to fire after the interval from now. A deadline
+    // past the clock's end is clamped to it: that timer never fires.
     void schedule(GreenTimer *timer, qint64 intervalMillis);
     void unschedule(QObject *timer);
     int pendingTimerCount() const { return int(m_timers.size()); }

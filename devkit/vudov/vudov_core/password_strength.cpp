@@ -1,25 +1,24 @@
 #include "vudov_core/password_strength.h"
 
-#include <QDebug>
-
 #include <cmath>
 
 #include "vudov_core/localized_text.h"
+#include "vudov_core/meta_enum_util.h"
 
 namespace {
 
+// By value, Unacceptable first.
 struct StrengthRow {
-    const char *name;
     const char *englishText;
     const char *color;
 };
 
 const StrengthRow kRows[] = {
-    {"Unacceptable", "Unacceptable", "#ff0000"}, {"VeryWeak", "Very weak", "#ff8000"},
-    {"Weak", "Weak", "#ffb000"},                 {"Reasonable", "Reasonable", "#d8d800"},
-    {"Strong", "Strong", "#a8f000"},             {"VeryStrong", "Very strong", "#00e000"},
+    {"Unacceptable", "#ff0000"}, {"Very weak", "#ff8000"},   {"Weak", "#ffb000"},
+    {"Reasonable", "#d8d800"},   {"Strong", "#a8f000"},      {"Very strong", "#00e000"},
 };
 constexpr int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
+static_assert(kRowCount == PasswordStrength::VeryStrong + 1, "one row per value");
 
 bool inTable(int value)
 {
@@ -36,10 +35,7 @@ bool isAsciiPunctuation(ushort unit)
 
 PasswordStrength PasswordStrength::fromInt(int intValue)
 {
-    if (inTable(intValue))
-        return PasswordStrength(Value(intValue));
-    qCritical() << "Unexpected value:" << intValue;
-    return PasswordStrength(Unacceptable);
+    return MetaEnumUtil::fromInt<Value>(intValue, Unacceptable, VUDOV_LOGGER_HERE, "Unexpected value:");
 }
 
 PasswordStrength PasswordStrength::fromPassword(const QString &password)
@@ -79,10 +75,7 @@ PasswordStrength PasswordStrength::fromPassword(const QString &password)
 
 QString PasswordStrength::name() const
 {
-    if (inTable(m_value))
-        return QLatin1String(kRows[m_value].name);
-    qCritical() << "Unexpected m_value:" << m_value;
-    return QString::number(m_value);
+    return MetaEnumUtil::nameOrNumber<Value>(int(m_value), VUDOV_LOGGER_HERE);
 }
 
 QString PasswordStrength::displayText() const

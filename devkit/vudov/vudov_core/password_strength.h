@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 // Rating of a password by its estimated entropy.
 class PasswordStrength {
+    Q_GADGET
+
 public:
     enum Value {
         Unacceptable = 0,
@@ -13,6 +16,7 @@ public:
         Strong = 4,
         VeryStrong = 5,
     };
+    Q_ENUM(Value)
 
     PasswordStrength(Value value = Unacceptable)
         : m_value(value)

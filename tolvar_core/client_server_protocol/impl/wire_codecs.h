@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QtEndian>
 
 #include <type_traits>
 
@@ -254,6 +255,52 @@ template <typename T, typename Serializer>
 using LenientEntity = InBytes<T, TolerantSerializerForm<T, Serializer>>;
 template <typename T>
 using Blob = InBytes<T, OwnForm<T>>;
+
+// Ids packed into one ByteArray: 8 bytes each, little-endian, no count. The
+// reader takes length / 8 ids and ignores a shorter remainder, so the bytes
+// never fail the message (only another tag does).
+struct PackedIds : DefaultText {
+    using Value = QVector<qint64>;
+    static Value initial() { return Value(); }
+    static bool read(ArgCursor &cursor, Value *value)
+    {
+        QByteArray bytes;
+        if (!cursor.args().getByteArray(cursor.index(), &bytes))
+            return false;
+        cursor.advance(1);
+        Value ids(bytes.size() / 8);
+        for (int i = 0; i < ids.size(); ++i)
+            ids[i] = qFromLittleEndian<qint64>(bytes.constData() + 8 * i);
+        *value = ids;
+        return true;
+    }
+    static void write(ArgList &args, const Value &value)
+    {
+        QByteArray bytes(value.size() * 8, Qt::Uninitialized);
+        for (int i = 0; i < value.size(); ++i)
+            qToLittleEndian<qint64>(value.at(i), bytes.data() + 8 * i);
+        args.appendByteArray(bytes);
+    }
+};
+
+// The field, then one reserved element: written as an empty ByteArray and
+// never read, so neither its tag nor its presence matters (a later field's
+// read still needs the list to reach past it).
+template <typename Codec>
+struct FollowedByReserved : Codec {
+    static bool read(ArgCursor &cursor, typename Codec::Value *value)
+    {
+        if (!Codec::read(cursor, value))
+            return false;
+        cursor.advance(1);
+        return true;
+    }
+    static void write(ArgList &args, const typename Codec::Value &value)
+    {
+        Codec::write(args, value);
+        args.appendByteArray(QByteArray());
+    }
+};
 
 // Optional trailing elements: read only when the condition holds on the
 // list, else the field takes the Absent value. Writers always write them.

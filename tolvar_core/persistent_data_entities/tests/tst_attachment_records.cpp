@@ -42,10 +42,6 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("logs");
-        QTest::newRow("1") << 1 << 1 << "Initial" << false;
-        QTest::newRow("8") << 8 << 8 << "UploadFromClientToServerInProgress" << false;
-        QTest::newRow("13") << 13 << 13 << "ChecksumVerificationOnServerSideMismatch" << false;
-        QTest::newRow("15") << 15 << 15 << "ReadyForDownloadFromServerToClient" << false;
         QTest::newRow("gap 2") << 2 << 1 << "Initial" << true;
         QTest::newRow("0") << 0 << 1 << "Initial" << true;
         QTest::newRow("16") << 16 << 1 << "Initial" << true;

@@ -1,6 +1,12 @@
 #include "persistent_data_entities/entity_text.h"
+#include "persistent_data_entities/issue_status.h"
+#include "persistent_data_entities/issue_type.h"
 #include "persistent_data_entities/permission_state.h"
 #include "persistent_data_entities/property_blob.h"
+#include "persistent_data_entities/room_type.h"
+#include "persistent_data_entities/text_markup_type.h"
+#include "persistent_data_entities/text_message_priority.h"
+#include "persistent_data_entities/text_message_type.h"
 #include "persistent_data_entities/user_property_key.h"
 #include "persistent_data_entities/user_status.h"
 #include "enum_probe.h"
@@ -17,6 +23,12 @@ const EnumTable &enumTable()
         {QStringLiteral("UserStatus"), enumOperations<UserStatus>()},
         {QStringLiteral("PermissionState"), enumOperations<PermissionState>()},
         {QStringLiteral("UserPropertyKey"), enumOperations<UserPropertyKey>()},
+        {QStringLiteral("TextMessageType"), enumOperations<TextMessageType>()},
+        {QStringLiteral("TextMarkupType"), enumOperations<TextMarkupType>()},
+        {QStringLiteral("TextMessagePriority"), enumOperations<TextMessagePriority>()},
+        {QStringLiteral("IssueType"), enumOperations<IssueType>()},
+        {QStringLiteral("IssueStatus"), enumOperations<IssueStatus>()},
+        {QStringLiteral("RoomType"), enumOperations<RoomType>()},
     };
     return table;
 }
@@ -39,54 +51,60 @@ class EntityEnumsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every row is a number outside its class: the names of the values come
+    // from the meta-object and are tested once, with MetaEnumUtil.
     void fromInt_data()
     {
         QTest::addColumn<QString>("enumClass");
         QTest::addColumn<int>("input");
         QTest::addColumn<int>("expected");
         QTest::addColumn<QString>("expectedName");
-        QTest::addColumn<bool>("logs");
+        QTest::addColumn<QString>("logPrefix");
+
+        const QString intValue = QStringLiteral("Unexpected intValue:");
+        const QString value = QStringLiteral("Unexpected value:");
 
         const QString us = QStringLiteral("UserStatus");
-        QTest::newRow("UserStatus 0") << us << 0 << 0 << "Active" << false;
-        QTest::newRow("UserStatus 1") << us << 1 << 1 << "Suspended" << false;
-        QTest::newRow("UserStatus 2") << us << 2 << 2 << "DeletionInProgress" << false;
-        QTest::newRow("UserStatus 3") << us << 3 << 1 << "Suspended" << true;
-        QTest::newRow("UserStatus -1") << us << -1 << 1 << "Suspended" << true;
-        QTest::newRow("UserStatus 256 (low byte 0)") << us << 256 << 1 << "Suspended" << true;
+        QTest::newRow("UserStatus 3") << us << 3 << 1 << "Suspended" << intValue;
+        QTest::newRow("UserStatus -1") << us << -1 << 1 << "Suspended" << intValue;
+        QTest::newRow("UserStatus 256 (low byte 0)") << us << 256 << 1 << "Suspended" << intValue;
 
         const QString ps = QStringLiteral("PermissionState");
-        QTest::newRow("PermissionState 0") << ps << 0 << 0 << "Denied" << false;
-        QTest::newRow("PermissionState 1") << ps << 1 << 1 << "Granted" << false;
-        QTest::newRow("PermissionState 2") << ps << 2 << 2 << "Inherited" << false;
-        QTest::newRow("PermissionState 3") << ps << 3 << 2 << "Inherited" << true;
-        QTest::newRow("PermissionState -128") << ps << -128 << 2 << "Inherited" << true;
-        QTest::newRow("PermissionState 257 (low byte 1)") << ps << 257 << 2 << "Inherited" << true;
+        QTest::newRow("PermissionState 3") << ps << 3 << 2 << "Inherited" << intValue;
+        QTest::newRow("PermissionState -128") << ps << -128 << 2 << "Inherited" << intValue;
+        QTest::newRow("PermissionState 257 (low byte 1)") << ps << 257 << 2 << "Inherited" << intValue;
 
         const QString pk = QStringLiteral("UserPropertyKey");
-        const char *const keyNames[] = {"Undefined",
-                                        "Title",
-                                        "FirstName",
-                                        "MiddleName",
-                                        "LastName",
-                                        "Nickname",
-                                        "DateOfBirth",
-                                        "JobTitle",
-                                        "JobDepartment",
-                                        "JobDescription",
-                                        "PhoneNumbers",
-                                        "EmailAddresses",
-                                        "SocialProfileUrls",
-                                        "PostalAddresses",
-                                        "PersonalGlobalPermissions",
-                                        "IsUserForcedToChangeItsPassword",
-                                        "IsUserFromDirectoryServer",
-                                        "UserAvatar"};
-        for (int i = 0; i <= 17; ++i)
-            QTest::addRow("UserPropertyKey %d", i) << pk << i << i << QString::fromLatin1(keyNames[i]) << false;
-        QTest::newRow("UserPropertyKey 18") << pk << 18 << 0 << "Undefined" << true;
-        QTest::newRow("UserPropertyKey -1") << pk << -1 << 0 << "Undefined" << true;
-        QTest::newRow("UserPropertyKey 65537 (low word 1)") << pk << 65537 << 0 << "Undefined" << true;
+        QTest::newRow("UserPropertyKey 18") << pk << 18 << 0 << "Undefined" << intValue;
+        QTest::newRow("UserPropertyKey -1") << pk << -1 << 0 << "Undefined" << intValue;
+        QTest::newRow("UserPropertyKey 65537 (low word 1)") << pk << 65537 << 0 << "Undefined" << intValue;
+
+        const QString tt = QStringLiteral("TextMessageType");
+        QTest::newRow("type 1") << tt << 1 << 0 << "Regular" << value;
+        QTest::newRow("type 255") << tt << 255 << 0 << "Regular" << value;
+        QTest::newRow("type 768") << tt << 768 << 0 << "Regular" << value;
+
+        const QString mt = QStringLiteral("TextMarkupType");
+        QTest::newRow("markup 0") << mt << 0 << 1 << "TextPlain" << value;
+        QTest::newRow("markup 6") << mt << 6 << 1 << "TextPlain" << value;
+        QTest::newRow("markup 257 (low byte 1)") << mt << 257 << 1 << "TextPlain" << value;
+
+        const QString pr = QStringLiteral("TextMessagePriority");
+        QTest::newRow("priority -1 (missing key)") << pr << -1 << 3 << "Normal" << value;
+        QTest::newRow("priority 6") << pr << 6 << 3 << "Normal" << value;
+
+        const QString it = QStringLiteral("IssueType");
+        QTest::newRow("issue type 0") << it << 0 << 1 << "Task" << value;
+        QTest::newRow("issue type 8") << it << 8 << 1 << "Task" << value;
+
+        const QString is = QStringLiteral("IssueStatus");
+        QTest::newRow("issue status 6 (gap)") << is << 6 << 1 << "Backlog" << value;
+        QTest::newRow("issue status 0") << is << 0 << 1 << "Backlog" << value;
+        QTest::newRow("issue status -1") << is << -1 << 1 << "Backlog" << value;
+
+        const QString rt = QStringLiteral("RoomType");
+        QTest::newRow("room type 2") << rt << 2 << 0 << "Private" << value;
+        QTest::newRow("room type 256 (low byte 0)") << rt << 256 << 0 << "Private" << value;
     }
     void fromInt()
     {
@@ -94,20 +112,17 @@ private slots:
         QFETCH(int, input);
         QFETCH(int, expected);
         QFETCH(QString, expectedName);
-        QFETCH(bool, logs);
+        QFETCH(QString, logPrefix);
 
         test_support::LogCapture capture;
         const EnumProbe probe = probeFromInt(enumClass, input);
         QCOMPARE(probe.value, expected);
         QCOMPARE(probe.name, expectedName);
-        if (logs) {
-            QCOMPARE(capture.records().size(), 1);
-            QCOMPARE(capture.records().first().type, QtCriticalMsg);
-            QCOMPARE(capture.records().first().message, QStringLiteral("Unexpected intValue: %1").arg(input));
-            QVERIFY(capture.records().first().function.contains(enumClass + QStringLiteral("::fromInt")));
-        } else {
-            QCOMPARE(capture.records().size(), 0);
-        }
+        QCOMPARE(capture.messages(), QStringList{QStringLiteral("%1 %2").arg(logPrefix).arg(input)});
+        const test_support::CapturedLog record = capture.records().first();
+        QCOMPARE(record.type, QtCriticalMsg);
+        QVERIFY2(record.file.endsWith(QStringLiteral(".cpp")), qPrintable(record.file));
+        QVERIFY2(record.function.contains(enumClass + QStringLiteral("::fromInt")), qPrintable(record.function));
     }
 
     void nameOfBadNumber_data()
@@ -119,6 +134,12 @@ private slots:
         QTest::newRow("PermissionState 3") << "PermissionState" << 3;
         QTest::newRow("UserPropertyKey 18") << "UserPropertyKey" << 18;
         QTest::newRow("UserPropertyKey -2") << "UserPropertyKey" << -2;
+        QTest::newRow("TextMarkupType 9") << "TextMarkupType" << 9;
+        QTest::newRow("TextMessageType 3") << "TextMessageType" << 3;
+        QTest::newRow("TextMessagePriority 6") << "TextMessagePriority" << 6;
+        QTest::newRow("IssueType 0") << "IssueType" << 0;
+        QTest::newRow("IssueStatus 6") << "IssueStatus" << 6;
+        QTest::newRow("RoomType -3") << "RoomType" << -3;
     }
     void nameOfBadNumber()
     {
@@ -127,9 +148,12 @@ private slots:
         test_support::LogCapture capture;
         QCOMPARE(nameOfRaw(enumClass, raw), QString::number(raw));
         QCOMPARE(nameOfRaw(enumClass, raw), QString::number(raw));
-        // One line per call.
-        QCOMPARE(capture.matching(QStringLiteral("Unexpected m_value: %1").arg(raw)).size(), 2);
+        // One line per call, from the class's own name().
+        const QString line = QStringLiteral("Unexpected m_value: %1").arg(raw);
+        QCOMPARE(capture.messages(), (QStringList{line, line}));
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
+        QVERIFY2(capture.records().first().function.contains(enumClass + QStringLiteral("::name")),
+            qPrintable(capture.records().first().function));
     }
 
     void valuesInOrder()

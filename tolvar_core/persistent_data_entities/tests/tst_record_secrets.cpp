@@ -67,7 +67,8 @@ private slots:
             QVERIFY(property.data().contains(sentinelBytes()));
             texts << property.toString();
             const ServerProperty reread = ServerProperty::fromTypeAndData(property.type(), property.data());
-            QVERIFY(reread == property);
+            QCOMPARE(reread, property);
+            QCOMPARE(reread.data(), property.data()); // the text form leaves the secrets out
             texts << reread.toString();
             texts << ServerProperty::fromTypeAndData(property.type(), brokenAfterSecret(property.data())).toString();
         }

@@ -67,8 +67,8 @@ private slots:
         QVERIFY(ArgList::fromByteArray(mapping.toByteArray(), &args));
         QCOMPARE(args.count(), 28);
         test_support::LogCapture capture;
-        QVERIFY(DirectoryFieldMapping::fromByteArray(mapping.toByteArray()) == mapping);
-        QVERIFY(DirectoryFieldMapping::fromByteArray(QByteArray()) == DirectoryFieldMapping());
+        QCOMPARE(DirectoryFieldMapping::fromByteArray(mapping.toByteArray()), mapping);
+        QCOMPARE(DirectoryFieldMapping::fromByteArray(QByteArray()), DirectoryFieldMapping());
         QVERIFY(capture.records().isEmpty());
 
         const QString text = mapping.toString();
@@ -250,7 +250,7 @@ private slots:
         test_support::LogCapture capture;
         const DirectoryServerOptions options = DirectoryServerOptions::fromByteArray(args.toByteArray());
         QVERIFY(!options.isNull());
-        QVERIFY(options.fieldMapping() == DirectoryFieldMapping());
+        QCOMPARE(options.fieldMapping(), DirectoryFieldMapping());
         QCOMPARE(capture.records().size(), 1);
     }
 
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(directory.isSslEnabled());
         QVERIFY(directory.isUserSyncEnabled());
         QCOMPARE(directory.userSyncIntervalInMillis(), qint64(3600000));
-        QVERIFY(directory.fieldMapping() == DirectoryFieldMapping::defaultMapping());
+        QCOMPARE(directory.fieldMapping(), DirectoryFieldMapping::defaultMapping());
 
         QCOMPARE(SmtpServerOptions::defaultOptions().smtpServerPort(), quint16(587));
         QVERIFY(!SmtpServerOptions::defaultOptions().useSmtpsProtocol());

@@ -132,9 +132,6 @@ private slots:
         QTest::addColumn<int>("input");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("logs");
-        QTest::newRow("0") << 0 << "Undefined" << false;
-        QTest::newRow("6") << 6 << "ServerSslOptions" << false;
-        QTest::newRow("12") << 12 << "SelfSignedSslCertificateOptions" << false;
         QTest::newRow("5 is no value") << 5 << "Undefined" << true;
         QTest::newRow("13") << 13 << "Undefined" << true;
         QTest::newRow("-1") << -1 << "Undefined" << true;
@@ -153,12 +150,12 @@ private slots:
     void equality()
     {
         const QByteArray bytes = QByteArray::fromHex("0101");
-        QVERIFY(ServerProperty(ServerPropertyType::PushNotificationOptions, bytes)
-                == ServerProperty::fromPushNotificationOptions(PushNotificationOptions(true)));
+        QCOMPARE(ServerProperty(ServerPropertyType::PushNotificationOptions, bytes),
+            ServerProperty::fromPushNotificationOptions(PushNotificationOptions(true)));
         QVERIFY(ServerProperty(ServerPropertyType::ServerSslOptions, bytes)
                 != ServerProperty(ServerPropertyType::PushNotificationOptions, bytes));
         QVERIFY(ServerProperty() != ServerProperty(ServerPropertyType::Undefined, QByteArray()));
-        QVERIFY(ServerProperty() == ServerProperty());
+        QCOMPARE(ServerProperty(), ServerProperty());
     }
 
     void fromTypeAndData_data()

@@ -187,7 +187,7 @@ private slots:
     {
         const UserIntercomSummary summary(4, {9, 3, 9}, {}, {1}, {2, 2});
         QCOMPARE(summary.peersToReceiveAudioFrom().roomIds(), (QVector<qint64>{3, 9}));
-        QVERIFY(summary == UserIntercomSummary(4, {3, 9}, {}, {1}, {2}));
+        QCOMPARE(summary, UserIntercomSummary(4, {3, 9}, {}, {1}, {2}));
         QVERIFY(summary != UserIntercomSummary(4, {3, 9}, {}, {1}, {3}));
         QVERIFY(UserIntercomSummary() != UserIntercomSummary(0, {}, {}, {}, {}));
         QCOMPARE(summary.toString(),

@@ -42,7 +42,7 @@ private slots:
         QCOMPARE(m.textMessageType(), TextMessageType(TextMessageType::Regular));
         QCOMPARE(m.textMarkupType(), TextMarkupType(TextMarkupType::TextPlain));
         QVERIFY(m.text().isEmpty());
-        QVERIFY(m.properties() == TextMessageProperties());
+        QCOMPARE(m.properties(), TextMessageProperties());
         QCOMPARE(m.createdUtcMillis(), 0);
         QCOMPARE(m.lastModifiedUtcMillis(), 0);
         QVERIFY(!m.isInDiscussion());

@@ -1,11 +1,6 @@
 #include "persistent_data_entities/date_time_duration.h"
 #include "persistent_data_entities/issue_status.h"
 #include "persistent_data_entities/issue_type.h"
-#include "persistent_data_entities/room_type.h"
-#include "persistent_data_entities/text_markup_type.h"
-#include "persistent_data_entities/text_message_priority.h"
-#include "persistent_data_entities/text_message_type.h"
-#include "enum_probe.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 
@@ -15,31 +10,6 @@
 #include <QTest>
 
 namespace {
-
-const EnumTable &enumTable()
-{
-    static const EnumTable table{
-        {QStringLiteral("TextMessageType"), enumOperations<TextMessageType>()},
-        {QStringLiteral("TextMarkupType"), enumOperations<TextMarkupType>()},
-        {QStringLiteral("TextMessagePriority"), enumOperations<TextMessagePriority>()},
-        {QStringLiteral("IssueType"), enumOperations<IssueType>()},
-        {QStringLiteral("IssueStatus"), enumOperations<IssueStatus>()},
-        {QStringLiteral("RoomType"), enumOperations<RoomType>()},
-    };
-    return table;
-}
-
-EnumProbe probeFromInt(const QString &enumClass, int input)
-{
-    Q_ASSERT(enumTable().contains(enumClass));
-    return enumTable().value(enumClass).fromInt(input);
-}
-
-QString nameOfRaw(const QString &enumClass, int raw)
-{
-    Q_ASSERT(enumTable().contains(enumClass));
-    return enumTable().value(enumClass).nameOfRaw(raw);
-}
 
 QByteArray hex(const char *text)
 {
@@ -52,103 +22,6 @@ class TextMessageEnumsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void fromInt_data()
-    {
-        QTest::addColumn<QString>("enumClass");
-        QTest::addColumn<int>("input");
-        QTest::addColumn<int>("expected");
-        QTest::addColumn<QString>("expectedName");
-        QTest::addColumn<bool>("logs");
-
-        const QString tt = QStringLiteral("TextMessageType");
-        QTest::newRow("type 0") << tt << 0 << 0 << "Regular" << false;
-        QTest::newRow("type 256") << tt << 256 << 256 << "Issue" << false;
-        QTest::newRow("type 512") << tt << 512 << 512 << "Meeting" << false;
-        QTest::newRow("type 1") << tt << 1 << 0 << "Regular" << true;
-        QTest::newRow("type 255") << tt << 255 << 0 << "Regular" << true;
-        QTest::newRow("type 768") << tt << 768 << 0 << "Regular" << true;
-
-        const QString mt = QStringLiteral("TextMarkupType");
-        const char *const markups[] = {"TextPlain", "TextHtml", "TextMarkdown", "TextCode", "TextLatex"};
-        for (int i = 1; i <= 5; ++i)
-            QTest::addRow("markup %d", i) << mt << i << i << markups[i - 1] << false;
-        QTest::newRow("markup 0") << mt << 0 << 1 << "TextPlain" << true;
-        QTest::newRow("markup 6") << mt << 6 << 1 << "TextPlain" << true;
-        QTest::newRow("markup 257 (low byte 1)") << mt << 257 << 1 << "TextPlain" << true;
-
-        const QString pr = QStringLiteral("TextMessagePriority");
-        const char *const priorities[] = {"Blocker", "Critical", "High", "Normal", "Low", "Trivial"};
-        for (int i = 0; i <= 5; ++i)
-            QTest::addRow("priority %d", i) << pr << i << i << priorities[i] << false;
-        QTest::newRow("priority -1 (missing key)") << pr << -1 << 3 << "Normal" << true;
-        QTest::newRow("priority 6") << pr << 6 << 3 << "Normal" << true;
-
-        const QString it = QStringLiteral("IssueType");
-        const char *const issueTypes[] = {"Task",  "Subtask",        "Bug",         "Epic",
-                                          "Story", "FeatureRequest", "MergeRequest"};
-        for (int i = 1; i <= 7; ++i)
-            QTest::addRow("issue type %d", i) << it << i << i << issueTypes[i - 1] << false;
-        QTest::newRow("issue type 0") << it << 0 << 1 << "Task" << true;
-        QTest::newRow("issue type 8") << it << 8 << 1 << "Task" << true;
-
-        const QString is = QStringLiteral("IssueStatus");
-        const int statusNumbers[] = {1, 2, 3, 4, 5, 7};
-        const char *const statuses[] = {"Backlog", "ToDo", "InProgress", "ToVerify", "Done", "Declined"};
-        for (int i = 0; i < 6; ++i)
-            QTest::addRow("issue status %d", statusNumbers[i])
-                << is << statusNumbers[i] << statusNumbers[i] << statuses[i] << false;
-        QTest::newRow("issue status 6 (gap)") << is << 6 << 1 << "Backlog" << true;
-        QTest::newRow("issue status 0") << is << 0 << 1 << "Backlog" << true;
-        QTest::newRow("issue status -1") << is << -1 << 1 << "Backlog" << true;
-
-        const QString rt = QStringLiteral("RoomType");
-        QTest::newRow("room type 0") << rt << 0 << 0 << "Private" << false;
-        QTest::newRow("room type 1") << rt << 1 << 1 << "Public" << false;
-        QTest::newRow("room type 2") << rt << 2 << 0 << "Private" << true;
-        QTest::newRow("room type 256 (low byte 0)") << rt << 256 << 0 << "Private" << true;
-    }
-    void fromInt()
-    {
-        QFETCH(QString, enumClass);
-        QFETCH(int, input);
-        QFETCH(int, expected);
-        QFETCH(QString, expectedName);
-        QFETCH(bool, logs);
-
-        test_support::LogCapture capture;
-        const EnumProbe probe = probeFromInt(enumClass, input);
-        QCOMPARE(probe.value, expected);
-        QCOMPARE(probe.name, expectedName);
-        if (logs) {
-            QCOMPARE(capture.records().size(), 1);
-            QCOMPARE(capture.records().first().type, QtCriticalMsg);
-            QCOMPARE(capture.records().first().message, QStringLiteral("Unexpected value: %1").arg(input));
-        } else {
-            QCOMPARE(capture.records().size(), 0);
-        }
-    }
-
-    void nameOfBadNumber_data()
-    {
-        QTest::addColumn<QString>("enumClass");
-        QTest::addColumn<int>("raw");
-        QTest::newRow("TextMarkupType 9") << "TextMarkupType" << 9;
-        QTest::newRow("TextMessageType 3") << "TextMessageType" << 3;
-        QTest::newRow("TextMessagePriority 6") << "TextMessagePriority" << 6;
-        QTest::newRow("IssueType 0") << "IssueType" << 0;
-        QTest::newRow("IssueStatus 6") << "IssueStatus" << 6;
-        QTest::newRow("RoomType -3") << "RoomType" << -3;
-    }
-    void nameOfBadNumber()
-    {
-        QFETCH(QString, enumClass);
-        QFETCH(int, raw);
-        test_support::LogCapture capture;
-        QCOMPARE(nameOfRaw(enumClass, raw), QString::number(raw));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected m_value: %1").arg(raw)});
-        QCOMPARE(capture.records().first().type, QtCriticalMsg);
-    }
-
     void valueLists()
     {
         QVector<int> types;

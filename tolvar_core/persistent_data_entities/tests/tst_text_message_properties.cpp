@@ -61,7 +61,7 @@ private slots:
         QVERIFY(ArgList::fromByteArray(bytes, &list));
         QCOMPARE(list.count(), 2 * 9); // every key, defaults included
         const TextMessageProperties read = TextMessageProperties::fromByteArray(bytes);
-        QVERIFY(read == properties);
+        QCOMPARE(read, properties);
         QCOMPARE(read.toByteArray(), bytes);
         QCOMPARE(TextMessageProperties::readTimestampsFromByteArray(bytes), properties.textMessageReadTimestamps());
         QVERIFY(capture.records().isEmpty());
@@ -90,7 +90,7 @@ private slots:
     {
         test_support::LogCapture capture;
         const TextMessageProperties read = TextMessageProperties::fromByteArray(QByteArray());
-        QVERIFY(read == TextMessageProperties());
+        QCOMPARE(read, TextMessageProperties());
         QCOMPARE(read.priority(), TextMessagePriority(TextMessagePriority::Normal));
         QCOMPARE(read.issueType(), IssueType(IssueType::Task));
         QCOMPARE(read.issueStatus(), IssueStatus(IssueStatus::Backlog));
@@ -114,7 +114,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         test_support::LogCapture capture;
-        QVERIFY(TextMessageProperties::fromByteArray(bytes) == TextMessageProperties());
+        QCOMPARE(TextMessageProperties::fromByteArray(bytes), TextMessageProperties());
         QVERIFY(TextMessageProperties::readTimestampsFromByteArray(bytes).isEmpty());
         QVERIFY(capture.records().isEmpty());
     }
@@ -144,7 +144,7 @@ private slots:
         ArgMap extraKey = base;
         extraKey.setString(10, QStringLiteral("ignored"));
         extraKey.setBool(-3, true);
-        QVERIFY(TextMessageProperties::fromByteArray(extraKey.toByteArray()) == fullProperties());
+        QCOMPARE(TextMessageProperties::fromByteArray(extraKey.toByteArray()), fullProperties());
 
         ArgMap damagedReactions = base;
         damagedReactions.setByteArray(9, QByteArray("\x06\x01\x00\x00\x00", 5)); // one group, nothing after
@@ -161,7 +161,7 @@ private slots:
     {
         const TextMessageProperties a = fullProperties();
         TextMessageProperties b = a;
-        QVERIFY(a == b);
+        QCOMPARE(a, b);
         b.userReactions().setUserReaction(6, QStringLiteral("+1"), 40);
         QVERIFY(a != b);
         QCOMPARE(a.toString(), b.toString()); // reactions are not in the text

@@ -40,8 +40,8 @@ private slots:
         const UserToRoomRelationProperties defaults;
         for (const QByteArray &bytes : {defaults.toByteArray(), QByteArray()}) {
             const UserToRoomRelationProperties read = UserToRoomRelationProperties::fromByteArray(bytes);
-            QVERIFY(!read.isModerator() && !read.isArchived() && !read.isPinned() && !read.isNotificationsMuted());
-            QVERIFY(read.personalRoomPermissions() == RoomPermissions());
+            QCOMPARE(read, defaults);
+            QCOMPARE(read.personalRoomPermissions(), RoomPermissions());
         }
         ArgList list;
         QVERIFY(ArgList::fromByteArray(defaults.toByteArray(), &list));
@@ -66,8 +66,8 @@ private slots:
         }
         UserToRoomRelationProperties denied;
         denied.setPersonalRoomPermissions(RoomPermissions::allDenied());
-        QVERIFY(UserToRoomRelationProperties::fromByteArray(denied.toByteArray()).personalRoomPermissions() ==
-                RoomPermissions::allDenied());
+        QCOMPARE(UserToRoomRelationProperties::fromByteArray(denied.toByteArray()).personalRoomPermissions(),
+            RoomPermissions::allDenied());
 
         ArgList notAMap;
         notAMap.appendBool(true);

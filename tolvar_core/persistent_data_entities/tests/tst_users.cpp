@@ -103,7 +103,6 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, hash);
         QCOMPARE(User::passwordHashFromPassword(password), hash);
-        QCOMPARE(User::passwordHashFromPassword(password), hash);
     }
 
     void displayName_data()
@@ -158,12 +157,11 @@ private slots:
     {
         const UserProperties full = fullProfile();
         const UserProperties back = UserProperties::fromByteArray(full.toByteArray());
-        QVERIFY(back == full);
-        QCOMPARE(back.toString(), full.toString());
+        QCOMPARE(back, full);
         QCOMPARE(back.personalGlobalPermissions(), full.personalGlobalPermissions());
 
         const UserProperties defaults;
-        QVERIFY(UserProperties::fromByteArray(defaults.toByteArray()) == defaults);
+        QCOMPARE(UserProperties::fromByteArray(defaults.toByteArray()), defaults);
         ArgMap map;
         QVERIFY(ArgMap::fromByteArray(defaults.toByteArray(), &map));
         QCOMPARE(map.getInt32(UserPropertyKey::DateOfBirth, 0), -1);
@@ -173,10 +171,10 @@ private slots:
     {
         test_support::LogCapture capture;
         // Zero bytes: a map without keys.
-        QVERIFY(UserProperties::fromByteArray(QByteArray()) == UserProperties());
+        QCOMPARE(UserProperties::fromByteArray(QByteArray()), UserProperties());
         QCOMPARE(UserProperties::fromByteArray(QByteArray()).personalGlobalPermissions(), GlobalPermissions());
         // Not a map at all: the default profile, silently.
-        QVERIFY(UserProperties::fromByteArray(QByteArray::fromHex("ff00")) == UserProperties());
+        QCOMPARE(UserProperties::fromByteArray(QByteArray::fromHex("ff00")), UserProperties());
         QCOMPARE(capture.records().size(), 0);
 
         ArgMap map;
@@ -241,7 +239,7 @@ private slots:
         change(changed);
         QVERIFY(!(changed == fullProfile()));
         QVERIFY(changed != fullProfile());
-        QVERIFY(UserProperties::fromByteArray(changed.toByteArray()) == changed);
+        QCOMPARE(UserProperties::fromByteArray(changed.toByteArray()), changed);
     }
 
     void emailAddress()
@@ -362,14 +360,15 @@ private slots:
 
     void removePasswordHashes()
     {
-        UserList users({makeUser(1, "a", fullProfile()), User()});
+        const User user = makeUser(1, "a", fullProfile());
+        QVERIFY(!user.passwordHash().isEmpty());
+        UserList users({user, User()});
         users.removePasswordHashes();
         QCOMPARE(users.size(), 2);
+        // The text form leaves the hash out: all else stays, the hash goes.
+        QCOMPARE(users.at(0), user);
         QCOMPARE(users.at(0).passwordHash(), QString());
-        QVERIFY(!users.at(0).isNull());
-        QCOMPARE(users.at(0).userName(), QStringLiteral("a"));
-        QVERIFY(users.at(0).properties() == fullProfile());
-        QCOMPARE(users.at(0).createdUtcMillis(), qint64(100));
+        QCOMPARE(users.at(0).properties(), fullProfile());
         QVERIFY(users.at(1).isNull());
     }
 
@@ -380,22 +379,20 @@ private slots:
         UserList users({visible, other, User()});
         users.hidePersonalDetails({1});
 
-        QVERIFY(users.at(0).properties() == fullProfile());
+        QCOMPARE(users.at(0), visible);
+        QCOMPARE(users.at(0).properties(), fullProfile());
         const User hidden = users.at(1);
-        QCOMPARE(hidden.userId(), qint64(2));
-        QCOMPARE(hidden.userName(), QStringLiteral("jdoe"));
-        QCOMPARE(hidden.passwordHash(), QStringLiteral("h2"));
-        QCOMPARE(hidden.status(), UserStatus(UserStatus::Suspended));
-        QVERIFY(hidden.isAdmin());
-        QCOMPARE(hidden.lastModifiedUtcMillis(), qint64(40));
-        QCOMPARE(hidden.displayName(), QStringLiteral("jdoe"));
 
         UserProperties expected;
         expected.setEmailAddress(QString());
         expected.setPersonalGlobalPermissions(fullProfile().personalGlobalPermissions());
         expected.setIsUserForcedToChangeItsPassword(true);
         expected.setIsUserFromDirectoryServer(true);
-        QVERIFY2(hidden.properties() == expected, qPrintable(hidden.properties().toString()));
+        QCOMPARE(hidden, User(2, "jdoe", "h2", UserStatus::Suspended, true, expected, 30, 40));
+        // What the text form leaves out.
+        QCOMPARE(hidden.passwordHash(), QStringLiteral("h2"));
+        QCOMPARE(hidden.properties(), expected);
+        QCOMPARE(hidden.displayName(), QStringLiteral("jdoe"));
         QVERIFY(users.at(2).isNull());
     }
 };

@@ -9,7 +9,9 @@
 #include "test_support/test_registry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +92,18 @@ class StorageFrameTest : public QObject {
         STORAGE_IMPL_CHECK_QUERY(*query);
     }
     QSqlDatabase connection() const { return QSqlDatabase::database(m_path, false); }
+    // One stored row, then room for two pages more: a large insert fills it.
+    void openNearlyFullStorage()
+    {
+        openStorage();
+        insertItem(1, QStringLiteral("before"));
+        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(1));
+        QSqlQuery pages = connection().exec(QStringLiteral("PRAGMA page_count"));
+        QVERIFY(pages.next());
+        const int pageCount = pages.value(0).toInt();
+        pages = QSqlQuery();
+        connection().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pageCount + 2));
+    }
 
 private slots:
     void init()
@@ -310,8 +324,6 @@ private slots:
         QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(1));
         int reports = 0;
         m_storage->setLostTurnHandler([&reports]() { ++reports; });
-        // Fail at once instead of waiting for the lock.
-        connection().exec(QStringLiteral("PRAGMA busy_timeout = 0"));
 
         {
             ReadLock lock;
@@ -319,7 +331,14 @@ private slots:
 
             test_support::LogCapture log;
             insertItem(2, QStringLiteral("second"));
-            QTRY_VERIFY(!log.matching(QStringLiteral("COMMIT deferred")).isEmpty());
+            // The connection's own setting: a deferred COMMIT returns at once
+            // and leaves the waiting to the retry timer. The bound is far
+            // below the driver's default wait of 5 s, so load cannot break it.
+            QElapsedTimer commitTime;
+            commitTime.start();
+            needs()->transactionAutomator()->commit();
+            QVERIFY2(commitTime.elapsed() < 1000, qPrintable(QString::number(commitTime.elapsed())));
+            QVERIFY(!log.matching(QStringLiteral("COMMIT deferred")).isEmpty());
             const test_support::CapturedLog line = log.matching(QStringLiteral("COMMIT deferred")).first();
             QCOMPARE(line.type, QtWarningMsg);
             QVERIFY(line.message.contains(QStringLiteral("database is locked")));
@@ -331,10 +350,47 @@ private slots:
             QVERIFY(log.matching(QStringLiteral("COMMIT failed")).isEmpty());
             lock.release();
         }
-        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(3));
+        // Committed first: a reader meanwhile would wait for the pending lock.
         QTRY_VERIFY(!needs()->transactionAutomator()->isTransactionOpen());
+        QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(3));
         QCOMPARE(reports, 0);
         QCOMPARE(m_storage->lostTurnCount(), qint64(0));
+    }
+
+    // A deferral that goes on is told at critical level once it passes the
+    // limit, then at most once per limit; the transaction is still kept.
+    void longDeferralIsLoggedAtMostOncePerLimit()
+    {
+        openStorage();
+        QSqlDatabase db = connection();
+        const int limitMs = 300;
+        storage_impl::TransactionAutomator automator(&db, 10, limitMs);
+        ReadLock lock;
+        QVERIFY(lock.take(m_path));
+        test_support::LogCapture log;
+        QElapsedTimer deferral;
+        deferral.start();
+        for (int id = 1; id <= 3; ++id) {
+            automator.begin();
+            QVERIFY(!db.exec(QStringLiteral("INSERT INTO ITEM VALUES (%1, 'n%1')").arg(id)).lastError().isValid());
+        }
+        const QString text = QStringLiteral("COMMIT deferred for ");
+        QTRY_COMPARE(log.matching(text).size(), 1);
+        const test_support::CapturedLog first = log.matching(text).first();
+        QCOMPARE(first.type, QtCriticalMsg);
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^COMMIT deferred for (\\d+) ms, the database is still busy; 3 writes wait$"))
+                .match(first.message);
+        QVERIFY2(match.hasMatch(), qPrintable(first.message));
+        QVERIFY(match.captured(1).toInt() >= limitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(log.matching(text).size(), 2, 10000);
+        QVERIFY2(deferral.elapsed() >= 2 * limitMs, qPrintable(QString::number(deferral.elapsed())));
+        QVERIFY(automator.isTransactionOpen());
+
+        lock.release();
+        QTRY_VERIFY(!automator.isTransactionOpen());
+        QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(3));
+        QCOMPARE(automator.lostTurnCount(), qint64(0));
     }
 
     // The commit at destruction runs after the cache in front (the owner of
@@ -345,7 +401,6 @@ private slots:
         openStorage();
         auto handlerOwner = std::make_unique<int>(0);
         m_storage->setLostTurnHandler([owner = handlerOwner.get()]() { ++*owner; });
-        connection().exec(QStringLiteral("PRAGMA busy_timeout = 0"));
         {
             ReadLock lock;
             QVERIFY(lock.take(m_path));
@@ -353,7 +408,13 @@ private slots:
             insertItem(1, QStringLiteral("lost"));
             test_support::LogCapture log;
             handlerOwner.reset();
+            // The final tries end within their time limit (plus slack for a
+            // loaded machine), not after the driver's wait per try.
+            QElapsedTimer shutdownTime;
+            shutdownTime.start();
             m_storage.reset();
+            QVERIFY2(shutdownTime.elapsed() < storage_impl::TransactionAutomator::FinalCommitTimeLimitMs + 2000,
+                     qPrintable(QString::number(shutdownTime.elapsed())));
             const QList<test_support::CapturedLog> lines = log.matching(QStringLiteral("COMMIT failed"));
             QCOMPARE(lines.size(), 1);
             QCOMPARE(lines.first().type, QtCriticalMsg);
@@ -367,14 +428,9 @@ private slots:
     // write of the turn did not reach the file.
     void fullDatabaseNeverReportsALostTurnAsFine()
     {
-        openStorage();
-        insertItem(1, QStringLiteral("before"));
-        QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(1));
-        QSqlQuery pages = connection().exec(QStringLiteral("PRAGMA page_count"));
-        QVERIFY(pages.next());
-        const int pageCount = pages.value(0).toInt();
-        pages = QSqlQuery();
-        connection().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pageCount + 2));
+        openNearlyFullStorage();
+        if (QTest::currentTestFailed())
+            return;
 
         storage_test::EventDispatch dispatch;
         test_support::LogCapture log;
@@ -388,6 +444,50 @@ private slots:
         const bool smallStored = storage_test::rowCount(m_path, QStringLiteral("ITEM")) == 2;
         QCOMPARE(m_storage->lostTurnCount(), smallStored ? qint64(0) : qint64(1));
         QCOMPARE(log.matching(QStringLiteral("COMMIT failed")).size(), smallStored ? 0 : 1);
+    }
+
+    // A full database makes SQLite roll the whole transaction back. The next
+    // write of the turn reports that loss at once and opens a new
+    // transaction, so the second handler's row is stored and no lost report
+    // covers it.
+    void droppedTransactionIsReportedBeforeTheNextWrite()
+    {
+        openNearlyFullStorage();
+        if (QTest::currentTestFailed())
+            return;
+
+        bool secondWritten = false;
+        QStringList reports;
+        m_storage->setLostTurnHandler([&]() {
+            reports << (secondWritten ? QStringLiteral("after the second row") : QStringLiteral("before it"));
+        });
+        storage_test::EventDispatch dispatch;
+        test_support::LogCapture log;
+        QString firstFailure;
+        bool transactionDropped = false;
+        dispatch.post([&]() {
+            try {
+                insertItem(2, QStringLiteral("small"));
+                insertItem(3, QString(200000, QLatin1Char('x')));
+            } catch (const StorageException &exception) {
+                firstFailure = exception.toString();
+            }
+            transactionDropped = sqlite3_get_autocommit(storage_test::sqliteHandle(connection())) != 0;
+            // The next handler of the same turn.
+            insertItem(4, QStringLiteral("second"));
+            secondWritten = true;
+        });
+        QTRY_COMPARE(dispatch.handled(), 1);
+        QVERIFY(firstFailure.contains(QStringLiteral("database or disk is full")));
+        QVERIFY(transactionDropped);
+        QTRY_VERIFY(!needs()->transactionAutomator()->isTransactionOpen());
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT NAME FROM ITEM ORDER BY ITEM_ID")),
+                 QVariantList() << QStringLiteral("before") << QStringLiteral("second"));
+        QCOMPARE(reports, QStringList{QStringLiteral("before it")});
+        QCOMPARE(m_storage->lostTurnCount(), qint64(1));
+        const QList<test_support::CapturedLog> lines = log.matching(QStringLiteral("are lost"));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().type, QtCriticalMsg);
     }
 
     void createIndexes()

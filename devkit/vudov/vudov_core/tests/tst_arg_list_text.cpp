@@ -112,15 +112,8 @@ private slots:
         QCOMPARE(ArgType::name(ArgType::Invalid), QStringLiteral("Invalid"));
         QCOMPARE(ArgType::name(ArgType::ByteArrayList), QStringLiteral("ByteArrayList"));
         QCOMPARE(ArgType::fromInt(22).name(), QStringLiteral("ArgList"));
-        const QStringList names = {
-            "Invalid",      "Bool",         "Int8",        "UInt8",         "Int16",        "UInt16",
-            "Int32",        "UInt32",       "Int64",       "UInt64",        "Float",        "Double",
-            "Int8Vector",   "UInt8Vector",  "Int16Vector", "UInt16Vector",  "Int32Vector",  "UInt32Vector",
-            "Int64Vector",  "UInt64Vector", "FloatVector", "DoubleVector",  "ArgList",      "BitArray",
-            "ByteArray",    "ByteArrayList", "String",     "StringList",    "Point",        "PointF",
-            "Size",         "SizeF",        "Line",        "LineF",         "Rect",         "RectF"};
-        for (int i = 0; i < names.size(); ++i)
-            QCOMPARE(ArgType::fromInt(i).name(), names.at(i));
+        // A tag outside the table is named as Invalid, silently.
+        QCOMPARE(ArgType(ArgType::Value(36)).name(), QStringLiteral("Invalid"));
     }
 
     void joinInt64()

@@ -71,10 +71,10 @@ private slots:
     void waitsForSignatureAndDropsGarbage()
     {
         test_support::LogCapture capture;
+        // Only the last 7 bytes can begin a signature: the rest goes.
         QByteArray buffer = QByteArray("wxyz") + "DODE";
-        const QByteArray before = buffer;
         QVERIFY(DataFrame::readFrom(&buffer, kMax).isNull());
-        QCOMPARE(buffer, before);
+        QCOMPARE(buffer, QByteArray("xyzDODE"));
         QVERIFY(capture.records().isEmpty());
 
         buffer += frame("payload").mid(4);
@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(capture.records().size(), 1);
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
         QCOMPARE(capture.records().first().message,
-                 QStringLiteral("Data frame signature  \"DODEVIR:\"  found at index 4  while expected at zero index. "
+                 QStringLiteral("Data frame signature  \"DODEVIR:\"  found at index 3  while expected at zero index. "
                                 "All previous data will be ignored."));
 
         // Garbage then a partial header: the garbage goes, the header stays.
@@ -148,7 +148,9 @@ private slots:
         test_support::LogCapture capture;
         QByteArray buffer = header(-5) + "tail";
         QVERIFY(DataFrame::readFrom(&buffer, kMax).isNull());
-        QCOMPARE(buffer, header(-5).mid(8) + "tail");
+        // Behind the dropped signature: no other one, so only the last 7
+        // bytes, which could still begin one, stay.
+        QCOMPARE(buffer, (header(-5).mid(8) + "tail").right(7));
         QCOMPARE(capture.records().size(), 1);
     }
 
@@ -174,6 +176,43 @@ private slots:
         test_support::LogCapture capture;
         QCOMPARE(DataFrame::readFrom(&buffer, kMax).data(), QByteArray("end"));
         QVERIFY(buffer.isEmpty());
+    }
+
+    // A peer that never sends the signature: each read costs only its own
+    // bytes, since all but the last 7 (a signature may straddle two reads)
+    // are consumed. The near-signatures make the search work for it.
+    void garbageIsConsumedAsItArrives_data()
+    {
+        QTest::addColumn<bool>("positional");
+        QTest::newRow("buffer form") << false;
+        QTest::newRow("positional form") << true;
+    }
+    void garbageIsConsumedAsItArrives()
+    {
+        QFETCH(bool, positional);
+        const int piece = 4096;
+        QByteArray garbage;
+        while (garbage.size() < piece)
+            garbage += "DODEVIR";
+        garbage.truncate(piece);
+        test_support::LogCapture capture;
+        QByteArray buffer;
+        int position = 0;
+        auto read = [&]() {
+            return positional ? DataFrame::readFrom(buffer, &position, kMax) : DataFrame::readFrom(&buffer, kMax);
+        };
+        for (int total = 0; total < kMax; total += piece) {
+            buffer += garbage;
+            QVERIFY(read().isNull());
+            QVERIFY2(buffer.size() - position <= DataFrame::SignatureSize - 1,
+                     qPrintable(QString::number(buffer.size() - position)));
+        }
+        QVERIFY(capture.records().isEmpty());
+        buffer += frame("after the garbage");
+        QCOMPARE(read().data(), QByteArray("after the garbage"));
+        QCOMPARE(buffer.size(), position);
+        QCOMPARE(capture.records().size(), 1);
+        QVERIFY(capture.records().first().message.contains(QStringLiteral("while expected at zero index")));
     }
 
     void positionalFormMatchesBufferForm()

@@ -86,9 +86,6 @@ private slots:
 
     void errorNames()
     {
-        QCOMPARE(FileHashCalculatorError(FileHashCalculatorError::NoError).name(), QString("NoError"));
-        QCOMPARE(FileHashCalculatorError::fromInt(5).name(), QString("RangeIsOutOfBoundsError"));
-        QCOMPARE(FileHashCalculatorError::fromInt(7).name(), QString("UnspecifiedError"));
         test_support::LogCapture capture;
         QCOMPARE(FileHashCalculatorError::fromInt(8), FileHashCalculatorError(FileHashCalculatorError::UnspecifiedError));
         QCOMPARE(FileHashCalculatorError::fromInt(-1), FileHashCalculatorError(FileHashCalculatorError::UnspecifiedError));

@@ -238,6 +238,26 @@ private slots:
         QCOMPARE(iterator.next().filePath(), root);
     }
 
+    // Links to folders are listed, never entered: a link to the root and one
+    // beside it would otherwise walk an endless tree.
+    void fileTreeListsLinksWithoutEnteringThem()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("root"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/sub")));
+        QVERIFY(writeRaw(root + QStringLiteral("/sub/b.txt"), "b"));
+        QVERIFY(QFile::link(root, root + QStringLiteral("/sub/up")));
+        QVERIFY(QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/side")));
+        QVERIFY(QFile::link(root + QStringLiteral("/sub/b.txt"), root + QStringLiteral("/b-link.txt")));
+
+        FileTreeIterator iterator(root);
+        QStringList walked;
+        for (QFileInfo entry = iterator.next(); !entry.filePath().isEmpty() && walked.size() < 100; entry = iterator.next())
+            walked.append(QDir(root).relativeFilePath(entry.filePath()));
+        walked.sort();
+        QCOMPARE(walked, (QStringList{".", "b-link.txt", "side", "sub", "sub/b.txt", "sub/up"}));
+    }
+
     void fileTreeSkipsVanishedEntries()
     {
         QTemporaryDir dir;

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -221,6 +222,27 @@ private slots:
             tickAt(tick + 951);
             QCOMPARE(spy.count(), 2);
         }
+    }
+
+    // A deadline past the clock's end is clamped to it: no signed overflow,
+    // and the timer waits for ever.
+    void hugeIntervalNeverFires_data()
+    {
+        QTest::addColumn<qint64>("interval");
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+        QTest::newRow("just past the clock's end") << std::numeric_limits<qint64>::max() - 1000000 + 51;
+    }
+    void hugeIntervalNeverFires()
+    {
+        QFETCH(qint64, interval);
+        GreenTimer timer;
+        timer.setInterval(interval);
+        QSignalSpy spy(&timer, &GreenTimer::timeout);
+        timer.start();
+        tickAt(m_now + 100);
+        tickAt(std::numeric_limits<qint64>::max() - 1);
+        tickAt(std::numeric_limits<qint64>::max());
+        QCOMPARE(spy.count(), 0);
     }
 
     void realServiceTimerOnAWorkerThread()

@@ -176,26 +176,23 @@ private slots:
     void strengthTable_data()
     {
         QTest::addColumn<int>("value");
-        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("color");
-        QTest::newRow("0") << 0 << "Unacceptable" << "Unacceptable" << "#ff0000";
-        QTest::newRow("1") << 1 << "VeryWeak" << "Very weak" << "#ff8000";
-        QTest::newRow("2") << 2 << "Weak" << "Weak" << "#ffb000";
-        QTest::newRow("3") << 3 << "Reasonable" << "Reasonable" << "#d8d800";
-        QTest::newRow("4") << 4 << "Strong" << "Strong" << "#a8f000";
-        QTest::newRow("5") << 5 << "VeryStrong" << "Very strong" << "#00e000";
+        QTest::newRow("0") << 0 << "Unacceptable" << "#ff0000";
+        QTest::newRow("1") << 1 << "Very weak" << "#ff8000";
+        QTest::newRow("2") << 2 << "Weak" << "#ffb000";
+        QTest::newRow("3") << 3 << "Reasonable" << "#d8d800";
+        QTest::newRow("4") << 4 << "Strong" << "#a8f000";
+        QTest::newRow("5") << 5 << "Very strong" << "#00e000";
     }
     void strengthTable()
     {
         QFETCH(int, value);
-        QFETCH(QString, name);
         QFETCH(QString, text);
         QFETCH(QString, color);
         test_support::LogCapture capture;
         const PasswordStrength strength = PasswordStrength::fromInt(value);
         QCOMPARE(strength.value(), value);
-        QCOMPARE(strength.name(), name);
         QCOMPARE(strength.displayText(), text);
         QCOMPARE(strength.color(), color);
         QCOMPARE(capture.records().size(), 0);

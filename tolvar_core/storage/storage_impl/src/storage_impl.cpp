@@ -2,7 +2,6 @@
 
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
-#include "storage/storage_impl/src/impl/private_files.h"
 #include "storage/storage_impl/src/impl/room_dao_impl.h"
 #include "storage/storage_impl/src/impl/user_dao_impl.h"
 #include "storage/attachment_dao.h"
@@ -14,6 +13,7 @@
 #include "storage/user_picture_dao.h"
 #include "storage/user_to_room_relation_dao.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
+#include "vudov_core/file_util.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -80,18 +80,24 @@ bool StorageImpl::init(const QString &databaseFilePathName)
     m_databaseFilePathName = databaseFilePathName;
 
     const QString folder = QFileInfo(databaseFilePathName).absolutePath();
-    if (!storage_impl::makePrivateFolderChain(folder)) {
+    if (!FileUtil::makePrivateFolderChain(folder)) {
         qCritical() << "Cannot create folder:" << folder;
         return false;
     }
 
     *m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), databaseFilePathName);
     m_database->setDatabaseName(databaseFilePathName);
-    if (!storage_impl::makePrivateFile(databaseFilePathName) || !m_database->open()) {
+    if (!FileUtil::makePrivateFile(databaseFilePathName) || !m_database->open()) {
         qCritical() << "Cannot open database:" << databaseFilePathName;
         return false;
     }
 
+    // Qt's driver would wait 5 s for every lock.
+    const QString busyTimeout = QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs);
+    if (m_database->exec(busyTimeout).lastError().isValid()) {
+        qCritical() << "Failed:" << busyTimeout;
+        return false;
+    }
     if (m_database->exec(QStringLiteral("PRAGMA foreign_keys = ON")).lastError().isValid()) {
         qCritical() << "Failed: PRAGMA foreign_keys = ON";
         return false;

@@ -19,6 +19,11 @@ class RoomDaoImpl;
 // thread, one transaction per event-loop turn.
 class StorageImpl : public Storage {
 public:
+    // The connection waits at most this long for another connection's lock.
+    // A COMMIT refused meanwhile is left to the retry timer, so the main
+    // thread is never blocked for long by a backup or a shell.
+    static constexpr int BusyTimeoutMs = 5;
+
     explicit StorageImpl(QObject *parent = nullptr);
     // Commits what is pending and closes the connection.
     ~StorageImpl() override;
@@ -40,10 +45,12 @@ public:
     ServerPropertyDao *serverPropertyDao() override;
     const QString &databaseFilePathName() override;
 
-    // Event-loop turns whose COMMIT failed. Their writes are not in the file;
+    // Event-loop turns whose COMMIT failed or whose transaction SQLite rolled
+    // back after a failed statement. Their writes are not in the file;
     // a cache in front of this storage must drop what it holds of them.
     qint64 lostTurnCount() const;
-    // Called once for every such turn, after the rollback; not called for the
+    // Called once for every such turn, after the rollback (for a transaction
+    // SQLite rolled back, before the next write); not called for the
     // commit at destruction, when the owner of the handler is gone.
     void setLostTurnHandler(std::function<void()> handler);
 

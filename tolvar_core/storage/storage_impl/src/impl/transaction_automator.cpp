@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <QVariant>
 
@@ -24,8 +25,13 @@ bool isBusyError(const QSqlError &error)
 
 } // namespace
 
-storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database, int busyRetryIntervalMs)
-    : QObject(nullptr), m_database(database), m_timer(new QTimer(this)), m_busyRetryIntervalMs(busyRetryIntervalMs)
+storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database, int busyRetryIntervalMs,
+                                                        int longDeferralMs)
+    : QObject(nullptr),
+      m_database(database),
+      m_timer(new QTimer(this)),
+      m_busyRetryIntervalMs(busyRetryIntervalMs),
+      m_longDeferralMs(longDeferralMs)
 {
     m_timer->setSingleShot(true);
     m_timer->setInterval(0);
@@ -37,9 +43,15 @@ storage_impl::TransactionAutomator::~TransactionAutomator()
     if (!m_timer->isActive())
         return;
     m_timer->stop();
-    for (int attempt = 1; attempt <= FinalCommitAttempts; ++attempt) {
-        if (tryCommit(attempt == FinalCommitAttempts) != CommitOutcome::Busy)
+    // The connection does not wait for locks itself, so the pauses between
+    // tries are taken here, within the time limit of shutdown.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        const bool lastAttempt = elapsed.elapsed() + m_busyRetryIntervalMs >= FinalCommitTimeLimitMs;
+        if (tryCommit(lastAttempt) != CommitOutcome::Busy)
             break;
+        QThread::msleep(ulong(m_busyRetryIntervalMs));
     }
 }
 
@@ -50,9 +62,27 @@ bool storage_impl::TransactionAutomator::isTransactionOpen() const
 
 void storage_impl::TransactionAutomator::begin()
 {
-    if (m_timer->isActive())
-        return;
+    if (m_timer->isActive()) {
+        if (sqliteTransactionOpen()) {
+            ++m_pendingWriteCount;
+            return;
+        }
+        // SQLite rolled the whole transaction back after a failed statement.
+        // Reported now, before this write: run in autocommit mode it would be
+        // stored, and a report at COMMIT time would cover it too.
+        m_timer->stop();
+        qCritical() << "The transaction was rolled back by SQLite, the earlier writes of this event-loop turn are lost";
+        reportLostTurn();
+    }
+    openTransaction();
+}
+
+void storage_impl::TransactionAutomator::openTransaction()
+{
     m_timer->start(0);
+    m_pendingWriteCount = 1;
+    m_deferredSince.invalidate();
+    m_longDeferralLogged.invalidate();
     const QSqlError error = m_database->exec(QStringLiteral("BEGIN TRANSACTION")).lastError();
     if (error.isValid()) {
         // Without a transaction the writes of this turn run in autocommit mode;
@@ -66,8 +96,23 @@ void storage_impl::TransactionAutomator::commit()
 {
     // Busy: the writes are intact in the open transaction, and later writes
     // join it until the retry commits them all.
-    if (tryCommit(false) == CommitOutcome::Busy)
-        m_timer->start(m_busyRetryIntervalMs);
+    if (tryCommit(false) != CommitOutcome::Busy)
+        return;
+    if (!m_deferredSince.isValid())
+        m_deferredSince.start();
+    logLongDeferral();
+    m_timer->start(m_busyRetryIntervalMs);
+}
+
+void storage_impl::TransactionAutomator::logLongDeferral()
+{
+    const qint64 deferredMs = m_deferredSince.elapsed();
+    if (deferredMs < m_longDeferralMs
+        || (m_longDeferralLogged.isValid() && m_longDeferralLogged.elapsed() < m_longDeferralMs))
+        return;
+    m_longDeferralLogged.start();
+    qCritical().nospace() << "COMMIT deferred for " << deferredMs << " ms, the database is still busy; "
+                          << m_pendingWriteCount << " writes wait";
 }
 
 storage_impl::TransactionAutomator::CommitOutcome storage_impl::TransactionAutomator::tryCommit(bool lastAttempt)
@@ -88,10 +133,16 @@ storage_impl::TransactionAutomator::CommitOutcome storage_impl::TransactionAutom
         if (rollbackError.isValid())
             qCritical() << "ROLLBACK failed:" << sqlErrorText(rollbackError);
     }
+    reportLostTurn();
+    return CommitOutcome::Lost;
+}
+
+void storage_impl::TransactionAutomator::reportLostTurn()
+{
+    m_pendingWriteCount = 0;
     ++m_lostTurnCount;
     if (m_lostTurnHandler)
         m_lostTurnHandler();
-    return CommitOutcome::Lost;
 }
 
 bool storage_impl::TransactionAutomator::sqliteTransactionOpen() const

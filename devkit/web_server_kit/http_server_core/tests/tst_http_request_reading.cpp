@@ -1,0 +1,383 @@
+#include "http_read_harness.h"
+#include "http_server_core/impl/http_part_data_buffer.h"
+#include "test_support/log_capture.h"
+#include "test_support/test_registry.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+
+using http_server_core_impl::HttpReadLimits;
+
+namespace {
+
+QByteArray multipartRequest(const QByteArray &body, qint64 declaredLength, const QByteArray &contentType)
+{
+    return "POST /up HTTP/1.1\r\nContent-Type: " + contentType + "\r\nContent-Length: "
+           + QByteArray::number(declaredLength) + "\r\n\r\n" + body;
+}
+
+QByteArray multipartRequest(const QByteArray &body)
+{
+    return multipartRequest(body, body.size(), "multipart/form-data; boundary=b");
+}
+
+const QByteArray TwoParts = "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a b.txt\"\r\n"
+                            "Content-Type: text/plain\r\n\r\nhello\r\n"
+                            "--b\r\nContent-Disposition: form-data; name=\"e\"\r\n\r\n\r\n--b--\r\n";
+
+QByteArray multipartSummaryHeaders(qint64 length)
+{
+    return "h:Content-Type=multipart/form-data; boundary=b h:Content-Length=" + QByteArray::number(length);
+}
+
+QByteArray partOfSize(const QByteArray &name, qint64 size)
+{
+    return "--b\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + QByteArray(int(size), 'x')
+           + "\r\n";
+}
+
+QByteArray requestLineOfLength(int length)
+{
+    const QByteArray start = "GET /";
+    const QByteArray end = " HTTP/1.1";
+    return start + QByteArray(length - start.size() - end.size(), 'a') + end + "\r\n\r\n";
+}
+
+QByteArray headersOfCount(int count)
+{
+    QByteArray request = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < count; ++i)
+        request += "X-" + QByteArray::number(i) + ": v\r\n";
+    return request + "\r\n";
+}
+
+// The request over a real connection on 127.0.0.1, the reader on the
+// accepted socket.
+QString readOverLoopback(const QByteArray &request)
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return QStringLiteral("no listener");
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    if (!client.waitForConnected(5000) || !server.waitForNewConnection(5000))
+        return QStringLiteral("no connection");
+    std::unique_ptr<QTcpSocket> accepted(server.nextPendingConnection());
+    HttpReadHarness harness(accepted.get());
+    client.write(request);
+    client.flush();
+    for (int i = 0; i < 500 && harness.outcome() == QLatin1String("waiting"); ++i)
+        QTest::qWait(10);
+    return harness.outcome();
+}
+
+} // namespace
+
+class HttpRequestReadingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void requests_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("get, path kept escaped") << QByteArray("GET /a/b%20c HTTP/1.1\r\nHost: x\r\n\r\n")
+                                                << "Get /a/b%20c h:Host=x";
+        QTest::newRow("method in any case") << QByteArray("pAtCh /p HTTP/1.1\r\nContent-Length: 2\r\n\r\nok")
+                                            << "Patch /p h:Content-Length=2 body:ok";
+        QTest::newRow("no space after the colon") << QByteArray("GET / HTTP/1.1\r\nHost:abc \r\n\r\n")
+                                                  << "Get / h:Host=bc ";
+        QTest::newRow("bare line feeds") << QByteArray("GET /x HTTP/1.1\nA: b\n\n") << "Get /x h:A=";
+        QTest::newRow("post without length") << QByteArray("POST / HTTP/1.1\r\n\r\n") << "Post /";
+        QTest::newRow("post with a length that is no number")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\n") << "Post / h:Content-Length=ten";
+        QTest::newRow("post with length 0") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n")
+                                            << "Post / h:Content-Length=0";
+        QTest::newRow("empty lines before the request line") << QByteArray("\r\n\r\nGET / HTTP/1.1\r\n\r\n")
+                                                             << "Get /";
+        QTest::newRow("query with plus and %2B") << QByteArray("GET /s?a=1+2&b=%2B HTTP/1.1\r\n\r\n")
+                                                 << "Get /s q:a=1 2 q:b=+";
+        QTest::newRow("query outside Latin-1") << QByteArray("GET /s?k=%E2%82%AC\xE2\x82\xAC HTTP/1.1\r\n\r\n")
+                                               << QString::fromUtf8("Get /s q:k=€?");
+        QTest::newRow("second question mark") << QByteArray("GET /s?a=1?b=2 HTTP/1.1\r\n\r\n") << "Get /s q:a=1";
+        QTest::newRow("query pieces empty, bare, trailing =")
+            << QByteArray("GET /s?a=1&&b&c=&d=1=2 HTTP/1.1\r\n\r\n") << "Get /s q:a=1 q:c=";
+        QTest::newRow("cookie with = in its value")
+            << QByteArray("GET / HTTP/1.1\r\nCookie: sid=c2VjcmV0=; x = 1 ;;\r\n\r\n")
+            << "Get / c:x=1 h:Cookie=sid=c2VjcmV0=; x = 1 ;;";
+        QTest::newRow("multipart, quoted disposition, empty part")
+            << multipartRequest(TwoParts)
+            << QString("Post /up " + multipartSummaryHeaders(TwoParts.size())
+                       + " part:name=f,filename=a b.txt:hello part:name=e:");
+        QTest::newRow("multipart closing without line end")
+            << multipartRequest(partOfSize("p", 3) + "--b--")
+            << QString("Post /up " + multipartSummaryHeaders(partOfSize("p", 3).size() + 5) + " part:name=p:xxx");
+        QTest::newRow("request line of 64 KiB") << requestLineOfLength(64 * 1024)
+                                               << QString("Get /" + QByteArray(64 * 1024 - 14, 'a'));
+        QTest::newRow("100 headers") << headersOfCount(100) << "";
+    }
+
+    void requests()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, expected);
+        const QString outcome = readArrivals({request});
+        if (expected.isEmpty())
+            QVERIFY2(outcome.startsWith(QLatin1String("Get /")), qPrintable(outcome.left(200)));
+        else
+            QCOMPARE(outcome, expected);
+        QCOMPARE(readOverLoopback(request), outcome);
+    }
+
+    void anySplitGivesTheSameRequest_data() { requests_data(); }
+
+    void anySplitGivesTheSameRequest()
+    {
+        QFETCH(QByteArray, request);
+        const QString whole = readArrivals({request});
+        // Every byte boundary of the short rows; 64 spread over the long ones.
+        const int step = request.size() > 4096 ? request.size() / 64 : 1;
+        for (int cut = 1; cut < request.size(); cut += step)
+            QCOMPARE(readArrivals({request.left(cut), request.mid(cut)}), whole);
+    }
+
+    void threeWaySplitOfAMultipartBody()
+    {
+        const QByteArray request = multipartRequest(TwoParts);
+        const QString whole = readArrivals({request});
+        for (int first = 1; first < request.size(); first += 3) {
+            for (int second = first + 1; second < request.size(); second += 2)
+                QCOMPARE(readArrivals({request.left(first), request.mid(first, second - first), request.mid(second)}),
+                         whole);
+        }
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("two request-line fields") << QByteArray("GET /\r\n\r\n") << 400;
+        QTest::newRow("four request-line fields") << QByteArray("GET  / HTTP/1.1\r\n\r\n") << 400;
+        QTest::newRow("unknown method") << QByteArray("FETCH / HTTP/1.1\r\n\r\n") << 400;
+        QTest::newRow("header without colon") << QByteArray("GET / HTTP/1.1\r\nBad\r\n\r\n") << 400;
+        QTest::newRow("negative length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n") << 400;
+        QTest::newRow("plain body of 52,428,801 bytes")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 52428801\r\n\r\n") << 413;
+        QTest::newRow("multipart without boundary")
+            << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data") << 400;
+        QTest::newRow("quoted boundary")
+            << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data; boundary=\"b\"") << 400;
+        QTest::newRow("preamble") << multipartRequest("preamble\r\n" + TwoParts) << 400;
+        QTest::newRow("bytes after the declared length")
+            << multipartRequest(TwoParts, TwoParts.size() - 12, "multipart/form-data; boundary=b") << 400;
+        QTest::newRow("body ends before its closing delimiter")
+            << multipartRequest(partOfSize("p", 10)) << 400;
+        QTest::newRow("part header without colon") << multipartRequest("--b\r\nno colon\r\n\r\n\r\n--b--") << 400;
+        QTest::newRow("multipart length of 2^31")
+            << multipartRequest(TwoParts, qint64(1) << 31, "multipart/form-data; boundary=b") << 413;
+        QTest::newRow("request line of 64 KiB + 1") << requestLineOfLength(64 * 1024 + 1) << 414;
+        QTest::newRow("64 KiB without a line feed") << QByteArray(64 * 1024 + 2, 'G') << 414;
+        QTest::newRow("header line of 64 KiB + 1")
+            << QByteArray("GET / HTTP/1.1\r\nX: " + QByteArray(64 * 1024 - 2, 'v') + "\r\n\r\n") << 431;
+        QTest::newRow("101 headers") << headersOfCount(101) << 431;
+        QTest::newRow("part header line of 64 KiB + 1")
+            << multipartRequest("--b\r\nX: " + QByteArray(64 * 1024, 'v') + "\r\n\r\n\r\n--b--") << 413;
+    }
+
+    void refusals()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QCOMPARE(readArrivals({request}), QStringLiteral("refused %1").arg(status));
+    }
+
+    void getLeavesItsBodyInTheSocket()
+    {
+        ArrivalDevice device;
+        HttpReadHarness harness(&device);
+        device.push("GET / HTTP/1.1\r\nContent-Length: 4\r\n\r\nbody");
+        QCOMPARE(harness.outcome(), QStringLiteral("Get / h:Content-Length=4"));
+        QCOMPARE(device.bytesAvailable(), qint64(4));
+        // While a request awaits its reply, new input is not read.
+        device.push("GET /next HTTP/1.1\r\n\r\n");
+        QCOMPARE(harness.requests.size(), size_t(1));
+    }
+
+    void plainBodyAtTheLimitIsRead()
+    {
+        const QByteArray head = "POST / HTTP/1.1\r\nContent-Length: 52428800\r\n\r\n";
+        ArrivalDevice device;
+        HttpReadHarness harness(&device);
+        device.push(head);
+        QCOMPARE(harness.outcome(), QStringLiteral("waiting"));
+        device.push(QByteArray(52428800, 'b'));
+        QCOMPARE(harness.requests.size(), size_t(1));
+        QCOMPARE(harness.requests.front()->messageBody().size(), 52428800);
+    }
+
+    void aRequestAfterAMultipartBodyParses()
+    {
+        ArrivalDevice device;
+        HttpReadHarness harness(&device);
+        device.push(multipartRequest(TwoParts) + "GET /next HTTP/1.1\r\n\r\n");
+        QCOMPARE(harness.requests.size(), size_t(1));
+        harness.reader.reset();
+        QTRY_COMPARE(harness.requests.size(), size_t(2));
+        QCOMPARE(harness.outcome(), QStringLiteral("Get /next"));
+    }
+
+    void partsStayInMemoryUpToTheThreshold_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("inFile");
+        QTest::newRow("1,048,576 bytes") << qint64(1048576) << false;
+        QTest::newRow("1,048,577 bytes") << qint64(1048577) << true;
+        QTest::newRow("empty") << qint64(0) << false;
+    }
+
+    void partsStayInMemoryUpToTheThreshold()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, inFile);
+        ArrivalDevice device;
+        QString fileName;
+        {
+            HttpReadHarness harness(&device);
+            device.push(multipartRequest(partOfSize("p", size) + "--b--"));
+            QCOMPARE(harness.requests.size(), size_t(1));
+            const HttpPartContent content = harness.requests.front()->multipartBody().parts().first().content();
+            QCOMPARE(content.size(), qint32(size));
+            QCOMPARE(content.isEmpty(), size == 0);
+            auto *file = qobject_cast<QTemporaryFile *>(content.device());
+            QCOMPARE(file != nullptr, inFile);
+            QCOMPARE(qobject_cast<QBuffer *>(content.device()) != nullptr, !inFile);
+            if (file != nullptr) {
+                fileName = file->fileName();
+                QVERIFY(QFile::exists(fileName));
+                QCOMPARE(QFile::permissions(fileName) & 0x0077, QFile::Permissions());
+                QCOMPARE(content.readAll(), QByteArray(int(size), 'x'));
+            }
+        }
+        if (inFile)
+            QVERIFY(!QFile::exists(fileName));
+        QCOMPARE(http_server_core_impl::spilledBytesInFlight(), qint64(0));
+    }
+
+    void partsAfterTheRequestsMemoryShareGoToFiles()
+    {
+        QByteArray body;
+        for (int i = 0; i < 12; ++i)
+            body += partOfSize("p" + QByteArray::number(i), 1048576);
+        ArrivalDevice device;
+        HttpReadHarness harness(&device);
+        device.push(multipartRequest(body + "--b--"));
+        QCOMPARE(harness.requests.size(), size_t(1));
+        const QList<HttpMultipartPart> parts = harness.requests.front()->multipartBody().parts();
+        QCOMPARE(parts.size(), 12);
+        for (int i = 0; i < parts.size(); ++i) {
+            QCOMPARE(qobject_cast<QTemporaryFile *>(parts.at(i).content().device()) != nullptr, i >= 8);
+            QCOMPARE(parts.at(i).content().size(), 1048576);
+        }
+    }
+
+    void partsThatCannotBeStoredRefuseTheRequest_data()
+    {
+        QTest::addColumn<bool>("unwritableFolder");
+        QTest::addColumn<int>("status");
+        QTest::newRow("temporary folder is a file") << true << 500;
+        QTest::newRow("disk cap across requests") << false << 503;
+    }
+
+    void partsThatCannotBeStoredRefuseTheRequest()
+    {
+        QFETCH(bool, unwritableFolder);
+        QFETCH(int, status);
+        HttpReadLimits limits;
+        limits.partMemoryThresholdBytes = 4;
+        limits.spillCapBytes = unwritableFolder ? limits.spillCapBytes : 30;
+        QTemporaryFile notAFolder;
+        QVERIFY(notAFolder.open());
+        const QByteArray previous = qgetenv("TMPDIR");
+        if (unwritableFolder)
+            qputenv("TMPDIR", QFile::encodeName(notAFolder.fileName()));
+        // The first part fits the cap, the second would pass it.
+        const QString outcome =
+            readArrivals({multipartRequest(partOfSize("a", 20) + partOfSize("b", 20) + "--b--")}, limits);
+        qputenv("TMPDIR", previous);
+        QCOMPARE(outcome, QStringLiteral("refused %1").arg(status));
+        QCOMPARE(http_server_core_impl::spilledBytesInFlight(), qint64(0));
+    }
+
+    void cookieValuesStayOutOfTheLog()
+    {
+        test_support::LogCapture log;
+        QCOMPARE(readArrivals({"GET / HTTP/1.1\r\nCookie: sid=c2VjcmV0=; t=a=b\r\n\r\n"}), QStringLiteral("Get / h:Cookie=sid=c2VjcmV0=; t=a=b"));
+        QCOMPARE(log.matching(QStringLiteral("Invalid cookie format:")).size(), 2);
+        QVERIFY(!log.anyContains(QStringLiteral("c2VjcmV0")));
+        QVERIFY(!log.anyContains(QStringLiteral("a=b")));
+        QVERIFY(log.matching(QStringLiteral("Invalid cookie format:")).first().message.contains(QStringLiteral("sid")));
+    }
+
+    void cookiesAndHeadersAreLookedUp()
+    {
+        HttpCookieList cookies;
+        cookies << HttpCookie(QStringLiteral("Sid"), QStringLiteral("1"));
+        QVERIFY(cookies.value(QStringLiteral("sid")).isNull());
+        QCOMPARE(cookies.value(QStringLiteral("Sid")).value(), QStringLiteral("1"));
+        HttpHeaderList headers;
+        headers.add(QStringLiteral("X-A"), QStringLiteral("1"));
+        headers.add(QStringLiteral("Y"), QStringLiteral("2"));
+        headers.add(QStringLiteral("x-a"), QStringLiteral("3"));
+        QCOMPARE(headers.value(QStringLiteral("X-a")), QStringLiteral("1"));
+        headers.set(QStringLiteral("X-A"), QStringLiteral("4"));
+        QCOMPARE(headers.toByteArray(), QByteArray("Y: 2\r\nX-A: 4\r\n"));
+        QVERIFY(headers.value(QStringLiteral("none")).isNull());
+    }
+
+    void setCookieValue_data()
+    {
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<bool>("everything");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("session cookie") << false << false << "SessionId=abc;Path=/;HttpOnly;";
+        QTest::newRow("session cookie over TLS") << true << false << "SessionId=abc;Path=/;Secure;HttpOnly;";
+        QTest::newRow("every field") << true << true
+                                     << "SessionId=abc;Path=/;Expires=Sat, 02 Jan 2027 03:04:05 GMT;"
+                                        "Domain=example.test;Max-Age=60;Secure;HttpOnly;";
+    }
+
+    void setCookieValue()
+    {
+        QFETCH(bool, secure);
+        QFETCH(bool, everything);
+        QFETCH(QString, expected);
+        HttpCookie cookie(QStringLiteral("SessionId"), QStringLiteral("abc"));
+        cookie.setPath(QStringLiteral("/"));
+        cookie.setSecure(secure);
+        cookie.setHttpOnly(true);
+        if (everything) {
+            cookie.setExpires(QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5), Qt::UTC));
+            cookie.setDomain(QStringLiteral("example.test"));
+            cookie.setMaxAge(60);
+        }
+        QCOMPARE(cookie.toHeaderValue(), expected);
+        QVERIFY(HttpCookie().toHeaderValue().isEmpty());
+    }
+
+    void methodNames()
+    {
+        HttpMethod method;
+        QVERIFY(HttpMethod::fromString(QStringLiteral("oPtIoNs"), &method));
+        QCOMPARE(method.name(), QStringLiteral("Options"));
+        QVERIFY(!HttpMethod::fromString(QStringLiteral("GETS"), &method));
+        QCOMPARE(method, HttpMethod(HttpMethod::Options));
+    }
+};
+
+TOLVAR_TEST_CLASS(HttpRequestReadingTest)
+#include "tst_http_request_reading.moc"
