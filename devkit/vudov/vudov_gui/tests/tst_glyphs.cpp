@@ -8,6 +8,7 @@
 #include "vudov_gui/svg_icon.h"
 
 #include <QDir>
+#include <QResource>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +46,8 @@ private slots:
         QCOMPARE(files.size(), 138);
         for (const QString &file : files) {
             QVERIFY2(file.endsWith(QLatin1String(".svg")), qPrintable(file));
+            // Stored as they are: each is parsed straight from the resource.
+            QCOMPARE(QResource(Glyphs::resourceFolder() + file).compressionAlgorithm(), QResource::NoCompression);
             const SvgIcon icon = Glyphs::load(file.chopped(4));
             QVERIFY2(!icon.isNull(), qPrintable(file));
             QCOMPARE(viewBoxOf(icon.data()), QStringLiteral("0 0 16 16"));
