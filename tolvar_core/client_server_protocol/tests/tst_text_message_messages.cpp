@@ -11,8 +11,6 @@
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSet>
 #include <QTest>
 
