@@ -9,7 +9,8 @@ class RemoveUserFromPublicRoomRequest : public Request {
 #define REMOVE_USER_FROM_PUBLIC_ROOM_REQUEST_FIELDS(F) \
     F(userId, "m_userId", wire::Int64) \
     F(roomId, "m_roomId", wire::Int64)
-    TOLVAR_REQUEST(RemoveUserFromPublicRoomRequest, REMOVE_USER_FROM_PUBLIC_ROOM_REQUEST_FIELDS, MessageOption::NoRequestIdInText)
+    TOLVAR_REQUEST(RemoveUserFromPublicRoomRequest, REMOVE_USER_FROM_PUBLIC_ROOM_REQUEST_FIELDS,
+                   MessageOption::NoRequestIdInText)
 };
 
 class RemoveUserFromPublicRoomResponse : public Response {

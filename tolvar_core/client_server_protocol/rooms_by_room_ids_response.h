@@ -10,11 +10,12 @@ namespace client_server_protocol {
 // their memberships. Its outcome travels in its lists: no error element on
 // the wire.
 class RoomsByRoomIdsResponse : public Response {
-#define ROOMS_BY_ROOM_IDS_RESPONSE_FIELDS(F)                                                    \
+#define ROOMS_BY_ROOM_IDS_RESPONSE_FIELDS(F) \
     F(rooms, "m_rooms.toString()", wire::Entity<RoomList, client_server_protocol_impl::RoomSerializer>) \
-    F(userToRoomRelations, "m_userToRoomRelations.toString()",                                 \
+    F(userToRoomRelations, "m_userToRoomRelations.toString()", \
       wire::Entity<UserToRoomRelationList, client_server_protocol_impl::NetworkMessageUtil>)
-    TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(RoomsByRoomIdsResponse, ROOMS_BY_ROOM_IDS_RESPONSE_FIELDS, MessageOption::None)
+    TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(RoomsByRoomIdsResponse, ROOMS_BY_ROOM_IDS_RESPONSE_FIELDS,
+                                          MessageOption::None)
 };
 
 } // namespace client_server_protocol

@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // always shows "isNull()".
 class TextMessagePagesRequest : public Request {
 #define TEXT_MESSAGE_PAGES_REQUEST_FIELDS(F) \
-    F(roomId, "m_roomId", wire::Int64)       \
+    F(roomId, "m_roomId", wire::Int64) \
     F(textMessagesPerPage, "m_textMessagesPerPage", wire::Optional<wire::Int32, wire::IfCountIs<3>, wire::Fixed<10>>)
     TOLVAR_REQUEST(TextMessagePagesRequest, TEXT_MESSAGE_PAGES_REQUEST_FIELDS, MessageOption::IsNullCallInText)
 };

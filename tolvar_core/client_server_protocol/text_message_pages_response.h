@@ -10,7 +10,8 @@ namespace client_server_protocol {
 class TextMessagePagesResponse : public Response {
 #define TEXT_MESSAGE_PAGES_RESPONSE_FIELDS(F) \
     TOLVAR_ENTITY_PAGES_RESPONSE_FIELDS(F, textMessagePages, "m_textMessagePages")
-    TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(TextMessagePagesResponse, TEXT_MESSAGE_PAGES_RESPONSE_FIELDS, MessageOption::None)
+    TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(TextMessagePagesResponse, TEXT_MESSAGE_PAGES_RESPONSE_FIELDS,
+                                          MessageOption::None)
 };
 
 } // namespace client_server_protocol

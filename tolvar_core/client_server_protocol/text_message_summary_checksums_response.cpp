@@ -25,8 +25,8 @@ QString summaryChecksumsText(const client_server_protocol::Response &response,
     for (auto it = roomIdToChecksumMap.cbegin(); it != roomIdToChecksumMap.cend(); ++it)
         entries << QString::number(it.key()) + QLatin1Char(':') + QString::fromLatin1(it.value().toHex());
     return head + QLatin1String("m_requestId=") + QString::number(response.requestId()) + QLatin1String(", m_error=")
-           + response.error().toString() + QLatin1String(", m_roomIdToChecksumMap{")
-           + entries.join(QLatin1String(", ")) + QLatin1String("}]");
+           + response.error().toString() + QLatin1String(", m_roomIdToChecksumMap{") + entries.join(QLatin1String(", "))
+           + QLatin1String("}]");
 }
 
 } // namespace client_server_protocol_impl

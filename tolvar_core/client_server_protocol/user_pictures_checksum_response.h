@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // requester, and of all users (absent in older answers: then empty). No
 // error element on the wire.
 class UserPicturesChecksumResponse : public Response {
-#define USER_PICTURES_CHECKSUM_RESPONSE_FIELDS(F)                                             \
+#define USER_PICTURES_CHECKSUM_RESPONSE_FIELDS(F) \
     F(byMutualRoomsUserPicturesChecksum, "m_byMutualRoomsUserPicturesChecksum", wire::ByteArray) \
     F(allUserPicturesChecksum, "m_allUserPicturesChecksum", wire::Optional<wire::ByteArray>)
     TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(UserPicturesChecksumResponse, USER_PICTURES_CHECKSUM_RESPONSE_FIELDS,

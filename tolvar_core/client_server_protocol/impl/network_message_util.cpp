@@ -237,8 +237,8 @@ bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, UsersToRoomsChar
     if (!fromByteArray(userPairs, &userIdToLastModified) || !fromByteArray(roomPairs, &roomIdToLastModified)
         || !fromByteArray(relationListBytes, &relations))
         return wrongArgs(args, TOLVAR_CALLER_LOG);
-    *out = UsersToRoomsChart(targetUserId, userIdToLastModified, roomIdToLastModified,
-                             UserToRoomRelationMap(relations));
+    *out =
+        UsersToRoomsChart(targetUserId, userIdToLastModified, roomIdToLastModified, UserToRoomRelationMap(relations));
     return true;
 }
 

@@ -55,7 +55,8 @@ QString textOf(const UserToRoomRelationList &relations)
 
 QString textOf(const UserToRoomRelation &relation)
 {
-    return QLatin1String(relation.isNull() ? "null=true " : "null=false ") + UserToRoomRelationList({relation}).toString();
+    return QLatin1String(relation.isNull() ? "null=true " : "null=false ")
+           + UserToRoomRelationList({relation}).toString();
 }
 
 // The chart's own text gives only sizes.
@@ -200,43 +201,51 @@ private slots:
         QTest::addColumn<QStringList>("lines");
 
         const QByteArray checksum3 = QByteArray::fromHex("a1b2");
-        QTest::newRow("id to bytes")
-            << "IdToBytes" << QByteArray(Elements().int64(3).bytes(checksum3).int64(5).bytes(QByteArray()))
-            << "IdToBytes[3:a1b2, 5:]" << true << QStringList();
+        QTest::newRow("id to bytes") << "IdToBytes"
+                                     << QByteArray(Elements().int64(3).bytes(checksum3).int64(5).bytes(QByteArray()))
+                                     << "IdToBytes[3:a1b2, 5:]" << true << QStringList();
         QTest::newRow("id to bytes: a key again replaces")
             << "IdToBytes" << QByteArray(Elements().int64(5).bytes("a").int64(3).bytes("b").int64(5).bytes("c"))
             << "IdToBytes[3:62, 5:63]" << false << QStringList();
 
-        QTest::newRow("id to id: 32 bytes")
-            << "IdToId" << QByteArray::fromHex("0300000000000000" "e803000000000000"
-                                               "0001000000000000" "ffffffffffffffff")
-            << "EntityIdToLastModifiedMap[3:1000, 256:-1]" << true << QStringList();
+        QTest::newRow("id to id: 32 bytes") << "IdToId"
+                                            << QByteArray::fromHex("0300000000000000"
+                                                                   "e803000000000000"
+                                                                   "0001000000000000"
+                                                                   "ffffffffffffffff")
+                                            << "EntityIdToLastModifiedMap[3:1000, 256:-1]" << true << QStringList();
         QTest::newRow("id to id: a key twice keeps the first record")
             << "IdToId" << idToIdRecords({{9, 1}, {4, 2}, {9, 3}}) << "EntityIdToLastModifiedMap[4:2, 9:1]" << false
             << QStringList();
         QTest::newRow("id to id: descending records")
-            << "IdToId" << idToIdRecords({{30, 3}, {20, 2}, {10, 1}})
-            << "EntityIdToLastModifiedMap[10:1, 20:2, 30:3]" << false << QStringList();
-
-        QTest::newRow("presence: 17 bytes")
-            << "Presence" << QByteArray::fromHex("2a00000000000000" "02" "0b00000000000000") << "Presence[42:Available]"
+            << "IdToId" << idToIdRecords({{30, 3}, {20, 2}, {10, 1}}) << "EntityIdToLastModifiedMap[10:1, 20:2, 30:3]"
             << false << QStringList();
-        QTest::newRow("presence: 18 bytes")
-            << "Presence" << QByteArray::fromHex("0300000000000000" "07" "2a00000000000000" "05")
-            << "Presence[3:BusyMeeting, 42:BusyWorking]" << true << QStringList();
+
+        QTest::newRow("presence: 17 bytes") << "Presence"
+                                            << QByteArray::fromHex("2a00000000000000"
+                                                                   "02"
+                                                                   "0b00000000000000")
+                                            << "Presence[42:Available]" << false << QStringList();
+        QTest::newRow("presence: 18 bytes") << "Presence"
+                                            << QByteArray::fromHex("0300000000000000"
+                                                                   "07"
+                                                                   "2a00000000000000"
+                                                                   "05")
+                                            << "Presence[3:BusyMeeting, 42:BusyWorking]" << true << QStringList();
         QTest::newRow("presence: status 4")
-            << "Presence" << QByteArray::fromHex("2a00000000000000" "04") << "Presence[42:Undefined]" << false
-            << QStringList {"Unexpected intValue: 4"};
-        QTest::newRow("presence: 8 bytes") << "Presence" << QByteArray(8, '\x01') << "Presence[]" << false
-                                           << QStringList();
+            << "Presence"
+            << QByteArray::fromHex("2a00000000000000"
+                                   "04")
+            << "Presence[42:Undefined]" << false << QStringList {"Unexpected intValue: 4"};
+        QTest::newRow("presence: 8 bytes")
+            << "Presence" << QByteArray(8, '\x01') << "Presence[]" << false << QStringList();
 
         const QByteArray page = samples::pageForm(1, 10, QByteArray::fromHex("0f0e"));
         QTest::newRow("page: a fourth element is ignored")
             << "Page" << QByteArray(Elements().int64(1).int64(10).bytes(QByteArray::fromHex("0f0e")).int32(4))
             << "EntityPageList[{1-10:0f0e}]" << false << QStringList();
-        QTest::newRow("page list")
-            << "PageList" << samples::listForm({page, samples::pageForm(11, 11, QByteArray())})
-            << "EntityPageList[{1-10:0f0e}, {11-11:}]" << true << QStringList();
+        QTest::newRow("page list") << "PageList" << samples::listForm({page, samples::pageForm(11, 11, QByteArray())})
+                                   << "EntityPageList[{1-10:0f0e}, {11-11:}]" << true << QStringList();
 
         const UserToRoomRelation relation = samples::relation(42, 7);
         QTest::newRow("relation") << "Relation" << samples::relationForm(relation)
@@ -246,20 +255,19 @@ private slots:
         QTest::newRow("relation list")
             << "RelationList"
             << samples::listForm({samples::relationForm(relation), samples::relationForm(UserToRoomRelation())})
-            << UserToRoomRelationList({relation, UserToRoomRelation(0, 0, UserToRoomRelationProperties())})
-                   .toString()
+            << UserToRoomRelationList({relation, UserToRoomRelation(0, 0, UserToRoomRelationProperties())}).toString()
             << true << QStringList();
 
         const UsersToRoomsChart chart = sampleChart();
-        QTest::newRow("chart")
-            << "Chart"
-            << QByteArray(Elements()
-                              .int64(41)
-                              .bytes(idToIdRecords({{41, 1000}, {42, 2000}}))
-                              .bytes(idToIdRecords({{7, 3000}}))
-                              .bytes(samples::listForm({samples::relationForm(samples::relation(41, 7)),
-                                                        samples::relationForm(samples::relation(42, 7))})))
-            << textOf(chart) << true << QStringList();
+        QTest::newRow("chart") << "Chart"
+                               << QByteArray(
+                                      Elements()
+                                          .int64(41)
+                                          .bytes(idToIdRecords({{41, 1000}, {42, 2000}}))
+                                          .bytes(idToIdRecords({{7, 3000}}))
+                                          .bytes(samples::listForm({samples::relationForm(samples::relation(41, 7)),
+                                                                    samples::relationForm(samples::relation(42, 7))})))
+                               << textOf(chart) << true << QStringList();
     }
     void layouts()
     {
@@ -311,12 +319,17 @@ private slots:
         IdToBytesMap map;
         map.insert(5, QByteArray::fromHex("05"));
         map.insert(3, QByteArray::fromHex("03"));
-        QCOMPARE(NetworkMessageUtil::toByteArray(map),
-                 QByteArray(Elements().int64(3).bytes(QByteArray::fromHex("03")).int64(5).bytes(QByteArray::fromHex("05"))));
+        QCOMPARE(
+            NetworkMessageUtil::toByteArray(map),
+            QByteArray(Elements().int64(3).bytes(QByteArray::fromHex("03")).int64(5).bytes(QByteArray::fromHex("05"))));
         QCOMPARE(NetworkMessageUtil::toByteArray(EntityIdToLastModifiedMap({{20, 2}, {10, 1}})),
                  idToIdRecords({{10, 1}, {20, 2}}));
-        QCOMPARE(NetworkMessageUtil::toByteArray(PresenceMap {{9, PresenceStatus::Sleeping}, {-1, PresenceStatus::Offline}}),
-                 QByteArray::fromHex("ffffffffffffffff" "01" "0900000000000000" "06"));
+        QCOMPARE(
+            NetworkMessageUtil::toByteArray(PresenceMap {{9, PresenceStatus::Sleeping}, {-1, PresenceStatus::Offline}}),
+            QByteArray::fromHex("ffffffffffffffff"
+                                "01"
+                                "0900000000000000"
+                                "06"));
         const EntityPageList pages({EntityPage(11, 20, QByteArray("b")), EntityPage(1, 10, QByteArray("a"))});
         QCOMPARE(NetworkMessageUtil::toByteArray(pages),
                  samples::listForm({samples::pageForm(11, 20, "b"), samples::pageForm(1, 10, "a")}));
@@ -330,8 +343,9 @@ private slots:
         QTest::addColumn<QStringList>("functions");
 
         const QList<QPair<const char *, QString>> readers = {
-            {"IdToBytes", IdToBytesReader}, {"Page", PageReader},   {"PageList", PageListReader},
-            {"Relation", RelationReader},   {"RelationList", RelationListReader}, {"Chart", ChartReader}};
+            {"IdToBytes", IdToBytesReader},       {"Page", PageReader},
+            {"PageList", PageListReader},         {"Relation", RelationReader},
+            {"RelationList", RelationListReader}, {"Chart", ChartReader}};
         for (const auto &reader : readers)
             QTest::addRow("%s: not an element list", reader.first)
                 << reader.first << NotAList << QStringList {CannotCreateArgs} << QStringList {reader.second};
@@ -341,8 +355,7 @@ private slots:
             << "IdToBytes" << three << QStringList {wrongArgs(three)} << QStringList {IdToBytesReader};
         const QByteArray stringValue = Elements().int64(3).string(QStringLiteral("a"));
         QTest::newRow("id to bytes: String value")
-            << "IdToBytes" << stringValue << QStringList {wrongArgs(stringValue)}
-            << QStringList {IdToBytesArgsReader};
+            << "IdToBytes" << stringValue << QStringList {wrongArgs(stringValue)} << QStringList {IdToBytesArgsReader};
 
         for (const int length : {8, 24, 40})
             QTest::addRow("id to id: %d bytes", length)
@@ -374,7 +387,8 @@ private slots:
         QTest::newRow("chart: relations not a list")
             << "Chart" << notAListRelations << QStringList {CannotCreateArgs, wrongArgs(notAListRelations)}
             << QStringList {RelationListReader, ChartReader};
-        const QByteArray badRoomPairs = Elements().int64(41).bytes(records).bytes(QByteArray(8, 'x')).bytes(QByteArray());
+        const QByteArray badRoomPairs =
+            Elements().int64(41).bytes(records).bytes(QByteArray(8, 'x')).bytes(QByteArray());
         QTest::newRow("chart: 8-byte room pairs")
             << "Chart" << badRoomPairs
             << QStringList {QStringLiteral("Invalid byteArray.length(): 8"), wrongArgs(badRoomPairs)}
