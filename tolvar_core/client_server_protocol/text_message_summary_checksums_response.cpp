@@ -3,14 +3,7 @@
 #include <QStringList>
 
 namespace client_server_protocol {
-TOLVAR_DEFINE_MESSAGE_FROM_ARGS(TextMessageSummaryChecksumsResponse)
-TOLVAR_DEFINE_MESSAGE_TO_ARGS(TextMessageSummaryChecksumsResponse)
-TOLVAR_DEFINE_MESSAGE_CLONE(TextMessageSummaryChecksumsResponse)
-
-QString TextMessageSummaryChecksumsResponse::toString() const
-{
-    return client_server_protocol_impl::summaryChecksumsText(*this, m_roomIdToChecksumMap);
-}
+TOLVAR_DEFINE_SUMMARY_CHECKSUMS_RESPONSE(TextMessageSummaryChecksumsResponse)
 } // namespace client_server_protocol
 
 namespace client_server_protocol_impl {

@@ -32,3 +32,14 @@ QString summaryChecksumsText(const client_server_protocol::Response &response,
                              const client_server_protocol::RoomIdToChecksumMap &roomIdToChecksumMap);
 
 } // namespace client_server_protocol_impl
+
+// Defines a summary checksum response declared with ROOM_ID_TO_CHECKSUM_MAP_FIELDS,
+// in its own source file inside namespace client_server_protocol.
+#define TOLVAR_DEFINE_SUMMARY_CHECKSUMS_RESPONSE(Class) \
+    TOLVAR_DEFINE_MESSAGE_FROM_ARGS(Class) \
+    TOLVAR_DEFINE_MESSAGE_TO_ARGS(Class) \
+    TOLVAR_DEFINE_MESSAGE_CLONE(Class) \
+    QString Class::toString() const \
+    { \
+        return client_server_protocol_impl::summaryChecksumsText(*this, m_roomIdToChecksumMap); \
+    }

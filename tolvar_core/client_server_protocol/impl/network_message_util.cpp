@@ -64,22 +64,35 @@ QByteArray writeElementList(const List &list, WriteOne writeOne)
     return args.toByteArray();
 }
 
-QByteArray pageBytes(const EntityPage &page)
+// A page and a relation share one shape: [Int64, Int64, ByteArray].
+QByteArray idsAndBytes(qint64 first, qint64 second, const QByteArray &bytes)
 {
     ArgList args;
-    args.appendInt64(page.firstEntityId());
-    args.appendInt64(page.lastEntityId());
-    args.appendByteArray(page.checksum());
+    args.appendInt64(first);
+    args.appendInt64(second);
+    args.appendByteArray(bytes);
     return args.toByteArray();
+}
+
+bool readIdsAndBytes(const QByteArray &bytes, qint64 *first, qint64 *second, QByteArray *tail,
+                     const QMessageLogger &log)
+{
+    ArgList args;
+    if (!parsed(bytes, &args, log))
+        return false;
+    if (!args.getInt64(0, first) || !args.getInt64(1, second) || !args.getByteArray(2, tail))
+        return wrongArgs(args, log);
+    return true;
+}
+
+QByteArray pageBytes(const EntityPage &page)
+{
+    return idsAndBytes(page.firstEntityId(), page.lastEntityId(), page.checksum());
 }
 
 QByteArray relationBytes(const UserToRoomRelation &relation)
 {
-    ArgList args;
-    args.appendInt64(relation.userId());
-    args.appendInt64(relation.roomId());
-    args.appendByteArray(relation.properties().toByteArray());
-    return args.toByteArray();
+    return idsAndBytes(relation.userId(), relation.roomId(), relation.properties().toByteArray());
 }
 
 } // namespace
@@ -173,14 +186,11 @@ QByteArray NetworkMessageUtil::toByteArray(const QMap<qint64, PresenceStatus> &m
 
 bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, EntityPage *out)
 {
-    ArgList args;
-    if (!parsed(bytes, &args, TOLVAR_CALLER_LOG))
-        return false;
     qint64 firstEntityId = 0;
     qint64 lastEntityId = 0;
     QByteArray checksum;
-    if (!args.getInt64(0, &firstEntityId) || !args.getInt64(1, &lastEntityId) || !args.getByteArray(2, &checksum))
-        return wrongArgs(args, TOLVAR_CALLER_LOG);
+    if (!readIdsAndBytes(bytes, &firstEntityId, &lastEntityId, &checksum, TOLVAR_CALLER_LOG))
+        return false;
     *out = EntityPage(firstEntityId, lastEntityId, checksum);
     return true;
 }
@@ -197,14 +207,11 @@ QByteArray NetworkMessageUtil::toByteArray(const EntityPageList &pages)
 
 bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, UserToRoomRelation *out)
 {
-    ArgList args;
-    if (!parsed(bytes, &args, TOLVAR_CALLER_LOG))
-        return false;
     qint64 userId = 0;
     qint64 roomId = 0;
     QByteArray properties;
-    if (!args.getInt64(0, &userId) || !args.getInt64(1, &roomId) || !args.getByteArray(2, &properties))
-        return wrongArgs(args, TOLVAR_CALLER_LOG);
+    if (!readIdsAndBytes(bytes, &userId, &roomId, &properties, TOLVAR_CALLER_LOG))
+        return false;
     *out = UserToRoomRelation(userId, roomId, UserToRoomRelationProperties::fromByteArray(properties));
     return true;
 }
