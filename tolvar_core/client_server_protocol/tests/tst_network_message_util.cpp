@@ -110,6 +110,32 @@ ReadOutcome readAs(const QString &collection, const QByteArray &bytes)
     return ReadOutcome();
 }
 
+// The bytes that the collection read from `bytes` writes; "refused" when
+// the reader refuses them.
+template <typename T>
+QByteArray writtenAgain(const QByteArray &bytes)
+{
+    T value;
+    if (!NetworkMessageUtil::fromByteArray(bytes, &value))
+        return QByteArray("refused");
+    return NetworkMessageUtil::toByteArray(value);
+}
+
+QByteArray writtenAgain(const QString &collection, const QByteArray &bytes)
+{
+    if (collection == QLatin1String("IdToBytes"))
+        return writtenAgain<IdToBytesMap>(bytes);
+    if (collection == QLatin1String("IdToId"))
+        return writtenAgain<EntityIdToLastModifiedMap>(bytes);
+    if (collection == QLatin1String("Presence"))
+        return writtenAgain<PresenceMap>(bytes);
+    if (collection == QLatin1String("PageList"))
+        return writtenAgain<EntityPageList>(bytes);
+    if (collection == QLatin1String("RelationList"))
+        return writtenAgain<UserToRoomRelationList>(bytes);
+    return writtenAgain<UsersToRoomsChart>(bytes);
+}
+
 // The 16-byte records of an id to id map, in the order given.
 QByteArray idToIdRecords(const QList<QPair<qint64, qint64>> &records)
 {
@@ -283,34 +309,7 @@ private slots:
         QCOMPARE(capture.messages(), lines);
         if (!canonical)
             return;
-        QByteArray written;
-        if (collection == QLatin1String("IdToBytes")) {
-            IdToBytesMap map;
-            QVERIFY(NetworkMessageUtil::fromByteArray(bytes, &map));
-            written = NetworkMessageUtil::toByteArray(map);
-        } else if (collection == QLatin1String("IdToId")) {
-            EntityIdToLastModifiedMap map;
-            QVERIFY(NetworkMessageUtil::fromByteArray(bytes, &map));
-            written = NetworkMessageUtil::toByteArray(map);
-        } else if (collection == QLatin1String("Presence")) {
-            PresenceMap map;
-            QVERIFY(NetworkMessageUtil::fromByteArray(bytes, &map));
-            written = NetworkMessageUtil::toByteArray(map);
-        } else if (collection == QLatin1String("PageList")) {
-            EntityPageList pages;
-            QVERIFY(NetworkMessageUtil::fromByteArray(bytes, &pages));
-            written = NetworkMessageUtil::toByteArray(pages);
-        } else if (collection == QLatin1String("RelationList")) {
-            UserToRoomRelationList relations;
-            QVERIFY(NetworkMessageUtil::fromByteArray(bytes, &relations));
-            written = NetworkMessageUtil::toByteArray(relations);
-        } else {
-            UsersToRoomsChart chart;
-            QVERIFY(NetworkMessageUtil::fromByteArray(bytes, &chart));
-            QVERIFY(!chart.isNull());
-            written = NetworkMessageUtil::toByteArray(chart);
-        }
-        QCOMPARE(written, bytes);
+        QCOMPARE(writtenAgain(collection, bytes), bytes);
     }
 
     // Writers lay out the entries by key, whatever order they were built in.
