@@ -389,4 +389,140 @@ inline QList<GoldenPayload> mediaGoldenPayloads()
     return payloads;
 }
 
+// Rooms and their membership: 97, 181 to 189, 194, 195, 210, 211, 225 to 228, 371.
+inline QList<GoldenPayload> roomGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        payloads.append({QString::fromLatin1(name), s::payload(type, args)});
+    };
+    const auto idAnd = [](qint32 requestId, qint64 first) {
+        ArgList args;
+        args.appendInt32(requestId);
+        args.appendInt64(first);
+        return args;
+    };
+
+    ArgList rooms;
+    rooms.appendInt32(51);
+    rooms.appendByteArray(s::listForm({s::roomForm(s::room(3)), s::roomForm(s::room(4))}));
+    rooms.appendByteArray(s::listForm({s::relationForm(s::relation(41, 3)), s::relationForm(s::relation(42, 4))}));
+    add("rooms_by_room_ids_response", 97, rooms);
+
+    ArgList created = requestIdAndError(52, QByteArray());
+    created.appendInt64(12);
+    add("create_public_room_response", 181, created);
+    ArgList cloned = requestIdAndError(53, errorBytes(1, QStringLiteral("Room not found")));
+    cloned.appendInt64(-1);
+    add("clone_public_room_response", 371, cloned);
+
+    add("delete_room_request", 182, idAnd(54, 12));
+    add("delete_room_response", 183, requestIdAndError(54, QByteArray()));
+    ArgList rename = idAnd(55, 12);
+    rename.appendString(QStringLiteral("Design review"));
+    add("rename_public_room_request", 184, rename);
+    add("rename_public_room_response", 185, requestIdAndError(55, errorBytes(1, QStringLiteral("Access denied"))));
+    add("create_private_room_request", 186, idAnd(56, 41));
+    add("create_private_room_response", 187, requestIdAndError(56, QByteArray()));
+    ArgList archive = idAnd(57, 12);
+    archive.appendBool(true);
+    add("set_room_archived_request", 188, archive);
+    add("set_room_archived_response", 189, requestIdAndError(57, QByteArray()));
+    ArgList pin = idAnd(58, 12);
+    pin.appendBool(false);
+    add("set_room_pinned_request", 210, pin);
+    add("set_room_pinned_response", 211, requestIdAndError(58, errorBytes(1, QStringLiteral("Not in room"))));
+
+    ArgList moderator = idAnd(59, 12); // room, then user
+    moderator.appendInt64(41);
+    moderator.appendBool(true);
+    add("set_public_room_moderator_request", 194, moderator);
+    add("set_public_room_moderator_response", 195, requestIdAndError(59, QByteArray()));
+    ArgList addUser = idAnd(60, 41); // user, then room
+    addUser.appendInt64(12);
+    add("add_user_to_public_room_request", 225, addUser);
+    add("add_user_to_public_room_response", 226,
+        requestIdAndError(60, errorBytes(1, QStringLiteral("User already in room"))));
+    ArgList removeUser = idAnd(61, 41);
+    removeUser.appendInt64(12);
+    add("remove_user_from_public_room_request", 227, removeUser);
+    add("remove_user_from_public_room_response", 228,
+        requestIdAndError(61, errorBytes(1, QStringLiteral("User already removed from room"))));
+    return payloads;
+}
+
+// Data synchronisation: 18, 56 to 58, 60, 62, 64, 66, 92. None of the
+// responses has an error element.
+inline QList<GoldenPayload> synchronisationGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        payloads.append({QString::fromLatin1(name), s::payload(type, args)});
+    };
+
+    ArgList chart;
+    chart.appendInt32(62);
+    chart.appendByteArray(QByteArray::fromHex("5c1f0e7a9d3b22c4a8e06b1d97f3a4c8e2b65d10"));
+    add("users_to_rooms_chart_request", 92, chart);
+
+    ArgList pictures;
+    pictures.appendInt32(63);
+    pictures.appendByteArray(QByteArray::fromHex("0102030405060708090a0b0c0d0e0f1011121314"));
+    pictures.appendByteArray(QByteArray::fromHex("a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4"));
+    add("user_pictures_checksum_response", 18, pictures);
+
+    // Id to bytes: [Int64 room, ByteArray checksum] per room, ascending.
+    ArgList checksums;
+    checksums.appendInt64(3);
+    checksums.appendByteArray(QByteArray::fromHex("33333333333333333333"));
+    checksums.appendInt64(7);
+    checksums.appendByteArray(QByteArray::fromHex("77777777777777777777"));
+    ArgList textSummary;
+    textSummary.appendInt32(64);
+    textSummary.appendByteArray(checksums.toByteArray());
+    add("text_message_summary_checksums_response", 56, textSummary);
+    ArgList attachmentSummary;
+    attachmentSummary.appendInt32(65);
+    attachmentSummary.appendByteArray(QByteArray());
+    add("attachment_summary_checksums_response", 62, attachmentSummary);
+
+    ArgList pagesRequest;
+    pagesRequest.appendInt32(66);
+    pagesRequest.appendInt64(7);
+    pagesRequest.appendInt32(25);
+    add("text_message_pages_request", 57, pagesRequest);
+    const QByteArray pages = s::listForm({s::pageForm(100, 124, QByteArray::fromHex("aaaa")),
+                                          s::pageForm(125, 130, QByteArray::fromHex("bbbb"))});
+    ArgList textPages;
+    textPages.appendInt32(66);
+    textPages.appendInt64(7);
+    textPages.appendByteArray(pages);
+    add("text_message_pages_response", 58, textPages);
+    ArgList attachmentPages;
+    attachmentPages.appendInt32(67);
+    attachmentPages.appendInt64(7);
+    attachmentPages.appendByteArray(s::listForm({s::pageForm(9, 9, QByteArray::fromHex("cc"))}));
+    add("attachment_pages_response", 64, attachmentPages);
+
+    // Id to id: 16-byte records, id then last-modified time.
+    ArgList textIds;
+    textIds.appendInt32(68);
+    textIds.appendInt64(7);
+    textIds.appendInt64(100);
+    textIds.appendInt64(200);
+    textIds.appendByteArray(QByteArray::fromHex("6400000000000000" "00a8da769b010000"    // 100: 1767225600000
+                                                "c800000000000000" "e8abda769b010000")); // 200: 1767225601000
+    add("text_message_id_to_last_modified_response", 60, textIds);
+    ArgList attachmentIds;
+    attachmentIds.appendInt32(69);
+    attachmentIds.appendInt64(7);
+    attachmentIds.appendInt64(10);
+    attachmentIds.appendInt64(5); // a range is not checked for order
+    attachmentIds.appendByteArray(QByteArray());
+    add("attachment_id_to_last_modified_response", 66, attachmentIds);
+    return payloads;
+}
+
 } // namespace protocol_golden
