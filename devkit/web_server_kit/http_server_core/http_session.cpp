@@ -1,5 +1,7 @@
 #include "http_server_core/http_session.h"
 
+#include "http_server_core/http_session_pool.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QUuid>
@@ -15,7 +17,8 @@ HttpSession::HttpSession(QObject *parent)
 void HttpSession::touch()
 {
     m_lastAccessTime = QDateTime::currentMSecsSinceEpoch();
-    emit touched(this);
+    if (auto *pool = qobject_cast<HttpSessionPool *>(parent()))
+        pool->onHttpSessionTouched(this);
 }
 
 void HttpSession::invalidate()

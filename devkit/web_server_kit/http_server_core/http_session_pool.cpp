@@ -31,7 +31,6 @@ HttpSession *HttpSessionPool::createSession()
     HttpSession *session = m_server->createHttpSession();
     session->setParent(this);
     connect(session, &HttpSession::invalidated, this, &HttpSessionPool::onHttpSessionInvalidated);
-    connect(session, &HttpSession::touched, this, &HttpSessionPool::onHttpSessionTouched);
     const auto existing = m_sessions.constFind(session->id());
     if (existing != m_sessions.constEnd())
         m_recency.erase(existing->recency);

@@ -43,6 +43,7 @@ public slots:
     void onHttpSessionInvalidated(HttpSession *session);
 
 private:
+    friend class HttpSession;
     void onHttpSessionTouched(HttpSession *session);
 
     struct Entry {

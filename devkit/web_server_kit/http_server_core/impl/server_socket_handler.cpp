@@ -87,13 +87,10 @@ ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
     connect(m_reader, &HttpRequestStreamReader::error, this, &ServerSocketHandler::onHttpRequestStreamReaderError);
     connect(m_writer, &HttpResponseStreamWriter::error, this, &ServerSocketHandler::onHttpResponseStreamWriterError);
 
-    for (QTimer *timer : {&m_idleTimer, &m_headTimer, &m_refusalTimer})
-        timer->setSingleShot(true);
-    m_idleTimer.setInterval(m_limits.idleTimeoutMs);
-    m_headTimer.setInterval(m_limits.idleTimeoutMs);
+    m_inputTimer.setSingleShot(true);
+    m_refusalTimer.setSingleShot(true);
     m_refusalTimer.setInterval(m_limits.refusalCloseTimeoutMs);
-    connect(&m_idleTimer, &QTimer::timeout, this, [this]() { onInputTimeout(false); });
-    connect(&m_headTimer, &QTimer::timeout, this, [this]() { onInputTimeout(true); });
+    connect(&m_inputTimer, &QTimer::timeout, this, &ServerSocketHandler::onInputTimer);
     connect(&m_refusalTimer, &QTimer::timeout, this, [this]() {
         qDebug() << "Closing a connection whose refusal was not taken in time.";
         m_socket->abort();
@@ -105,9 +102,10 @@ ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
         deleteLater();
         return;
     }
-    m_idleTimer.start();
+    m_lastInput.start();
     if (socket->bytesAvailable() > 0)
-        m_headTimer.start();
+        m_headStart.start();
+    m_inputTimer.start(m_limits.idleTimeoutMs);
 }
 
 // The children go in the order they were made: reader, writer and builder
@@ -122,9 +120,9 @@ void ServerSocketHandler::onSocketReadyRead()
     }
     if (m_state != Awaiting || m_disconnected)
         return;
-    m_idleTimer.start();
-    if (!m_headTimer.isActive() && partOfRequestRead())
-        m_headTimer.start();
+    m_lastInput.start();
+    if (!m_headStart.isValid())
+        m_headStart.start();
 }
 
 bool ServerSocketHandler::partOfRequestRead() const
@@ -132,24 +130,39 @@ bool ServerSocketHandler::partOfRequestRead() const
     return m_reader->state() == HttpRequestStreamReader::Reading || m_socket->bytesAvailable() > 0;
 }
 
-void ServerSocketHandler::onInputTimeout(bool headDeadline)
+bool ServerSocketHandler::headIncomplete() const
 {
-    if (m_state != Awaiting || m_disconnected)
+    const HttpRawRequest *raw = m_reader->rawRequest();
+    if (m_reader->state() == HttpRequestStreamReader::Idle)
+        return m_socket->bytesAvailable() > 0;
+    return m_reader->state() == HttpRequestStreamReader::Reading && raw != nullptr
+           && (raw->parseState == HttpRawRequest::RequestLine || raw->parseState == HttpRawRequest::Headers);
+}
+
+// One timer, re-armed for what is left, serves both waits: restarting
+// timers on every arrival would cost each request more than its reading.
+void ServerSocketHandler::onInputTimer()
+{
+    if (m_disconnected || m_state == Refusing || m_state == Closing)
         return;
-    if (headDeadline) {
-        const HttpRawRequest *raw = m_reader->rawRequest();
-        const bool headIncomplete = m_reader->state() == HttpRequestStreamReader::Reading && raw != nullptr
-                                    && (raw->parseState == HttpRawRequest::RequestLine
-                                        || raw->parseState == HttpRawRequest::Headers);
-        if (!headIncomplete)
-            return;
+    const qint64 limit = m_limits.idleTimeoutMs;
+    if (m_state != Awaiting) {
+        // The application's reply and its writing are not timed.
+        m_inputTimer.start(int(limit));
+        return;
+    }
+    const qint64 idleLeft = limit - m_lastInput.elapsed();
+    const qint64 headLeft = m_headStart.isValid() && headIncomplete() ? limit - m_headStart.elapsed() : limit;
+    if (idleLeft > 0 && headLeft > 0) {
+        m_inputTimer.start(int(qMin(idleLeft, headLeft)));
+        return;
     }
     if (partOfRequestRead()) {
-        qDebug().nospace() << "Refusing a request not received within " << m_limits.idleTimeoutMs << " ms.";
+        qDebug().nospace() << "Refusing a request not received within " << limit << " ms.";
         refuse(RequestTimeoutStatus, QStringLiteral("Request not received in time."));
         return;
     }
-    qDebug().nospace() << "Closing a connection idle for " << m_limits.idleTimeoutMs << " ms.";
+    qDebug().nospace() << "Closing a connection idle for " << limit << " ms.";
     closeSocket();
 }
 
@@ -159,8 +172,7 @@ void ServerSocketHandler::onHttpRequestCreated(HttpRequest *request)
         delete request;
         return;
     }
-    m_idleTimer.stop();
-    m_headTimer.stop();
+    m_headStart.invalidate();
     m_state = Answering;
     HttpRequestContext *context = m_server->createHttpRequestContext(request);
     context->setParent(this);
@@ -194,7 +206,7 @@ void ServerSocketHandler::onHttpResponseStreamWriterFinished()
     if (context != nullptr && asksKeepAlive(context->request())) {
         m_writer->reset();
         m_state = Awaiting;
-        m_idleTimer.start();
+        m_lastInput.start();
         m_reader->reset();
         return;
     }
@@ -220,8 +232,7 @@ void ServerSocketHandler::onHttpResponseStreamWriterError()
 
 void ServerSocketHandler::refuse(int statusCode, const QString &errorText)
 {
-    m_idleTimer.stop();
-    m_headTimer.stop();
+    m_inputTimer.stop();
     m_state = Refusing;
     HttpResponse response;
     response.setStatusCode(statusCode);
@@ -246,8 +257,7 @@ void ServerSocketHandler::onSocketBytesWritten()
 void ServerSocketHandler::closeSocket()
 {
     m_state = Closing;
-    m_idleTimer.stop();
-    m_headTimer.stop();
+    m_inputTimer.stop();
     m_socket->disconnectFromHost();
 }
 
@@ -256,8 +266,7 @@ void ServerSocketHandler::onSocketDisconnected()
     if (m_disconnected)
         return;
     m_disconnected = true;
-    m_idleTimer.stop();
-    m_headTimer.stop();
+    m_inputTimer.stop();
     m_refusalTimer.stop();
     deleteLater();
 }

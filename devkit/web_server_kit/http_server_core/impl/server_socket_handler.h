@@ -3,6 +3,7 @@
 #include "http_server_core/http_server.h"
 
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTimer>
 
 class HttpRequest;
@@ -52,7 +53,8 @@ private:
     void onSocketReadyRead();
     void onSocketBytesWritten();
     void onSocketDisconnected();
-    void onInputTimeout(bool headDeadline);
+    void onInputTimer();
+    bool headIncomplete() const;
     void refuse(int statusCode, const QString &errorText);
     void closeSocket();
     bool partOfRequestRead() const;
@@ -66,10 +68,11 @@ private:
     State m_state = Awaiting;
     bool m_disconnected = false;
     // Restarted by every arrival while a request is awaited.
-    QTimer m_idleTimer;
-    // Started by the first arrival of a request; its head must be complete
-    // by then.
-    QTimer m_headTimer;
+    QElapsedTimer m_lastInput;
+    // Started by the first arrival of a request, whose head must be
+    // complete within the idle limit too.
+    QElapsedTimer m_headStart;
+    QTimer m_inputTimer;
     QTimer m_refusalTimer;
 };
 
