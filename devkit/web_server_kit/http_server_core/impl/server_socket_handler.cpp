@@ -109,7 +109,8 @@ ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
 }
 
 // The children go in the order they were made: reader, writer and builder
-// (with their timers) before the contexts and the socket.
+// (with their timers) before the socket; the contexts after it touch no
+// socket as they go.
 ServerSocketHandler::~ServerSocketHandler() = default;
 
 void ServerSocketHandler::onSocketReadyRead()
