@@ -115,10 +115,11 @@ public:
         return m_dir->isValid() && build(downloadTaskCleanupIntervalMs);
     }
     // A new engine over the same file; the old one commits as it goes.
-    bool reopen()
+    bool reopen(int downloadTaskCleanupIntervalMs =
+                    engine_impl::AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs)
     {
         m_engine.reset();
-        return build(engine_impl::AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs);
+        return build(downloadTaskCleanupIntervalMs);
     }
     void close()
     {
