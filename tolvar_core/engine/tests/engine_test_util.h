@@ -159,6 +159,33 @@ private:
     std::unique_ptr<engine_impl::EngineImpl> m_engine;
 };
 
+// Traces the connection's statements while it lives.
+class ScopedStatementTrace : public storage_test::StatementTrace {
+public:
+    explicit ScopedStatementTrace(const QSqlDatabase &database)
+        : StatementTrace(database), m_handle(storage_test::sqliteHandle(database))
+    {
+    }
+    ~ScopedStatementTrace() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    ScopedStatementTrace(const ScopedStatementTrace &) = delete;
+    ScopedStatementTrace &operator=(const ScopedStatementTrace &) = delete;
+
+    // The statements that write or open a transaction for writing.
+    QStringList writes() const
+    {
+        QStringList writes;
+        for (const QString &statement : statements()) {
+            const QString verb = statement.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+            if (QStringList{"INSERT", "UPDATE", "DELETE", "REPLACE", "BEGIN"}.contains(verb))
+                writes << statement;
+        }
+        return writes;
+    }
+
+private:
+    sqlite3 *m_handle;
+};
+
 // The records at the level whose message holds the text.
 inline int linesAt(const test_support::LogCapture &log, QtMsgType level, const QString &text)
 {
