@@ -159,6 +159,21 @@ private:
     std::unique_ptr<engine_impl::EngineImpl> m_engine;
 };
 
+// The base of the engine suites: each builds its engine over the storage
+// its factory makes, the plain SQLite storage unless a subclass says other.
+class EngineSuite : public QObject {
+    Q_OBJECT
+
+public:
+    explicit EngineSuite(StorageFactory factory)
+        : m_fixture(std::move(factory))
+    {
+    }
+
+protected:
+    EngineFixture m_fixture;
+};
+
 // Traces the connection's statements while it lives.
 class ScopedStatementTrace : public storage_test::StatementTrace {
 public:

@@ -28,18 +28,16 @@ QString typeNames(const engine_test::EventRecorder &recorder)
 
 } // namespace
 
-class AttachmentEngineTest : public QObject {
+class AttachmentEngineTest : public engine_test::EngineSuite {
     Q_OBJECT
 
 public:
     explicit AttachmentEngineTest(engine_test::StorageFactory factory = engine_test::sqliteStorage)
-        : m_fixture(std::move(factory))
+        : EngineSuite(std::move(factory))
     {
     }
 
 private:
-    engine_test::EngineFixture m_fixture;
-
     AttachmentEngine *attachments() { return m_fixture.engine()->attachmentEngine(); }
     AttachmentUploadTaskEngine *uploads() { return m_fixture.engine()->attachmentUploadTaskEngine(); }
     AttachmentDownloadTaskEngine *downloads() { return m_fixture.engine()->attachmentDownloadTaskEngine(); }

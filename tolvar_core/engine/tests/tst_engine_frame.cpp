@@ -25,18 +25,16 @@ EventPointer makeEvent(const Fields &...fields)
 
 } // namespace
 
-class EngineFrameTest : public QObject {
+class EngineFrameTest : public engine_test::EngineSuite {
     Q_OBJECT
 
 public:
     explicit EngineFrameTest(engine_test::StorageFactory factory = engine_test::sqliteStorage)
-        : m_fixture(std::move(factory))
+        : EngineSuite(std::move(factory))
     {
     }
 
 private:
-    engine_test::EngineFixture m_fixture;
-
     UserToRoomRelationEngine *relations() { return m_fixture.engine()->userToRoomRelationEngine(); }
 
 private slots:

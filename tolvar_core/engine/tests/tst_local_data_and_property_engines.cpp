@@ -6,18 +6,16 @@
 
 #include <QTest>
 
-class LocalDataItemEngineTest : public QObject {
+class LocalDataItemEngineTest : public engine_test::EngineSuite {
     Q_OBJECT
 
 public:
     explicit LocalDataItemEngineTest(engine_test::StorageFactory factory = engine_test::sqliteStorage)
-        : m_fixture(std::move(factory))
+        : EngineSuite(std::move(factory))
     {
     }
 
 private:
-    engine_test::EngineFixture m_fixture;
-
     LocalDataItemEngine *items() { return m_fixture.engine()->localDataItemEngine(); }
     LocalDataItemList stored()
     {
@@ -84,18 +82,16 @@ private slots:
     }
 };
 
-class ServerPropertyEngineTest : public QObject {
+class ServerPropertyEngineTest : public engine_test::EngineSuite {
     Q_OBJECT
 
 public:
     explicit ServerPropertyEngineTest(engine_test::StorageFactory factory = engine_test::sqliteStorage)
-        : m_fixture(std::move(factory))
+        : EngineSuite(std::move(factory))
     {
     }
 
 private:
-    engine_test::EngineFixture m_fixture;
-
     ServerPropertyEngine *properties() { return m_fixture.engine()->serverPropertyEngine(); }
     ServerProperty stored(ServerPropertyType type)
     {

@@ -25,18 +25,16 @@ QString deletedText(qint64 userId, qint64 roomId, const QString &usersToNotify)
 
 } // namespace
 
-class UserToRoomRelationEngineTest : public QObject {
+class UserToRoomRelationEngineTest : public engine_test::EngineSuite {
     Q_OBJECT
 
 public:
     explicit UserToRoomRelationEngineTest(engine_test::StorageFactory factory = engine_test::sqliteStorage)
-        : m_fixture(std::move(factory))
+        : EngineSuite(std::move(factory))
     {
     }
 
 private:
-    engine_test::EngineFixture m_fixture;
-
     UserToRoomRelationEngine *relations() { return m_fixture.engine()->userToRoomRelationEngine(); }
 
 private slots:
