@@ -6,6 +6,7 @@
 #include "client_server_protocol/network_message_type.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
+#include "client_server_protocol/svc_video_frame_event.h"
 #include "vudov_core/data_frame.h"
 
 #include "client_server_protocol/text_messages_response.h"
@@ -14,6 +15,7 @@
 
 #include <QtGlobal>
 
+#include <cstring>
 #include <memory>
 
 using namespace client_server_protocol;
@@ -164,6 +166,65 @@ void BM_DecodeTextMessageList(benchmark::State &state)
     perMessage(state, count);
 }
 BENCHMARK(BM_DecodeTextMessageList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A camera frame of three 30 KB layers as the server passes it on. Decoding
+// through the factory goes beside a memcpy of the same payload (goal: at
+// least a third of its rate); encoding and framing the event goes beside
+// framing the bare layer bytes (goal: at least half of its rate).
+constexpr int SvcLayerBytes = 30 * 1024;
+
+SvcVideoFrameEvent svcVideoFrameEventOf30KbLayers()
+{
+    QList<SvcVideoFrameLayer> layers;
+    for (int k = 0; k < 3; ++k) {
+        QByteArray data(SvcLayerBytes, Qt::Uninitialized);
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char((i * 131 + k * 17) & 0xFF);
+        layers.append(SvcVideoFrameLayer(QSize(320 << k, 180 << k), k, data));
+    }
+    return SvcVideoFrameEvent(9001, 41, SvcVideoFrame(812, true, layers, QSize(1280, 720)));
+}
+
+void BM_DecodeSvcVideoFrameEvent(benchmark::State &state)
+{
+    decode(state, svcVideoFrameEventOf30KbLayers().toByteArray());
+}
+BENCHMARK(BM_DecodeSvcVideoFrameEvent);
+
+void BM_CopySvcVideoFrameEventPayload(benchmark::State &state)
+{
+    const QByteArray payload = svcVideoFrameEventOf30KbLayers().toByteArray();
+    QByteArray copy(payload.size(), Qt::Uninitialized);
+    for (auto _ : state) {
+        memcpy(copy.data(), payload.constData(), size_t(payload.size()));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+BENCHMARK(BM_CopySvcVideoFrameEventPayload);
+
+void BM_EncodeAndFrameSvcVideoFrameEvent(benchmark::State &state)
+{
+    const SvcVideoFrameEvent event = svcVideoFrameEventOf30KbLayers();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataFrame(event.toByteArray()).toByteArray());
+    state.SetBytesProcessed(state.iterations() * 3 * SvcLayerBytes);
+}
+BENCHMARK(BM_EncodeAndFrameSvcVideoFrameEvent);
+
+void BM_FrameBareSvcVideoFrameLayers(benchmark::State &state)
+{
+    const SvcVideoFrameEvent event = svcVideoFrameEventOf30KbLayers();
+    for (auto _ : state) {
+        QByteArray layers;
+        for (const SvcVideoFrameLayer &layer : event.svcVideoFrame().layers())
+            layers += layer.data();
+        benchmark::DoNotOptimize(DataFrame(layers).toByteArray());
+    }
+    state.SetBytesProcessed(state.iterations() * 3 * SvcLayerBytes);
+}
+BENCHMARK(BM_FrameBareSvcVideoFrameLayers);
 
 // The cut replies log a warning each time.
 void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &)

@@ -208,4 +208,185 @@ inline QList<GoldenPayload> callGoldenPayloads()
     return payloads;
 }
 
+inline QList<GoldenPayload> userAccountGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    ArgList create;
+    create.appendInt32(51);
+    create.appendString(QStringLiteral("ines.k"));
+    create.appendString(QStringLiteral("s3cr3t"));
+    payloads.append({QStringLiteral("create_user_request"), s::payload(90, create)});
+    ArgList created = requestIdAndError(51, QByteArray());
+    created.appendByteArray(s::userForm(s::user(QString())));
+    payloads.append({QStringLiteral("create_user_response"), s::payload(91, created)});
+    ArgList refused = requestIdAndError(51, errorBytes(1, QStringLiteral("The user name is taken")));
+    refused.appendByteArray(QByteArray()); // the null user
+    payloads.append({QStringLiteral("create_user_response_error"), s::payload(91, refused)});
+
+    ArgList rename;
+    rename.appendInt32(52);
+    rename.appendInt64(41);
+    rename.appendString(QStringLiteral("ines.kowalska"));
+    payloads.append({QStringLiteral("set_user_name_request"), s::payload(105, rename)});
+    ArgList renamed = requestIdAndError(52, QByteArray());
+    renamed.appendInt64(41);
+    payloads.append({QStringLiteral("set_user_name_response"), s::payload(106, renamed)});
+    ArgList password;
+    password.appendInt32(53);
+    password.appendInt64(41);
+    password.appendString(QStringLiteral("s3cr3t"));
+    password.appendString(QStringLiteral("n3w-s3cr3t"));
+    payloads.append({QStringLiteral("set_user_password_request"), s::payload(107, password)});
+    ArgList passwordSet = requestIdAndError(53, errorBytes(2, QStringLiteral("Wrong current password")));
+    passwordSet.appendInt64(41);
+    payloads.append({QStringLiteral("set_user_password_response"), s::payload(108, passwordSet)});
+
+    ArgList profile;
+    profile.appendInt32(54);
+    profile.appendInt64(41);
+    profile.appendByteArray(s::user(QString()).properties().toByteArray());
+    payloads.append({QStringLiteral("set_user_profile_fields_request"), s::payload(172, profile)});
+    payloads.append({QStringLiteral("set_user_profile_fields_response"),
+                     s::payload(173, requestIdAndError(54, QByteArray()))});
+    ArgList admin;
+    admin.appendInt32(55);
+    admin.appendInt64(41);
+    admin.appendBool(true);
+    payloads.append({QStringLiteral("set_user_admin_role_request"), s::payload(174, admin)});
+    payloads.append({QStringLiteral("set_user_admin_role_response"),
+                     s::payload(175, requestIdAndError(55, errorBytes(1, QStringLiteral("Access denied"))))});
+    ArgList picture;
+    picture.appendInt32(56);
+    picture.appendInt64(41);
+    picture.appendByteArray(QByteArray::fromHex("89504e470d0a1a0a"));
+    picture.appendByteArray(QByteArray()); // the properties' form is always empty
+    payloads.append({QStringLiteral("set_user_picture_request"), s::payload(176, picture)});
+    payloads.append({QStringLiteral("set_user_picture_response"),
+                     s::payload(177, requestIdAndError(56, QByteArray()))});
+    ArgList status;
+    status.appendInt32(57);
+    status.appendInt64(41);
+    status.appendInt8(1); // Suspended
+    payloads.append({QStringLiteral("set_user_status_request"), s::payload(178, status)});
+    payloads.append({QStringLiteral("set_user_status_response"), s::payload(179, requestIdAndError(57, QByteArray()))});
+
+    ArgList force;
+    force.appendInt32(58);
+    force.appendInt64(41);
+    payloads.append({QStringLiteral("force_user_to_change_its_password_request"), s::payload(304, force)});
+    ArgList forced = requestIdAndError(58, QByteArray());
+    forced.appendInt64(41);
+    forced.appendString(QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0"));
+    payloads.append({QStringLiteral("force_user_to_change_its_password_response"), s::payload(305, forced)});
+    return payloads;
+}
+
+// A session record's form: ByteArray hash, Int64 created, UInt32 address, Int8 system.
+inline QByteArray userSessionInfoGoldenForm(char hashByte, quint32 address, qint8 clientOsType)
+{
+    ArgList info;
+    info.appendByteArray(QByteArray(16, hashByte));
+    info.appendInt64(1767225600000);
+    info.appendUInt32(address);
+    info.appendInt8(clientOsType);
+    return info.toByteArray();
+}
+
+inline QList<GoldenPayload> userSessionGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    ArgList infos;
+    infos.appendInt32(61);
+    infos.appendInt64(42);
+    payloads.append({QStringLiteral("user_session_infos_request"), s::payload(286, infos)});
+    ArgList listed = requestIdAndError(61, QByteArray());
+    listed.appendInt64(42);
+    listed.appendByteArray(s::listForm({userSessionInfoGoldenForm('\x5a', 0x0A000001, 1), // 10.0.0.1, Windows
+                                        userSessionInfoGoldenForm('\x01', 0xC0A80002, 5)})); // 192.168.0.2, iOS
+    payloads.append({QStringLiteral("user_session_infos_response"), s::payload(287, listed)});
+    ArgList remove;
+    remove.appendInt32(62);
+    remove.appendByteArray(QByteArray(16, '\x5a'));
+    payloads.append({QStringLiteral("delete_user_session_request"), s::payload(288, remove)});
+    payloads.append({QStringLiteral("delete_user_session_response"),
+                     s::payload(289, requestIdAndError(62, errorBytes(2, QStringLiteral("No such session"))))});
+    ArgList created;
+    created.appendByteArray(userSessionInfoGoldenForm('\x5a', 0x0A000001, 1));
+    payloads.append({QStringLiteral("user_session_created_event"), s::payload(290, created)});
+    ArgList deleted;
+    deleted.appendByteArray(QByteArray(16, '\x5a'));
+    payloads.append({QStringLiteral("user_session_deleted_event"), s::payload(291, deleted)});
+    ArgList updated;
+    updated.appendByteArray(userSessionInfoGoldenForm('\x5a', 0x7F000001, 3)); // 127.0.0.1, Linux
+    payloads.append({QStringLiteral("user_session_info_updated_event"), s::payload(292, updated)});
+    return payloads;
+}
+
+inline QList<GoldenPayload> mediaGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    ArgList intercom;
+    intercom.appendInt32(71);
+    intercom.appendInt64Vector({7, 3, 7}); // kept as sent
+    intercom.appendInt64Vector({3});
+    intercom.appendInt64Vector({});
+    intercom.appendInt64Vector({9});
+    payloads.append({QStringLiteral("set_user_intercom_summary_request"), s::payload(272, intercom)});
+    payloads.append({QStringLiteral("set_user_intercom_summary_response"),
+                     s::payload(273, requestIdAndError(71, QByteArray()))});
+    ArgList summaries;
+    summaries.appendInt32(72);
+    summaries.appendInt64(41); // user 41: the sets, sorted
+    summaries.appendInt64Vector({3, 7});
+    summaries.appendInt64Vector({3});
+    summaries.appendInt64Vector({});
+    summaries.appendInt64Vector({9});
+    summaries.appendInt64(42);
+    summaries.appendInt64Vector({});
+    summaries.appendInt64Vector({});
+    summaries.appendInt64Vector({7});
+    summaries.appendInt64Vector({});
+    payloads.append({QStringLiteral("user_intercom_summaries_response"), s::payload(148, summaries)});
+    ArgList screen;
+    screen.appendInt64(7);
+    screen.appendInt64(41);
+    payloads.append({QStringLiteral("screen_sharing_finished_event"), s::payload(136, screen)});
+    ArgList remote;
+    remote.appendInt32(73);
+    remote.appendInt64(7);
+    remote.appendInt64Vector({42, 12});
+    payloads.append({QStringLiteral("set_remote_control_enabled_request"), s::payload(261, remote)});
+    payloads.append({QStringLiteral("set_remote_control_enabled_response"),
+                     s::payload(262, requestIdAndError(73, errorBytes(1, QStringLiteral("Not in the room"))))});
+    ArgList transmitted;
+    transmitted.appendInt32(74);
+    transmitted.appendInt64(1767225600123);
+    payloads.append({QStringLiteral("transmit_svc_video_frame_response"), s::payload(164, transmitted)});
+    ArgList frame;
+    frame.appendInt32(812);
+    frame.appendBool(true);
+    frame.appendInt32(2);
+    frame.appendSize(QSize(160, 90));
+    frame.appendInt32(100);
+    frame.appendByteArray(QByteArray::fromHex("00000001674d"));
+    frame.appendSize(QSize(320, 180));
+    frame.appendInt32(101);
+    frame.appendByteArray(QByteArray::fromHex("0000000165b8"));
+    frame.appendSize(QSize(1280, 720));
+    ArgList event;
+    event.appendInt64(9001);
+    event.appendInt64(41);
+    event.appendByteArray(frame.toByteArray());
+    payloads.append({QStringLiteral("svc_video_frame_event"), s::payload(165, event)});
+    ArgList nullFrame;
+    nullFrame.appendInt64(9002);
+    nullFrame.appendInt64(41);
+    nullFrame.appendByteArray(QByteArray());
+    payloads.append({QStringLiteral("svc_video_frame_event_null_frame"), s::payload(165, nullFrame)});
+    return payloads;
+}
+
 } // namespace protocol_golden
