@@ -89,8 +89,12 @@ bool HeaderDrawer::drawControl(QStyle::ControlElement element, const QStyleOptio
             painter->fillRect(option->rect, palette->accentTranslucent());
         } else {
             painter->fillRect(option->rect, option->palette.color(option->palette.currentColorGroup(), QPalette::Base));
+            // The header's own call comes here directly, so the viewport is
+            // put back before its label is drawn.
+            const QRect viewport = painter->viewport();
             painter->setViewport(option->rect);
             MPalette::drawFrameLines(palette->shadow(), 4 | 8, painter);
+            painter->setViewport(viewport);
         }
         return true;
     }

@@ -4,6 +4,7 @@
 #include "vudov_gui/impl/view_drawers.h"
 #include "vudov_gui/mpalette.h"
 
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -86,22 +87,43 @@ private slots:
     {
         QFETCH(int, state);
         QFETCH(int, role);
+        QHeaderView view(Qt::Horizontal);
         QStyleOptionHeader header;
+        header.initFrom(&view);
         header.rect = QRect(0, 0, 80, 22);
         header.orientation = Qt::Horizontal;
-        header.state = QStyle::State_Enabled | QStyle::State(state);
+        header.state = QStyle::State_Enabled | QStyle::State_Horizontal | QStyle::State(state);
         header.sortIndicator = QStyleOptionHeader::SortUp;
+        header.text = QStringLiteral("Name");
         const QImage image =
-            painted(QSize(80, 22), [&](QPainter *p) { m_style->drawControl(QStyle::CE_Header, &header, p); });
+            painted(QSize(80, 22), [&](QPainter *p) { m_style->drawControl(QStyle::CE_Header, &header, p, &view); });
         const QColor expected[] = {overWhite(m_palette->accentTranslucent().darker(200)),
                                    overWhite(m_palette->accentTranslucent()), header.palette.color(QPalette::Base)};
-        COMPARE_NEAR(image.pixelColor(5, 5), expected[role]);
-        if (role == 2)
+        COMPARE_NEAR(image.pixelColor(1, 1), expected[role]);
+        if (role == 2) {
             COMPARE_NEAR(image.pixelColor(79, 5), overWhite(m_palette->shadow()));
+            // The label is the base style's, not scaled by the section's
+            // frame, also for a section away from the origin.
+            QStyleOptionHeader second = header;
+            second.rect.translate(40, 0);
+            QStyleOptionHeader label = second;
+            label.rect = m_style->baseStyle()->subElementRect(QStyle::SE_HeaderLabel, &second, &view);
+            QVERIFY(label.rect.isValid());
+            const QImage kit = painted(QSize(120, 22), [&](QPainter *p) {
+                m_style->drawControl(QStyle::CE_Header, &second, p, &view);
+            });
+            const QImage expected = painted(QSize(120, 22), [&](QPainter *p) {
+                p->setRenderHint(QPainter::Antialiasing);
+                p->fillRect(second.rect, header.palette.color(QPalette::Base));
+                m_style->baseStyle()->drawControl(QStyle::CE_HeaderLabel, &label, p, &view);
+            });
+            QVERIFY(!isWhite(expected.copy(label.rect)));
+            QCOMPARE(kit.copy(label.rect.left(), 0, 20, 21), expected.copy(label.rect.left(), 0, 20, 21));
+        }
         // The sort arrow: a V in text(1) and text(2) in the middle.
-        const QRect arrow = m_style->baseStyle()->subElementRect(QStyle::SE_HeaderArrow, &header, nullptr);
+        const QRect arrow = m_style->baseStyle()->subElementRect(QStyle::SE_HeaderArrow, &header, &view);
         QVERIFY(arrow.isValid());
-        QVERIFY(qGray(darkest(image.copy(arrow)).rgb()) < qGray(image.pixel(5, 5)) - 40);
+        QVERIFY(qGray(darkest(image.copy(arrow)).rgb()) < qGray(image.pixel(1, 1)) - 40);
     }
 
     void menuItemLabelAndShortcut()
