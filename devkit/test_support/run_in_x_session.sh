@@ -44,7 +44,9 @@ if [[ -z "$display" ]]; then
 fi
 
 status=0
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 "$@" || status=$?
+# No OpenGL: widget tests paint with the raster engine, and Mesa's driver,
+# loaded otherwise, keeps memory that LeakSanitizer reports without a stack.
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 QT_XCB_GL_INTEGRATION=none "$@" || status=$?
 if [[ $status -ne 0 ]]; then
   echo "run_in_x_session: command failed ($status); Xvfb output on :$display:" >&2
   cat "$work/xvfb.log" >&2
