@@ -37,38 +37,52 @@ void MStyleImpl::polish(QWidget *widget)
     QProxyStyle::polish(widget);
 }
 
-StyleDrawer *MStyleImpl::complexControlDrawer(ComplexControl control) const
+namespace {
+
+using ElementSet = const QSet<int> &(StyleDrawer::*)() const;
+
+// The first drawer, in the table's order, whose set holds the element.
+StyleDrawer *firstDrawer(const QVector<StyleDrawer *> &drawers, ElementSet set, int element)
 {
-    for (StyleDrawer *drawer : m_drawers)
-        if (drawer->complexControls().contains(control))
+    for (StyleDrawer *drawer : drawers)
+        if ((drawer->*set)().contains(element))
             return drawer;
     return nullptr;
+}
+
+// A drawer paints on a saved painter with antialiasing on, and whatever it
+// changes is undone afterwards.
+template <typename Paint>
+void paintSaved(QPainter *painter, Paint paint)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    paint();
+    painter->restore();
+}
+
+} // namespace
+
+StyleDrawer *MStyleImpl::complexControlDrawer(ComplexControl control) const
+{
+    return firstDrawer(m_drawers, &StyleDrawer::complexControls, control);
 }
 
 StyleDrawer *MStyleImpl::controlElementDrawer(ControlElement element) const
 {
-    for (StyleDrawer *drawer : m_drawers)
-        if (drawer->controlElements().contains(element))
-            return drawer;
-    return nullptr;
+    return firstDrawer(m_drawers, &StyleDrawer::controlElements, element);
 }
 
 StyleDrawer *MStyleImpl::primitiveElementDrawer(PrimitiveElement element) const
 {
-    for (StyleDrawer *drawer : m_drawers)
-        if (drawer->primitiveElements().contains(element))
-            return drawer;
-    return nullptr;
+    return firstDrawer(m_drawers, &StyleDrawer::primitiveElements, element);
 }
 
 void MStyleImpl::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                const QWidget *widget) const
 {
     if (StyleDrawer *drawer = primitiveElementDrawer(element)) {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        drawer->drawPrimitive(element, option, painter, widget);
-        painter->restore();
+        paintSaved(painter, [&] { drawer->drawPrimitive(element, option, painter, widget); });
         return;
     }
     switch (element) {
@@ -93,10 +107,7 @@ void MStyleImpl::drawControl(ControlElement element, const QStyleOption *option,
                              const QWidget *widget) const
 {
     if (StyleDrawer *drawer = controlElementDrawer(element)) {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        drawer->drawControl(element, option, painter, widget);
-        painter->restore();
+        paintSaved(painter, [&] { drawer->drawControl(element, option, painter, widget); });
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
@@ -106,10 +117,7 @@ void MStyleImpl::drawComplexControl(ComplexControl control, const QStyleOptionCo
                                     const QWidget *widget) const
 {
     if (StyleDrawer *drawer = complexControlDrawer(control)) {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        drawer->drawComplexControl(control, option, painter, widget);
-        painter->restore();
+        paintSaved(painter, [&] { drawer->drawComplexControl(control, option, painter, widget); });
         return;
     }
     QProxyStyle::drawComplexControl(control, option, painter, widget);

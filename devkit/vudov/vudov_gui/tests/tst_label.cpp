@@ -56,6 +56,17 @@ private slots:
         QCOMPARE(label.sizeHint().width(), fullWidth);
     }
 
+    void fontChangeDropsTheCaches()
+    {
+        MLabel label(QStringLiteral("Font"));
+        const QSize small = label.sizeHint();
+        label.setFont(largeFont());
+        const QFontMetrics metrics(largeFont());
+        QCOMPARE(label.minimumHeight(), metrics.height());
+        QCOMPARE(label.sizeHint().height(), metrics.height());
+        QVERIFY(label.sizeHint().width() > small.width());
+    }
+
     void elidedTextIsCutWhereTheEllipsisBegins()
     {
         const QString text = QStringLiteral("Settings of the server");

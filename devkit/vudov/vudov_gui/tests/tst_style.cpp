@@ -13,6 +13,7 @@
 #include <QStyleOption>
 #include <QTableView>
 #include <QTest>
+#include <qdrawutil.h>
 
 using namespace style_test;
 
@@ -56,6 +57,27 @@ private slots:
         const QImage kit = paint(m_style.data());
         QVERIFY(!isWhite(kit));
         QCOMPARE(kit, paint(fusion.data()));
+    }
+
+    void buttonBevel()
+    {
+        QStyleOption option;
+        option.rect = QRect(0, 0, 30, 20);
+        option.palette.setColor(QPalette::Button, QColor(0x40, 0x80, 0xc0));
+        const auto bevel = [&](QStyle::State state) {
+            option.state = QStyle::State_Enabled | state;
+            return painted(QSize(30, 20),
+                           [&](QPainter *p) { m_style->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, p); });
+        };
+        for (const QStyle::State state : {QStyle::State_Raised, QStyle::State_Sunken, QStyle::State_On}) {
+            const bool sunken = state != QStyle::State_Raised;
+            const QBrush fill = option.palette.brush(QPalette::Button);
+            const QImage expected = painted(QSize(30, 20), [&](QPainter *p) {
+                qDrawShadePanel(p, option.rect, option.palette, sunken, 0, &fill);
+            });
+            QCOMPARE(bevel(state), expected);
+            COMPARE_NEAR(expected.pixelColor(15, 10), QColor(0x40, 0x80, 0xc0));
+        }
     }
 
     void pixelMetrics_data()
