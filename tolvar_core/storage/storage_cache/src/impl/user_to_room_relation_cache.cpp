@@ -88,13 +88,14 @@ UserToRoomRelationMap UserToRoomRelationCache::selectAllUserToRoomRelations()
 
 UserToRoomRelation UserToRoomRelationCache::findUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId)
 {
-    if (!m_byUserIdAndRoomIdCache.contains(userId, roomId)) {
-        // Stored under the relation's own ids: a null answer lands under
-        // (0, 0), which no lookup of a real pair finds.
-        m_byUserIdAndRoomIdCache.insert(
-            m_userToRoomRelationDao->findUserToRoomRelationByUserIdAndRoomId(userId, roomId));
-    }
-    return m_byUserIdAndRoomIdCache.value(userId, roomId);
+    if (m_byUserIdAndRoomIdCache.contains(userId, roomId))
+        return m_byUserIdAndRoomIdCache.value(userId, roomId);
+    const UserToRoomRelation relation = m_userToRoomRelationDao->findUserToRoomRelationByUserIdAndRoomId(userId, roomId);
+    // A null answer is not kept: under its ids (0, 0) it would hide a stored
+    // relation of user 0 in room 0.
+    if (!relation.isNull())
+        m_byUserIdAndRoomIdCache.insert(relation);
+    return relation;
 }
 
 FlatSet<qint64> UserToRoomRelationCache::userIdsByMutualRooms(qint64 userId)
