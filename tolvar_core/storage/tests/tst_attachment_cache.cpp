@@ -158,6 +158,13 @@ private slots:
         hash.clear();
         QCOMPARE(hash.size(), 0);
         QCOMPARE(TextMessageHash::MaxSize, 10240);
+
+        // A failed find keeps nothing; the next one asks again.
+        dao.failNext(QStringLiteral("findTextMessageByTextMessageId"));
+        QVERIFY(throws([&hash]() { hash.findTextMessageByTextMessageId(3); }));
+        QCOMPARE(hash.size(), 0);
+        QCOMPARE(hash.findTextMessageByTextMessageId(3).toString(), makeTextMessage(3, 1).toString());
+        QCOMPARE(hash.size(), 1);
     }
 
     void idMapsFollowWritesOfLoadedRoomsOnly()
