@@ -6,16 +6,6 @@ namespace storage_cache_impl {
 
 namespace {
 
-qint64 taskKey(const AttachmentUploadTask &task)
-{
-    return task.attachmentId();
-}
-
-qint64 taskKey(const AttachmentDownloadTask &task)
-{
-    return task.attachmentId();
-}
-
 // The DAO leaves a missing task missing; so does the cache.
 template <typename Task>
 void replaceStored(QMap<qint64, Task> *tasks, const Task &task)
@@ -81,7 +71,7 @@ QString AttachmentUploadTaskCache::toString() const
 WholeTableMap<AttachmentUploadTask>::Map &AttachmentUploadTaskCache::map()
 {
     return m_map.filled([this]() { return m_attachmentUploadTaskDao->selectAllAttachmentUploadTasks(); },
-                        [](const AttachmentUploadTask &task) { return taskKey(task); });
+                        [](const AttachmentUploadTask &task) { return task.attachmentId(); });
 }
 
 AttachmentDownloadTaskCache::AttachmentDownloadTaskCache(AttachmentDownloadTaskDao *attachmentDownloadTaskDao)
@@ -132,7 +122,7 @@ QString AttachmentDownloadTaskCache::toString() const
 WholeTableMap<AttachmentDownloadTask>::Map &AttachmentDownloadTaskCache::map()
 {
     return m_map.filled([this]() { return m_attachmentDownloadTaskDao->selectAllAttachmentDownloadTasks(); },
-                        [](const AttachmentDownloadTask &task) { return taskKey(task); });
+                        [](const AttachmentDownloadTask &task) { return task.attachmentId(); });
 }
 
 } // namespace storage_cache_impl
