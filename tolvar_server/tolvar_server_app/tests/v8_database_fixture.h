@@ -4,6 +4,7 @@
 // the tables and columns that the conversion reads, nothing more.
 #include "vudov_core/arg_list.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
