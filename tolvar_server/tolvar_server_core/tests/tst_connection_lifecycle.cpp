@@ -55,6 +55,8 @@ private slots:
         QFETCH(qint64, pingTimeoutMs);
         QFETCH(int, sendEveryMs);
         QFETCH(bool, closed);
+        // Outlives the server, whose pool reports to it as it goes.
+        QStringList events;
         ServerFixture fixture(pingTimeoutMs);
         ConnectionPool *pool = fixture.server()->connectionPool();
         Connection *connection = nullptr;
@@ -64,7 +66,6 @@ private slots:
         const QByteArray sessionId("session-1");
         connection->setUserSessionId(sessionId);
 
-        QStringList events;
         connect(pool, &ConnectionPool::connectionIsAboutToBeDestroyed, this, [&](Connection *dying) {
             events << QStringLiteral("aboutToBeDestroyed count=%1 bySession=%2 same=%3")
                           .arg(pool->connectionCount())
