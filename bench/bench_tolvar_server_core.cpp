@@ -108,11 +108,8 @@ private:
         for (int i = 0; i < slice; ++i)
             connection->sendToClient(event);
         if (count > slice) {
-            QPointer<Connection> target(connection);
-            QTimer::singleShot(1, this, [this, target, count, slice] {
-                if (target)
-                    flood(target, count - slice);
-            });
+            // With the connection as context: a closed one ends the flood.
+            QTimer::singleShot(1, connection, [this, connection, count, slice] { flood(connection, count - slice); });
         }
     }
 

@@ -125,11 +125,11 @@ private slots:
         for (int i = 0; i < 1000; ++i)
             frames += DataFrame(PingRequest(i, i, 0).toByteArray()).toByteArray();
         client->sendRaw(frames);
+        // Some of it is decoded and answered, the rest still on its way in.
+        QTRY_VERIFY(!fixture.received().isEmpty());
         for (int i = 0; i < 1000; ++i)
             connection->sendToClientWithDeletion(new PingResponse(i, i, 1));
-        client->disconnectFromHost();
-        // Some of it is decoded and queued, the rest still travels.
-        QTRY_VERIFY(!fixture.received().isEmpty());
+        client->socket()->abort();
         fixture.destroyServer();
         QTest::qWait(50);
     }
