@@ -281,16 +281,25 @@ bool connectClients(quint16 port, int count, Clients *clients)
             client->connectToHost(QStringLiteral("127.0.0.1"), port);
             clients->push_back(std::move(client));
         }
-        for (size_t i = first; i < clients->size(); ++i) {
-            LoopbackProtocolClient *client = (*clients)[i].get();
-            if (!client->waitForConnected())
-                return false;
-            client->send(PingRequest(++requestId, 0, 0));
-        }
-        for (size_t i = first; i < clients->size(); ++i) {
-            if (!(*clients)[i]->waitForDecodedCount(1))
-                return false;
-        }
+        // One wait for the whole batch: every turn of the event loop polls
+        // every socket, so waiting client by client would be quadratic.
+        const auto batchReached = [&](auto condition) {
+            return waitUntil(
+                [&] {
+                    for (size_t i = first; i < clients->size(); ++i) {
+                        if (!condition((*clients)[i].get()))
+                            return false;
+                    }
+                    return true;
+                },
+                LoopbackProtocolClient::DefaultTimeoutMs);
+        };
+        if (!batchReached([](LoopbackProtocolClient *client) { return client->isConnected(); }))
+            return false;
+        for (size_t i = first; i < clients->size(); ++i)
+            (*clients)[i]->send(PingRequest(++requestId, 0, 0));
+        if (!batchReached([](LoopbackProtocolClient *client) { return client->decodedCount() >= 1; }))
+            return false;
     }
     return true;
 }
