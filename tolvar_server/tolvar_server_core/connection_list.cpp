@@ -1,6 +1,8 @@
 #include "tolvar_server_core/connection_list.h"
 
+#include "client_server_protocol/network_message.h"
 #include "tolvar_server_core/connection.h"
+#include "tolvar_server_core/tcp_socket_worker_thread.h"
 
 #include <QSet>
 #include <QtDebug>
@@ -55,6 +57,12 @@ void ConnectionList::removeAllByUserSessionId(const QByteArray &userSessionId)
 void ConnectionList::sendToClients(const client_server_protocol::NetworkMessage &networkMessage) const
 {
     const ConnectionList recipients = allByClientProtocolVersionRange(0, MaxClientProtocolVersion);
+    if (recipients.isEmpty())
+        return;
+    // Encoded once for all; each worker frames the shared bytes.
+    QList<TcpSocketWorker *> workers;
+    workers.reserve(recipients.size());
     for (Connection *connection : recipients)
-        connection->sendToClient(networkMessage);
+        workers.append(connection->tcpSocketWorker());
+    sendPayloadToWorkers(workers, networkMessage.toByteArray(), networkMessage.type());
 }

@@ -24,6 +24,7 @@ public:
     ConnectionList allByClientProtocolVersionRange(short minVersion, short maxVersion) const;
     // Removes every connection of the session, and null entries (logged).
     void removeAllByUserSessionId(const QByteArray &userSessionId);
-    // Sends a copy to every connection that completed the handshake.
+    // Sends the message to every connection that completed the handshake;
+    // it is encoded once.
     void sendToClients(const client_server_protocol::NetworkMessage &networkMessage) const;
 };

@@ -97,17 +97,23 @@ void TcpSocketWorker::sendToClientWithDeletion(NetworkMessage *networkMessage)
 {
     std::unique_ptr<NetworkMessage> message(networkMessage);
     const QByteArray payload = message->toByteArray();
+    const client_server_protocol::NetworkMessageType type = message->type();
+    message.reset();
+    sendPayloadToClient(payload, type);
+}
+
+void TcpSocketWorker::sendPayloadToClient(const QByteArray &payload, client_server_protocol::NetworkMessageType type)
+{
     if (payload.size() > MaxFrameDataLength) {
         // No reader would take the frame; writing it would only cost the
         // client its connection.
         qCritical().noquote() << QStringLiteral("Refused to send networkMessage of type %1: its payload of %2 bytes "
                                                 "exceeds the frame limit of %3 bytes.")
-                                     .arg(message->type().name())
+                                     .arg(type.name())
                                      .arg(payload.size())
                                      .arg(MaxFrameDataLength);
         return;
     }
-    message.reset();
     // The socket takes every byte into a buffer of its own, so the limit
     // counts what it still holds too; a client that never reads would
     // otherwise grow this process without bound.

@@ -7,6 +7,8 @@
 class GreenTimer;
 class QTcpSocket;
 
+#include "client_server_protocol/network_message_type.h"
+
 namespace client_server_protocol {
 class NetworkMessage;
 }
@@ -40,6 +42,10 @@ public:
     void start();
     // Encodes the message, deletes it and writes the frame; in the worker thread.
     void sendToClientWithDeletion(client_server_protocol::NetworkMessage *networkMessage);
+    // The same for a message already encoded (NetworkMessage::toByteArray),
+    // so that one message sent to many clients is encoded once; the type
+    // names it in the refusal line. In the worker thread.
+    void sendPayloadToClient(const QByteArray &payload, client_server_protocol::NetworkMessageType type);
 
     // In the worker thread. Bytes held for framing, and bytes not yet taken
     // by the operating system (this buffer and the socket's).

@@ -3,6 +3,9 @@
 #include "tolvar_server_core/tcp_socket_worker.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QVector>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -47,7 +50,9 @@ private:
 } // namespace
 
 TcpSocketWorkerThread::TcpSocketWorkerThread()
+    : m_context(new QObject)
 {
+    m_context->moveToThread(this);
     setObjectName(QStringLiteral("TcpSocketWorkerThread-")
                   + QString::number(reinterpret_cast<quintptr>(this), 16));
     start(QThread::InheritPriority);
@@ -57,6 +62,7 @@ TcpSocketWorkerThread::~TcpSocketWorkerThread()
 {
     quit();
     wait();
+    delete m_context;
 }
 
 void TcpSocketWorkerThread::startWorker(TcpSocketWorker *worker)
@@ -74,4 +80,20 @@ void moveToRandomTcpSocketWorkerThread(TcpSocketWorker *worker)
 {
     const QList<TcpSocketWorkerThread *> &threads = tcpSocketWorkerThreads();
     threads.at(int(QRandomGenerator::global()->bounded(quint32(threads.size()))))->startWorker(worker);
+}
+
+void sendPayloadToWorkers(const QList<TcpSocketWorker *> &workers, const QByteArray &payload,
+                          client_server_protocol::NetworkMessageType type)
+{
+    QHash<TcpSocketWorkerThread *, QVector<QPointer<TcpSocketWorker>>> byThread;
+    for (TcpSocketWorker *worker : workers)
+        byThread[static_cast<TcpSocketWorkerThread *>(worker->thread())].append(worker);
+    for (auto it = byThread.cbegin(); it != byThread.cend(); ++it) {
+        QMetaObject::invokeMethod(it.key()->m_context, [targets = it.value(), payload, type] {
+            for (const QPointer<TcpSocketWorker> &worker : targets) {
+                if (worker)
+                    worker->sendPayloadToClient(payload, type);
+            }
+        });
+    }
 }

@@ -14,6 +14,7 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,34 @@ namespace tolvar_server_core_test {
 struct Received {
     QSharedPointer<client_server_protocol::NetworkMessage> message;
     Connection *connection = nullptr;
+};
+
+// Waits, as it goes, until the socket workers of every connection the pool
+// made are deleted, so that no worker thread logs after the test function
+// ended (Qt Test's logger must not be called then).
+class WorkerWatch {
+public:
+    explicit WorkerWatch(ConnectionPool *pool)
+        : m_destroyed(std::make_shared<std::atomic<int>>(0))
+    {
+        QObject::connect(pool, &ConnectionPool::connectionCreated, pool, [this](Connection *connection) {
+            ++m_created;
+            auto destroyed = m_destroyed;
+            // No context: called in the worker's thread as it goes.
+            QObject::connect(connection->tcpSocketWorker(), &QObject::destroyed, [destroyed] { ++*destroyed; });
+        });
+    }
+    // Call once the pool is gone.
+    void waitUntilAllDeleted() const
+    {
+        QDeadlineTimer deadline(LoopbackProtocolClient::DefaultTimeoutMs);
+        while (m_destroyed->load() < m_created && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+private:
+    int m_created = 0;
+    std::shared_ptr<std::atomic<int>> m_destroyed;
 };
 
 // A server on 127.0.0.1 port 0 with a slot that records every message and
@@ -36,11 +65,18 @@ public:
     explicit ServerFixture(qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs)
         : m_server(new TolvarServer(HostPort(QStringLiteral("127.0.0.1"), 0), false, nullptr, nullptr))
     {
+        m_workerWatch = std::make_unique<WorkerWatch>(m_server->connectionPool());
         m_server->connectionPool()->setPingTimeoutMs(pingTimeoutMs);
         connect(m_server.get(), &TolvarServer::networkMessage, this, &ServerFixture::onNetworkMessage);
         connect(m_server->connectionPool(), &ConnectionPool::connectionCreated, this,
                 [this](Connection *connection) { m_connections.append(connection); });
         m_server->restart();
+    }
+
+    ~ServerFixture() override
+    {
+        destroyServer();
+        m_workerWatch->waitUntilAllDeleted();
     }
 
     TolvarServer *server() const { return m_server.get(); }
@@ -85,6 +121,7 @@ private:
     }
 
     std::unique_ptr<TolvarServer> m_server;
+    std::unique_ptr<WorkerWatch> m_workerWatch;
     Answer m_answer;
     QList<Received> m_received;
     QList<Connection *> m_connections;

@@ -127,12 +127,15 @@ private slots:
         client.send(handshake);
         QTRY_COMPARE(socket->bytesAvailable(), qint64(frameOf(handshake).size()));
 
-        ConnectionPool pool;
         QStringList texts;
-        connect(&pool, &ConnectionPool::networkMessage, this,
+        auto pool = std::make_unique<ConnectionPool>();
+        tolvar_server_core_test::WorkerWatch watch(pool.get());
+        connect(pool.get(), &ConnectionPool::networkMessage, this,
                 [&](const NetworkMessage &message, Connection *) { texts << message.toString(); });
-        pool.createConnection(socket);
+        pool->createConnection(socket);
         QTRY_COMPARE(texts, QStringList{handshake.toString()});
+        pool.reset();
+        watch.waitUntilAllDeleted();
     }
 
     void secondRestartKeepsPortAndConnections()
