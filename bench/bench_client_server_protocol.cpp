@@ -1,20 +1,26 @@
 #include "bench_main.h"
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/handshake_response.h"
+#include "client_server_protocol/impl/network_message_util.h"
 #include "client_server_protocol/impl/text_message_serializer.h"
 #include "client_server_protocol/latest_text_messages_in_room_response.h"
 #include "client_server_protocol/network_message_type.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
+#include "client_server_protocol/svc_video_frame_event.h"
 #include "vudov_core/data_frame.h"
 
 #include "client_server_protocol/text_messages_response.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QtEndian>
 #include <QtGlobal>
 
+#include <cstring>
+#include <algorithm>
 #include <memory>
+#include <random>
 
 using namespace client_server_protocol;
 
@@ -164,6 +170,136 @@ void BM_DecodeTextMessageList(benchmark::State &state)
     perMessage(state, count);
 }
 BENCHMARK(BM_DecodeTextMessageList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A camera frame of three 30 KB layers as the server passes it on. Decoding
+// through the factory goes beside a memcpy of the same payload (goal: at
+// least a third of its rate); encoding and framing the event goes beside
+// framing the bare layer bytes (goal: at least half of its rate).
+constexpr int SvcLayerBytes = 30 * 1024;
+
+SvcVideoFrameEvent svcVideoFrameEventOf30KbLayers()
+{
+    QList<SvcVideoFrameLayer> layers;
+    for (int k = 0; k < 3; ++k) {
+        QByteArray data(SvcLayerBytes, Qt::Uninitialized);
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char((i * 131 + k * 17) & 0xFF);
+        layers.append(SvcVideoFrameLayer(QSize(320 << k, 180 << k), k, data));
+    }
+    return SvcVideoFrameEvent(9001, 41, SvcVideoFrame(812, true, layers, QSize(1280, 720)));
+}
+
+void BM_DecodeSvcVideoFrameEvent(benchmark::State &state)
+{
+    decode(state, svcVideoFrameEventOf30KbLayers().toByteArray());
+}
+BENCHMARK(BM_DecodeSvcVideoFrameEvent);
+
+void BM_CopySvcVideoFrameEventPayload(benchmark::State &state)
+{
+    const QByteArray payload = svcVideoFrameEventOf30KbLayers().toByteArray();
+    QByteArray copy(payload.size(), Qt::Uninitialized);
+    for (auto _ : state) {
+        memcpy(copy.data(), payload.constData(), size_t(payload.size()));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+BENCHMARK(BM_CopySvcVideoFrameEventPayload);
+
+void BM_EncodeAndFrameSvcVideoFrameEvent(benchmark::State &state)
+{
+    const SvcVideoFrameEvent event = svcVideoFrameEventOf30KbLayers();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataFrame(event.toByteArray()).toByteArray());
+    state.SetBytesProcessed(state.iterations() * 3 * SvcLayerBytes);
+}
+BENCHMARK(BM_EncodeAndFrameSvcVideoFrameEvent);
+
+void BM_FrameBareSvcVideoFrameLayers(benchmark::State &state)
+{
+    const SvcVideoFrameEvent event = svcVideoFrameEventOf30KbLayers();
+    for (auto _ : state) {
+        QByteArray layers;
+        for (const SvcVideoFrameLayer &layer : event.svcVideoFrame().layers())
+            layers += layer.data();
+        benchmark::DoNotOptimize(DataFrame(layers).toByteArray());
+    }
+    state.SetBytesProcessed(state.iterations() * 3 * SvcLayerBytes);
+}
+BENCHMARK(BM_FrameBareSvcVideoFrameLayers);
+
+// Reading a room's id to last-modified records (16 bytes each), in records
+// per second. Well-formed records ascend and go in at the front of the map
+// in constant time: per_record at 100,000 stays within 1.5 times that at
+// 10,000, and no slower than the plain QMap insert loop over the same
+// ascending pairs beside it. Records in random order take ordinary inserts.
+QVector<QPair<qint64, qint64>> ascendingPairs(int count)
+{
+    QVector<QPair<qint64, qint64>> pairs;
+    pairs.reserve(count);
+    for (int i = 0; i < count; ++i)
+        pairs.append({1000 + 3 * qint64(i), 1767225600000 + i});
+    return pairs;
+}
+
+QByteArray recordsOf(const QVector<QPair<qint64, qint64>> &pairs)
+{
+    QByteArray bytes(16 * pairs.size(), Qt::Uninitialized);
+    for (int i = 0; i < pairs.size(); ++i) {
+        qToLittleEndian<qint64>(pairs.at(i).first, bytes.data() + 16 * i);
+        qToLittleEndian<qint64>(pairs.at(i).second, bytes.data() + 16 * i + 8);
+    }
+    return bytes;
+}
+
+void perRecord(benchmark::State &state, int count)
+{
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["per_record"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void readRecords(benchmark::State &state, const QByteArray &records, int count)
+{
+    for (auto _ : state) {
+        EntityIdToLastModifiedMap map;
+        benchmark::DoNotOptimize(client_server_protocol_impl::NetworkMessageUtil::fromByteArray(records, &map));
+    }
+    perRecord(state, count);
+}
+
+void BM_ReadIdToLastModifiedRecordsAscending(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    readRecords(state, recordsOf(ascendingPairs(count)), count);
+}
+BENCHMARK(BM_ReadIdToLastModifiedRecordsAscending)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadIdToLastModifiedRecordsRandomOrder(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QVector<QPair<qint64, qint64>> pairs = ascendingPairs(count);
+    std::shuffle(pairs.begin(), pairs.end(), std::mt19937(21));
+    readRecords(state, recordsOf(pairs), count);
+}
+BENCHMARK(BM_ReadIdToLastModifiedRecordsRandomOrder)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same ascending pairs inserted one by one without a hint.
+void BM_InsertAscendingPairsIntoQMap(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QVector<QPair<qint64, qint64>> pairs = ascendingPairs(count);
+    for (auto _ : state) {
+        QMap<qint64, qint64> map;
+        for (const auto &pair : pairs)
+            map.insert(pair.first, pair.second);
+        benchmark::DoNotOptimize(map.size());
+    }
+    perRecord(state, count);
+}
+BENCHMARK(BM_InsertAscendingPairsIntoQMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The cut replies log a warning each time.
 void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &)

@@ -6,10 +6,13 @@
 #   "<folder>/<file>.h"; the include root shows only this module's folder.
 #   DEPENDS names targets (tolvar::x, Qt5::X, ...), never bare names.
 #
-# tolvar_module_tests(NAME DEPENDS <targets...>)
+# tolvar_module_tests(NAME [GUI] DEPENDS <targets...> [VARIANT_CLASSES <classes...>])
 #   One Qt Test executable from the calling folder's tests/ subfolder; every
 #   test class in it registers itself with TOLVAR_TEST_CLASS(Class) at the
 #   start of a line and becomes its own CTest entry NAME.Class.
+#   GUI: the main creates a QApplication (offscreen, 96 DPI) instead of a
+#   QCoreApplication. VARIANT_CLASSES run once more at 120 and 144 DPI and at
+#   device pixel ratios 1.5 and 2, as NAME.Class.dpi120 and so on.
 
 # With Ninja, the moc step only reruns when a file of its depfile changed, and
 # a file that the glob has just added is not in it, so its '#include "x.moc"'
@@ -56,7 +59,7 @@ function(tolvar_module name)
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc ${CMAKE_CURRENT_SOURCE_DIR}/*.ui
     ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.ui)
+    ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.qrc ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.ui)
   add_library(${name} STATIC ${sources} ${ARG_EXTRA_SOURCES})
   add_library(tolvar::${name} ALIAS ${name})
   # The include root holds this module alone (a link to its folder), so a
@@ -76,7 +79,7 @@ endfunction()
 # One CTest entry per test class, so that ctest -j spreads the classes of one
 # executable over the cores.
 function(tolvar_module_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DEPENDS;EXTRA_SOURCES;VARIANT_CLASSES" ${ARGN})
   if(TOLVAR_FUZZ)
     return()
   endif()
@@ -85,6 +88,11 @@ function(tolvar_module_tests name)
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.qrc)
   add_executable(${name} ${sources} ${ARG_EXTRA_SOURCES})
+  if(ARG_GUI)
+    # Its main is an object of the executable, so the shared main of
+    # test_support is never pulled from the library.
+    target_link_libraries(${name} PRIVATE tolvar::test_support_gui)
+  endif()
   target_link_libraries(${name} PRIVATE tolvar::test_support ${ARG_DEPENDS} Qt5::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   tolvar_precompile(${name})
@@ -100,11 +108,23 @@ function(tolvar_module_tests name)
   if(NOT classes)
     message(FATAL_ERROR "${name}: no TOLVAR_TEST_CLASS in ${CMAKE_CURRENT_SOURCE_DIR}/tests")
   endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;TOLVAR_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
   foreach(class ${classes})
     add_test(NAME ${name}.${class} COMMAND ${name} -class ${class})
-    set_tests_properties(${name}.${class} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLVAR_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
-      TIMEOUT 600)
+    set_tests_properties(${name}.${class} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
+  endforeach()
+  foreach(class ${ARG_VARIANT_CLASSES})
+    if(NOT class IN_LIST classes)
+      message(FATAL_ERROR "${name}: VARIANT_CLASSES names ${class}, which has no TOLVAR_TEST_CLASS")
+    endif()
+    foreach(variant "dpi120;QT_FONT_DPI=120" "dpi144;QT_FONT_DPI=144"
+                    "ratio150;QT_SCALE_FACTOR=1.5" "ratio200;QT_SCALE_FACTOR=2")
+      list(GET variant 0 suffix)
+      list(GET variant 1 setting)
+      add_test(NAME ${name}.${class}.${suffix} COMMAND ${name} -class ${class})
+      set_tests_properties(${name}.${class}.${suffix} PROPERTIES
+        ENVIRONMENT "${environment};${setting}" TIMEOUT 600)
+    endforeach()
   endforeach()
 endfunction()
 

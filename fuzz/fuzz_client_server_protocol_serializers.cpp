@@ -2,58 +2,21 @@
 #include "client_server_protocol/impl/room_serializer.h"
 #include "client_server_protocol/impl/text_message_serializer.h"
 #include "client_server_protocol/impl/user_serializer.h"
-
-#include <QByteArray>
-#include <QString>
-#include <QtGlobal>
+#include "serializer_round_trip.h"
 
 #include <cstdint>
-#include <cstdlib>
 
-namespace {
+using serializer_fuzzing::roundTrip;
 
-void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
-
-// What a list reader accepts must encode, and the encoding must read back to
-// a list that encodes to the same bytes.
-template <typename Serializer, typename List>
-void roundTrip(const QByteArray &bytes)
-{
-    List list;
-    if (!Serializer::fromByteArray(bytes, &list))
-        return;
-    const QByteArray encoded = Serializer::toByteArray(list);
-    List again;
-    if (!Serializer::fromByteArray(encoded, &again) || again.size() != list.size()
-        || Serializer::toByteArray(again) != encoded)
-        abort();
-}
-
-} // namespace
-
-// The first byte chooses the list reader; the rest are its bytes.
+// The first byte chooses the list reader: 0 text messages, 1 attachments,
+// 2 users, 3 rooms; the rest are its bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QtMessageHandler previous = qInstallMessageHandler(dropLogLine);
-    Q_UNUSED(previous)
-    if (size == 0)
-        return 0;
-    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, int(size - 1));
-    switch (data[0] % 4) {
-    case 0:
-        roundTrip<client_server_protocol::TextMessageSerializer, TextMessageList>(bytes);
-        break;
-    case 1:
-        roundTrip<client_server_protocol::AttachmentSerializer, AttachmentList>(bytes);
-        break;
-    case 2:
-        roundTrip<client_server_protocol_impl::UserSerializer, UserList>(bytes);
-        break;
-    default:
-        roundTrip<client_server_protocol_impl::RoomSerializer, RoomList>(bytes);
-        break;
-    }
-    return 0;
+    static const serializer_fuzzing::Reader readers[] = {
+        &roundTrip<client_server_protocol::TextMessageSerializer, TextMessageList>,
+        &roundTrip<client_server_protocol::AttachmentSerializer, AttachmentList>,
+        &roundTrip<client_server_protocol_impl::UserSerializer, UserList>,
+        &roundTrip<client_server_protocol_impl::RoomSerializer, RoomList>,
+    };
+    return serializer_fuzzing::feedChosenReader(data, size, readers);
 }

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -62,7 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<QByteArray> arrivals;
     for (int offset = 0; offset < body.size(); offset += step)
         arrivals << body.mid(offset, step);
-    if (parse(boundary, bodyLength, arrivals) != whole)
+    if (arrivals.isEmpty())
+        arrivals << QByteArray(); // an empty body still arrives once
+    const QString split = parse(boundary, bodyLength, arrivals);
+    if (split != whole) {
+        if (qEnvironmentVariableIsSet("TOLVAR_FUZZ_EXPLAIN"))
+            fprintf(stderr, "whole: %s\nsplit: %s\n", qPrintable(whole), qPrintable(split));
         std::abort();
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,6 +14,10 @@ using TestFactory = std::function<QObject *()>;
 
 // Adds a test class to the executable's list; the shared main runs them all.
 int registerTestClass(const char *name, TestFactory factory);
+// Runs the registered classes with the program's arguments (the application
+// object already exists); "-class NAME" (repeatable) picks classes. Answers
+// the exit code.
+int runTestClasses(QStringList args);
 
 } // namespace test_support
 

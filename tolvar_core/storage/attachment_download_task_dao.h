@@ -1,8 +1,20 @@
 #pragma once
 
-// Storage interface of the AttachmentDownloadTask records. Its operations arrive together with
-// their SQLite implementation; until then the storage hands out no object.
+#include <QList>
+#include <QtGlobal>
+
+class AttachmentDownloadTask;
+
+// Storage interface of the download tasks, at most one per attachment.
 class AttachmentDownloadTaskDao {
 public:
     virtual ~AttachmentDownloadTaskDao() {}
+
+    virtual void insertAttachmentDownloadTask(const AttachmentDownloadTask &task) = 0;
+    // A missing task is no error and stays missing.
+    virtual void updateAttachmentDownloadTask(const AttachmentDownloadTask &task) = 0;
+    virtual void deleteAttachmentDownloadTaskByAttachmentId(qint64 attachmentId) = 0;
+    // The null task when there is none.
+    virtual AttachmentDownloadTask findAttachmentDownloadTaskByAttachmentId(qint64 attachmentId) = 0;
+    virtual QList<AttachmentDownloadTask> selectAllAttachmentDownloadTasks() = 0;
 };

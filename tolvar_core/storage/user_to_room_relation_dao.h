@@ -1,8 +1,35 @@
 #pragma once
 
-// Storage interface of the UserToRoomRelation records. Its operations arrive together with
-// their SQLite implementation; until then the storage hands out no object.
+#include <QVector>
+#include <QtGlobal>
+
+#include "persistent_data_entities/flat_set.h"
+
+class UserToRoomRelation;
+class UserToRoomRelationList;
+class UserToRoomRelationMap;
+
+// Storage interface of room memberships, keyed by (user id, room id).
 class UserToRoomRelationDao {
 public:
     virtual ~UserToRoomRelationDao() {}
+
+    virtual void insertUserToRoomRelation(const UserToRoomRelation &relation) = 0;
+    // Writes the properties only; a missing pair is no error.
+    virtual void updateUserToRoomRelation(const UserToRoomRelation &relation) = 0;
+    virtual void deleteAllUserToRoomRelationsByUserId(qint64 userId) = 0;
+    virtual void deleteAllUserToRoomRelationsByRoomId(qint64 roomId) = 0;
+    virtual void deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId) = 0;
+    // Ascending room id.
+    virtual UserToRoomRelationList selectUserToRoomRelationsByUserId(qint64 userId) = 0;
+    // Ascending user id.
+    virtual UserToRoomRelationList selectUserToRoomRelationsByRoomId(qint64 roomId) = 0;
+    // By user id, then room id; each relation once.
+    virtual UserToRoomRelationList selectUserToRoomRelationsByRoomIds(const QVector<qint64> &roomIds) = 0;
+    virtual UserToRoomRelationMap selectAllUserToRoomRelations() = 0;
+    // A null relation when the pair is not stored.
+    virtual UserToRoomRelation findUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId) = 0;
+    // Every user who shares a room with the given one; always holds the given
+    // user, also when he is in no room.
+    virtual FlatSet<qint64> userIdsByMutualRooms(qint64 userId) = 0;
 };

@@ -111,4 +111,24 @@ bool parseResidentSet(const QByteArray &status, qint64 *residentBytes)
     return kiloBytesField(status, "VmRSS", residentBytes);
 }
 
+bool parseCpuModelName(const QByteArray &cpuInfo, QString *name)
+{
+    for (const QByteArray &line : cpuInfo.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed() != "model name")
+            continue;
+        *name = QString::fromUtf8(line.mid(colon + 1).trimmed());
+        return true;
+    }
+    return false;
+}
+
+QString parseProcessName(const QByteArray &comm)
+{
+    QByteArray name = comm;
+    if (name.endsWith('\n'))
+        name.chop(1);
+    return QString::fromUtf8(name);
+}
+
 } // namespace system_info_kit_impl

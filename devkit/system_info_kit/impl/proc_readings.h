@@ -34,5 +34,9 @@ bool parseTaskTimes(const QByteArray &stat, qint64 ticksPerSecond, TaskCpuTimes 
 bool parseMemInfo(const QByteArray &memInfo, qint64 *totalBytes, qint64 *availableBytes);
 // VmRSS of /proc/<pid>/status, in bytes.
 bool parseResidentSet(const QByteArray &status, qint64 *residentBytes);
+// The value of the first "model name" line of /proc/cpuinfo, trimmed.
+bool parseCpuModelName(const QByteArray &cpuInfo, QString *name);
+// /proc/<pid>/comm without its line feed; empty for an empty file.
+QString parseProcessName(const QByteArray &comm);
 
 } // namespace system_info_kit_impl

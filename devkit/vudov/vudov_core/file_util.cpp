@@ -102,11 +102,24 @@ bool FileUtil::makePrivateFolderChain(const QString &folderPath)
 
 bool FileUtil::makePrivateFile(const QString &filePath)
 {
-    const QByteArray native = QFile::encodeName(filePath);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    QFile file;
+    return openPrivateFile(filePath, PrivateFileOpening::CreateOrKeep, &file);
+}
+
+bool FileUtil::openPrivateFile(const QString &path, PrivateFileOpening opening, QFile *file)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    if (opening == PrivateFileOpening::CreateNew)
+        flags |= O_EXCL;
+    const int fd = ::open(native.constData(), flags, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
-    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    ::close(fd);
-    return ok;
+    // The umask may have narrowed a new file, and an existing one keeps its mode.
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0
+        || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 class FileUtil {
 public:
     // Reads the whole file (resource paths work too). On failure logs a
@@ -24,4 +26,16 @@ public:
     // existing file is narrowed to 0600 and keeps its content. True on
     // success. Never logs.
     static bool makePrivateFile(const QString &filePath);
+
+    enum class PrivateFileOpening {
+        // Fails when the file exists (O_EXCL): nothing else can have opened it first.
+        CreateNew,
+        // Creates the file or keeps the existing one, narrowing it to 0600.
+        CreateOrKeep,
+    };
+    // Opens the file write-only with mode 0600 (owner only), for files that
+    // hold secrets or mail; the mode is set on the descriptor, so the file is
+    // never readable by others, not even for a moment. On success *file is
+    // open on the descriptor and owns it. Never logs.
+    static bool openPrivateFile(const QString &path, PrivateFileOpening opening, QFile *file);
 };

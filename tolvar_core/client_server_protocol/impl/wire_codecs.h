@@ -9,6 +9,7 @@
 
 #include <type_traits>
 
+#include "persistent_data_entities/entity_id_range.h"
 #include "vudov_core/arg_list.h"
 #include "vudov_core/host_port.h"
 #include "vudov_core/string_util.h"
@@ -382,6 +383,35 @@ struct Secret : Codec {
 template <typename Codec>
 struct SecretLength : Length<Codec> {
     static constexpr bool isSecret = true;
+};
+
+} // namespace wire
+} // namespace client_server_protocol_impl
+
+namespace client_server_protocol_impl {
+namespace wire {
+
+// An EntityIdRange as two Int64 elements, first and last id. Read, it is not
+// null whatever the values (nor is their order checked); a null range is
+// written as its stored 0 and 0.
+struct EntityIdRangeElements : DefaultText {
+    using Value = EntityIdRange;
+    static Value initial() { return EntityIdRange(); }
+    static bool read(ArgCursor &cursor, Value *value)
+    {
+        qint64 first = 0;
+        qint64 last = 0;
+        if (!cursor.args().getInt64(cursor.index(), &first) || !cursor.args().getInt64(cursor.index() + 1, &last))
+            return false;
+        cursor.advance(2);
+        *value = EntityIdRange(first, last);
+        return true;
+    }
+    static void write(ArgList &args, const Value &value)
+    {
+        args.appendInt64(value.firstEntityId());
+        args.appendInt64(value.lastEntityId());
+    }
 };
 
 } // namespace wire

@@ -11,6 +11,7 @@
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/user.h"
 #include "persistent_data_entities/user_picture.h"
+#include "persistent_data_entities/user_to_room_relation.h"
 #include "vudov_core/arg_list.h"
 
 namespace protocol_samples {
@@ -139,6 +140,33 @@ inline QByteArray listForm(const QList<QByteArray> &entityForms)
     ArgList args;
     for (const QByteArray &form : entityForms)
         args.appendByteArray(form);
+    return args.toByteArray();
+}
+
+// A moderator's pinned membership.
+inline UserToRoomRelation relation(qint64 userId, qint64 roomId)
+{
+    UserToRoomRelationProperties properties;
+    properties.setIsModerator(true);
+    properties.setIsPinned(true);
+    return UserToRoomRelation(userId, roomId, properties);
+}
+
+inline QByteArray relationForm(const UserToRoomRelation &r)
+{
+    ArgList args;
+    args.appendInt64(r.userId());
+    args.appendInt64(r.roomId());
+    args.appendByteArray(r.properties().toByteArray());
+    return args.toByteArray();
+}
+
+inline QByteArray pageForm(qint64 firstId, qint64 lastId, const QByteArray &checksum)
+{
+    ArgList args;
+    args.appendInt64(firstId);
+    args.appendInt64(lastId);
+    args.appendByteArray(checksum);
     return args.toByteArray();
 }
 

@@ -208,4 +208,321 @@ inline QList<GoldenPayload> callGoldenPayloads()
     return payloads;
 }
 
+inline QList<GoldenPayload> userAccountGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    ArgList create;
+    create.appendInt32(51);
+    create.appendString(QStringLiteral("ines.k"));
+    create.appendString(QStringLiteral("s3cr3t"));
+    payloads.append({QStringLiteral("create_user_request"), s::payload(90, create)});
+    ArgList created = requestIdAndError(51, QByteArray());
+    created.appendByteArray(s::userForm(s::user(QString())));
+    payloads.append({QStringLiteral("create_user_response"), s::payload(91, created)});
+    ArgList refused = requestIdAndError(51, errorBytes(1, QStringLiteral("The user name is taken")));
+    refused.appendByteArray(QByteArray()); // the null user
+    payloads.append({QStringLiteral("create_user_response_error"), s::payload(91, refused)});
+
+    ArgList rename;
+    rename.appendInt32(52);
+    rename.appendInt64(41);
+    rename.appendString(QStringLiteral("ines.kowalska"));
+    payloads.append({QStringLiteral("set_user_name_request"), s::payload(105, rename)});
+    ArgList renamed = requestIdAndError(52, QByteArray());
+    renamed.appendInt64(41);
+    payloads.append({QStringLiteral("set_user_name_response"), s::payload(106, renamed)});
+    ArgList password;
+    password.appendInt32(53);
+    password.appendInt64(41);
+    password.appendString(QStringLiteral("s3cr3t"));
+    password.appendString(QStringLiteral("n3w-s3cr3t"));
+    payloads.append({QStringLiteral("set_user_password_request"), s::payload(107, password)});
+    ArgList passwordSet = requestIdAndError(53, errorBytes(2, QStringLiteral("Wrong current password")));
+    passwordSet.appendInt64(41);
+    payloads.append({QStringLiteral("set_user_password_response"), s::payload(108, passwordSet)});
+
+    ArgList profile;
+    profile.appendInt32(54);
+    profile.appendInt64(41);
+    profile.appendByteArray(s::user(QString()).properties().toByteArray());
+    payloads.append({QStringLiteral("set_user_profile_fields_request"), s::payload(172, profile)});
+    payloads.append({QStringLiteral("set_user_profile_fields_response"),
+                     s::payload(173, requestIdAndError(54, QByteArray()))});
+    ArgList admin;
+    admin.appendInt32(55);
+    admin.appendInt64(41);
+    admin.appendBool(true);
+    payloads.append({QStringLiteral("set_user_admin_role_request"), s::payload(174, admin)});
+    payloads.append({QStringLiteral("set_user_admin_role_response"),
+                     s::payload(175, requestIdAndError(55, errorBytes(1, QStringLiteral("Access denied"))))});
+    ArgList picture;
+    picture.appendInt32(56);
+    picture.appendInt64(41);
+    picture.appendByteArray(QByteArray::fromHex("89504e470d0a1a0a"));
+    picture.appendByteArray(QByteArray()); // the properties' form is always empty
+    payloads.append({QStringLiteral("set_user_picture_request"), s::payload(176, picture)});
+    payloads.append({QStringLiteral("set_user_picture_response"),
+                     s::payload(177, requestIdAndError(56, QByteArray()))});
+    ArgList status;
+    status.appendInt32(57);
+    status.appendInt64(41);
+    status.appendInt8(1); // Suspended
+    payloads.append({QStringLiteral("set_user_status_request"), s::payload(178, status)});
+    payloads.append({QStringLiteral("set_user_status_response"), s::payload(179, requestIdAndError(57, QByteArray()))});
+
+    ArgList force;
+    force.appendInt32(58);
+    force.appendInt64(41);
+    payloads.append({QStringLiteral("force_user_to_change_its_password_request"), s::payload(304, force)});
+    ArgList forced = requestIdAndError(58, QByteArray());
+    forced.appendInt64(41);
+    forced.appendString(QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0"));
+    payloads.append({QStringLiteral("force_user_to_change_its_password_response"), s::payload(305, forced)});
+    return payloads;
+}
+
+// A session record's form: ByteArray hash, Int64 created, UInt32 address, Int8 system.
+inline QByteArray userSessionInfoGoldenForm(char hashByte, quint32 address, qint8 clientOsType)
+{
+    ArgList info;
+    info.appendByteArray(QByteArray(16, hashByte));
+    info.appendInt64(1767225600000);
+    info.appendUInt32(address);
+    info.appendInt8(clientOsType);
+    return info.toByteArray();
+}
+
+inline QList<GoldenPayload> userSessionGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    ArgList infos;
+    infos.appendInt32(61);
+    infos.appendInt64(42);
+    payloads.append({QStringLiteral("user_session_infos_request"), s::payload(286, infos)});
+    ArgList listed = requestIdAndError(61, QByteArray());
+    listed.appendInt64(42);
+    listed.appendByteArray(s::listForm({userSessionInfoGoldenForm('\x5a', 0x0A000001, 1), // 10.0.0.1, Windows
+                                        userSessionInfoGoldenForm('\x01', 0xC0A80002, 5)})); // 192.168.0.2, iOS
+    payloads.append({QStringLiteral("user_session_infos_response"), s::payload(287, listed)});
+    ArgList remove;
+    remove.appendInt32(62);
+    remove.appendByteArray(QByteArray(16, '\x5a'));
+    payloads.append({QStringLiteral("delete_user_session_request"), s::payload(288, remove)});
+    payloads.append({QStringLiteral("delete_user_session_response"),
+                     s::payload(289, requestIdAndError(62, errorBytes(2, QStringLiteral("No such session"))))});
+    ArgList created;
+    created.appendByteArray(userSessionInfoGoldenForm('\x5a', 0x0A000001, 1));
+    payloads.append({QStringLiteral("user_session_created_event"), s::payload(290, created)});
+    ArgList deleted;
+    deleted.appendByteArray(QByteArray(16, '\x5a'));
+    payloads.append({QStringLiteral("user_session_deleted_event"), s::payload(291, deleted)});
+    ArgList updated;
+    updated.appendByteArray(userSessionInfoGoldenForm('\x5a', 0x7F000001, 3)); // 127.0.0.1, Linux
+    payloads.append({QStringLiteral("user_session_info_updated_event"), s::payload(292, updated)});
+    return payloads;
+}
+
+inline QList<GoldenPayload> mediaGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    ArgList intercom;
+    intercom.appendInt32(71);
+    intercom.appendInt64Vector({7, 3, 7}); // kept as sent
+    intercom.appendInt64Vector({3});
+    intercom.appendInt64Vector({});
+    intercom.appendInt64Vector({9});
+    payloads.append({QStringLiteral("set_user_intercom_summary_request"), s::payload(272, intercom)});
+    payloads.append({QStringLiteral("set_user_intercom_summary_response"),
+                     s::payload(273, requestIdAndError(71, QByteArray()))});
+    ArgList summaries;
+    summaries.appendInt32(72);
+    summaries.appendInt64(41); // user 41: the sets, sorted
+    summaries.appendInt64Vector({3, 7});
+    summaries.appendInt64Vector({3});
+    summaries.appendInt64Vector({});
+    summaries.appendInt64Vector({9});
+    summaries.appendInt64(42);
+    summaries.appendInt64Vector({});
+    summaries.appendInt64Vector({});
+    summaries.appendInt64Vector({7});
+    summaries.appendInt64Vector({});
+    payloads.append({QStringLiteral("user_intercom_summaries_response"), s::payload(148, summaries)});
+    ArgList screen;
+    screen.appendInt64(7);
+    screen.appendInt64(41);
+    payloads.append({QStringLiteral("screen_sharing_finished_event"), s::payload(136, screen)});
+    ArgList remote;
+    remote.appendInt32(73);
+    remote.appendInt64(7);
+    remote.appendInt64Vector({42, 12});
+    payloads.append({QStringLiteral("set_remote_control_enabled_request"), s::payload(261, remote)});
+    payloads.append({QStringLiteral("set_remote_control_enabled_response"),
+                     s::payload(262, requestIdAndError(73, errorBytes(1, QStringLiteral("Not in the room"))))});
+    ArgList transmitted;
+    transmitted.appendInt32(74);
+    transmitted.appendInt64(1767225600123);
+    payloads.append({QStringLiteral("transmit_svc_video_frame_response"), s::payload(164, transmitted)});
+    ArgList frame;
+    frame.appendInt32(812);
+    frame.appendBool(true);
+    frame.appendInt32(2);
+    frame.appendSize(QSize(160, 90));
+    frame.appendInt32(100);
+    frame.appendByteArray(QByteArray::fromHex("00000001674d"));
+    frame.appendSize(QSize(320, 180));
+    frame.appendInt32(101);
+    frame.appendByteArray(QByteArray::fromHex("0000000165b8"));
+    frame.appendSize(QSize(1280, 720));
+    ArgList event;
+    event.appendInt64(9001);
+    event.appendInt64(41);
+    event.appendByteArray(frame.toByteArray());
+    payloads.append({QStringLiteral("svc_video_frame_event"), s::payload(165, event)});
+    ArgList nullFrame;
+    nullFrame.appendInt64(9002);
+    nullFrame.appendInt64(41);
+    nullFrame.appendByteArray(QByteArray());
+    payloads.append({QStringLiteral("svc_video_frame_event_null_frame"), s::payload(165, nullFrame)});
+    return payloads;
+}
+
+// Rooms and their membership: 97, 181 to 189, 194, 195, 210, 211, 225 to 228, 371.
+inline QList<GoldenPayload> roomGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        payloads.append({QString::fromLatin1(name), s::payload(type, args)});
+    };
+    const auto idAnd = [](qint32 requestId, qint64 first) {
+        ArgList args;
+        args.appendInt32(requestId);
+        args.appendInt64(first);
+        return args;
+    };
+
+    ArgList rooms;
+    rooms.appendInt32(51);
+    rooms.appendByteArray(s::listForm({s::roomForm(s::room(3)), s::roomForm(s::room(4))}));
+    rooms.appendByteArray(s::listForm({s::relationForm(s::relation(41, 3)), s::relationForm(s::relation(42, 4))}));
+    add("rooms_by_room_ids_response", 97, rooms);
+
+    ArgList created = requestIdAndError(52, QByteArray());
+    created.appendInt64(12);
+    add("create_public_room_response", 181, created);
+    ArgList cloned = requestIdAndError(53, errorBytes(1, QStringLiteral("Room not found")));
+    cloned.appendInt64(-1);
+    add("clone_public_room_response", 371, cloned);
+
+    add("delete_room_request", 182, idAnd(54, 12));
+    add("delete_room_response", 183, requestIdAndError(54, QByteArray()));
+    ArgList rename = idAnd(55, 12);
+    rename.appendString(QStringLiteral("Design review"));
+    add("rename_public_room_request", 184, rename);
+    add("rename_public_room_response", 185, requestIdAndError(55, errorBytes(1, QStringLiteral("Access denied"))));
+    add("create_private_room_request", 186, idAnd(56, 41));
+    add("create_private_room_response", 187, requestIdAndError(56, QByteArray()));
+    ArgList archive = idAnd(57, 12);
+    archive.appendBool(true);
+    add("set_room_archived_request", 188, archive);
+    add("set_room_archived_response", 189, requestIdAndError(57, QByteArray()));
+    ArgList pin = idAnd(58, 12);
+    pin.appendBool(false);
+    add("set_room_pinned_request", 210, pin);
+    add("set_room_pinned_response", 211, requestIdAndError(58, errorBytes(1, QStringLiteral("Not in room"))));
+
+    ArgList moderator = idAnd(59, 12); // room, then user
+    moderator.appendInt64(41);
+    moderator.appendBool(true);
+    add("set_public_room_moderator_request", 194, moderator);
+    add("set_public_room_moderator_response", 195, requestIdAndError(59, QByteArray()));
+    ArgList addUser = idAnd(60, 41); // user, then room
+    addUser.appendInt64(12);
+    add("add_user_to_public_room_request", 225, addUser);
+    add("add_user_to_public_room_response", 226,
+        requestIdAndError(60, errorBytes(1, QStringLiteral("User already in room"))));
+    ArgList removeUser = idAnd(61, 41);
+    removeUser.appendInt64(12);
+    add("remove_user_from_public_room_request", 227, removeUser);
+    add("remove_user_from_public_room_response", 228,
+        requestIdAndError(61, errorBytes(1, QStringLiteral("User already removed from room"))));
+    return payloads;
+}
+
+// Data synchronisation: 18, 56 to 58, 60, 62, 64, 66, 92. None of the
+// responses has an error element.
+inline QList<GoldenPayload> synchronisationGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        payloads.append({QString::fromLatin1(name), s::payload(type, args)});
+    };
+
+    ArgList chart;
+    chart.appendInt32(62);
+    chart.appendByteArray(QByteArray::fromHex("5c1f0e7a9d3b22c4a8e06b1d97f3a4c8e2b65d10"));
+    add("users_to_rooms_chart_request", 92, chart);
+
+    ArgList pictures;
+    pictures.appendInt32(63);
+    pictures.appendByteArray(QByteArray::fromHex("0102030405060708090a0b0c0d0e0f1011121314"));
+    pictures.appendByteArray(QByteArray::fromHex("a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4"));
+    add("user_pictures_checksum_response", 18, pictures);
+
+    // Id to bytes: [Int64 room, ByteArray checksum] per room, ascending.
+    ArgList checksums;
+    checksums.appendInt64(3);
+    checksums.appendByteArray(QByteArray::fromHex("33333333333333333333"));
+    checksums.appendInt64(7);
+    checksums.appendByteArray(QByteArray::fromHex("77777777777777777777"));
+    ArgList textSummary;
+    textSummary.appendInt32(64);
+    textSummary.appendByteArray(checksums.toByteArray());
+    add("text_message_summary_checksums_response", 56, textSummary);
+    ArgList attachmentSummary;
+    attachmentSummary.appendInt32(65);
+    attachmentSummary.appendByteArray(QByteArray());
+    add("attachment_summary_checksums_response", 62, attachmentSummary);
+
+    ArgList pagesRequest;
+    pagesRequest.appendInt32(66);
+    pagesRequest.appendInt64(7);
+    pagesRequest.appendInt32(25);
+    add("text_message_pages_request", 57, pagesRequest);
+    const QByteArray pages = s::listForm({s::pageForm(100, 124, QByteArray::fromHex("aaaa")),
+                                          s::pageForm(125, 130, QByteArray::fromHex("bbbb"))});
+    ArgList textPages;
+    textPages.appendInt32(66);
+    textPages.appendInt64(7);
+    textPages.appendByteArray(pages);
+    add("text_message_pages_response", 58, textPages);
+    ArgList attachmentPages;
+    attachmentPages.appendInt32(67);
+    attachmentPages.appendInt64(7);
+    attachmentPages.appendByteArray(s::listForm({s::pageForm(9, 9, QByteArray::fromHex("cc"))}));
+    add("attachment_pages_response", 64, attachmentPages);
+
+    // Id to id: 16-byte records, id then last-modified time.
+    ArgList textIds;
+    textIds.appendInt32(68);
+    textIds.appendInt64(7);
+    textIds.appendInt64(100);
+    textIds.appendInt64(200);
+    textIds.appendByteArray(QByteArray::fromHex("6400000000000000" "00a8da769b010000"    // 100: 1767225600000
+                                                "c800000000000000" "e8abda769b010000")); // 200: 1767225601000
+    add("text_message_id_to_last_modified_response", 60, textIds);
+    ArgList attachmentIds;
+    attachmentIds.appendInt32(69);
+    attachmentIds.appendInt64(7);
+    attachmentIds.appendInt64(10);
+    attachmentIds.appendInt64(5); // a range is not checked for order
+    attachmentIds.appendByteArray(QByteArray());
+    add("attachment_id_to_last_modified_response", 66, attachmentIds);
+    return payloads;
+}
+
 } // namespace protocol_golden

@@ -27,7 +27,8 @@ constexpr int MaxFrameDataLength = 8 * 1024 * 1024;
 
 QList<protocol_golden::GoldenPayload> goldenPayloads()
 {
-    return protocol_golden::pingGoldenPayloads() + protocol_golden::loginGoldenPayloads();
+    return protocol_golden::pingGoldenPayloads() + protocol_golden::loginGoldenPayloads()
+           + protocol_golden::roomGoldenPayloads() + protocol_golden::synchronisationGoldenPayloads();
 }
 
 QByteArray golden(const QString &name)

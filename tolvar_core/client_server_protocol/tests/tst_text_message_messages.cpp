@@ -7,11 +7,10 @@
 #include "client_server_protocol/update_text_message_response.h"
 #include "entity_samples.h"
 #include "golden_payloads.h"
+#include "message_rows.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSet>
 #include <QTest>
 
@@ -384,20 +383,7 @@ private slots:
     void goldenPayloadsRoundTripThroughTheFactory()
     {
         QFETCH(QByteArray, payload);
-        test_support::LogCapture capture;
-        const std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
-        QVERIFY(message);
-        QCOMPARE(message->type(), NetworkMessage::type(payload));
-        QCOMPARE(message->toByteArray(), payload);
-        const std::unique_ptr<NetworkMessage> copy(message->clone());
-        QCOMPARE(copy->toByteArray(), payload);
-        QCOMPARE(capture.records().size(), 0);
-
-        const QString corpus = QFINDTESTDATA("../../../fuzz/corpus/fuzz_client_server_protocol");
-        QVERIFY(!corpus.isEmpty());
-        QFile seed(QDir(corpus).filePath(QString::fromLatin1(QTest::currentDataTag())));
-        QVERIFY2(seed.open(QIODevice::ReadOnly), qPrintable(seed.fileName()));
-        QCOMPARE(seed.readAll(), payload);
+        protocol_test::checkGoldenPayload(payload);
     }
 };
 

@@ -1,16 +1,24 @@
 #pragma once
 
+#include "persistent_data_entities/room.h"
+#include "persistent_data_entities/user.h"
+#include "storage/room_dao.h"
 #include "storage/storage_exception.h"
+#include "storage/storage_impl/src/storage_impl.h"
+#include "storage/user_dao.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlError>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 namespace storage_test {
@@ -55,6 +63,7 @@ public:
         sqlite3_trace_v2(sqliteHandle(database), SQLITE_TRACE_STMT, &StatementTrace::callback, this);
     }
     int count(const char *sql) const { return m_statements.count(QString::fromUtf8(sql)); }
+    const QStringList &statements() const { return m_statements; }
     void detach(const QSqlDatabase &database) { sqlite3_trace_v2(sqliteHandle(database), 0, nullptr, nullptr); }
 
 private:
@@ -65,6 +74,145 @@ private:
     }
     QStringList m_statements;
 };
+
+// Counts the virtual machine steps of the connection's statements and, once
+// `budget` have run, interrupts them: a read then fails while stepping, as a
+// damaged page or an interrupt would make it. Without a budget it only counts,
+// which gives the budget that cuts a given operation short.
+class ProgressInterrupt {
+public:
+    explicit ProgressInterrupt(const QSqlDatabase &database, qint64 budget = -1)
+        : m_handle(sqliteHandle(database)), m_budget(budget)
+    {
+        sqlite3_progress_handler(m_handle, 1, &ProgressInterrupt::callback, this);
+    }
+    ~ProgressInterrupt() { sqlite3_progress_handler(m_handle, 0, nullptr, nullptr); }
+    ProgressInterrupt(const ProgressInterrupt &) = delete;
+    ProgressInterrupt &operator=(const ProgressInterrupt &) = delete;
+    qint64 steps() const { return m_steps; }
+
+private:
+    static int callback(void *context)
+    {
+        auto *self = static_cast<ProgressInterrupt *>(context);
+        ++self->m_steps;
+        return self->m_budget >= 0 && self->m_steps > self->m_budget ? 1 : 0;
+    }
+    sqlite3 *m_handle;
+    qint64 m_budget;
+    qint64 m_steps = 0;
+};
+
+// Runs the operation once to count its steps, then again with the connection
+// interrupted after the given share of them (three quarters lie past the
+// execution's first step when many rows are read); gives the exception's
+// text, or empty when nothing was thrown.
+inline QString failureWhileStepping(const QSqlDatabase &database, const std::function<void()> &operation,
+                                    double share = 0.75)
+{
+    qint64 steps = 0;
+    {
+        ProgressInterrupt count(database);
+        operation();
+        steps = count.steps();
+    }
+    ProgressInterrupt cut(database, qint64(double(steps) * share));
+    try {
+        operation();
+    } catch (const StorageException &exception) {
+        return exception.toString();
+    }
+    return QString();
+}
+
+// A storage over a fresh file "tolvar_server_database_v9.db" in a temporary
+// folder, for the DAO tests.
+class StorageFile {
+public:
+    // False when the folder or init failed.
+    bool open()
+    {
+        m_dir.reset(new QTemporaryDir);
+        m_path = m_dir->filePath(QStringLiteral("tolvar_server_database_v9.db"));
+        return m_dir->isValid() && reopen();
+    }
+    // Closes the storage (committing what is open) and opens the same file again.
+    bool reopen()
+    {
+        m_storage.reset();
+        m_storage.reset(new StorageImpl);
+        return m_storage->init(m_path);
+    }
+    void close()
+    {
+        m_storage.reset();
+        m_dir.reset();
+    }
+    StorageImpl *storage() const { return m_storage.get(); }
+    const QString &path() const { return m_path; }
+    QSqlDatabase connection() const { return QSqlDatabase::database(m_path, false); }
+    // Runs SQL on the storage's own connection, as a damaged or foreign file
+    // would hold it; false (with the error logged) on failure.
+    bool rawSql(const QString &sql) const
+    {
+        const QSqlError error = connection().exec(sql).lastError();
+        if (error.isValid())
+            qWarning() << sql << error.text();
+        return !error.isValid();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StorageImpl> m_storage;
+    QString m_path;
+};
+
+inline User makeUser(qint64 id, const QString &name)
+{
+    UserProperties properties;
+    properties.setFirstName(QStringLiteral("Åsa ") + name);
+    properties.setLastName(QStringLiteral("Lind"));
+    properties.setDateOfBirth(QDate(1990, 4, 1));
+    properties.setEmailAddresses({name + QStringLiteral("@example.org")});
+    properties.setPhoneNumbers({QStringLiteral("+46 1"), QStringLiteral("+46 2")});
+    properties.setIsUserForcedToChangeItsPassword(true);
+    return User(id, name, QStringLiteral("hash-of-") + name, UserStatus::Active, id % 2 == 0, properties, 1000 + id,
+                2000 + id);
+}
+
+inline Room makeRoom(qint64 id, const QString &name, RoomType type = RoomType::Public)
+{
+    RoomProperties properties;
+    properties.setAutoAddNewUsersToThisRoom(true);
+    properties.setCanUserSelfRemoveFromThisRoom(false);
+    return Room(id, type, name, properties, 100 + id, 200 + id);
+}
+
+// Lowers the connection's statement length limit while it lives, so that
+// IN-lists are cut into chunks of a few ids.
+class SqlLengthLimit {
+public:
+    SqlLengthLimit(const QSqlDatabase &database, int limit)
+        : m_handle(sqliteHandle(database)), m_previous(sqlite3_limit(m_handle, SQLITE_LIMIT_SQL_LENGTH, limit))
+    {
+    }
+    ~SqlLengthLimit() { sqlite3_limit(m_handle, SQLITE_LIMIT_SQL_LENGTH, m_previous); }
+    SqlLengthLimit(const SqlLengthLimit &) = delete;
+    SqlLengthLimit &operator=(const SqlLengthLimit &) = delete;
+
+private:
+    sqlite3 *m_handle;
+    int m_previous;
+};
+
+// Users "u1" ... and rooms "r1" ... with ids 1 to count.
+inline void addUsersAndRooms(StorageImpl *storage, qint64 count)
+{
+    for (qint64 id = 1; id <= count; ++id) {
+        storage->userDao()->insertUser(makeUser(id, QStringLiteral("u") + QString::number(id)));
+        storage->roomDao()->insertRoom(makeRoom(id, QStringLiteral("r") + QString::number(id)));
+    }
+}
 
 // A second connection on the same file, opened for one query at a time, so
 // that it never holds a lock between checks.
@@ -82,6 +230,33 @@ inline QVariantList readColumn(const QString &path, const QString &sql)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("reader"));
     return values;
+}
+
+// Another process's write: a second connection takes the write lock, writes
+// and commits. False (with the error logged) when a lock held by the storage
+// refuses it.
+inline bool writeFromAnotherConnection(const QString &path)
+{
+    bool committed = false;
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(path);
+        QSqlError error;
+        for (const char *sql : {"BEGIN IMMEDIATE", "CREATE TABLE IF NOT EXISTS OTHER_WRITER (X INTEGER)",
+                                "INSERT INTO OTHER_WRITER VALUES (1)", "COMMIT"}) {
+            if (!writer.isOpen() && !writer.open())
+                break;
+            error = writer.exec(QString::fromLatin1(sql)).lastError();
+            if (error.isValid()) {
+                qWarning() << sql << error.text();
+                break;
+            }
+        }
+        committed = writer.isOpen() && !error.isValid();
+        writer.exec(QStringLiteral("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    return committed;
 }
 
 inline qint64 rowCount(const QString &path, const QString &table)

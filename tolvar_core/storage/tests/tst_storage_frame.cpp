@@ -551,7 +551,7 @@ private slots:
         db.commit();
 
         const std::function<qint64(const QSqlQuery &)> readId = [](const QSqlQuery &q) { return q.value(0).toLongLong(); };
-        const QString where = QStringLiteral("test:1");
+        const storage_impl::QuerySite where = STORAGE_IMPL_SITE;
         QCOMPARE(needs()->inListRead<qint64>("SELECT ID FROM N WHERE ID IN (", {}, ") ORDER BY ID ASC", readId, where),
                  QVector<qint64>());
         QCOMPARE(needs()->inListRead<qint64>("SELECT ID FROM N WHERE ID IN (", {9, 3, 3, -1, 70000, 5}, ") ORDER BY ID ASC",
@@ -597,7 +597,9 @@ private slots:
             needs()->inListRead<qint64>("SELECT ID FROM MISSING WHERE ID IN (", {1}, ")", readId, where);
             QFAIL("no exception");
         } catch (const StorageException &exception) {
-            QCOMPARE(exception.where(), where);
+            QCOMPARE(exception.where(), where.where());
+            QVERIFY2(exception.where().startsWith(QStringLiteral("StorageFrameTest::inListRead:")),
+                     qPrintable(exception.where()));
             QVERIFY(exception.message().contains(QStringLiteral("no such table: MISSING")));
         }
     }

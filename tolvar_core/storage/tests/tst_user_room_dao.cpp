@@ -17,49 +17,18 @@
 
 namespace {
 
-User makeUser(qint64 id, const QString &name)
-{
-    UserProperties properties;
-    properties.setFirstName(QStringLiteral("Åsa ") + name);
-    properties.setLastName(QStringLiteral("Lind"));
-    properties.setDateOfBirth(QDate(1990, 4, 1));
-    properties.setEmailAddresses({name + QStringLiteral("@example.org")});
-    properties.setPhoneNumbers({QStringLiteral("+46 1"), QStringLiteral("+46 2")});
-    properties.setIsUserForcedToChangeItsPassword(true);
-    return User(id, name, QStringLiteral("hash-of-") + name, UserStatus::Active, id % 2 == 0, properties, 1000 + id,
-                2000 + id);
-}
-
-Room makeRoom(qint64 id, const QString &name, RoomType type = RoomType::Public)
-{
-    RoomProperties properties;
-    properties.setAutoAddNewUsersToThisRoom(true);
-    properties.setCanUserSelfRemoveFromThisRoom(false);
-    return Room(id, type, name, properties, 100 + id, 200 + id);
-}
-
+// The whole record through its text form, then what the text leaves out.
 void compareUsers(const User &actual, const User &expected)
 {
-    QVERIFY(!actual.isNull());
-    QCOMPARE(actual.userId(), expected.userId());
-    QCOMPARE(actual.userName(), expected.userName());
+    QCOMPARE(actual.toString(), expected.toString());
     QCOMPARE(actual.passwordHash(), expected.passwordHash());
-    QVERIFY(actual.status() == expected.status());
-    QCOMPARE(actual.isAdmin(), expected.isAdmin());
-    QVERIFY(actual.properties() == expected.properties());
-    QCOMPARE(actual.createdUtcMillis(), expected.createdUtcMillis());
-    QCOMPARE(actual.lastModifiedUtcMillis(), expected.lastModifiedUtcMillis());
+    QCOMPARE(actual.properties().toByteArray(), expected.properties().toByteArray());
 }
 
 void compareRooms(const Room &actual, const Room &expected)
 {
-    QVERIFY(!actual.isNull());
-    QCOMPARE(actual.roomId(), expected.roomId());
-    QVERIFY(actual.roomType() == expected.roomType());
-    QCOMPARE(actual.roomName(), expected.roomName());
+    QCOMPARE(actual.toString(), expected.toString());
     QCOMPARE(actual.properties().toByteArray(), expected.properties().toByteArray());
-    QCOMPARE(actual.createdUtcMillis(), expected.createdUtcMillis());
-    QCOMPARE(actual.lastModifiedUtcMillis(), expected.lastModifiedUtcMillis());
 }
 
 } // namespace
@@ -67,39 +36,33 @@ void compareRooms(const Room &actual, const Room &expected)
 class UserRoomDaoTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<StorageImpl> m_storage;
+    storage_test::StorageFile m_file;
     QString m_path;
 
-    UserDao *users() { return m_storage->userDao(); }
-    RoomDao *rooms() { return m_storage->roomDao(); }
-    QSqlDatabase connection() const { return QSqlDatabase::database(m_path, false); }
-    void reopen()
-    {
-        m_storage.reset(new StorageImpl);
-        QVERIFY(m_storage->init(m_path));
-    }
-    // Runs SQL on the storage's own connection, as a damaged or foreign file would hold it.
-    void rawSql(const QString &sql) { QVERIFY2(!connection().exec(sql).lastError().isValid(), qPrintable(sql)); }
+    UserDao *users() { return m_file.storage()->userDao(); }
+    RoomDao *rooms() { return m_file.storage()->roomDao(); }
+    QSqlDatabase connection() const { return m_file.connection(); }
+    void rawSql(const QString &sql) { QVERIFY(m_file.rawSql(sql)); }
 
 private slots:
     void init()
     {
-        m_dir.reset(new QTemporaryDir);
-        m_path = m_dir->filePath(QStringLiteral("tolvar_server_database_v9.db"));
-        reopen();
+        QVERIFY(m_file.open());
+        m_path = m_file.path();
     }
-    void cleanup()
-    {
-        m_storage.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_file.close(); }
 
     void schema()
     {
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")),
-                 QVariantList() << "IDX_USER_USER_NAME" << "ID_COUNTER" << "ROOM" << "USER"
-                                << "sqlite_autoindex_USER_1");
+                 QVariantList() << "ATTACHMENT" << "ATTACHMENT_DOWNLOAD_TASK" << "ATTACHMENT_UPLOAD_TASK"
+                                << "IDX_ATTACHMENT_ROOM_ID" << "IDX_ATTACHMENT_TEXT_MESSAGE_ID"
+                                << "IDX_LOCAL_DATA_ITEM_DATA_TYPE" << "IDX_TEXT_MESSAGE_ROOM_ID"
+                                << "IDX_TEXT_MESSAGE_USER_ID" << "IDX_USER_TO_ROOM_RELATION_ROOM_ID"
+                                << "IDX_USER_TO_ROOM_RELATION_USER_ID" << "IDX_USER_USER_NAME" << "ID_COUNTER"
+                                << "LOCAL_DATA_ITEM" << "ROOM" << "SERVER_PROPERTY" << "TEXT_MESSAGE" << "USER"
+                                << "USER_PICTURE" << "USER_TO_ROOM_RELATION" << "sqlite_autoindex_USER_1"
+                                << "sqlite_autoindex_USER_TO_ROOM_RELATION_1");
         // Rows are read by position: the column order is part of the file format.
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('USER')")),
                  QVariantList() << "USER_ID" << "USER_NAME" << "PASSWORD_HASH" << "ACCOUNT_STATUS" << "IS_ADMIN"
@@ -107,8 +70,38 @@ private slots:
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('ROOM')")),
                  QVariantList() << "ROOM_ID" << "ROOM_TYPE" << "ROOM_NAME" << "PROPERTIES" << "CREATED_UTC_MILLIS"
                                 << "LAST_MODIFIED_UTC_MILLIS");
-        QCOMPARE(m_storage->userDao(), users());
-        QCOMPARE(m_storage->roomDao(), rooms());
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('USER_PICTURE')")),
+                 QVariantList() << "USER_ID" << "IMAGE_DATA" << "PROPERTIES" << "CREATED_UTC_MILLIS"
+                                << "LAST_MODIFIED_UTC_MILLIS");
+        QCOMPARE(storage_test::readColumn(m_path,
+                                          QStringLiteral("SELECT name FROM pragma_table_info('USER_TO_ROOM_RELATION')")),
+                 QVariantList() << "USER_ID" << "ROOM_ID" << "PROPERTIES");
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('TEXT_MESSAGE')")),
+                 QVariantList() << "TEXT_MESSAGE_ID" << "USER_ID" << "ROOM_ID" << "PARENT_TEXT_MESSAGE_ID"
+                                << "TEXT_MESSAGE_TYPE" << "TEXT_MARKUP_TYPE" << "TEXT_MESSAGE_TEXT" << "PROPERTIES"
+                                << "CREATED_UTC_MILLIS" << "LAST_MODIFIED_UTC_MILLIS");
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('ATTACHMENT')")),
+                 QVariantList() << "ATTACHMENT_ID" << "TEXT_MESSAGE_ID" << "ROOM_ID" << "ATTACHMENT_STATE" << "FILE_NAME"
+                                << "FILE_SIZE" << "FILE_CHECKSUM" << "PROPERTIES" << "CREATED_UTC_MILLIS"
+                                << "LAST_MODIFIED_UTC_MILLIS");
+        for (const char *table : {"ATTACHMENT_UPLOAD_TASK", "ATTACHMENT_DOWNLOAD_TASK"})
+            QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(QLatin1String(table))),
+                     QVariantList() << "ATTACHMENT_ID" << "FILE_PATH_NAME" << "STATE");
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('LOCAL_DATA_ITEM')")),
+                 QVariantList() << "LOCAL_DATA_ITEM_ID" << "DATA_TYPE" << "DATA");
+        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('SERVER_PROPERTY')")),
+                 QVariantList() << "TYPE" << "DATA");
+        // Every getter hands out its DAO once init ran.
+        StorageImpl *storage = m_file.storage();
+        for (const void *dao : {static_cast<const void *>(storage->userPictureDao()),
+                                static_cast<const void *>(storage->userToRoomRelationDao()),
+                                static_cast<const void *>(storage->textMessageDao()),
+                                static_cast<const void *>(storage->attachmentDao()),
+                                static_cast<const void *>(storage->attachmentUploadTaskDao()),
+                                static_cast<const void *>(storage->attachmentDownloadTaskDao()),
+                                static_cast<const void *>(storage->localDataItemDao()),
+                                static_cast<const void *>(storage->serverPropertyDao())})
+            QVERIFY(dao != nullptr);
     }
 
     void userRoundTripAndLookups()
@@ -120,8 +113,8 @@ private slots:
         QCOMPARE(users()->nextUserId(), qint64(3));
         QCOMPARE(rooms()->nextRoomId(), qint64(1));
 
-        const User anna = makeUser(1, QStringLiteral("anna"));
-        const User bert = makeUser(2, QStringLiteral("bert"));
+        const User anna = storage_test::makeUser(1, QStringLiteral("anna"));
+        const User bert = storage_test::makeUser(2, QStringLiteral("bert"));
         users()->insertUser(anna);
         users()->insertUser(bert);
         compareUsers(users()->findUserByUserId(1), anna);
@@ -138,7 +131,7 @@ private slots:
         users()->updateUser(renamed);
         compareUsers(users()->findUserByUserId(2), renamed);
         QVERIFY(users()->findUserByUserName(QStringLiteral("bert")).isNull());
-        users()->updateUser(makeUser(42, QStringLiteral("nobody")));
+        users()->updateUser(storage_test::makeUser(42, QStringLiteral("nobody")));
         QCOMPARE(users()->selectAllUsers().size(), 2);
 
         users()->deleteUserByUserId(1);
@@ -173,8 +166,8 @@ private slots:
         QFETCH(int, operation);
         QFETCH(QString, where);
         QFETCH(QString, message);
-        users()->insertUser(makeUser(1, QStringLiteral("anna")));
-        users()->insertUser(makeUser(2, QStringLiteral("bert")));
+        users()->insertUser(storage_test::makeUser(1, QStringLiteral("anna")));
+        users()->insertUser(storage_test::makeUser(2, QStringLiteral("bert")));
         rawSql(QStringLiteral("CREATE TABLE CHILD (USER_ID INTEGER, FOREIGN KEY (USER_ID) REFERENCES USER (USER_ID))"));
         rawSql(QStringLiteral("INSERT INTO CHILD VALUES (1)"));
         QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("USER")), qint64(2));
@@ -182,14 +175,14 @@ private slots:
         test_support::LogCapture log;
         storage_test::EventDispatch dispatch;
         dispatch.post([&]() {
-            users()->insertUser(makeUser(3, QStringLiteral("cleo")));
+            users()->insertUser(storage_test::makeUser(3, QStringLiteral("cleo")));
             switch (operation) {
-            case 0: users()->insertUser(makeUser(1, QStringLiteral("other"))); break;
-            case 1: users()->insertUser(makeUser(4, QStringLiteral("anna"))); break;
-            case 2: users()->updateUser(makeUser(2, QStringLiteral("anna"))); break;
+            case 0: users()->insertUser(storage_test::makeUser(1, QStringLiteral("other"))); break;
+            case 1: users()->insertUser(storage_test::makeUser(4, QStringLiteral("anna"))); break;
+            case 2: users()->updateUser(storage_test::makeUser(2, QStringLiteral("anna"))); break;
             case 3: users()->deleteUserByUserId(1); break;
             }
-            users()->insertUser(makeUser(5, QStringLiteral("never")));
+            users()->insertUser(storage_test::makeUser(5, QStringLiteral("never")));
         });
         QTRY_COMPARE(dispatch.caught().size(), 1);
         QVERIFY2(dispatch.caught().first().startsWith(QStringLiteral("StorageException at ") + where),
@@ -209,8 +202,8 @@ private slots:
         qint64 seenInsideTurn = -1;
         qint64 countersInsideTurn = -1;
         dispatch.post([&]() {
-            users()->insertUser(makeUser(users()->nextUserId(), QStringLiteral("anna")));
-            rooms()->insertRoom(makeRoom(rooms()->nextRoomId(), QStringLiteral("lobby")));
+            users()->insertUser(storage_test::makeUser(users()->nextUserId(), QStringLiteral("anna")));
+            rooms()->insertRoom(storage_test::makeRoom(rooms()->nextRoomId(), QStringLiteral("lobby")));
             seenInsideTurn = storage_test::rowCount(m_path, QStringLiteral("USER"))
                              + storage_test::rowCount(m_path, QStringLiteral("ROOM"));
             countersInsideTurn = storage_test::rowCount(m_path, QStringLiteral("ID_COUNTER"));
@@ -227,12 +220,11 @@ private slots:
 
     void reopenKeepsRows()
     {
-        users()->insertUser(makeUser(users()->nextUserId(), QStringLiteral("anna")));
-        rooms()->insertRoom(makeRoom(rooms()->nextRoomId(), QStringLiteral("lobby")));
-        m_storage.reset();
-        reopen();
-        compareUsers(users()->findUserByUserId(1), makeUser(1, QStringLiteral("anna")));
-        compareRooms(rooms()->findRoomByRoomId(1), makeRoom(1, QStringLiteral("lobby")));
+        users()->insertUser(storage_test::makeUser(users()->nextUserId(), QStringLiteral("anna")));
+        rooms()->insertRoom(storage_test::makeRoom(rooms()->nextRoomId(), QStringLiteral("lobby")));
+        QVERIFY(m_file.reopen());
+        compareUsers(users()->findUserByUserId(1), storage_test::makeUser(1, QStringLiteral("anna")));
+        compareRooms(rooms()->findRoomByRoomId(1), storage_test::makeRoom(1, QStringLiteral("lobby")));
         QCOMPARE(users()->nextUserId(), qint64(2));
         QCOMPARE(rooms()->nextRoomId(), qint64(2));
     }
@@ -241,8 +233,8 @@ private slots:
     {
         QCOMPARE(rooms()->selectAllRooms().size(), 0);
         QVERIFY(rooms()->findRoomByRoomId(1).isNull());
-        const Room lobby = makeRoom(1, QStringLiteral("lobby"));
-        const Room unnamed = makeRoom(2, QString(), RoomType::Private);
+        const Room lobby = storage_test::makeRoom(1, QStringLiteral("lobby"));
+        const Room unnamed = storage_test::makeRoom(2, QString(), RoomType::Private);
         rooms()->insertRoom(lobby);
         rooms()->insertRoom(unnamed);
         compareRooms(rooms()->findRoomByRoomId(1), lobby);
@@ -251,14 +243,9 @@ private slots:
         QCOMPARE(rooms()->selectAllRooms().roomIds(), (QVector<qint64>{1, 2}));
 
         // The update keeps the stored creation time and writes everything else.
-        const Room changed(1, RoomType::Private, QStringLiteral("hall"), RoomProperties(), 999999, 777);
-        rooms()->updateRoom(changed);
-        const Room stored = rooms()->findRoomByRoomId(1);
-        QCOMPARE(stored.createdUtcMillis(), lobby.createdUtcMillis());
-        QCOMPARE(stored.lastModifiedUtcMillis(), qint64(777));
-        QCOMPARE(stored.roomName(), QStringLiteral("hall"));
-        QVERIFY(stored.roomType() == RoomType::Private);
-        QCOMPARE(stored.properties().toByteArray(), RoomProperties().toByteArray());
+        rooms()->updateRoom(Room(1, RoomType::Private, QStringLiteral("hall"), RoomProperties(), 999999, 777));
+        compareRooms(rooms()->findRoomByRoomId(1),
+                     Room(1, RoomType::Private, QStringLiteral("hall"), RoomProperties(), lobby.createdUtcMillis(), 777));
 
         rawSql(QStringLiteral("UPDATE ROOM SET ROOM_TYPE = 7 WHERE ROOM_ID = 2"));
         {
@@ -283,6 +270,47 @@ private slots:
         }
         QVERIFY_EXCEPTION_THROWN(rooms()->insertRoom(lobby), StorageException);
         QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ROOM")), qint64(1));
+    }
+
+    // A read cut short while stepping throws at the DAO function's own line
+    // and logs there, instead of returning the rows read so far.
+    void readFailsWhileStepping_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("function");
+        QTest::newRow("all users") << 0 << "storage_impl::UserDaoImpl::selectAllUsers";
+        QTest::newRow("user by id") << 1 << "storage_impl::UserDaoImpl::findUserByUserId";
+        QTest::newRow("user by name") << 2 << "storage_impl::UserDaoImpl::findUserByUserName";
+        QTest::newRow("all rooms") << 3 << "storage_impl::RoomDaoImpl::selectAllRooms";
+        QTest::newRow("room by id") << 4 << "storage_impl::RoomDaoImpl::findRoomByRoomId";
+    }
+    void readFailsWhileStepping()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, function);
+        for (qint64 id = 1; id <= 50; ++id) {
+            users()->insertUser(storage_test::makeUser(id, QStringLiteral("user") + QString::number(id)));
+            rooms()->insertRoom(storage_test::makeRoom(id, QStringLiteral("room") + QString::number(id)));
+        }
+        const std::function<void()> read = [&]() {
+            switch (operation) {
+            case 0: users()->selectAllUsers(); break;
+            case 1: users()->findUserByUserId(50); break;
+            case 2: users()->findUserByUserName(QStringLiteral("user50")); break;
+            case 3: rooms()->selectAllRooms(); break;
+            case 4: rooms()->findRoomByRoomId(50); break;
+            }
+        };
+        test_support::LogCapture log;
+        const QString text = storage_test::failureWhileStepping(connection(), read);
+        QVERIFY2(text.startsWith(QStringLiteral("StorageException at ") + function + QLatin1Char(':')), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("interrupted")), qPrintable(text));
+        const QList<test_support::CapturedLog> lines = log.matching(QStringLiteral("interrupted"));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().type, QtCriticalMsg);
+        QVERIFY2(lines.first().file.endsWith(function.contains(QStringLiteral("User")) ? "user_dao_impl.cpp" : "room_dao_impl.cpp"),
+                 qPrintable(lines.first().file));
+        QVERIFY2(lines.first().function.contains(function), qPrintable(lines.first().function));
     }
 };
 

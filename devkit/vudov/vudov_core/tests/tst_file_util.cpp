@@ -205,6 +205,47 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.bin")});
     }
 
+    void privateFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("exclusive");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("new, exclusive") << true << false << true;
+        QTest::newRow("existing, exclusive") << true << true << false;
+        QTest::newRow("new, kept") << false << false << true;
+        QTest::newRow("existing, kept and narrowed") << false << true << true;
+    }
+
+    void privateFileIsOwnerOnly()
+    {
+        QFETCH(bool, exclusive);
+        QFETCH(bool, exists);
+        QFETCH(bool, opens);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("private"));
+        if (exists) {
+            QVERIFY(writeRaw(path, QByteArray("old")));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        const QFileDevice::Permissions before = QFile::permissions(path);
+        QFile file;
+        const FileUtil::PrivateFileOpening opening = exclusive ? FileUtil::PrivateFileOpening::CreateNew
+                                                               : FileUtil::PrivateFileOpening::CreateOrKeep;
+        QCOMPARE(FileUtil::openPrivateFile(path, opening, &file), opens);
+        QCOMPARE(file.isOpen(), opens);
+        if (!opens) {
+            // The existing file is neither opened nor changed.
+            QCOMPARE(QFile::permissions(path), before);
+            return;
+        }
+        QCOMPARE(file.write("data"), qint64(4));
+        file.close();
+        QCOMPARE(QFile::permissions(path) & 0x0fff,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(path) & 0xf000, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
     void fileTreeWalk()
     {
         QTemporaryDir dir;

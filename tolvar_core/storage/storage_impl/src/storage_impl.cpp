@@ -1,17 +1,16 @@
 #include "storage/storage_impl/src/storage_impl.h"
 
+#include "storage/storage_impl/src/impl/attachment_dao_impl.h"
+#include "storage/storage_impl/src/impl/attachment_task_dao_impl.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
+#include "storage/storage_impl/src/impl/local_data_item_dao_impl.h"
 #include "storage/storage_impl/src/impl/room_dao_impl.h"
+#include "storage/storage_impl/src/impl/server_property_dao_impl.h"
+#include "storage/storage_impl/src/impl/text_message_dao_impl.h"
 #include "storage/storage_impl/src/impl/user_dao_impl.h"
-#include "storage/attachment_dao.h"
-#include "storage/attachment_download_task_dao.h"
-#include "storage/attachment_upload_task_dao.h"
-#include "storage/local_data_item_dao.h"
-#include "storage/server_property_dao.h"
-#include "storage/text_message_dao.h"
-#include "storage/user_picture_dao.h"
-#include "storage/user_to_room_relation_dao.h"
+#include "storage/storage_impl/src/impl/user_picture_dao_impl.h"
+#include "storage/storage_impl/src/impl/user_to_room_relation_dao_impl.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "vudov_core/file_util.h"
 
@@ -31,15 +30,15 @@ StorageImpl::StorageImpl(QObject *parent)
       m_entityIdCounterDao(new storage_impl::EntityIdCounterDaoImpl(m_database)),
       m_daoImplNeeds(new storage_impl::DaoImplNeeds(m_database, m_entityIdCounterDao)),
       m_userDao(new storage_impl::UserDaoImpl(m_daoImplNeeds)),
-      m_userPictureDao(nullptr),
+      m_userPictureDao(new storage_impl::UserPictureDaoImpl(m_daoImplNeeds)),
       m_roomDao(new storage_impl::RoomDaoImpl(m_daoImplNeeds)),
-      m_userToRoomRelationDao(nullptr),
-      m_textMessageDao(nullptr),
-      m_attachmentDao(nullptr),
-      m_attachmentUploadTaskDao(nullptr),
-      m_attachmentDownloadTaskDao(nullptr),
-      m_localDataItemDao(nullptr),
-      m_serverPropertyDao(nullptr)
+      m_userToRoomRelationDao(new storage_impl::UserToRoomRelationDaoImpl(m_daoImplNeeds)),
+      m_textMessageDao(new storage_impl::TextMessageDaoImpl(m_daoImplNeeds)),
+      m_attachmentDao(new storage_impl::AttachmentDaoImpl(m_daoImplNeeds)),
+      m_attachmentUploadTaskDao(new storage_impl::AttachmentUploadTaskDaoImpl(m_daoImplNeeds)),
+      m_attachmentDownloadTaskDao(new storage_impl::AttachmentDownloadTaskDaoImpl(m_daoImplNeeds)),
+      m_localDataItemDao(new storage_impl::LocalDataItemDaoImpl(m_daoImplNeeds)),
+      m_serverPropertyDao(new storage_impl::ServerPropertyDaoImpl(m_daoImplNeeds))
 {
 }
 
@@ -109,7 +108,15 @@ bool StorageImpl::init(const QString &databaseFilePathName)
 
     m_entityIdCounterDao->init();
     m_userDao->init();
+    m_userPictureDao->init();
     m_roomDao->init();
+    m_userToRoomRelationDao->init();
+    m_textMessageDao->init();
+    m_attachmentDao->init();
+    m_attachmentUploadTaskDao->init();
+    m_attachmentDownloadTaskDao->init();
+    m_localDataItemDao->init();
+    m_serverPropertyDao->init();
     return true;
 }
 

@@ -12,7 +12,15 @@ namespace storage_impl {
 class DaoImplNeeds;
 class EntityIdCounterDaoImpl;
 class UserDaoImpl;
+class UserPictureDaoImpl;
 class RoomDaoImpl;
+class UserToRoomRelationDaoImpl;
+class TextMessageDaoImpl;
+class AttachmentDaoImpl;
+class AttachmentUploadTaskDaoImpl;
+class AttachmentDownloadTaskDaoImpl;
+class LocalDataItemDaoImpl;
+class ServerPropertyDaoImpl;
 } // namespace storage_impl
 
 // The SQLite storage: one database file, one connection on the creating
@@ -65,13 +73,13 @@ private:
     storage_impl::EntityIdCounterDaoImpl *m_entityIdCounterDao;
     storage_impl::DaoImplNeeds *m_daoImplNeeds;
     storage_impl::UserDaoImpl *m_userDao;
-    UserPictureDao *m_userPictureDao;
+    storage_impl::UserPictureDaoImpl *m_userPictureDao;
     storage_impl::RoomDaoImpl *m_roomDao;
-    UserToRoomRelationDao *m_userToRoomRelationDao;
-    TextMessageDao *m_textMessageDao;
-    AttachmentDao *m_attachmentDao;
-    AttachmentUploadTaskDao *m_attachmentUploadTaskDao;
-    AttachmentDownloadTaskDao *m_attachmentDownloadTaskDao;
-    LocalDataItemDao *m_localDataItemDao;
-    ServerPropertyDao *m_serverPropertyDao;
+    storage_impl::UserToRoomRelationDaoImpl *m_userToRoomRelationDao;
+    storage_impl::TextMessageDaoImpl *m_textMessageDao;
+    storage_impl::AttachmentDaoImpl *m_attachmentDao;
+    storage_impl::AttachmentUploadTaskDaoImpl *m_attachmentUploadTaskDao;
+    storage_impl::AttachmentDownloadTaskDaoImpl *m_attachmentDownloadTaskDao;
+    storage_impl::LocalDataItemDaoImpl *m_localDataItemDao;
+    storage_impl::ServerPropertyDaoImpl *m_serverPropertyDao;
 };

@@ -67,11 +67,24 @@ QString storage_impl::DaoImplNeeds::inListSqlText(const char *prefix, const QVec
     return QString::fromUtf8(prefix) + StringUtil::joinInt64(ids, 10) + QString::fromUtf8(suffix);
 }
 
-void storage_impl::DaoImplNeeds::throwQueryError(const QSqlQuery &query, const QString &where)
+QString storage_impl::QuerySite::where() const
+{
+    return StringUtil::functionNameFromSignature(function) + QLatin1Char(':') + QString::number(line);
+}
+
+void storage_impl::DaoImplNeeds::run(QSqlQuery *query, const QuerySite &site, FailureLog log)
+{
+    if (!query->exec())
+        fail(*query, site, log);
+}
+
+void storage_impl::DaoImplNeeds::fail(const QSqlQuery &query, const QuerySite &site, FailureLog log)
 {
     const QString text = sqlErrorText(query.lastError());
-    qCritical() << text;
-    throw StorageException(where, text);
+    // The DAO's own file, line and function, as if it had logged itself.
+    if (log == FailureLog::Critical)
+        QMessageLogger(site.file, site.line, site.function).critical() << text;
+    throw StorageException(site.where(), text);
 }
 
 int storage_impl::DaoImplNeeds::inListChunkSize(const char *prefix, const char *suffix, int requested) const

@@ -30,64 +30,33 @@ qint64 storage_impl::RoomDaoImpl::nextRoomId()
 
 void storage_impl::RoomDaoImpl::insertRoom(const Room &room)
 {
-    QSqlQuery *query = m_daoImplNeeds->preparedQuery(
+    m_daoImplNeeds->run(
         "INSERT INTO ROOM (ROOM_ID, ROOM_TYPE, ROOM_NAME, PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) "
-        "VALUES (?, ?, ?, ?, ?, ?)");
-    query->bindValue(0, room.roomId());
-    query->bindValue(1, int(room.roomType().value()));
-    query->bindValue(2, room.roomName());
-    query->bindValue(3, room.properties().toByteArray());
-    query->bindValue(4, room.createdUtcMillis());
-    query->bindValue(5, room.lastModifiedUtcMillis());
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
+        "VALUES (?, ?, ?, ?, ?, ?)",
+        STORAGE_IMPL_SITE, room.roomId(), int(room.roomType().value()), room.roomName(),
+        room.properties().toByteArray(), room.createdUtcMillis(), room.lastModifiedUtcMillis());
 }
 
 void storage_impl::RoomDaoImpl::updateRoom(const Room &room)
 {
     // The stored creation time stays.
-    QSqlQuery *query = m_daoImplNeeds->preparedQuery(
-        "UPDATE ROOM SET ROOM_TYPE = ?, ROOM_NAME = ?, PROPERTIES = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE ROOM_ID = ?");
-    query->bindValue(0, int(room.roomType().value()));
-    query->bindValue(1, room.roomName());
-    query->bindValue(2, room.properties().toByteArray());
-    query->bindValue(3, room.lastModifiedUtcMillis());
-    query->bindValue(4, room.roomId());
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
+    m_daoImplNeeds->run(
+        "UPDATE ROOM SET ROOM_TYPE = ?, ROOM_NAME = ?, PROPERTIES = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE ROOM_ID = ?",
+        STORAGE_IMPL_SITE, int(room.roomType().value()), room.roomName(), room.properties().toByteArray(),
+        room.lastModifiedUtcMillis(), room.roomId());
 }
 
 Room storage_impl::RoomDaoImpl::findRoomByRoomId(qint64 roomId)
 {
-    QSqlQuery *query = m_daoImplNeeds->preparedQuery("SELECT * FROM ROOM WHERE ROOM_ID = ?");
-    query->bindValue(0, roomId);
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
-    Room room;
-    if (query->next())
-        room = readRoom(*query);
-    STORAGE_IMPL_CHECK_QUERY(*query);
-    query->finish();
-    return room;
+    return m_daoImplNeeds->readOne<Room>("SELECT * FROM ROOM WHERE ROOM_ID = ?", STORAGE_IMPL_SITE, readRoom, roomId);
 }
 
 RoomList storage_impl::RoomDaoImpl::selectAllRooms()
 {
-    QSqlQuery *query = m_daoImplNeeds->preparedQuery("SELECT * FROM ROOM");
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
-    RoomList rooms;
-    while (query->next())
-        rooms.append(readRoom(*query));
-    STORAGE_IMPL_CHECK_QUERY(*query);
-    query->finish();
-    return rooms;
+    return m_daoImplNeeds->readAll<RoomList>("SELECT * FROM ROOM", STORAGE_IMPL_SITE, readRoom);
 }
 
 void storage_impl::RoomDaoImpl::deleteRoomByRoomId(qint64 roomId)
 {
-    QSqlQuery *query = m_daoImplNeeds->preparedQuery("DELETE FROM ROOM WHERE ROOM_ID = ?");
-    query->bindValue(0, roomId);
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
+    m_daoImplNeeds->run("DELETE FROM ROOM WHERE ROOM_ID = ?", STORAGE_IMPL_SITE, roomId);
 }

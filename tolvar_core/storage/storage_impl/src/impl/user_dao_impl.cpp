@@ -50,21 +50,17 @@ void bindColumnsAfterUserId(QSqlQuery *query, const User &user, int first)
 
 void storage_impl::UserDaoImpl::insertUser(const User &user)
 {
-    QSqlQuery *query = m_daoImplNeeds->preparedQuery(
+    QSqlQuery *query = m_daoImplNeeds->bound(
         "INSERT INTO USER (USER_ID, USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, IS_ADMIN, PROPERTIES, "
-        "CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    query->bindValue(0, user.userId());
+        "CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        user.userId());
     bindColumnsAfterUserId(query, user, 1);
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
+    DaoImplNeeds::run(query, STORAGE_IMPL_SITE);
 }
 
 void storage_impl::UserDaoImpl::deleteUserByUserId(qint64 userId)
 {
-    QSqlQuery *query = m_daoImplNeeds->preparedQuery("DELETE FROM USER WHERE USER_ID = ?");
-    query->bindValue(0, userId);
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
+    m_daoImplNeeds->run("DELETE FROM USER WHERE USER_ID = ?", STORAGE_IMPL_SITE, userId);
 }
 
 void storage_impl::UserDaoImpl::updateUser(const User &user)
@@ -74,47 +70,21 @@ void storage_impl::UserDaoImpl::updateUser(const User &user)
         "CREATED_UTC_MILLIS = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE USER_ID = ?");
     bindColumnsAfterUserId(query, user, 0);
     query->bindValue(7, user.userId());
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
+    DaoImplNeeds::run(query, STORAGE_IMPL_SITE);
 }
 
 User storage_impl::UserDaoImpl::findUserByUserId(qint64 userId)
 {
-    QSqlQuery *query = m_daoImplNeeds->preparedQuery("SELECT * FROM USER WHERE USER_ID = ?");
-    query->bindValue(0, userId);
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
-    User user;
-    if (query->next())
-        user = readUser(*query);
-    STORAGE_IMPL_CHECK_QUERY(*query);
-    query->finish();
-    return user;
+    return m_daoImplNeeds->readOne<User>("SELECT * FROM USER WHERE USER_ID = ?", STORAGE_IMPL_SITE, readUser, userId);
 }
 
 User storage_impl::UserDaoImpl::findUserByUserName(const QString &userName)
 {
-    QSqlQuery *query = m_daoImplNeeds->preparedQuery("SELECT * FROM USER WHERE USER_NAME = ?");
-    query->bindValue(0, userName);
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
-    User user;
-    if (query->next())
-        user = readUser(*query);
-    STORAGE_IMPL_CHECK_QUERY(*query);
-    query->finish();
-    return user;
+    return m_daoImplNeeds->readOne<User>("SELECT * FROM USER WHERE USER_NAME = ?", STORAGE_IMPL_SITE, readUser,
+                                         userName);
 }
 
 UserList storage_impl::UserDaoImpl::selectAllUsers()
 {
-    QSqlQuery *query = m_daoImplNeeds->preparedQuery("SELECT * FROM USER");
-    query->exec();
-    STORAGE_IMPL_CHECK_QUERY(*query);
-    UserList users;
-    while (query->next())
-        users.append(readUser(*query));
-    STORAGE_IMPL_CHECK_QUERY(*query);
-    query->finish();
-    return users;
+    return m_daoImplNeeds->readAll<UserList>("SELECT * FROM USER", STORAGE_IMPL_SITE, readUser);
 }

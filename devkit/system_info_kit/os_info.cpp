@@ -1,0 +1,48 @@
+#include "system_info_kit/os_info.h"
+
+#include "system_info_kit/impl/proc_readings.h"
+#include "vudov_core/to_string_builder.h"
+
+#include <QDir>
+#include <QSysInfo>
+#include <QtDebug>
+
+OsInfo::OsInfo(const QString &name, const QStringList &processes)
+    : m_isNull(false)
+    , m_name(name)
+    , m_processes(processes)
+{
+}
+
+OsInfo OsInfo::current()
+{
+    using namespace system_info_kit_impl;
+    const QString name = QSysInfo::prettyProductName();
+    const QDir proc(QStringLiteral("/proc"));
+    if (!proc.exists()) {
+        qCritical() << "Error on CreateToolhelp32Snapshot call";
+        return OsInfo();
+    }
+    QStringList processes;
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        // A process that ended since the listing has no comm any more.
+        const QString comm = parseProcessName(readProcFile(QStringLiteral("/proc/") + entry + QStringLiteral("/comm")));
+        if (!comm.isEmpty())
+            processes << comm;
+    }
+    return OsInfo(name, processes);
+}
+
+QString OsInfo::toString() const
+{
+    ToStringBuilder builder(VUDOV_SHORT_CLASS_NAME);
+    builder.addBool(QStringLiteral("m_isNull"), m_isNull);
+    builder.addString(QStringLiteral("m_name"), m_name);
+    builder.addString(QStringLiteral("m_processes"), m_processes.join(QLatin1Char(',')));
+    return builder.toString();
+}

@@ -1,0 +1,5 @@
+#include "client_server_protocol/attachment_summary_checksums_response.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_SUMMARY_CHECKSUMS_RESPONSE(AttachmentSummaryChecksumsResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,5 @@
+#include "client_server_protocol/force_user_to_change_its_password_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(ForceUserToChangeItsPasswordRequest)
+} // namespace client_server_protocol

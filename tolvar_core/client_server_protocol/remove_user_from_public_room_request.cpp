@@ -1,0 +1,6 @@
+#include "client_server_protocol/remove_user_from_public_room_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(RemoveUserFromPublicRoomRequest)
+TOLVAR_DEFINE_MESSAGE(RemoveUserFromPublicRoomResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_public_room_moderator_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetPublicRoomModeratorRequest)
+TOLVAR_DEFINE_MESSAGE(SetPublicRoomModeratorResponse)
+} // namespace client_server_protocol

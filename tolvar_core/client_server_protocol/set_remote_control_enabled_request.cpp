@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_remote_control_enabled_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetRemoteControlEnabledRequest)
+TOLVAR_DEFINE_MESSAGE(SetRemoteControlEnabledResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_user_intercom_summary_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetUserIntercomSummaryRequest)
+TOLVAR_DEFINE_MESSAGE(SetUserIntercomSummaryResponse)
+} // namespace client_server_protocol

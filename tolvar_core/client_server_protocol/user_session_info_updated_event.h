@@ -1,0 +1,16 @@
+#pragma once
+
+#include "client_server_protocol/impl/user_session_info_serializer.h"
+#include "client_server_protocol/message_declaration.h"
+
+namespace client_server_protocol {
+
+// What is known of one of the user's sessions changed.
+class UserSessionInfoUpdatedEvent : public NetworkMessage {
+#define USER_SESSION_INFO_UPDATED_EVENT_FIELDS(F) \
+    F(userSessionInfo, "m_userSessionInfo", \
+      wire::Entity<UserSessionInfo, client_server_protocol_impl::UserSessionInfoSerializer>)
+    TOLVAR_EVENT(UserSessionInfoUpdatedEvent, USER_SESSION_INFO_UPDATED_EVENT_FIELDS, MessageOption::None)
+};
+
+} // namespace client_server_protocol
