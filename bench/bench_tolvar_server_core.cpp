@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -26,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -144,27 +144,18 @@ private:
     {
         QByteArray &buffer = m_buffers[socket];
         buffer.append(socket->readAll());
-        int position = 0;
-        for (;;) {
-            const int before = position;
-            const DataFrame frame = DataFrame::readFrom(buffer, &position, LoopbackProtocolClient::MaxFrameDataLength);
-            if (frame.isNull()) {
-                if (position == before)
-                    break;
-                continue;
-            }
-            const QByteArray bytes = buffer.mid(before, position - before);
+        DataFrame::takeFrames(&buffer, LoopbackProtocolClient::MaxFrameDataLength, [&](const DataFrame &frame) {
             const NetworkMessageType type = NetworkMessage::type(frame.data());
             if (type == NetworkMessageType::HandshakeRequest) {
                 m_receivers.append(socket);
             } else if (type == NetworkMessageType::PingRequest) {
-                socket->write(bytes);
+                socket->write(frame.toByteArray());
             } else {
+                const QByteArray bytes = frame.toByteArray();
                 for (QTcpSocket *receiver : qAsConst(m_receivers))
                     receiver->write(bytes);
             }
-        }
-        buffer.remove(0, position);
+        });
     }
 
     QTcpServer m_server;
@@ -197,16 +188,9 @@ int serve(const QString &kind)
 
 // ---- The benchmark side ----
 
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs)
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    return LoopbackProtocolClient::waitUntil(condition, timeoutMs);
 }
 
 // A child server process, killed when this goes.

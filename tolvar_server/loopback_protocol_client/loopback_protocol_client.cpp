@@ -3,31 +3,12 @@
 #include "client_server_protocol/network_message.h"
 #include "vudov_core/data_frame.h"
 
-#include <QDeadlineTimer>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QCoreApplication>
 
 using client_server_protocol::NetworkMessage;
 
-namespace {
-
-// Runs the event loop until the condition holds or the time is up.
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!condition())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
-
-} // namespace
 
 LoopbackProtocolClient::LoopbackProtocolClient(QObject *parent)
     : QObject(parent)
@@ -113,24 +94,15 @@ void LoopbackProtocolClient::onReadyRead()
     if (!m_isReading)
         return;
     m_inBuffer.append(m_socket->readAll());
-    int position = 0;
-    for (;;) {
-        const int before = position;
-        const DataFrame frame = DataFrame::readFrom(m_inBuffer, &position, MaxFrameDataLength);
-        if (frame.isNull()) {
-            if (position == before)
-                break;
-            continue;
-        }
+    DataFrame::takeFrames(&m_inBuffer, MaxFrameDataLength, [this](const DataFrame &frame) {
         QSharedPointer<NetworkMessage> message(NetworkMessage::createFromByteArray(frame.data()));
         if (message.isNull()) {
             ++m_undecodedFrameCount;
-            continue;
+            return;
         }
         ++m_decodedCount;
         if (m_keepsMessages)
             m_messages.append(message);
         emit messageDecoded(*message);
-    }
-    m_inBuffer.remove(0, position);
+    });
 }

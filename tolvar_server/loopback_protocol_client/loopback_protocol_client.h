@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
@@ -27,6 +29,22 @@ public:
     static constexpr int MaxFrameDataLength = 8388608;
 
     explicit LoopbackProtocolClient(QObject *parent = nullptr);
+
+    // Runs the calling thread's event loop until the condition holds (true)
+    // or the time is up (false).
+    template <typename Condition>
+    static bool waitUntil(Condition condition, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!condition())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        return true;
+    }
     ~LoopbackProtocolClient() override;
 
     // Start connecting and return at once.

@@ -65,27 +65,14 @@ void TcpSocketWorker::onSocketReadyRead()
     m_inBuffer.append(m_socket->readAll());
     // Frames are read in place and the consumed prefix is dropped once, so a
     // read of many frames costs one move of the remainder, not one per frame.
-    int position = 0;
-    for (;;) {
-        const int before = position;
-        const DataFrame frame = DataFrame::readFrom(m_inBuffer, &position, MaxFrameDataLength);
-        if (frame.isNull()) {
-            // A frame dropped for its checksum was consumed: the frames behind
-            // it in this read are handled now, not at the next read.
-            if (position == before)
-                break;
-            continue;
-        }
+    DataFrame::takeFrames(&m_inBuffer, MaxFrameDataLength, [this](const DataFrame &frame) {
         QSharedPointer<NetworkMessage> message(NetworkMessage::createFromByteArray(frame.data()));
         if (message.isNull()) {
             qCritical() << "Cannot create NetworkMessage from DataFrame.";
-            continue;
+            return;
         }
         emit networkMessageCreated(message);
-    }
-    // What stays is at most one incomplete frame, or the last bytes of a
-    // remainder without a signature.
-    m_inBuffer.remove(0, position);
+    });
 }
 
 qint64 TcpSocketWorker::pendingOutputBytes() const

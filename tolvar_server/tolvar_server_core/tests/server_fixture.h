@@ -8,7 +8,6 @@
 #include "tolvar_server_core/tolvar_server.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QPair>
 #include <QSharedPointer>
@@ -44,9 +43,8 @@ public:
     // Call once the pool is gone.
     void waitUntilAllDeleted() const
     {
-        QDeadlineTimer deadline(LoopbackProtocolClient::DefaultTimeoutMs);
-        while (m_destroyed->load() < m_created && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        LoopbackProtocolClient::waitUntil([this] { return m_destroyed->load() >= m_created; },
+                                          LoopbackProtocolClient::DefaultTimeoutMs);
     }
 
 private:
@@ -102,10 +100,8 @@ public:
         client->connectToHost(QStringLiteral("127.0.0.1"), port());
         if (!client->waitForConnected())
             return nullptr;
-        QDeadlineTimer deadline(LoopbackProtocolClient::DefaultTimeoutMs);
-        while (m_connections.size() == before && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        if (m_connections.size() == before)
+        if (!LoopbackProtocolClient::waitUntil([&] { return m_connections.size() > before; },
+                                               LoopbackProtocolClient::DefaultTimeoutMs))
             return nullptr;
         if (connection != nullptr)
             *connection = m_connections.last();
