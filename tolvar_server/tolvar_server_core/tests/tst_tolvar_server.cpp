@@ -18,6 +18,8 @@
 using namespace client_server_protocol;
 using tolvar_server_core_test::ServerFixture;
 
+Q_DECLARE_METATYPE(const QMetaObject *)
+
 namespace {
 
 QByteArray frameOf(const NetworkMessage &message)
@@ -44,6 +46,52 @@ class TolvarServerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The order fixes the meta-method indexes that later code may rely on.
+    void metaMethodsInOrder_data()
+    {
+        QTest::addColumn<const QMetaObject *>("metaObject");
+        QTest::addColumn<QStringList>("methods");
+        QTest::newRow("TolvarServer")
+            << &TolvarServer::staticMetaObject
+            << QStringList{"networkMessage(client_server_protocol::NetworkMessage,Connection*)",
+                           "httpRequest(QTcpSocket*)", "restart()", "onNewConnection(QTcpSocket*)",
+                           "onNetworkMessage(client_server_protocol::NetworkMessage,Connection*)"};
+        QTest::newRow("Connection")
+            << &Connection::staticMetaObject
+            << QStringList{"userSessionIdSet(Connection*)",
+                           "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
+                           "disconnectedFromHost(Connection*)",
+                           "isAboutToBeDestroyed(Connection*)",
+                           "sendToClient(client_server_protocol::NetworkMessage)",
+                           "sendToClientWithDeletion(client_server_protocol::NetworkMessage*)",
+                           "onNetworkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)",
+                           "onDisconnectedFromHost()"};
+        QTest::newRow("ConnectionPool")
+            << &ConnectionPool::staticMetaObject
+            << QStringList{"connectionCreated(Connection*)", "userSessionIdSet(Connection*)",
+                           "connectionIsAboutToBeDestroyed(Connection*)", "connectionDestroyed()",
+                           "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
+                           "onUserSessionIdSet(Connection*)", "onConnectionIsAboutToBeDestroyed(Connection*)"};
+        QTest::newRow("TcpSocketWorker")
+            << &TcpSocketWorker::staticMetaObject
+            << QStringList{"networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)",
+                           "disconnectedFromHost()", "onSocketReadyRead()", "flushOutBuffer()",
+                           "onSocketDisconnectedFromHost()"};
+    }
+    void metaMethodsInOrder()
+    {
+        QFETCH(const QMetaObject *, metaObject);
+        QFETCH(QStringList, methods);
+        QStringList actual;
+        for (int i = metaObject->methodOffset(); i < metaObject->methodCount(); ++i)
+            actual << QString::fromLatin1(metaObject->method(i).methodSignature());
+        QCOMPARE(actual, methods);
+        // The server registers the types its queued calls carry, by these names.
+        const TolvarServer server(HostPort(QStringLiteral("127.0.0.1"), 0), false, nullptr, nullptr);
+        QVERIFY(QMetaType::type("Connection*") != QMetaType::UnknownType);
+        QVERIFY(QMetaType::type("QSharedPointer<NetworkMessage>") != QMetaType::UnknownType);
+    }
+
     void listensOnlyAfterRestart()
     {
         const HostPort configured(QStringLiteral("127.0.0.1"), 0);
