@@ -125,6 +125,16 @@ inline QString failureWhileStepping(const QSqlDatabase &database, const std::fun
     return QString();
 }
 
+// Runs SQL on the storage's own connection, as a damaged or foreign file
+// would hold it; false (with the error logged) on failure.
+inline bool rawSql(const QSqlDatabase &connection, const QString &sql)
+{
+    const QSqlError error = connection.exec(sql).lastError();
+    if (error.isValid())
+        qWarning() << sql << error.text();
+    return !error.isValid();
+}
+
 // A storage over a fresh file "tolvar_server_database_v9.db" in a temporary
 // folder, for the DAO tests.
 class StorageFile {
@@ -151,15 +161,7 @@ public:
     StorageImpl *storage() const { return m_storage.get(); }
     const QString &path() const { return m_path; }
     QSqlDatabase connection() const { return QSqlDatabase::database(m_path, false); }
-    // Runs SQL on the storage's own connection, as a damaged or foreign file
-    // would hold it; false (with the error logged) on failure.
-    bool rawSql(const QString &sql) const
-    {
-        const QSqlError error = connection().exec(sql).lastError();
-        if (error.isValid())
-            qWarning() << sql << error.text();
-        return !error.isValid();
-    }
+    bool rawSql(const QString &sql) const { return storage_test::rawSql(connection(), sql); }
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -206,7 +208,7 @@ private:
 };
 
 // Users "u1" ... and rooms "r1" ... with ids 1 to count.
-inline void addUsersAndRooms(StorageImpl *storage, qint64 count)
+inline void addUsersAndRooms(Storage *storage, qint64 count)
 {
     for (qint64 id = 1; id <= count; ++id) {
         storage->userDao()->insertUser(makeUser(id, QStringLiteral("u") + QString::number(id)));
