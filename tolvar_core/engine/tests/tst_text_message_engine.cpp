@@ -46,7 +46,7 @@ public:
 private:
     TextMessageEngine *textMessages() { return m_fixture.engine()->textMessageEngine(); }
     TextMessage stored(qint64 id) { return m_fixture.storage()->textMessageDao()->findTextMessageByTextMessageId(id); }
-    QStringList summaries() const { return engine_test::eventSummaries(const_cast<TextMessageEngineTest *>(this)->m_fixture.recorder()); }
+    QStringList summaries() { return engine_test::eventSummaries(m_fixture.recorder()); }
     int readItemCount()
     {
         return m_fixture.storage()
@@ -82,39 +82,41 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("events");
-        QTest::addColumn<int>("notFoundLines");
+        QTest::addColumn<QVector<qint64>>("notFound");
         const QStringList threadOne{"AttachmentDeletedEngineEvent 10",  "TextMessageDeletedEngineEvent 2",
                                     "TextMessageDeletedEngineEvent 3",  "TextMessageDeletedEngineEvent 5",
                                     "AttachmentDeletedEngineEvent 11", "AttachmentDeletedEngineEvent 12",
                                     "TextMessageDeletedEngineEvent 1"};
-        QTest::newRow("thread deletion") << "delete 1" << threadOne << 0;
+        QTest::newRow("thread deletion") << "delete 1" << threadOne << QVector<qint64>();
         QTest::newRow("reply deletion") << "delete 2"
                                         << QStringList{"AttachmentDeletedEngineEvent 10",
                                                        "TextMessageDeletedEngineEvent 2"}
-                                        << 0;
+                                        << QVector<qint64>();
         // The thread's replies are gone when their own turn comes.
         QTest::newRow("room's messages one by one")
-            << "delete room 1" << threadOne + QStringList{"TextMessageDeletedEngineEvent 4"} << 3;
+            << "delete room 1" << threadOne + QStringList{"TextMessageDeletedEngineEvent 4"}
+            << QVector<qint64>{2, 3, 5};
         QTest::newRow("range of a room") << "delete range 3..4"
                                          << QStringList{"TextMessageDeletedEngineEvent 3",
                                                         "TextMessageDeletedEngineEvent 4"}
-                                         << 0;
+                                         << QVector<qint64>();
         // Whole threads he started, replies of others included.
         QTest::newRow("a user's messages")
             << "delete user 1"
-            << threadOne + QStringList{"AttachmentDeletedEngineEvent 13", "TextMessageDeletedEngineEvent 6"} << 0;
+            << threadOne + QStringList{"AttachmentDeletedEngineEvent 13", "TextMessageDeletedEngineEvent 6"}
+            << QVector<qint64>();
         QTest::newRow("insert or update: new, changed, re-keyed")
             << "insert or update"
             << QStringList{"AttachmentDeletedEngineEvent 13", "TextMessageDeletedEngineEvent 6",
                            "TextMessagesCreatedEngineEvent 6,7 imported", "TextMessagesUpdatedEngineEvent 4 was 4"}
-            << 0;
-        QTest::newRow("insert or update: empty list") << "insert or update nothing" << QStringList() << 0;
+            << QVector<qint64>();
+        QTest::newRow("insert or update: empty list") << "insert or update nothing" << QStringList() << QVector<qint64>();
     }
     void eventOrder()
     {
         QFETCH(QString, operation);
         QFETCH(QStringList, events);
-        QFETCH(int, notFoundLines);
+        QFETCH(QVector<qint64>, notFound);
         QMap<qint64, QString> before;
         for (const qint64 id : {1, 2, 3, 4, 5, 6})
             before[id] = stored(id).toString();
@@ -137,9 +139,9 @@ private slots:
         else
             textMessages()->insertOrUpdateTextMessages(TextMessageList());
         QCOMPARE(summaries(), events);
-        QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, QStringLiteral("TextMessage not found by textMessageId=")),
-                 notFoundLines);
-        QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, QString()), notFoundLines);
+        for (const qint64 id : notFound)
+            QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, textMessageNotFoundText(id)), 1);
+        QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, QString()), notFound.size());
         // Each deleted event carries the message as it was stored.
         for (int i = 0; i < m_fixture.recorder().count(); ++i) {
             if (const auto *deleted = m_fixture.recorder().as<TextMessageDeletedEngineEvent>(i)) {
