@@ -47,13 +47,12 @@ private:
     TextMessageEngine *textMessages() { return m_fixture.engine()->textMessageEngine(); }
     TextMessage stored(qint64 id) { return m_fixture.storage()->textMessageDao()->findTextMessageByTextMessageId(id); }
     QStringList summaries() { return engine_test::eventSummaries(m_fixture.recorder()); }
-    int readItemCount()
+    LocalDataItemList readItems()
     {
-        return m_fixture.storage()
-            ->localDataItemDao()
-            ->selectLocalDataItemsByDataType(LocalDataItemDataType::TextMessagesReadTimestamps, -1)
-            .size();
+        return m_fixture.storage()->localDataItemDao()->selectLocalDataItemsByDataType(
+            LocalDataItemDataType::TextMessagesReadTimestamps, -1);
     }
+    int readItemCount() { return readItems().size(); }
 
 private slots:
     // Users 1 to 3 in room 1, user 1 also in room 2, room 3 empty. Room 1:
@@ -471,6 +470,7 @@ private slots:
         // The last-modified time stays.
         QCOMPARE(stored(4).lastModifiedUtcMillis(), makeTextMessage(4, 2, 1).lastModifiedUtcMillis());
         QCOMPARE(readItemCount(), 1);
+        QCOMPARE(readItems().first().dataAsTextMessagesReadTimestamps(), (QMap<qint64, qint64>{{1, readAt}, {4, readAt}}));
         QStringList events = summaries();
         QCOMPARE(events.size(), 2);
         QVERIFY(events.first().startsWith(QLatin1String("LocalDataItemCreatedEngineEvent")));
@@ -481,6 +481,12 @@ private slots:
         textMessages()->setReadTimestampsForUnreadTextMessagesInRoom(1, 3);
         QCOMPARE(readItemCount(), 2);
         QCOMPARE(m_fixture.recorder().count(), 2);
+        // The item names what was marked, at the time stored.
+        const QMap<qint64, qint64> marked = readItems().last().dataAsTextMessagesReadTimestamps();
+        QVERIFY(!marked.isEmpty());
+        QVERIFY(!marked.contains(1) && !marked.contains(4));
+        for (auto it = marked.cbegin(); it != marked.cend(); ++it)
+            QCOMPARE(stored(it.key()).properties().textMessageReadTimestamps().value(3, -1), it.value());
         m_fixture.recorder().clear();
         textMessages()->setReadTimestampsForUnreadTextMessagesInRoom(1, 3);
         QCOMPARE(readItemCount(), 2);
