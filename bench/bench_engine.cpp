@@ -34,8 +34,8 @@
 #include "bench_main.h"
 
 #include <cstdlib>
-#include <memory>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -61,8 +61,8 @@ StorageImpl *openStorage(const QString &path)
     auto *storage = new StorageImpl;
     if (!storage->init(path))
         std::abort();
-    storage->userDao()->insertUser(User(1, QStringLiteral("u1"), QStringLiteral("hash"), UserStatus::Active, false,
-                                        UserProperties(), 1, 1));
+    storage->userDao()->insertUser(
+        User(1, QStringLiteral("u1"), QStringLiteral("hash"), UserStatus::Active, false, UserProperties(), 1, 1));
     storage->roomDao()->insertRoom(Room(1, RoomType::Public, QStringLiteral("r1"), RoomProperties(), 1, 1));
     storage->userToRoomRelationDao()->insertUserToRoomRelation(
         UserToRoomRelation(1, 1, UserToRoomRelationProperties()));

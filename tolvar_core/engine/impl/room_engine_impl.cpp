@@ -20,9 +20,9 @@
 #include <QDebug>
 
 engine_impl::RoomEngineImpl::RoomEngineImpl(Storage *storage, Engine *engine)
-    : RoomEngine(engine),
-      m_storage(storage),
-      m_engine(engine)
+    : RoomEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
 {
 }
 
@@ -77,9 +77,9 @@ void engine_impl::RoomEngineImpl::createPrivateRoom(qint64 firstUserId, qint64 s
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const Room room(engine->nextRoomId(), RoomType::Private, QString(), RoomProperties(), now, now);
-    engine->createRoom(room, UserToRoomRelationList{
-                                 UserToRoomRelation(firstUserId, room.roomId(), UserToRoomRelationProperties()),
-                                 UserToRoomRelation(secondUserId, room.roomId(), UserToRoomRelationProperties())});
+    engine->createRoom(
+        room, UserToRoomRelationList {UserToRoomRelation(firstUserId, room.roomId(), UserToRoomRelationProperties()),
+                                      UserToRoomRelation(secondUserId, room.roomId(), UserToRoomRelationProperties())});
 }
 
 void engine_impl::RoomEngineImpl::updateRoom(const Room &room)

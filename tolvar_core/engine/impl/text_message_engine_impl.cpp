@@ -1,9 +1,9 @@
 #include "engine/impl/text_message_engine_impl.h"
 
+#include "engine/attachment_engine.h"
 #include "engine/engine.h"
 #include "engine/engine_events.h"
 #include "engine/engine_util.h"
-#include "engine/attachment_engine.h"
 #include "engine/local_data_item_engine.h"
 #include "engine/room_engine.h"
 #include "engine/user_to_room_relation_engine.h"
@@ -41,9 +41,9 @@ TextMessageList valuesOf(const QMap<qint64, TextMessage> &map)
 } // namespace
 
 engine_impl::TextMessageEngineImpl::TextMessageEngineImpl(Storage *storage, Engine *engine)
-    : TextMessageEngine(engine),
-      m_storage(storage),
-      m_engine(engine)
+    : TextMessageEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
 {
 }
 
@@ -107,15 +107,14 @@ void engine_impl::TextMessageEngineImpl::createTextMessage(const TextMessage &te
         emit engineEvent(TextMessagesCreatedEngineEvent(TextMessageList(textMessage), true));
 }
 
-qint64 engine_impl::TextMessageEngineImpl::createTextMessage(qint64 userId, qint64 roomId,
-                                                             qint64 parentTextMessageId,
+qint64 engine_impl::TextMessageEngineImpl::createTextMessage(qint64 userId, qint64 roomId, qint64 parentTextMessageId,
                                                              TextMessageType textMessageType,
                                                              TextMarkupType textMarkupType, const QString &text,
                                                              const TextMessageProperties &properties)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     TextMessageProperties authorHasRead = properties;
-    authorHasRead.setTextMessageReadTimestamps(TextMessageReadTimestamps{{userId, now}});
+    authorHasRead.setTextMessageReadTimestamps(TextMessageReadTimestamps {{userId, now}});
     TextMessageEngine *textMessages = m_engine->textMessageEngine();
     const qint64 textMessageId = textMessages->nextTextMessageId();
     textMessages->createTextMessage(TextMessage(textMessageId, userId, roomId, parentTextMessageId, textMessageType,
@@ -209,7 +208,7 @@ void engine_impl::TextMessageEngineImpl::deleteTextMessagesByRoomId(qint64 roomI
 }
 
 void engine_impl::TextMessageEngineImpl::deleteTextMessagesByRoomIdAndTextMessageIdRange(qint64 roomId,
-                                                                                        const EntityIdRange &range)
+                                                                                         const EntityIdRange &range)
 {
     deleteEach(keysOf(m_storage->textMessageDao()->textMessageIdToLastModifiedMap(roomId, range)));
 }
@@ -251,8 +250,7 @@ TextMessage engine_impl::TextMessageEngineImpl::lastTopLevelTextMessageInRoom(qi
     return m_storage->textMessageDao()->lastTopLevelTextMessageInRoom(roomId);
 }
 
-TextMessage engine_impl::TextMessageEngineImpl::lastTopLevelTextMessageByUserIdAndRoomId(qint64 userId,
-                                                                                        qint64 roomId)
+TextMessage engine_impl::TextMessageEngineImpl::lastTopLevelTextMessageByUserIdAndRoomId(qint64 userId, qint64 roomId)
 {
     const QVector<qint64> ids = m_storage->textMessageDao()->selectTextMessageIdsByUserIdAndRoomId(userId, roomId);
     TextMessageEngine *engine = m_engine->textMessageEngine();
@@ -279,21 +277,22 @@ TextMessage engine_impl::TextMessageEngineImpl::lastTextMessageByUserIdInDiscuss
     return TextMessage();
 }
 
-TextMessageList engine_impl::TextMessageEngineImpl::selectTextMessagesByTextMessageIdsAndUserId(
-    const QVector<qint64> &textMessageIds, qint64 userId)
+TextMessageList
+engine_impl::TextMessageEngineImpl::selectTextMessagesByTextMessageIdsAndUserId(const QVector<qint64> &textMessageIds,
+                                                                                qint64 userId)
 {
     TextMessageList textMessages = m_storage->textMessageDao()->selectTextMessagesByTextMessageIds(textMessageIds);
     const FlatSet<qint64> roomIds = m_engine->userToRoomRelationEngine()->roomIdsByUserId(userId);
-    textMessages.erase(std::remove_if(textMessages.begin(), textMessages.end(),
-                                      [&roomIds](const TextMessage &textMessage) {
-                                          return !roomIds.contains(textMessage.roomId());
-                                      }),
-                       textMessages.end());
+    textMessages.erase(
+        std::remove_if(textMessages.begin(), textMessages.end(),
+                       [&roomIds](const TextMessage &textMessage) { return !roomIds.contains(textMessage.roomId()); }),
+        textMessages.end());
     return textMessages;
 }
 
-TextMessageList engine_impl::TextMessageEngineImpl::selectTextMessagesByRoomIdsAndTextMessageType(
-    const QVector<qint64> &roomIds, TextMessageType textMessageType)
+TextMessageList
+engine_impl::TextMessageEngineImpl::selectTextMessagesByRoomIdsAndTextMessageType(const QVector<qint64> &roomIds,
+                                                                                  TextMessageType textMessageType)
 {
     return m_storage->textMessageDao()->selectTextMessagesByRoomIdsAndTextMessageType(roomIds, textMessageType);
 }
@@ -313,7 +312,7 @@ QVector<qint64> engine_impl::TextMessageEngineImpl::selectMeetingTextMessageIdsB
 }
 
 EntityIdToLastModifiedMap engine_impl::TextMessageEngineImpl::textMessageIdToLastModifiedMap(qint64 roomId,
-                                                                                            const EntityIdRange &range)
+                                                                                             const EntityIdRange &range)
 {
     return m_storage->textMessageDao()->textMessageIdToLastModifiedMap(roomId, range);
 }
@@ -365,8 +364,8 @@ QByteArray engine_impl::TextMessageEngineImpl::textMessageSummaryChecksumByRoomI
     return m_storage->textMessageDao()->textMessageSummaryChecksumByRoomId(roomId, entriesPerPage);
 }
 
-TextMessageList engine_impl::TextMessageEngineImpl::selectLatestTextMessagesInRoom(qint64 roomId,
-                                                                                  qint64 textMessageId, int limit)
+TextMessageList engine_impl::TextMessageEngineImpl::selectLatestTextMessagesInRoom(qint64 roomId, qint64 textMessageId,
+                                                                                   int limit)
 {
     return m_storage->textMessageDao()->selectLatestTextMessagesInRoom(roomId, textMessageId, limit);
 }
@@ -423,7 +422,7 @@ void engine_impl::TextMessageEngineImpl::setTextMessageReadTimestampsByTextMessa
 }
 
 void engine_impl::TextMessageEngineImpl::setReadTimestampsForUnreadTextMessagesInRoom(qint64 roomId,
-                                                                                     qint64 readerUserId)
+                                                                                      qint64 readerUserId)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QVector<qint64> marked =

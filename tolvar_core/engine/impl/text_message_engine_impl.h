@@ -17,8 +17,8 @@ public:
 
     qint64 nextTextMessageId() override;
     void createTextMessage(const TextMessage &textMessage) override;
-    qint64 createTextMessage(qint64 userId, qint64 roomId, qint64 parentTextMessageId,
-                             TextMessageType textMessageType, TextMarkupType textMarkupType, const QString &text,
+    qint64 createTextMessage(qint64 userId, qint64 roomId, qint64 parentTextMessageId, TextMessageType textMessageType,
+                             TextMarkupType textMarkupType, const QString &text,
                              const TextMessageProperties &properties) override;
     void updateTextMessage(const TextMessage &textMessage) override;
     void insertOrUpdateTextMessages(const TextMessageList &textMessages) override;
@@ -58,9 +58,12 @@ signals:
     void engineEvent(const EngineEvent &event);
 
 private:
-    // The checks shared by every write: false after one critical line.
-    // The existing id, then the author, then the room.
+    // The checks every write shares; a refusal is one critical line and
+    // false. Insert: a new id, then an existing author and room.
     bool insertTextMessageChecked(const TextMessage &textMessage);
+    // Update: a stored message, an existing author and room; with another
+    // author, room or parent the stored form goes with its thread and the
+    // new one is inserted. *oldTextMessage gets the stored form.
     bool updateTextMessageChecked(const TextMessage &textMessage, TextMessage *oldTextMessage);
     // The insert's checks of the author and the room, without writing.
     bool hasAuthorAndRoom(const TextMessage &textMessage);

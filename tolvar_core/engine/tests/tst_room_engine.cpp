@@ -75,12 +75,13 @@ private slots:
         for (const UserToRoomRelation &relation :
              {member(1, 1), member(2, 1), member(4, 1), member(1, 2), member(3, 2), member(1, 5), member(2, 5)})
             storage->userToRoomRelationDao()->insertUserToRoomRelation(relation);
-        for (const TextMessage &message : {makeTextMessage(1, 1, 1), makeTextMessage(2, 2, 1, 1), makeTextMessage(3, 1, 1),
-                                           makeTextMessage(4, 2, 1, 3), makeTextMessage(6, 3, 2),
-                                           makeTextMessage(7, 1, 1, 1)})
+        for (const TextMessage &message :
+             {makeTextMessage(1, 1, 1), makeTextMessage(2, 2, 1, 1), makeTextMessage(3, 1, 1),
+              makeTextMessage(4, 2, 1, 3), makeTextMessage(6, 3, 2), makeTextMessage(7, 1, 1, 1)})
             storage->textMessageDao()->insertTextMessage(message);
-        for (const Attachment &attachment : {engine_test::makeAttachment(10, 2, 1), engine_test::makeAttachment(11, 1, 1),
-                                             engine_test::makeAttachment(12, 3, 1), engine_test::makeAttachment(13, 6, 2)})
+        for (const Attachment &attachment :
+             {engine_test::makeAttachment(10, 2, 1), engine_test::makeAttachment(11, 1, 1),
+              engine_test::makeAttachment(12, 3, 1), engine_test::makeAttachment(13, 6, 2)})
             storage->attachmentDao()->insertAttachment(attachment);
         for (const qint64 id : {10, 12, 13})
             storage->attachmentUploadTaskDao()->insertAttachmentUploadTask(
@@ -89,8 +90,7 @@ private slots:
             storage->attachmentDownloadTaskDao()->insertAttachmentDownloadTask(
                 AttachmentDownloadTask(id, QStringLiteral("/d"), AttachmentDownloadTaskState::Paused));
         // The rooms' ids were set by hand: the counter draws past them.
-        while (storage->roomDao()->nextRoomId() < 10) {
-        }
+        while (storage->roomDao()->nextRoomId() < 10) {}
     }
     void cleanup() { m_fixture.close(); }
 
@@ -104,12 +104,12 @@ private slots:
         QTest::newRow("no relations") << fresh << UserToRoomRelationList()
                                       << "Wrong userToRoomRelations argument: is empty";
         QTest::newRow("existing id") << storage_test::makeRoom(1, QStringLiteral("again"))
-                                     << UserToRoomRelationList{member(3, 1)} << "Room already exists with roomId= 1";
+                                     << UserToRoomRelationList {member(3, 1)} << "Room already exists with roomId= 1";
         QTest::newRow("missing user after valid ones")
-            << fresh << UserToRoomRelationList{member(1, 9), member(2, 9), member(99, 9)}
+            << fresh << UserToRoomRelationList {member(1, 9), member(2, 9), member(99, 9)}
             << "Wrong UserToRoomRelation: user not found by userId: 99";
         QTest::newRow("relation of another room")
-            << fresh << UserToRoomRelationList{member(1, 9), member(2, 8)}
+            << fresh << UserToRoomRelationList {member(1, 9), member(2, 8)}
             << "Wrong UserToRoomRelation: userToRoomRelation.roomId() != room.roomId()";
     }
     void createRoomRefusals()
@@ -131,12 +131,13 @@ private slots:
         const Room room = storage_test::makeRoom(9, QStringLiteral("new"));
         rooms()->createRoom(room, {member(3, 9), member(1, 9)});
         // The relations are written unannounced.
-        QCOMPARE(m_fixture.recorder().texts(), QStringList{"RoomCreatedEngineEvent[m_roomId=9]"});
+        QCOMPARE(m_fixture.recorder().texts(), QStringList {"RoomCreatedEngineEvent[m_roomId=9]"});
         QCOMPARE(rooms()->findRoomByRoomId(9).toString(), room.toString());
         QVERIFY(rooms()->isUserRelatedToRoom(3, 9));
         QVERIFY(rooms()->isUserRelatedToRoom(1, 9));
 
-        const Room renamed(9, RoomType::Public, QStringLiteral("renamed"), RoomProperties(), room.createdUtcMillis(), 555);
+        const Room renamed(9, RoomType::Public, QStringLiteral("renamed"), RoomProperties(), room.createdUtcMillis(),
+                           555);
         rooms()->updateRoom(renamed);
         QCOMPARE(m_fixture.recorder().texts().last(), QStringLiteral("RoomUpdatedEngineEvent[m_roomId=9]"));
         QCOMPARE(rooms()->findRoomByRoomId(9).toString(), renamed.toString());
@@ -191,9 +192,13 @@ private slots:
                                        room.createdUtcMillis(), room.createdUtcMillis())
                                       .toString());
         QCOMPARE(m_fixture.recorder().texts(),
-                 QStringList{QStringLiteral("RoomCreatedEngineEvent[m_roomId=%1]").arg(room.roomId())});
-        QCOMPARE(m_fixture.storage()->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(room.roomId()).userIds().vector(),
-                 (QVector<qint64>{1, 3}));
+                 QStringList {QStringLiteral("RoomCreatedEngineEvent[m_roomId=%1]").arg(room.roomId())});
+        QCOMPARE(m_fixture.storage()
+                     ->userToRoomRelationDao()
+                     ->selectUserToRoomRelationsByRoomId(room.roomId())
+                     .userIds()
+                     .vector(),
+                 (QVector<qint64> {1, 3}));
     }
 
     void findAndSelect()
@@ -209,10 +214,10 @@ private slots:
         QVERIFY(rooms()->findPrivateRoomByUserIds(3, 4).isNull());
 
         // The all-rooms order, not the given one.
-        QCOMPARE(rooms()->selectRoomsByRoomIds({5, 1, 99}).roomIds(), (QVector<qint64>{1, 5}));
-        QCOMPARE(rooms()->selectRoomsByUserId(1).roomIds(), (QVector<qint64>{1, 2, 5}));
-        QCOMPARE(rooms()->selectRoomsByUserIdAndRoomType(1, RoomType::Private).roomIds(), QVector<qint64>{5});
-        QCOMPARE(rooms()->selectRoomIdsByUserIdAndRoomType(1, RoomType::Public), (QVector<qint64>{1, 2}));
+        QCOMPARE(rooms()->selectRoomsByRoomIds({5, 1, 99}).roomIds(), (QVector<qint64> {1, 5}));
+        QCOMPARE(rooms()->selectRoomsByUserId(1).roomIds(), (QVector<qint64> {1, 2, 5}));
+        QCOMPARE(rooms()->selectRoomsByUserIdAndRoomType(1, RoomType::Private).roomIds(), QVector<qint64> {5});
+        QCOMPARE(rooms()->selectRoomIdsByUserIdAndRoomType(1, RoomType::Public), (QVector<qint64> {1, 2}));
         QCOMPARE(rooms()->selectRoomsByUserId(99).size(), 0);
         QCOMPARE(rooms()->selectAllRooms().size(), 5);
         QVERIFY(rooms()->havePrivateRoomInCommon(1, 2));
@@ -229,29 +234,32 @@ private slots:
     {
         test_support::LogCapture log;
         rooms()->deleteRoom(1);
-        QCOMPARE(summaries(),
-                 (QStringList{"AttachmentUploadTaskDeletedEngineEvent 10", "AttachmentUploadTaskDeletedEngineEvent 12",
-                              "AttachmentDownloadTaskDeletedEngineEvent 10",
-                              "AttachmentDownloadTaskDeletedEngineEvent 11", "UserToRoomRelationDeletedEngineEvent 1",
-                              "UserToRoomRelationDeletedEngineEvent 2", "UserToRoomRelationDeletedEngineEvent 4",
-                              "RoomDeletedEngineEvent[m_roomId=1, m_deletedAttachmentIds.size()=3, m_usersToNotify={1, 2, 4}]"}));
+        QCOMPARE(
+            summaries(),
+            (QStringList {
+                "AttachmentUploadTaskDeletedEngineEvent 10", "AttachmentUploadTaskDeletedEngineEvent 12",
+                "AttachmentDownloadTaskDeletedEngineEvent 10", "AttachmentDownloadTaskDeletedEngineEvent 11",
+                "UserToRoomRelationDeletedEngineEvent 1", "UserToRoomRelationDeletedEngineEvent 2",
+                "UserToRoomRelationDeletedEngineEvent 4",
+                "RoomDeletedEngineEvent[m_roomId=1, m_deletedAttachmentIds.size()=3, m_usersToNotify={1, 2, 4}]"}));
         const auto *deleted = m_fixture.recorder().as<RoomDeletedEngineEvent>(7);
-        QCOMPARE(deleted->deletedAttachmentIds().vector(), (QVector<qint64>{10, 11, 12}));
-        QCOMPARE(deleted->usersToNotify().vector(), (QVector<qint64>{1, 2, 4}));
+        QCOMPARE(deleted->deletedAttachmentIds().vector(), (QVector<qint64> {10, 11, 12}));
+        QCOMPARE(deleted->usersToNotify().vector(), (QVector<qint64> {1, 2, 4}));
         QCOMPARE(engine_test::linesAt(log, QtDebugMsg, QStringLiteral("Start deleting the room:")), 1);
         QCOMPARE(engine_test::linesAt(log, QtDebugMsg, QStringLiteral("Room deleted successfully:")), 1);
         for (const char *table : {"ROOM", "USER_TO_ROOM_RELATION", "TEXT_MESSAGE", "ATTACHMENT"})
             QCOMPARE(rowsOfRoom(table, 1), qint64(0));
         QCOMPARE(rows("ATTACHMENT_UPLOAD_TASK"), qint64(1));
         QCOMPARE(rows("ATTACHMENT_DOWNLOAD_TASK"), qint64(0));
-        QCOMPARE(messageIdsOfRoom(2), QVector<qint64>{6});
+        QCOMPARE(messageIdsOfRoom(2), QVector<qint64> {6});
 
         // A room without messages still names its members.
         m_fixture.recorder().clear();
         rooms()->deleteRoom(5);
         QCOMPARE(summaries(),
-                 (QStringList{"UserToRoomRelationDeletedEngineEvent 1", "UserToRoomRelationDeletedEngineEvent 2",
-                              "RoomDeletedEngineEvent[m_roomId=5, m_deletedAttachmentIds.size()=0, m_usersToNotify={1, 2}]"}));
+                 (QStringList {
+                     "UserToRoomRelationDeletedEngineEvent 1", "UserToRoomRelationDeletedEngineEvent 2",
+                     "RoomDeletedEngineEvent[m_roomId=5, m_deletedAttachmentIds.size()=0, m_usersToNotify={1, 2}]"}));
         rooms()->deleteRoom(99);
         QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, roomNotFoundText(99)), 1);
         QCOMPARE(m_fixture.recorder().count(), 3);
@@ -283,22 +291,22 @@ private slots:
         QTest::addColumn<QVector<qint64>>("remaining");
         QTest::addColumn<qint64>("attachmentsLeft");
         QTest::newRow("no top-level message in the range")
-            << qint64(14) << qint64(100) << QStringList() << QVector<qint64>{1, 2, 3, 4, 7} << qint64(3);
+            << qint64(14) << qint64(100) << QStringList() << QVector<qint64> {1, 2, 3, 4, 7} << qint64(3);
         // Reply 7 was created after the range ends and goes with its thread.
         QTest::newRow("thread 1")
             << qint64(11) << qint64(12)
-            << QStringList{"AttachmentUploadTaskDeletedEngineEvent 10", "AttachmentDownloadTaskDeletedEngineEvent 10",
-                           "AttachmentDownloadTaskDeletedEngineEvent 11",
-                           "ChatHistoryClearedEngineEvent[m_roomId=1, m_deletedAttachmentIds.size()=2, "
-                           "m_usersToNotify={1,2,4}]"}
-            << QVector<qint64>{3, 4} << qint64(1);
+            << QStringList {"AttachmentUploadTaskDeletedEngineEvent 10", "AttachmentDownloadTaskDeletedEngineEvent 10",
+                            "AttachmentDownloadTaskDeletedEngineEvent 11",
+                            "ChatHistoryClearedEngineEvent[m_roomId=1, m_deletedAttachmentIds.size()=2, "
+                            "m_usersToNotify={1,2,4}]"}
+            << QVector<qint64> {3, 4} << qint64(1);
         QTest::newRow("both threads")
             << qint64(0) << qint64(100)
-            << QStringList{"AttachmentUploadTaskDeletedEngineEvent 10", "AttachmentUploadTaskDeletedEngineEvent 12",
-                           "AttachmentDownloadTaskDeletedEngineEvent 10",
-                           "AttachmentDownloadTaskDeletedEngineEvent 11",
-                           "ChatHistoryClearedEngineEvent[m_roomId=1, m_deletedAttachmentIds.size()=3, "
-                           "m_usersToNotify={1,2,4}]"}
+            << QStringList {"AttachmentUploadTaskDeletedEngineEvent 10", "AttachmentUploadTaskDeletedEngineEvent 12",
+                            "AttachmentDownloadTaskDeletedEngineEvent 10",
+                            "AttachmentDownloadTaskDeletedEngineEvent 11",
+                            "ChatHistoryClearedEngineEvent[m_roomId=1, m_deletedAttachmentIds.size()=3, "
+                            "m_usersToNotify={1,2,4}]"}
             << QVector<qint64>() << qint64(0);
     }
     void clearChatHistory()
@@ -317,7 +325,7 @@ private slots:
         if (!events.isEmpty()) {
             // User 4 wrote nothing and is told all the same.
             const auto *cleared = m_fixture.recorder().as<ChatHistoryClearedEngineEvent>(events.size() - 1);
-            QCOMPARE(cleared->usersToNotify().vector(), (QVector<qint64>{1, 2, 4}));
+            QCOMPARE(cleared->usersToNotify().vector(), (QVector<qint64> {1, 2, 4}));
         }
     }
 };

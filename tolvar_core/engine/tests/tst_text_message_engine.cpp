@@ -64,15 +64,17 @@ private slots:
         QVERIFY(m_fixture.open());
         Storage *storage = m_fixture.storage();
         storage_test::addUsersAndRooms(storage, 3);
-        for (const auto &member : {std::make_pair(1, 1), std::make_pair(2, 1), std::make_pair(3, 1), std::make_pair(1, 2)})
+        for (const auto &member :
+             {std::make_pair(1, 1), std::make_pair(2, 1), std::make_pair(3, 1), std::make_pair(1, 2)})
             storage->userToRoomRelationDao()->insertUserToRoomRelation(
                 UserToRoomRelation(member.first, member.second, UserToRoomRelationProperties()));
-        for (const TextMessage &message : {makeTextMessage(1, 1, 1), makeTextMessage(2, 2, 1, 1),
-                                           makeTextMessage(3, 3, 1, 1), makeTextMessage(4, 2, 1),
-                                           makeTextMessage(5, 2, 1, 1), makeTextMessage(6, 1, 2)})
+        for (const TextMessage &message :
+             {makeTextMessage(1, 1, 1), makeTextMessage(2, 2, 1, 1), makeTextMessage(3, 3, 1, 1),
+              makeTextMessage(4, 2, 1), makeTextMessage(5, 2, 1, 1), makeTextMessage(6, 1, 2)})
             storage->textMessageDao()->insertTextMessage(message);
-        for (const Attachment &attachment : {engine_test::makeAttachment(10, 2, 1), engine_test::makeAttachment(11, 1, 1),
-                                             engine_test::makeAttachment(12, 1, 1), engine_test::makeAttachment(13, 6, 2)})
+        for (const Attachment &attachment :
+             {engine_test::makeAttachment(10, 2, 1), engine_test::makeAttachment(11, 1, 1),
+              engine_test::makeAttachment(12, 1, 1), engine_test::makeAttachment(13, 6, 2)})
             storage->attachmentDao()->insertAttachment(attachment);
     }
     void cleanup() { m_fixture.close(); }
@@ -82,34 +84,35 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<QVector<qint64>>("notFound");
-        const QStringList threadOne{"AttachmentDeletedEngineEvent 10",  "TextMessageDeletedEngineEvent 2",
-                                    "TextMessageDeletedEngineEvent 3",  "TextMessageDeletedEngineEvent 5",
-                                    "AttachmentDeletedEngineEvent 11", "AttachmentDeletedEngineEvent 12",
-                                    "TextMessageDeletedEngineEvent 1"};
+        const QStringList threadOne {"AttachmentDeletedEngineEvent 10", "TextMessageDeletedEngineEvent 2",
+                                     "TextMessageDeletedEngineEvent 3", "TextMessageDeletedEngineEvent 5",
+                                     "AttachmentDeletedEngineEvent 11", "AttachmentDeletedEngineEvent 12",
+                                     "TextMessageDeletedEngineEvent 1"};
         QTest::newRow("thread deletion") << "delete 1" << threadOne << QVector<qint64>();
         QTest::newRow("reply deletion") << "delete 2"
-                                        << QStringList{"AttachmentDeletedEngineEvent 10",
-                                                       "TextMessageDeletedEngineEvent 2"}
+                                        << QStringList {"AttachmentDeletedEngineEvent 10",
+                                                        "TextMessageDeletedEngineEvent 2"}
                                         << QVector<qint64>();
         // The thread's replies are gone when their own turn comes.
         QTest::newRow("room's messages one by one")
-            << "delete room 1" << threadOne + QStringList{"TextMessageDeletedEngineEvent 4"}
-            << QVector<qint64>{2, 3, 5};
+            << "delete room 1" << threadOne + QStringList {"TextMessageDeletedEngineEvent 4"}
+            << QVector<qint64> {2, 3, 5};
         QTest::newRow("range of a room") << "delete range 3..4"
-                                         << QStringList{"TextMessageDeletedEngineEvent 3",
-                                                        "TextMessageDeletedEngineEvent 4"}
+                                         << QStringList {"TextMessageDeletedEngineEvent 3",
+                                                         "TextMessageDeletedEngineEvent 4"}
                                          << QVector<qint64>();
         // Whole threads he started, replies of others included.
         QTest::newRow("a user's messages")
             << "delete user 1"
-            << threadOne + QStringList{"AttachmentDeletedEngineEvent 13", "TextMessageDeletedEngineEvent 6"}
+            << threadOne + QStringList {"AttachmentDeletedEngineEvent 13", "TextMessageDeletedEngineEvent 6"}
             << QVector<qint64>();
         QTest::newRow("insert or update: new, changed, re-keyed")
             << "insert or update"
-            << QStringList{"AttachmentDeletedEngineEvent 13", "TextMessageDeletedEngineEvent 6",
-                           "TextMessagesCreatedEngineEvent 6,7 imported", "TextMessagesUpdatedEngineEvent 4 was 4"}
+            << QStringList {"AttachmentDeletedEngineEvent 13", "TextMessageDeletedEngineEvent 6",
+                            "TextMessagesCreatedEngineEvent 6,7 imported", "TextMessagesUpdatedEngineEvent 4 was 4"}
             << QVector<qint64>();
-        QTest::newRow("insert or update: empty list") << "insert or update nothing" << QStringList() << QVector<qint64>();
+        QTest::newRow("insert or update: empty list")
+            << "insert or update nothing" << QStringList() << QVector<qint64>();
     }
     void eventOrder()
     {
@@ -201,17 +204,16 @@ private slots:
         textMessages()->createTextMessage(orphan);
         QCOMPARE(log.records().size(), 0);
         QCOMPARE(stored(7).toString(), orphan.toString());
-        QCOMPARE(summaries(), QStringList{"TextMessagesCreatedEngineEvent 7 new"});
+        QCOMPARE(summaries(), QStringList {"TextMessagesCreatedEngineEvent 7 new"});
 
         // The fixture's ids were set by hand: draw past them.
-        while (textMessages()->nextTextMessageId() < 10) {
-        }
+        while (textMessages()->nextTextMessageId() < 10) {}
         TextMessageProperties given;
         given.setRepliedToTextMessageId(4);
-        given.setTextMessageReadTimestamps(TextMessageReadTimestamps{{2, 5}, {3, 6}});
+        given.setTextMessageReadTimestamps(TextMessageReadTimestamps {{2, 5}, {3, 6}});
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        const qint64 id = textMessages()->createTextMessage(3, 1, 1, TextMessageType::Issue, TextMarkupType::TextMarkdown,
-                                                            QStringLiteral("hi"), given);
+        const qint64 id = textMessages()->createTextMessage(3, 1, 1, TextMessageType::Issue,
+                                                            TextMarkupType::TextMarkdown, QStringLiteral("hi"), given);
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
         QVERIFY(id >= 10);
         const TextMessage created = stored(id);
@@ -219,7 +221,7 @@ private slots:
         QVERIFY(now >= before && now <= after);
         // Read by the author alone, at creation; every other property kept.
         TextMessageProperties expected = given;
-        expected.setTextMessageReadTimestamps(TextMessageReadTimestamps{{3, now}});
+        expected.setTextMessageReadTimestamps(TextMessageReadTimestamps {{3, now}});
         QCOMPARE(created.toString(), TextMessage(id, 3, 1, 1, TextMessageType::Issue, TextMarkupType::TextMarkdown,
                                                  QStringLiteral("hi"), expected, now, now)
                                          .toString());
@@ -245,7 +247,7 @@ private slots:
         test_support::LogCapture log;
         textMessages()->updateTextMessage(changed);
         QCOMPARE(log.records().size(), 0);
-        QCOMPARE(summaries(), QStringList{"TextMessagesUpdatedEngineEvent 4 was 4"});
+        QCOMPARE(summaries(), QStringList {"TextMessagesUpdatedEngineEvent 4 was 4"});
         const auto *updated = m_fixture.recorder().as<TextMessagesUpdatedEngineEvent>(0);
         QCOMPARE(updated->textMessages().first().toString(), changed.toString());
         QCOMPARE(updated->oldTextMessages().first().toString(), before.toString());
@@ -267,10 +269,10 @@ private slots:
         QCOMPARE(engine_test::linesAt(log, QtWarningMsg, QStringLiteral("TextMessage database keys or parent changed")),
                  1);
         QCOMPARE(summaries(),
-                 (QStringList{"AttachmentDeletedEngineEvent 10", "TextMessageDeletedEngineEvent 2",
-                              "TextMessageDeletedEngineEvent 3", "TextMessageDeletedEngineEvent 5",
-                              "AttachmentDeletedEngineEvent 11", "AttachmentDeletedEngineEvent 12",
-                              "TextMessageDeletedEngineEvent 1", "TextMessagesUpdatedEngineEvent 1 was 1"}));
+                 (QStringList {"AttachmentDeletedEngineEvent 10", "TextMessageDeletedEngineEvent 2",
+                               "TextMessageDeletedEngineEvent 3", "TextMessageDeletedEngineEvent 5",
+                               "AttachmentDeletedEngineEvent 11", "AttachmentDeletedEngineEvent 12",
+                               "TextMessageDeletedEngineEvent 1", "TextMessagesUpdatedEngineEvent 1 was 1"}));
         QCOMPARE(m_fixture.recorder().as<TextMessagesUpdatedEngineEvent>(7)->oldTextMessages().first().toString(),
                  before.toString());
         QCOMPARE(stored(1).toString(), moved.toString());
@@ -358,11 +360,11 @@ private slots:
     void discussions()
     {
         test_support::LogCapture log;
-        QCOMPARE(textMessages()->discussionTextMessageIds(1).vector(), (QVector<qint64>{2, 3, 5}));
+        QCOMPARE(textMessages()->discussionTextMessageIds(1).vector(), (QVector<qint64> {2, 3, 5}));
         QCOMPARE(textMessages()->discussionTextMessageIds(4).vector(), QVector<qint64>());
         QCOMPARE(log.records().size(), 0);
         // In the order of their first reply; the top-level author did not reply.
-        QCOMPARE(textMessages()->discussionUserIds(1), (QVector<qint64>{2, 3}));
+        QCOMPARE(textMessages()->discussionUserIds(1), (QVector<qint64> {2, 3}));
         QCOMPARE(textMessages()->discussionUserIds(4), QVector<qint64>());
         QCOMPARE(textMessages()->discussionTextMessageIds(99).vector(), QVector<qint64>());
         QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, textMessageNotFoundText(99)), 1);
@@ -376,15 +378,15 @@ private slots:
              {meeting(20, 1, TextMessageType::Meeting, 3000), meeting(21, 2, TextMessageType::Meeting, 1000),
               meeting(22, 3, TextMessageType::Meeting, 500), meeting(23, 1, TextMessageType::Issue, 100)})
             storage->textMessageDao()->insertTextMessage(message);
-        QCOMPARE(textMessages()->selectMeetingTextMessageIdsByUserId(1), (QVector<qint64>{21, 20}));
-        QCOMPARE(textMessages()->selectMeetingTextMessageIdsByUserId(2), QVector<qint64>{20});
+        QCOMPARE(textMessages()->selectMeetingTextMessageIdsByUserId(1), (QVector<qint64> {21, 20}));
+        QCOMPARE(textMessages()->selectMeetingTextMessageIdsByUserId(2), QVector<qint64> {20});
 
         QCOMPARE(textMessages()->selectTextMessagesByTextMessageIdsAndUserId({6, 4, 1, 99}, 1).textMessageIds(),
-                 (QVector<qint64>{1, 4, 6}));
+                 (QVector<qint64> {1, 4, 6}));
         // Once he left room 2, its message is dropped.
         m_fixture.engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(1, 2);
         QCOMPARE(textMessages()->selectTextMessagesByTextMessageIdsAndUserId({6, 4, 1}, 1).textMessageIds(),
-                 (QVector<qint64>{1, 4}));
+                 (QVector<qint64> {1, 4}));
     }
 
     // Reader 1 sets one read time on a message; -1 as expected means now.
@@ -407,7 +409,7 @@ private slots:
         QFETCH(bool, skipped);
         Storage *storage = m_fixture.storage();
         TextMessage read = stored(2);
-        read.properties().setTextMessageReadTimestamps(TextMessageReadTimestamps{{1, 5000}, {3, 7}});
+        read.properties().setTextMessageReadTimestamps(TextMessageReadTimestamps {{1, 5000}, {3, 7}});
         storage->textMessageDao()->updateTextMessage(read);
         storage->userToRoomRelationDao()->deleteUserToRoomRelationByUserIdAndRoomId(1, 2);
         const TextMessage before = stored(id);
@@ -437,7 +439,7 @@ private slots:
         expectedMessage.properties().textMessageReadTimestamps()[1] = storedTime;
         expectedMessage.setLastModifiedUtcMillis(after.lastModifiedUtcMillis());
         QCOMPARE(after.toString(), expectedMessage.toString());
-        QCOMPARE(summaries(), QStringList{QStringLiteral("TextMessagesUpdatedEngineEvent %1 was %1").arg(id)});
+        QCOMPARE(summaries(), QStringList {QStringLiteral("TextMessagesUpdatedEngineEvent %1 was %1").arg(id)});
         QCOMPARE(m_fixture.recorder().as<TextMessagesUpdatedEngineEvent>(0)->oldTextMessages().first().toString(),
                  before.toString());
         QCOMPARE(readItemCount(), 0);
@@ -452,7 +454,7 @@ private slots:
         // 99 is missing and 6 lies in a room he is not in.
         QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, textMessageNotFoundText(99)), 1);
         QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, QStringLiteral("Cannot set read timestamp")), 1);
-        QCOMPARE(summaries(), QStringList{"TextMessagesUpdatedEngineEvent 1,3,5 was 1,3,5"});
+        QCOMPARE(summaries(), QStringList {"TextMessagesUpdatedEngineEvent 1,3,5 was 1,3,5"});
         for (const TextMessage &message : m_fixture.recorder().as<TextMessagesUpdatedEngineEvent>(0)->textMessages()) {
             QVERIFY(message.lastModifiedUtcMillis() >= clockBefore && message.lastModifiedUtcMillis() <= clockAfter);
             QCOMPARE(stored(message.textMessageId()).toString(), message.toString());
@@ -470,7 +472,8 @@ private slots:
         // The last-modified time stays.
         QCOMPARE(stored(4).lastModifiedUtcMillis(), makeTextMessage(4, 2, 1).lastModifiedUtcMillis());
         QCOMPARE(readItemCount(), 1);
-        QCOMPARE(readItems().first().dataAsTextMessagesReadTimestamps(), (QMap<qint64, qint64>{{1, readAt}, {4, readAt}}));
+        QCOMPARE(readItems().first().dataAsTextMessagesReadTimestamps(),
+                 (QMap<qint64, qint64> {{1, readAt}, {4, readAt}}));
         QStringList events = summaries();
         QCOMPARE(events.size(), 2);
         QVERIFY(events.first().startsWith(QLatin1String("LocalDataItemCreatedEngineEvent")));
