@@ -441,3 +441,18 @@ struct ConvertedAfterReads : Codec {
 
 } // namespace wire
 } // namespace client_server_protocol_impl
+
+namespace client_server_protocol_impl {
+namespace wire {
+
+// A printer: the value's text as Name gives it ("displayName(m_status)").
+template <typename Codec, QString (*Name)(typename Codec::Value)>
+struct NamedBy : Codec {
+    static void print(ToStringBuilder &builder, const QString &label, const typename Codec::Value &value)
+    {
+        builder.addString(label, Name(value));
+    }
+};
+
+} // namespace wire
+} // namespace client_server_protocol_impl
