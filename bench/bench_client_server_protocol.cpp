@@ -313,3 +313,60 @@ int main(int argc, char **argv)
     qInstallMessageHandler(dropLogLine);
     return runBenchmarks(argc, argv);
 }
+
+#include "client_server_protocol/attachment_chunk_response.h"
+
+namespace {
+
+// The download path: one 1,024,000-byte attachment chunk. Decoding through
+// the factory goes beside a memcpy of the same payload (goal: at least a
+// third of its rate); encoding and framing the response goes beside framing
+// the bare chunk (goal: at least half of its rate).
+constexpr int AttachmentChunkBytes = 1024000;
+
+AttachmentChunkResponse attachmentChunkResponse()
+{
+    QByteArray data(AttachmentChunkBytes, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 131) & 0xFF);
+    return AttachmentChunkResponse(42, ResponseError(), 9, 3 * qint64(AttachmentChunkBytes), data);
+}
+
+void BM_DecodeAttachmentChunkResponse(benchmark::State &state)
+{
+    decode(state, attachmentChunkResponse().toByteArray());
+}
+BENCHMARK(BM_DecodeAttachmentChunkResponse);
+
+void BM_CopyAttachmentChunkResponsePayload(benchmark::State &state)
+{
+    const QByteArray payload = attachmentChunkResponse().toByteArray();
+    QByteArray copy(payload.size(), Qt::Uninitialized);
+    for (auto _ : state) {
+        memcpy(copy.data(), payload.constData(), size_t(payload.size()));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+BENCHMARK(BM_CopyAttachmentChunkResponsePayload);
+
+void BM_EncodeAndFrameAttachmentChunkResponse(benchmark::State &state)
+{
+    const AttachmentChunkResponse response = attachmentChunkResponse();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataFrame(response.toByteArray()).toByteArray());
+    state.SetBytesProcessed(state.iterations() * AttachmentChunkBytes);
+}
+BENCHMARK(BM_EncodeAndFrameAttachmentChunkResponse);
+
+void BM_FrameBareAttachmentChunk(benchmark::State &state)
+{
+    const AttachmentChunkResponse response = attachmentChunkResponse();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataFrame(response.data()).toByteArray());
+    state.SetBytesProcessed(state.iterations() * AttachmentChunkBytes);
+}
+BENCHMARK(BM_FrameBareAttachmentChunk);
+
+} // namespace
