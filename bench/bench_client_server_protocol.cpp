@@ -195,9 +195,9 @@ void BM_DecodeSvcVideoFrameEvent(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeSvcVideoFrameEvent);
 
-void BM_CopySvcVideoFrameEventPayload(benchmark::State &state)
+// The baseline of decoding: a memcpy of the same payload.
+void copyPayload(benchmark::State &state, const QByteArray &payload)
 {
-    const QByteArray payload = svcVideoFrameEventOf30KbLayers().toByteArray();
     QByteArray copy(payload.size(), Qt::Uninitialized);
     for (auto _ : state) {
         memcpy(copy.data(), payload.constData(), size_t(payload.size()));
@@ -206,14 +206,24 @@ void BM_CopySvcVideoFrameEventPayload(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
+
+// Encoding and framing, counted in the bytes of the content it carries.
+void encodeAndFrame(benchmark::State &state, const NetworkMessage &message, qint64 contentBytes)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataFrame(message.toByteArray()).toByteArray());
+    state.SetBytesProcessed(state.iterations() * contentBytes);
+}
+
+void BM_CopySvcVideoFrameEventPayload(benchmark::State &state)
+{
+    copyPayload(state, svcVideoFrameEventOf30KbLayers().toByteArray());
+}
 BENCHMARK(BM_CopySvcVideoFrameEventPayload);
 
 void BM_EncodeAndFrameSvcVideoFrameEvent(benchmark::State &state)
 {
-    const SvcVideoFrameEvent event = svcVideoFrameEventOf30KbLayers();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DataFrame(event.toByteArray()).toByteArray());
-    state.SetBytesProcessed(state.iterations() * 3 * SvcLayerBytes);
+    encodeAndFrame(state, svcVideoFrameEventOf30KbLayers(), 3 * SvcLayerBytes);
 }
 BENCHMARK(BM_EncodeAndFrameSvcVideoFrameEvent);
 
@@ -340,23 +350,13 @@ BENCHMARK(BM_DecodeAttachmentChunkResponse);
 
 void BM_CopyAttachmentChunkResponsePayload(benchmark::State &state)
 {
-    const QByteArray payload = attachmentChunkResponse().toByteArray();
-    QByteArray copy(payload.size(), Qt::Uninitialized);
-    for (auto _ : state) {
-        memcpy(copy.data(), payload.constData(), size_t(payload.size()));
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * payload.size());
+    copyPayload(state, attachmentChunkResponse().toByteArray());
 }
 BENCHMARK(BM_CopyAttachmentChunkResponsePayload);
 
 void BM_EncodeAndFrameAttachmentChunkResponse(benchmark::State &state)
 {
-    const AttachmentChunkResponse response = attachmentChunkResponse();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DataFrame(response.toByteArray()).toByteArray());
-    state.SetBytesProcessed(state.iterations() * AttachmentChunkBytes);
+    encodeAndFrame(state, attachmentChunkResponse(), AttachmentChunkBytes);
 }
 BENCHMARK(BM_EncodeAndFrameAttachmentChunkResponse);
 

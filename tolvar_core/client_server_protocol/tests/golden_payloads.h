@@ -529,21 +529,28 @@ inline QList<GoldenPayload> synchronisationGoldenPayloads()
 
 namespace protocol_golden {
 
+// A payload of the type under its seed name.
+inline void addPayload(QList<GoldenPayload> *payloads, const char *name, quint16 type, const ArgList &args)
+{
+    payloads->append({QString::fromLatin1(name), protocol_samples::payload(type, args)});
+}
+
+// [Int32 request id, Int64 first field].
+inline ArgList idAnd(qint32 requestId, qint64 first)
+{
+    ArgList args;
+    args.appendInt32(requestId);
+    args.appendInt64(first);
+    return args;
+}
+
 // Attachments and their transfer: 40, 43, 74, 77, 111 to 113, 115, 137, 138,
 // 190 to 193, 266, 267.
 inline QList<GoldenPayload> attachmentGoldenPayloads()
 {
     namespace s = protocol_samples;
     QList<GoldenPayload> payloads;
-    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
-        payloads.append({QString::fromLatin1(name), s::payload(type, args)});
-    };
-    const auto idAnd = [](qint32 requestId, qint64 first) {
-        ArgList args;
-        args.appendInt32(requestId);
-        args.appendInt64(first);
-        return args;
-    };
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
 
     ArgList create = idAnd(81, 7);
     create.appendInt64(-1); // the requester's latest text message in room 7
@@ -600,9 +607,7 @@ inline QList<GoldenPayload> presenceGoldenPayloads()
 {
     namespace s = protocol_samples;
     QList<GoldenPayload> payloads;
-    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
-        payloads.append({QString::fromLatin1(name), s::payload(type, args)});
-    };
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
     ArgList request;
     request.appendInt32(92);
     add("presence_statuses_request", 14, request);
@@ -634,9 +639,7 @@ inline QList<GoldenPayload> userLookupGoldenPayloads()
 {
     namespace s = protocol_samples;
     QList<GoldenPayload> payloads;
-    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
-        payloads.append({QString::fromLatin1(name), s::payload(type, args)});
-    };
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
     ArgList pictureRequest;
     pictureRequest.appendInt32(95);
     pictureRequest.appendInt64(41);

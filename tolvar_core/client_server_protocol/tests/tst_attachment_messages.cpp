@@ -53,11 +53,6 @@ QByteArray writtenBack(int type, const ArgList &args)
     return bytes;
 }
 
-QByteArray errorElements(qint32 requestId, const ResponseError &error)
-{
-    return protocol_golden::requestIdAndError(requestId, error.toByteArray()).toByteArray();
-}
-
 // A Bool element whose byte is not 0 or 1.
 QByteArray boolByte(char byte)
 {
@@ -229,36 +224,8 @@ private slots:
         QFETCH(int, requestType);
         QFETCH(QByteArray, request);
         QFETCH(QString, source);
-        const ResponseError error(QStringLiteral("Access denied"));
-        test_support::LogCapture capture;
-        const std::unique_ptr<NetworkMessage> received(
-            NetworkMessage::createFromByteArray(protocol_test::payload(quint16(requestType), request)));
-        QVERIFY(received && received->isRequest());
-        const QSharedPointer<NetworkMessage> response =
-            NetworkMessage::createErrorResponse(static_cast<const Request &>(*received), error);
-        QVERIFY(response);
-        const QByteArray elements = errorElements(3, error);
-        QCOMPARE(response->toByteArray(), protocol_test::payload(quint16(responseType), elements));
-        QCOMPARE(response->toString(),
-                 response->type().name() + "[requestId()=3, error()=" + error.toString() + "]");
-        QCOMPARE(capture.records().size(), 0);
-
-        const std::unique_ptr<NetworkMessage> back(
-            NetworkMessage::createFromByteArray(protocol_test::payload(quint16(responseType), elements)));
-        if (source.isEmpty()) {
-            // Only sent: the factory builds none from bytes.
-            QVERIFY(!back);
-            QCOMPARE(capture.messages(), QStringList {"Unexpected NetworkMessage::NetworkMessageType: \"75\""});
-            return;
-        }
-        QVERIFY(back);
-        QCOMPARE(back->toString(), response->toString());
-        const std::unique_ptr<NetworkMessage> refused(
-            NetworkMessage::createFromByteArray(protocol_test::payload(quint16(responseType), Elements().int32(3))));
-        QVERIFY(!refused);
-        QCOMPARE(capture.messages().first(), wrongArgs(Elements().int32(3)));
-        QVERIFY2(protocol_test::loggedFrom(capture.records().first(), source),
-                 qPrintable(capture.records().first().file));
+        protocol_test::checkErrorOnlyResponse(requestType, request, responseType, source,
+                                              ResponseError(QStringLiteral("Access denied")));
     }
 
     void chunkBytesAreSharedAndNeverShown()

@@ -278,22 +278,9 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(int, responseType);
         QFETCH(QString, source);
-        const ResponseError error(QStringLiteral("No session"));
-        test_support::LogCapture capture;
-        const std::unique_ptr<NetworkMessage> received(
-            NetworkMessage::createFromByteArray(protocol_test::payload(quint16(requestType), request)));
-        QVERIFY(received);
-        const QSharedPointer<NetworkMessage> response =
-            NetworkMessage::createErrorResponse(static_cast<const Request &>(*received), error);
-        QVERIFY(response);
-        QCOMPARE(response->toByteArray(),
-                 protocol_test::payload(quint16(responseType),
-                                        protocol_golden::requestIdAndError(3, error.toByteArray()).toByteArray()));
-        QCOMPARE(response->toString(), response->type().name() + "[requestId()=3, error()=" + error.toString() + "]");
-        QVERIFY(!NetworkMessage::createErrorResponse(PresenceStatusesRequest(3), error));
-        QVERIFY(!NetworkMessage::createFromByteArray(protocol_test::payload(quint16(responseType), Elements().int32(3))));
-        QCOMPARE(capture.messages().first(), wrongArgs(Elements().int32(3)));
-        QVERIFY2(protocol_test::loggedFrom(capture.records().first(), source), qPrintable(capture.records().first().file));
+        protocol_test::checkErrorOnlyResponse(requestType, request, responseType, source,
+                                              ResponseError(QStringLiteral("No session")));
+        QVERIFY(!NetworkMessage::createErrorResponse(PresenceStatusesRequest(3), ResponseError()));
     }
 
     void goldenPayloadsRoundTripThroughTheFactory_data()
