@@ -3,6 +3,7 @@
 #include "engine/text_message_engine.h"
 #include "engine/user_engine.h"
 #include "engine/user_picture_engine.h"
+#include "engine/users_to_rooms_chart_builder.h"
 #include "engine_test_util.h"
 #include "persistent_data_entities/password_hash.h"
 #include "storage/attachment_dao.h"
@@ -219,6 +220,9 @@ private slots:
         users()->updateUser(withStatus(user, UserStatus::Suspended));
         const User readBack = users()->findUserByUserId(20);
         QVERIFY(PasswordHash::verify(clearText, readBack.passwordHash()));
+        const UsersToRoomsChart chart = UsersToRoomsChartBuilder(20, m_fixture.engine()).build();
+        QCOMPARE(chart.userIdToLastModifiedPairs().keys(), QList<qint64> {20});
+        qDebug() << chart.toString();
         markForDeletion(20);
         QTRY_VERIFY(users()->findUserByUserId(20).isNull());
         QVERIFY(log.anyContains(QStringLiteral("User deleted successfully:")));
