@@ -222,6 +222,7 @@ private slots:
         QVERIFY(PasswordHash::verify(clearText, readBack.passwordHash()));
         const UsersToRoomsChart chart = UsersToRoomsChartBuilder(20, m_fixture.engine()).build();
         QCOMPARE(chart.userIdToLastModifiedPairs().keys(), QList<qint64> {20});
+        // Logged so that the capture checks its text too.
         qDebug() << chart.toString();
         markForDeletion(20);
         QTRY_VERIFY(users()->findUserByUserId(20).isNull());
