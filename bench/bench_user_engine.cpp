@@ -29,11 +29,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "test_pictures.h"
 
 #include <cstdlib>
 #include <functional>
@@ -135,17 +135,7 @@ BENCHMARK(BM_AdministratorChart)->Iterations(10)->UseManualTime()->Unit(benchmar
 
 QByteArray encoded(int width, int height, const char *format)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return engine_test::encodedPicture(width, height, format);
 }
 
 QByteArray plainThumbnail(const QByteArray &data)
@@ -181,24 +171,10 @@ void BM_Thumbnail(benchmark::State &state)
 }
 BENCHMARK(BM_Thumbnail)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void BM_OversizedHeaderRefusal(benchmark::State &state)
 {
     const QByteArray png = encoded(1000, 1000, "PNG");
-    QByteArray oversized = encoded(2, 2, "PNG");
-    qToBigEndian(quint32(60000), oversized.data() + 16);
-    qToBigEndian(quint32(60000), oversized.data() + 20);
-    qToBigEndian(crc32(oversized.mid(12, 17)), oversized.data() + 29);
+    const QByteArray oversized = engine_test::pngAnnouncing(60000, 60000);
     double refusalTotal = 0;
     double decodeTotal = 0;
     for (auto _ : state) {

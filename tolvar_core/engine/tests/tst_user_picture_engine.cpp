@@ -3,51 +3,20 @@
 #include "engine/user_picture_engine.h"
 #include "engine/user_thumbnail.h"
 #include "engine_test_util.h"
+#include "test_pictures.h"
 #include "storage/user_dao.h"
 #include "storage/user_picture_dao.h"
 #include "test_support/test_registry.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QImage>
 #include <QTest>
-#include <QtEndian>
 
 namespace {
 
 QByteArray encoded(int width, int height, const char *format)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A real PNG whose header claims the given size, its checksum mended, over
-// the few bytes of the original picture.
-QByteArray pngAnnouncing(quint32 width, quint32 height)
-{
-    QByteArray png = encoded(2, 2, "PNG");
-    // Signature (8), chunk length (4), then "IHDR" and its 13 bytes.
-    const int ihdr = 12;
-    qToBigEndian(width, png.data() + ihdr + 4);
-    qToBigEndian(height, png.data() + ihdr + 8);
-    qToBigEndian(crc32(png.mid(ihdr, 4 + 13)), png.data() + ihdr + 4 + 13);
-    return png;
+    return engine_test::encodedPicture(width, height, format);
 }
 
 UserPicture picture(qint64 userId, const QByteArray &data)
@@ -118,7 +87,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << DefaultMaxUserPicturePixels << false;
         QTest::newRow("at the limit") << encoded(100, 100, "PNG") << qint64(10000) << true;
         QTest::newRow("over the limit") << encoded(200, 100, "PNG") << qint64(10000) << false;
-        QTest::newRow("huge header, few bytes") << pngAnnouncing(60000, 60000) << DefaultMaxUserPicturePixels << false;
+        QTest::newRow("huge header, few bytes") << engine_test::pngAnnouncing(60000, 60000) << DefaultMaxUserPicturePixels << false;
         QTest::newRow("truncated JPEG") << encoded(50, 50, "JPEG").left(20) << DefaultMaxUserPicturePixels << false;
     }
     void refusedOrUndecodable()
