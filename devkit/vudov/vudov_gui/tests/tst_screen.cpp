@@ -4,6 +4,7 @@
 #include "vudov_gui/dpi.h"
 #include "vudov_gui/glyphs.h"
 #include "vudov_gui/mpalette.h"
+#include "vudov_gui/popup_box_section.h"
 #include "vudov_gui/svg_icon.h"
 #include "vudov_gui/typography.h"
 
@@ -216,6 +217,23 @@ private slots:
                 }
             QVERIFY2(inked > 10, qPrintable(QStringLiteral("glyph %1 is blank").arg(i)));
         }
+    }
+
+    void popupBoxSection()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(16, 16, 16, 16);
+        auto *section = new PopupBoxSection(&window);
+        auto *sectionLayout = new QVBoxLayout(section);
+        sectionLayout->addWidget(new QLabel(QStringLiteral("Section text")));
+        layout->addWidget(section);
+        window.resize(200, 120);
+        window.show();
+        const QPixmap grabbed = window.grab();
+        QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
+        QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("popup-box-section-") + variantTag(&window)));
     }
 
     void paletteRoles()
