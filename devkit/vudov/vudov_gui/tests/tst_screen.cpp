@@ -3,6 +3,8 @@
 #include "vudov_gui/color_adjustment.h"
 #include "vudov_gui/dpi.h"
 #include "vudov_gui/glyphs.h"
+#include "vudov_gui/mbutton.h"
+#include "vudov_gui/mbutton_style.h"
 #include "vudov_gui/mpalette.h"
 #include "vudov_gui/popup_box_section.h"
 #include "vudov_gui/svg_icon.h"
@@ -217,6 +219,57 @@ private slots:
                 }
             QVERIFY2(inked > 10, qPrintable(QStringLiteral("glyph %1 is blank").arg(i)));
         }
+    }
+
+    // Rows: base, light and title-bar style; columns: idle, hovered,
+    // pressed, focused, checked, disabled.
+    void buttonStyles()
+    {
+        const QList<MButtonStyleBase *> styles{MButtonStyleBase::defaultStyle(), MButtonStyleLight::global(),
+                                               MButtonStyleTitleBar::global()};
+        constexpr int States = 6;
+        const int cell = 110;
+        const int rowHeight = 48;
+        QImage sheet;
+        for (int row = 0; row < styles.size(); ++row) {
+            for (int state = 0; state < States; ++state) {
+                QWidget window;
+                auto *layout = new QVBoxLayout(&window);
+                const bool light = row > 0;
+                auto *button = new MButton(Glyphs::saveFile(), light ? QString() : QStringLiteral("Start"), &window);
+                button->setButtonStyle(styles[row]);
+                button->setCheckable(true);
+                layout->addWidget(button);
+                window.show();
+                window.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&window));
+                button->clearFocus();
+                if (state == 1)
+                    button->setAttribute(Qt::WA_UnderMouse);
+                if (state == 2)
+                    button->setDown(true);
+                if (state == 3)
+                    button->setFocus();
+                if (state == 4)
+                    button->setChecked(true);
+                if (state == 5)
+                    button->setEnabled(false);
+                const QPixmap grabbed = button->grab();
+                const double ratio = grabbed.devicePixelRatio();
+                if (sheet.isNull()) {
+                    sheet = QImage(QSize(cell * States, rowHeight * styles.size()) * ratio,
+                                   QImage::Format_ARGB32_Premultiplied);
+                    sheet.setDevicePixelRatio(ratio);
+                    sheet.fill(MPalette::defaultPalette()->shade(1));
+                }
+                QPainter painter(&sheet);
+                painter.drawPixmap(QPoint(state * cell + 8, row * rowHeight + 8), grabbed);
+            }
+        }
+        QCOMPARE(sheet.devicePixelRatio(), expectedRatio());
+        QVERIFY(test_support::saveScreenshot(sheet, QStringLiteral("button-styles-dpi%1-ratio%2")
+                                                        .arg(expectedDpi())
+                                                        .arg(expectedRatio())));
     }
 
     void popupBoxSection()
