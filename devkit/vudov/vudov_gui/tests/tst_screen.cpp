@@ -3,6 +3,7 @@
 #include "vudov_gui/color_adjustment.h"
 #include "vudov_gui/dpi.h"
 #include "vudov_gui/glyphs.h"
+#include "vudov_gui/info_button.h"
 #include "vudov_gui/mbutton.h"
 #include "vudov_gui/mbutton_style.h"
 #include "vudov_gui/mpalette.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -270,6 +272,27 @@ private slots:
         QVERIFY(test_support::saveScreenshot(sheet, QStringLiteral("button-styles-dpi%1-ratio%2")
                                                         .arg(expectedDpi())
                                                         .arg(expectedRatio())));
+    }
+
+    void infoButtonOverlay()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QGridLayout(&window);
+        layout->setRowStretch(0, 1);
+        layout->setColumnStretch(0, 1);
+        layout->addWidget(new QLabel(QStringLiteral("Port")), 1, 0);
+        auto *button = new InfoButton(QStringLiteral("The port the server listens on. A change takes effect when "
+                                                     "the server is started again."),
+                                      &window);
+        layout->addWidget(button, 1, 1);
+        window.resize(320, 200);
+        window.show();
+        button->click();
+        QTRY_VERIFY(window.findChild<InfoButtonOverlay *>() != nullptr);
+        const QPixmap grabbed = window.grab();
+        QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
+        QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("info-overlay-") + variantTag(&window)));
     }
 
     void popupBoxSection()
