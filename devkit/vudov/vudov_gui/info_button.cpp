@@ -122,7 +122,9 @@ bool InfoButtonOverlay::eventFilter(QObject *watched, QEvent *event)
         place();
         break;
     case QEvent::Destroy:
-        if (watched == m_button) {
+        // Only the button and the window are watched; the button is compared
+        // by elimination, since it is a plain QWidget by now.
+        if (watched != parentWidget()) {
             hide();
             deleteLater();
         }
