@@ -2,7 +2,7 @@
 // release, one window repaint per step, beside 100 QPushButtons with the same
 // icon and text under plain Fusion in the same run. The kit's buttons repaint
 // hover and press from their content cache.
-#include "bench_main.h"
+#include "bench_gui_main.h"
 
 #include "vudov_gui/glyphs.h"
 #include "vudov_gui/mbutton.h"
@@ -101,8 +101,5 @@ BENCHMARK(BM_QPushButtonFusionBaseline)->Iterations(1000)->Unit(benchmark::kMill
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_FONT_DPI", "96");
-    QApplication app(argc, argv);
-    return runBenchmarks(argc, argv);
+    return runGuiBenchmarks(argc, argv);
 }

@@ -14,6 +14,8 @@
 #include <QTest>
 
 using namespace mcheck_box_impl;
+using style_test::expectedDpi;
+using style_test::expectedRatio;
 
 namespace {
 
@@ -37,18 +39,6 @@ void sendSpace(QWidget *widget, QEvent::Type type, bool autoRepeat)
 {
     QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), autoRepeat);
     QApplication::sendEvent(widget, &event);
-}
-
-int expectedDpi()
-{
-    return qEnvironmentVariableIsSet("QT_FONT_DPI") ? qEnvironmentVariableIntValue("QT_FONT_DPI") : 96;
-}
-
-double expectedRatio()
-{
-    bool ok = false;
-    const double ratio = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
-    return ok ? ratio : 1.0;
 }
 
 } // namespace

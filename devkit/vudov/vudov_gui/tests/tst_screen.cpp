@@ -1,3 +1,4 @@
+#include "style_test_support.h"
 #include "test_support/gui/screenshots.h"
 #include "test_support/test_registry.h"
 #include "vudov_gui/color_adjustment.h"
@@ -22,18 +23,8 @@
 
 namespace {
 
-// What the CTest entry asked for (read by Qt at start).
-int expectedDpi()
-{
-    return qEnvironmentVariableIsSet("QT_FONT_DPI") ? qEnvironmentVariableIntValue("QT_FONT_DPI") : 96;
-}
-
-double expectedRatio()
-{
-    bool ok = false;
-    const double ratio = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
-    return ok ? ratio : 1.0;
-}
+using style_test::expectedDpi;
+using style_test::expectedRatio;
 
 QStringList glyphNames()
 {
