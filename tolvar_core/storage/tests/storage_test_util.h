@@ -1,6 +1,8 @@
 #pragma once
 
+#include "persistent_data_entities/attachment.h"
 #include "persistent_data_entities/room.h"
+#include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/user.h"
 #include "storage/room_dao.h"
 #include "storage/storage_exception.h"
@@ -188,6 +190,25 @@ inline Room makeRoom(qint64 id, const QString &name, RoomType type = RoomType::P
     properties.setAutoAddNewUsersToThisRoom(true);
     properties.setCanUserSelfRemoveFromThisRoom(false);
     return Room(id, type, name, properties, 100 + id, 200 + id);
+}
+
+// Attachment files of one text message in a room; the last change time
+// defaults to 20 + id.
+inline Attachment makeAttachment(qint64 id, qint64 textMessageId, qint64 roomId, qint64 lastModifiedUtcMillis = 0)
+{
+    AttachmentProperties properties;
+    properties.setHasThumbnail(true);
+    return Attachment(id, textMessageId, roomId, AttachmentState::ReadyForDownloadFromServerToClient,
+                      QStringLiteral("file ") + QString::number(id) + QStringLiteral(".pdf"), 1000 * id,
+                      QByteArray("\x00\x01\x00\xff", 4) + QByteArray(16, '\0'), properties, 10 + id,
+                      lastModifiedUtcMillis == 0 ? 20 + id : lastModifiedUtcMillis);
+}
+
+// A plain top-level message of user 1.
+inline TextMessage makeTextMessage(qint64 id, qint64 roomId, qint64 userId = 1)
+{
+    return TextMessage(id, userId, roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                       QStringLiteral("text ") + QString::number(id), TextMessageProperties(), 100 * id, 100 * id + 1);
 }
 
 // Lowers the connection's statement length limit while it lives, so that
