@@ -4,6 +4,7 @@
 #include "vudov_gui/glyphs.h"
 #include "vudov_gui/mpalette.h"
 
+#include <QDebug>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
