@@ -416,3 +416,75 @@ struct EntityIdRangeElements : DefaultText {
 
 } // namespace wire
 } // namespace client_server_protocol_impl
+
+#include "vudov_core/time_range.h"
+
+namespace client_server_protocol_impl {
+namespace wire {
+
+// Through the value's own toByteArray and static bool fromByteArray(bytes,
+// T *), which logs what it refuses; refused bytes fail the message.
+template <typename T>
+struct StrictOwnForm {
+    static bool decode(const QByteArray &bytes, T *value) { return T::fromByteArray(bytes, value); }
+    static QByteArray encode(const T &value) { return value.toByteArray(); }
+};
+// Through the value's own static fromByteArray(bytes) and toByteArray; a null
+// result fails the message.
+template <typename T>
+struct NonNullOwnForm : OwnForm<T> {
+    static bool decode(const QByteArray &bytes, T *value)
+    {
+        *value = T::fromByteArray(bytes);
+        return !value->isNull();
+    }
+};
+template <typename T>
+using StrictBlob = InBytes<T, StrictOwnForm<T>>;
+template <typename T>
+using NonNullBlob = InBytes<T, NonNullOwnForm<T>>;
+
+// A TimeRange as two Int64 elements, start and end. Read, it is not null; a
+// null range is written as its stored 0 and 0.
+struct TimeRangeElements : DefaultText {
+    using Value = TimeRange;
+    static Value initial() { return TimeRange(); }
+    static bool read(ArgCursor &cursor, Value *value)
+    {
+        qint64 from = 0;
+        qint64 to = 0;
+        if (!cursor.args().getInt64(cursor.index(), &from) || !cursor.args().getInt64(cursor.index() + 1, &to))
+            return false;
+        cursor.advance(2);
+        *value = TimeRange(from, to);
+        return true;
+    }
+    static void write(ArgList &args, const Value &value)
+    {
+        args.appendInt64(value.fromUtcMillis());
+        args.appendInt64(value.toUtcMillis());
+    }
+};
+
+// Printers: the value's toDebugString; "QByteArray[size=N]"; nothing at all.
+template <typename Codec>
+struct DebugText : Codec {
+    static void print(ToStringBuilder &builder, const QString &label, const typename Codec::Value &value)
+    {
+        builder.addString(label, value.toDebugString());
+    }
+};
+template <typename Codec>
+struct SizeText : Codec {
+    static void print(ToStringBuilder &builder, const QString &label, const typename Codec::Value &value)
+    {
+        builder.addString(label, QStringLiteral("QByteArray[size=%1]").arg(value.size()));
+    }
+};
+template <typename Codec>
+struct Unprinted : Codec {
+    static void print(ToStringBuilder &, const QString &, const typename Codec::Value &) {}
+};
+
+} // namespace wire
+} // namespace client_server_protocol_impl

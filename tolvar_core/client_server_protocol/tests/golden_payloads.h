@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include "element_rows.h"
 #include "entity_samples.h"
 #include "vudov_core/arg_list.h"
 
@@ -523,6 +524,55 @@ inline QList<GoldenPayload> synchronisationGoldenPayloads()
     attachmentIds.appendByteArray(QByteArray());
     add("attachment_id_to_last_modified_response", 66, attachmentIds);
     return payloads;
+}
+
+} // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Appends a golden payload of the type with the given elements.
+class GoldenList {
+public:
+    GoldenList &add(const char *name, quint16 type, const protocol_test::Elements &elements)
+    {
+        m_payloads.append({QString::fromLatin1(name), protocol_test::payload(type, elements)});
+        return *this;
+    }
+    operator QList<GoldenPayload>() const { return m_payloads; }
+
+private:
+    QList<GoldenPayload> m_payloads;
+};
+
+// Text-message changes, nudges, typing, read times, broadcasts and clearing.
+inline QList<GoldenPayload> textMessageChangeGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    using protocol_test::Elements;
+    const QByteArray recipients = Elements().int64Vector({41, 42}).boolean(false).int64Vector({}).boolean(true);
+    return GoldenList()
+        .add("text_message_deleted_event", 29, Elements().int64(5))
+        .add("typing_state_broadcast", 52, Elements().int64(41).int64(7).boolean(true))
+        .add("text_message_created_event", 119,
+             Elements().bytes(s::textMessageForm(s::textMessage(5))).bytes(QByteArray()))
+        .add("text_message_updated_event", 122,
+             Elements().bytes(s::textMessageForm(s::textMessage(6, QStringLiteral("edited")))).bytes(QByteArray()))
+        .add("create_text_message_response", 199, Elements().int32(31).bytes(QByteArray()).int64(102))
+        .add("update_text_message_request", 200,
+             Elements().int32(35).int64(5).int16(256).int8(3).string(QStringLiteral("Fix *now*")).bytes("\x01\x02\x03"))
+        .add("send_nudge_request", 229, Elements().int32(36).int64(7).int64Vector({41, 42}))
+        .add("send_nudge_response", 230, Elements().int32(36).bytes(QByteArray()))
+        .add("nudge_event", 231, Elements().int64(7).int64(41))
+        .add("set_text_messages_read_timestamps_request", 232,
+             Elements().int32(37).int64Vector({5, 6}).int64Vector({1767225600000, 1767225601000}))
+        .add("set_text_messages_read_timestamps_response", 233,
+             Elements().int32(37).bytes(Elements().int8(1).string(QStringLiteral("Access denied"))))
+        .add("broadcast_text_message_request", 356,
+             Elements().int32(38).bytes(recipients).int16(0).int8(1).string(QStringLiteral("Office closed")).bytes(
+                 QByteArray()))
+        .add("broadcast_text_message_response", 357, Elements().int32(38).bytes(QByteArray()))
+        .add("clear_chat_history_request", 360, Elements().int32(39).int64(7).int64(-1).int64(100).int64(200))
+        .add("clear_chat_history_response", 361, Elements().int32(39).bytes(QByteArray()));
 }
 
 } // namespace protocol_golden

@@ -28,7 +28,8 @@ constexpr int MaxFrameDataLength = 8 * 1024 * 1024;
 QList<protocol_golden::GoldenPayload> goldenPayloads()
 {
     return protocol_golden::pingGoldenPayloads() + protocol_golden::loginGoldenPayloads()
-           + protocol_golden::roomGoldenPayloads() + protocol_golden::synchronisationGoldenPayloads();
+           + protocol_golden::roomGoldenPayloads() + protocol_golden::synchronisationGoldenPayloads()
+           + protocol_golden::textMessageChangeGoldenPayloads();
 }
 
 QByteArray golden(const QString &name)
