@@ -576,3 +576,34 @@ inline QList<GoldenPayload> textMessageChangeGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Issue assignees, reactions, text-message types, priorities, issue types and
+// statuses, meeting times.
+inline QList<GoldenPayload> issueGoldenPayloads()
+{
+    using protocol_test::Elements;
+    const QByteArray noError;
+    return GoldenList()
+        .add("set_issue_assignees_request", 264, Elements().int32(81).int64(5).int64Vector({41, 42}))
+        .add("set_issue_assignees_response", 265, Elements().int32(81).bytes(noError))
+        .add("set_text_message_user_reaction_request", 274,
+             Elements().int32(82).int64(5).string(QString::fromUtf8("\xf0\x9f\x91\x8d")))
+        .add("set_text_message_user_reaction_response", 275, Elements().int32(82).bytes(noError))
+        .add("set_text_message_type_request", 276, Elements().int32(83).int64(5).int16(512))
+        .add("set_text_message_type_response", 277, Elements().int32(83).bytes(noError))
+        .add("set_text_message_priority_request", 278, Elements().int32(84).int64(5).int8(1))
+        .add("set_text_message_priority_response", 279, Elements().int32(84).bytes(noError))
+        .add("set_issue_type_request", 280, Elements().int32(85).int64(5).int8(3))
+        .add("set_issue_type_response", 281, Elements().int32(85).bytes(noError))
+        .add("set_issue_status_request", 282, Elements().int32(86).int64(5).int8(7))
+        .add("set_issue_status_response", 283,
+             Elements().int32(86).bytes(Elements().int8(1).string(QStringLiteral("Access denied"))))
+        .add("set_meeting_date_time_duration_request", 284,
+             Elements().int32(87).int64(5).bytes(QByteArray::fromHex("00a8da769b010000" // 1767225600000
+                                                                      "40771b0000000000"))) // 30 minutes
+        .add("set_meeting_date_time_duration_response", 285, Elements().int32(87).bytes(noError));
+}
+
+} // namespace protocol_golden
