@@ -607,3 +607,28 @@ inline QList<GoldenPayload> issueGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Data synchronisation: 17, 55, 59, 61, 63, 65, 69, 93.
+inline QList<GoldenPayload> synchronisationRequestGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    using protocol_test::Elements;
+    const QByteArray chart = Elements()
+                                 .int64(41)
+                                 .bytes(QByteArray::fromHex("2900000000000000" "e803000000000000")) // 41: 1000
+                                 .bytes(QByteArray())
+                                 .bytes(s::listForm({s::relationForm(s::relation(41, 7))}));
+    return GoldenList()
+        .add("user_pictures_checksum_request", 17, Elements().int32(91))
+        .add("text_message_summary_checksums_request", 55, Elements().int32(92).int32(25))
+        .add("attachment_summary_checksums_request", 61, Elements().int32(93).int32(10))
+        .add("attachment_pages_request", 63, Elements().int32(94).int64(7).int32(20))
+        .add("text_message_id_to_last_modified_request", 59, Elements().int32(95).int64(7).int64(100).int64(200))
+        .add("attachment_id_to_last_modified_request", 65, Elements().int32(96).int64(7).int64(50).int64(20))
+        .add("data_sync_required_event", 69, Elements())
+        .add("users_to_rooms_chart_response", 93, Elements().int32(97).bytes(chart));
+}
+
+} // namespace protocol_golden
