@@ -632,3 +632,42 @@ inline QList<GoldenPayload> synchronisationRequestGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+#include "persistent_data_entities/global_permissions.h"
+#include "persistent_data_entities/room_permissions.h"
+
+namespace protocol_golden {
+
+// The permission layers: each set in its own byte form.
+inline QList<GoldenPayload> permissionGoldenPayloads()
+{
+    using protocol_test::Elements;
+    const QByteArray global = GlobalPermissions::allGranted().toByteArray();
+    const QByteArray room = RoomPermissions::allDenied().toByteArray();
+    const QByteArray noError;
+    const QByteArray denied = Elements().int8(1).string(QStringLiteral("Access denied"));
+    return GoldenList()
+        .add("basic_global_permissions_request", 236, Elements().int32(101))
+        .add("basic_global_permissions_response", 237, Elements().int32(101).bytes(global))
+        .add("set_basic_global_permissions_request", 238, Elements().int32(102).bytes(global))
+        .add("set_basic_global_permissions_response", 239, Elements().int32(102).bytes(denied))
+        .add("basic_global_permissions_changed_event", 240, Elements().bytes(global))
+        .add("basic_public_room_permissions_request", 293, Elements().int32(103))
+        .add("basic_public_room_permissions_response", 294, Elements().int32(103).bytes(room))
+        .add("set_basic_public_room_permissions_request", 295, Elements().int32(104).bytes(room))
+        .add("set_basic_public_room_permissions_response", 296, Elements().int32(104).bytes(noError))
+        .add("basic_public_room_permissions_changed_event", 297, Elements().bytes(room))
+        .add("set_specific_room_permissions_request", 298, Elements().int32(105).int64(12).bytes(room))
+        .add("set_specific_room_permissions_response", 299, Elements().int32(105).bytes(noError))
+        .add("set_personal_global_permissions_request", 300, Elements().int32(106).int64(41).bytes(global))
+        .add("set_personal_global_permissions_response", 301, Elements().int32(106).bytes(noError))
+        .add("set_personal_room_permissions_request", 302, Elements().int32(4).int64(7).int64(9).bytes(room))
+        .add("set_personal_room_permissions_response", 303, Elements().int32(4).bytes(denied))
+        .add("basic_private_room_permissions_request", 306, Elements().int32(107))
+        .add("basic_private_room_permissions_response", 307, Elements().int32(107).bytes(room))
+        .add("set_basic_private_room_permissions_request", 308, Elements().int32(108).bytes(room))
+        .add("set_basic_private_room_permissions_response", 309, Elements().int32(108).bytes(noError))
+        .add("basic_private_room_permissions_changed_event", 310, Elements().bytes(room));
+}
+
+} // namespace protocol_golden

@@ -30,7 +30,7 @@ QList<protocol_golden::GoldenPayload> goldenPayloads()
     return protocol_golden::pingGoldenPayloads() + protocol_golden::loginGoldenPayloads()
            + protocol_golden::roomGoldenPayloads() + protocol_golden::synchronisationGoldenPayloads()
            + protocol_golden::textMessageChangeGoldenPayloads() + protocol_golden::issueGoldenPayloads()
-           + protocol_golden::synchronisationRequestGoldenPayloads();
+           + protocol_golden::synchronisationRequestGoldenPayloads() + protocol_golden::permissionGoldenPayloads();
 }
 
 QByteArray golden(const QString &name)
