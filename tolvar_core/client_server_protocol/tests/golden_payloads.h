@@ -671,3 +671,36 @@ inline QList<GoldenPayload> permissionGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Room settings and invitations.
+inline QList<GoldenPayload> roomSettingGoldenPayloads()
+{
+    using protocol_test::Elements;
+    const QByteArray noError;
+    const QByteArray denied = Elements().int8(1).string(QStringLiteral("Access denied"));
+    return GoldenList()
+        .add("rooms_by_room_ids_request", 96, Elements().int32(111).int64Vector({5, 7, 5}))
+        .add("create_public_room_request", 180, Elements().int32(112).string(QStringLiteral("Design review")))
+        .add("set_room_notifications_muted_request", 241, Elements().int32(113).int64(12).boolean(true))
+        .add("set_room_notifications_muted_response", 242, Elements().int32(113).bytes(noError))
+        .add("set_auto_add_new_users_to_room_request", 364, Elements().int32(114).int64(12).boolean(true))
+        .add("set_auto_add_new_users_to_room_response", 365, Elements().int32(114).bytes(denied))
+        .add("set_can_users_self_add_to_room_request", 366, Elements().int32(115).int64(12).boolean(false))
+        .add("set_can_users_self_add_to_room_response", 367, Elements().int32(115).bytes(noError))
+        .add("set_can_users_self_remove_from_room_request", 368, Elements().int32(116).int64(12).boolean(true))
+        .add("set_can_users_self_remove_from_room_response", 369, Elements().int32(116).bytes(noError))
+        .add("clone_public_room_request", 370, Elements().int32(117).int64(12).string(QStringLiteral("Design review 2")))
+        .add("send_invite_request", 248, Elements().int32(118).int64(12).int64(42))
+        .add("send_invite_response", 249, Elements().int32(118).bytes(noError))
+        .add("invite_received_event", 250, Elements().int64(10).int64(20))
+        .add("accept_invite_request", 251, Elements().int32(119).int64(12).int64(41))
+        .add("accept_invite_response", 252, Elements().int32(119).bytes(denied))
+        .add("invite_accepted_event", 253, Elements().int64(12).int64(42))
+        .add("decline_invite_request", 254, Elements().int32(120).int64(12).int64(41))
+        .add("decline_invite_response", 255, Elements().int32(120).bytes(noError))
+        .add("invite_declined_event", 256, Elements().int64(12).int64(42));
+}
+
+} // namespace protocol_golden

@@ -30,7 +30,8 @@ QList<protocol_golden::GoldenPayload> goldenPayloads()
     return protocol_golden::pingGoldenPayloads() + protocol_golden::loginGoldenPayloads()
            + protocol_golden::roomGoldenPayloads() + protocol_golden::synchronisationGoldenPayloads()
            + protocol_golden::textMessageChangeGoldenPayloads() + protocol_golden::issueGoldenPayloads()
-           + protocol_golden::synchronisationRequestGoldenPayloads() + protocol_golden::permissionGoldenPayloads();
+           + protocol_golden::synchronisationRequestGoldenPayloads() + protocol_golden::permissionGoldenPayloads()
+           + protocol_golden::roomSettingGoldenPayloads();
 }
 
 QByteArray golden(const QString &name)
