@@ -704,3 +704,20 @@ inline QList<GoldenPayload> roomSettingGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Call life cycle and remote control.
+inline QList<GoldenPayload> callEventGoldenPayloads()
+{
+    using protocol_test::Elements;
+    const QByteArray callId = QByteArray::fromHex("01ab");
+    return GoldenList()
+        .add("incoming_call_event", 220, Elements().bytes(callId).int64(7).int64(41))
+        .add("call_accepted_event", 221, Elements().bytes(callId))
+        .add("call_ended_event", 222, Elements().bytes(callId).int8(3))
+        .add("remote_control_enabled_event", 263, Elements().int64(3).int64(12).int64Vector({5, 7}))
+        .add("remote_user_input_event", 171, Elements().int64(12).int64(41).int64(3).bytes("mouse-move 10 20"));
+}
+
+} // namespace protocol_golden
