@@ -721,3 +721,34 @@ inline QList<GoldenPayload> callEventGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Intercom state, audio, scalable video, camera snapshots and screen sharing.
+inline QList<GoldenPayload> mediaStreamGoldenPayloads()
+{
+    using protocol_test::Elements;
+    ArgList frame = Elements().int32(813).boolean(false).int32(1).list();
+    frame.appendSize(QSize(160, 90));
+    frame.appendInt32(100);
+    frame.appendByteArray(QByteArray::fromHex("0000000141e0"));
+    frame.appendSize(QSize(1280, 720));
+    return GoldenList()
+        .add("camera_snapshot_broadcast", 51, Elements().int64(41).bytes(QByteArray::fromHex("ffd8ffe000104a464946")))
+        .add("notify_screen_sharing_finished_command", 135, Elements().int64(7))
+        .add("user_intercom_summary_updated_event", 146,
+             Elements().int64(41).int64Vector({3, 7}).int64Vector({3}).int64Vector({}).int64Vector({9}))
+        .add("user_intercom_summaries_request", 147, Elements().int32(121))
+        .add("transmit_audio_frame_command", 161, Elements().bytes(QByteArray(160, '\x5a')))
+        .add("audio_frame_event", 162, Elements().int64(41).int32(2).bytes(QByteArray(160, '\x5a')))
+        .add("transmit_svc_video_frame_request", 163, Elements().int32(122).bytes(frame.toByteArray()))
+        .add("svc_video_frame_event_confirmation_command", 166, Elements().int64(9001).int64(1767225600250))
+        .add("send_screen_video_frame_request", 245, Elements().int32(123).int64(7).bytes("\x01\x02\x03\x04"))
+        .add("send_screen_video_frame_response", 246, Elements().int32(123).bytes(QByteArray()))
+        .add("screen_video_frame_event", 247, Elements().int64(7).int64(41).bytes("\x01\x02\x03\x04"))
+        .add("key_frame_for_screen_sharing_required_request", 311, Elements().int32(124).int64(7).int64(41))
+        .add("key_frame_for_screen_sharing_required_response", 312, Elements().int32(124).bytes(QByteArray()))
+        .add("key_frame_for_screen_sharing_required_event", 313, Elements().int64(7));
+}
+
+} // namespace protocol_golden

@@ -31,7 +31,8 @@ QList<protocol_golden::GoldenPayload> goldenPayloads()
            + protocol_golden::roomGoldenPayloads() + protocol_golden::synchronisationGoldenPayloads()
            + protocol_golden::textMessageChangeGoldenPayloads() + protocol_golden::issueGoldenPayloads()
            + protocol_golden::synchronisationRequestGoldenPayloads() + protocol_golden::permissionGoldenPayloads()
-           + protocol_golden::roomSettingGoldenPayloads() + protocol_golden::callEventGoldenPayloads();
+           + protocol_golden::roomSettingGoldenPayloads() + protocol_golden::callEventGoldenPayloads()
+           + protocol_golden::mediaStreamGoldenPayloads();
 }
 
 QByteArray golden(const QString &name)
