@@ -752,3 +752,26 @@ inline QList<GoldenPayload> mediaStreamGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Attachment chunks, queries, progress and record changes.
+inline QList<GoldenPayload> attachmentGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    using protocol_test::Elements;
+    return GoldenList()
+        .add("attachment_deleted_event", 36, Elements().int64(9))
+        .add("append_attachment_chunk_request", 39, Elements().int32(131).int64(9).int64(4096).bytes("chunk"))
+        .add("attachment_upload_progress_event", 41, Elements().int64(9).int64(8192))
+        .add("attachment_chunk_request", 42, Elements().int32(132).int64(9).int64(0).int32(4096))
+        .add("attachment_checksum_calculation_progress_broadcast", 46, Elements().int64(9).int64(2048))
+        .add("attachment_file_info_request", 76, Elements().int32(133).int64(9))
+        .add("attachment_thumbnail_request", 110, Elements().int32(134).int64(9))
+        .add("attachments_request", 114,
+             Elements().int32(135).bytes(QByteArray::fromHex("0100000000000000" "0201000000000000"))) // 1, 258
+        .add("attachment_created_event", 116, Elements().bytes(s::attachmentForm(s::attachment(9, 101))))
+        .add("attachment_updated_event", 117, Elements().bytes(s::attachmentForm(s::attachment(10, 101))));
+}
+
+} // namespace protocol_golden

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "client_server_protocol/impl/attachment_serializer.h"
+#include "client_server_protocol/message_declaration.h"
+
+namespace client_server_protocol {
+
+// A changed attachment record, laid out as AttachmentCreatedEvent.
+class AttachmentUpdatedEvent : public NetworkMessage {
+#define ATTACHMENT_UPDATED_EVENT_FIELDS(F) \
+    F(attachment, "m_attachment.toString()", wire::Entity<Attachment, AttachmentSerializer>)
+    TOLVAR_EVENT(AttachmentUpdatedEvent, ATTACHMENT_UPDATED_EVENT_FIELDS, MessageOption::None)
+};
+
+} // namespace client_server_protocol
