@@ -6,13 +6,17 @@
 #   "<folder>/<file>.h"; the include root shows only this module's folder.
 #   DEPENDS names targets (tolvar::x, Qt5::X, ...), never bare names.
 #
-# tolvar_module_tests(NAME [GUI] DEPENDS <targets...> [VARIANT_CLASSES <classes...>])
+# tolvar_module_tests(NAME [GUI] DEPENDS <targets...> [VARIANT_CLASSES <classes...>]
+#                     [X_CLASSES <classes...>])
 #   One Qt Test executable from the calling folder's tests/ subfolder; every
 #   test class in it registers itself with TOLVAR_TEST_CLASS(Class) at the
 #   start of a line and becomes its own CTest entry NAME.Class.
 #   GUI: the main creates a QApplication (offscreen, 96 DPI) instead of a
 #   QCoreApplication. VARIANT_CLASSES run once more at 120 and 144 DPI and at
 #   device pixel ratios 1.5 and 2, as NAME.Class.dpi120 and so on.
+#   X_CLASSES run once more in an X session of their own (Xvfb, the xcb
+#   platform, devkit/test_support/run_in_x_session.sh), at ratio 1 and 1.5,
+#   as NAME.Class.x11 and NAME.Class.x11.ratio150.
 
 # With Ninja, the moc step only reruns when a file of its depfile changed, and
 # a file that the glob has just added is not in it, so its '#include "x.moc"'
@@ -79,7 +83,7 @@ endfunction()
 # One CTest entry per test class, so that ctest -j spreads the classes of one
 # executable over the cores.
 function(tolvar_module_tests name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPENDS;EXTRA_SOURCES;VARIANT_CLASSES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DEPENDS;EXTRA_SOURCES;VARIANT_CLASSES;X_CLASSES" ${ARGN})
   if(TOLVAR_FUZZ)
     return()
   endif()
@@ -124,6 +128,19 @@ function(tolvar_module_tests name)
       add_test(NAME ${name}.${class}.${suffix} COMMAND ${name} -class ${class})
       set_tests_properties(${name}.${class}.${suffix} PROPERTIES
         ENVIRONMENT "${environment};${setting}" TIMEOUT 600)
+    endforeach()
+  endforeach()
+  set(runner ${CMAKE_SOURCE_DIR}/devkit/test_support/run_in_x_session.sh)
+  foreach(class ${ARG_X_CLASSES})
+    if(NOT class IN_LIST classes)
+      message(FATAL_ERROR "${name}: X_CLASSES names ${class}, which has no TOLVAR_TEST_CLASS")
+    endif()
+    foreach(variant "x11;QT_SCALE_FACTOR=1" "x11.ratio150;QT_SCALE_FACTOR=1.5")
+      list(GET variant 0 suffix)
+      list(GET variant 1 setting)
+      add_test(NAME ${name}.${class}.${suffix} COMMAND ${runner} $<TARGET_FILE:${name}> -class ${class})
+      set_tests_properties(${name}.${class}.${suffix} PROPERTIES
+        ENVIRONMENT "TOLVAR_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};${setting}" TIMEOUT 600)
     endforeach()
   endforeach()
 endfunction()

@@ -33,6 +33,27 @@ public:
     // of moving the rest of the buffer after every frame.
     static DataFrame readFrom(const QByteArray &buffer, int *position, int maxDataLength);
 
+    // Takes every complete frame off the front of *buffer in one pass and
+    // gives each good one to onFrame(const DataFrame &), in order. A frame
+    // dropped for its checksum does not end the pass: the frames behind it
+    // are handled now. The consumed bytes are removed once, at the end; what
+    // stays is at most one incomplete frame, or the last 7 bytes of a
+    // remainder without a signature.
+    template <typename OnFrame>
+    static void takeFrames(QByteArray *buffer, int maxDataLength, OnFrame onFrame)
+    {
+        int position = 0;
+        for (;;) {
+            const int before = position;
+            const DataFrame frame = readFrom(*buffer, &position, maxDataLength);
+            if (!frame.isNull())
+                onFrame(frame);
+            else if (position == before)
+                break;
+        }
+        buffer->remove(0, position);
+    }
+
     // h = h * 31 + each byte taken as signed 8-bit, wrapping modulo 2^32.
     static qint32 checksum(const QByteArray &data);
 

@@ -30,10 +30,22 @@ public:
     }
 
     UserEngine *userEngine() override { return m_userEngine; }
+    // The validator needs only the user engine.
+    UserPictureEngine *userPictureEngine() override { return nullptr; }
+    RoomEngine *roomEngine() override { return nullptr; }
+    UserToRoomRelationEngine *userToRoomRelationEngine() override { return nullptr; }
+    TextMessageEngine *textMessageEngine() override { return nullptr; }
+    AttachmentEngine *attachmentEngine() override { return nullptr; }
+    AttachmentUploadTaskEngine *attachmentUploadTaskEngine() override { return nullptr; }
+    AttachmentDownloadTaskEngine *attachmentDownloadTaskEngine() override { return nullptr; }
+    LocalDataItemEngine *localDataItemEngine() override { return nullptr; }
+    const QString &databaseFilePathName() override { return m_databaseFilePathName; }
+    ServerPropertyEngine *serverPropertyEngine() override { return nullptr; }
     FakeUserEngine *fakeUserEngine() { return m_userEngine; }
 
 private:
     FakeUserEngine *m_userEngine;
+    QString m_databaseFilePathName;
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "persistent_data_entities/attachment.h"
 #include "persistent_data_entities/room.h"
+#include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/user.h"
 #include "storage/room_dao.h"
 #include "storage/storage_exception.h"
@@ -125,6 +127,16 @@ inline QString failureWhileStepping(const QSqlDatabase &database, const std::fun
     return QString();
 }
 
+// Runs SQL on the storage's own connection, as a damaged or foreign file
+// would hold it; false (with the error logged) on failure.
+inline bool rawSql(const QSqlDatabase &connection, const QString &sql)
+{
+    const QSqlError error = connection.exec(sql).lastError();
+    if (error.isValid())
+        qWarning() << sql << error.text();
+    return !error.isValid();
+}
+
 // A storage over a fresh file "tolvar_server_database_v9.db" in a temporary
 // folder, for the DAO tests.
 class StorageFile {
@@ -151,15 +163,7 @@ public:
     StorageImpl *storage() const { return m_storage.get(); }
     const QString &path() const { return m_path; }
     QSqlDatabase connection() const { return QSqlDatabase::database(m_path, false); }
-    // Runs SQL on the storage's own connection, as a damaged or foreign file
-    // would hold it; false (with the error logged) on failure.
-    bool rawSql(const QString &sql) const
-    {
-        const QSqlError error = connection().exec(sql).lastError();
-        if (error.isValid())
-            qWarning() << sql << error.text();
-        return !error.isValid();
-    }
+    bool rawSql(const QString &sql) const { return storage_test::rawSql(connection(), sql); }
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -188,6 +192,25 @@ inline Room makeRoom(qint64 id, const QString &name, RoomType type = RoomType::P
     return Room(id, type, name, properties, 100 + id, 200 + id);
 }
 
+// Attachment files of one text message in a room; the last change time
+// defaults to 20 + id.
+inline Attachment makeAttachment(qint64 id, qint64 textMessageId, qint64 roomId, qint64 lastModifiedUtcMillis = 0)
+{
+    AttachmentProperties properties;
+    properties.setHasThumbnail(true);
+    return Attachment(id, textMessageId, roomId, AttachmentState::ReadyForDownloadFromServerToClient,
+                      QStringLiteral("file ") + QString::number(id) + QStringLiteral(".pdf"), 1000 * id,
+                      QByteArray("\x00\x01\x00\xff", 4) + QByteArray(16, '\0'), properties, 10 + id,
+                      lastModifiedUtcMillis == 0 ? 20 + id : lastModifiedUtcMillis);
+}
+
+// A plain top-level message of user 1.
+inline TextMessage makeTextMessage(qint64 id, qint64 roomId, qint64 userId = 1)
+{
+    return TextMessage(id, userId, roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                       QStringLiteral("text ") + QString::number(id), TextMessageProperties(), 100 * id, 100 * id + 1);
+}
+
 // Lowers the connection's statement length limit while it lives, so that
 // IN-lists are cut into chunks of a few ids.
 class SqlLengthLimit {
@@ -206,7 +229,7 @@ private:
 };
 
 // Users "u1" ... and rooms "r1" ... with ids 1 to count.
-inline void addUsersAndRooms(StorageImpl *storage, qint64 count)
+inline void addUsersAndRooms(Storage *storage, qint64 count)
 {
     for (qint64 id = 1; id <= count; ++id) {
         storage->userDao()->insertUser(makeUser(id, QStringLiteral("u") + QString::number(id)));

@@ -70,16 +70,6 @@ IssueFilter filterOf(const QVector<qint64> &authors, const QVector<qint64> &room
     return IssueFilter(authors, rooms, assignees, {}, statuses, {}, withoutAssignees);
 }
 
-Attachment makeAttachment(qint64 id, qint64 textMessageId, qint64 roomId, qint64 lastModifiedUtcMillis = 0)
-{
-    AttachmentProperties properties;
-    properties.setHasThumbnail(true);
-    return Attachment(id, textMessageId, roomId, AttachmentState::ReadyForDownloadFromServerToClient,
-                      QStringLiteral("file ") + QString::number(id) + QStringLiteral(".pdf"), 1000 * id,
-                      QByteArray("\x00\x01\x00\xff", 4) + QByteArray(16, '\0'), properties, 10 + id,
-                      lastModifiedUtcMillis == 0 ? 20 + id : lastModifiedUtcMillis);
-}
-
 QString attachmentIds(const AttachmentList &attachments)
 {
     QVector<qint64> ids;
@@ -192,7 +182,7 @@ private slots:
 
         QCOMPARE(attachments()->attachmentCount(), qint64(0));
         QCOMPARE(attachments()->nextAttachmentId(), qint64(1));
-        const Attachment first = makeAttachment(4, 1, 1);
+        const Attachment first = storage_test::makeAttachment(4, 1, 1);
         attachments()->insertAttachment(first);
         const Attachment stored = attachments()->findAttachmentByAttachmentId(4);
         QCOMPARE(stored.toString(), first.toString());
@@ -200,10 +190,10 @@ private slots:
         QCOMPARE(stored.properties().toByteArray(), first.properties().toByteArray());
         QVERIFY(attachments()->findAttachmentByAttachmentId(5).isNull());
 
-        attachments()->insertAttachment(makeAttachment(5, 1, 1));
-        attachments()->insertAttachment(makeAttachment(6, 2, 1));
-        attachments()->insertAttachment(makeAttachment(7, 3, 1));
-        attachments()->insertAttachment(makeAttachment(8, 4, 2));
+        attachments()->insertAttachment(storage_test::makeAttachment(5, 1, 1));
+        attachments()->insertAttachment(storage_test::makeAttachment(6, 2, 1));
+        attachments()->insertAttachment(storage_test::makeAttachment(7, 3, 1));
+        attachments()->insertAttachment(storage_test::makeAttachment(8, 4, 2));
         QCOMPARE(attachments()->attachmentCount(), qint64(5));
         QCOMPARE(attachmentIds(attachments()->selectAttachmentsByAttachmentIds({4, 99})), QStringLiteral("4"));
         QCOMPARE(attachmentIds(attachments()->selectAttachmentsByAttachmentIds({8, 4, 4})), QStringLiteral("4,8"));
@@ -218,7 +208,7 @@ private slots:
         const Attachment changed(4, 2, 1, AttachmentState::Initial, QString(), 0, QByteArray(), AttachmentProperties(), 1, 2);
         attachments()->updateAttachment(changed);
         QCOMPARE(attachments()->findAttachmentByAttachmentId(4).toString(), changed.toString());
-        attachments()->updateAttachment(makeAttachment(99, 1, 1));
+        attachments()->updateAttachment(storage_test::makeAttachment(99, 1, 1));
         QCOMPARE(attachments()->attachmentCount(), qint64(5));
 
         // Through the messages' authors: user 2 wrote message 3 only.
@@ -231,14 +221,14 @@ private slots:
         attachments()->deleteAttachmentByAttachmentId(4);
         QCOMPARE(attachmentIds(attachments()->selectAttachmentsByAttachmentIds({4, 5, 6, 7, 8})), QStringLiteral("6"));
 
-        QVERIFY_EXCEPTION_THROWN(attachments()->insertAttachment(makeAttachment(6, 1, 1)), StorageException);
-        QVERIFY_EXCEPTION_THROWN(attachments()->insertAttachment(makeAttachment(9, 99, 1)), StorageException);
+        QVERIFY_EXCEPTION_THROWN(attachments()->insertAttachment(storage_test::makeAttachment(6, 1, 1)), StorageException);
+        QVERIFY_EXCEPTION_THROWN(attachments()->insertAttachment(storage_test::makeAttachment(9, 99, 1)), StorageException);
     }
 
     void attachmentForeignKeysAndStates()
     {
         messages()->insertTextMessage(makeReply(1, 1, 0));
-        attachments()->insertAttachment(makeAttachment(4, 1, 1));
+        attachments()->insertAttachment(storage_test::makeAttachment(4, 1, 1));
         m_file.storage()->attachmentUploadTaskDao()->insertAttachmentUploadTask(
             AttachmentUploadTask(4, QStringLiteral("/tmp/a"), AttachmentUploadTaskState::Active));
         const auto refusedOnForeignKey = [](const std::function<void()> &write, const QString &function) {
@@ -267,12 +257,12 @@ private slots:
         QCOMPARE(attachments()->attachmentSummaryChecksumByRoomId(1, 10).toHex(), empty.toHex());
         messages()->insertTextMessage(makeReply(1, 1, 0));
         for (const qint64 id : {3, 1, 2})
-            attachments()->insertAttachment(makeAttachment(id, 1, 1));
+            attachments()->insertAttachment(storage_test::makeAttachment(id, 1, 1));
         const QByteArray one = attachments()->attachmentSummaryChecksumByRoomId(1, 1);
         QCOMPARE(attachments()->attachmentSummaryChecksumByRoomId(1, 0).toHex(), one.toHex());
         QCOMPARE(one.toHex(), attachments()->attachmentIdToLastModifiedMap(1).toEntityPages(1).checksum().toHex());
         QVERIFY(attachments()->attachmentSummaryChecksumByRoomId(1, 2) != one);
-        attachments()->updateAttachment(makeAttachment(2, 1, 1, 777));
+        attachments()->updateAttachment(storage_test::makeAttachment(2, 1, 1, 777));
         QVERIFY(attachments()->attachmentSummaryChecksumByRoomId(1, 1) != one);
     }
 };

@@ -232,6 +232,38 @@ private slots:
         }
         QCOMPARE(buffer, frame("c").left(9));
     }
+
+    // One pass takes every good frame, also those behind a dropped one, and
+    // leaves what the one-frame form would leave after its last call.
+    void takeFramesInOnePass_data()
+    {
+        QByteArray damaged = frame("zz");
+        damaged[16] = 'y';
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QList<QByteArray>>("payloads");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::newRow("bad checksum between good frames")
+            << frame("a") + damaged + frame("bb") << QList<QByteArray>{"a", "bb"} << QByteArray();
+        QTest::newRow("junk, bad length, cut frame")
+            << QByteArray("junk") + frame("a") + header(-3) + frame("c").left(9) << QList<QByteArray>{"a"}
+            << frame("c").left(9);
+        QTest::newRow("no signature keeps 7 bytes")
+            << QByteArray(1000, 'q') + frame("x") + QByteArray("0123456789") << QList<QByteArray>{"x"}
+            << QByteArray("3456789");
+        QTest::newRow("empty") << QByteArray() << QList<QByteArray>() << QByteArray();
+    }
+    void takeFramesInOnePass()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QList<QByteArray>, payloads);
+        QFETCH(QByteArray, rest);
+        test_support::LogCapture capture;
+        QByteArray buffer = stream;
+        QList<QByteArray> taken;
+        DataFrame::takeFrames(&buffer, kMax, [&](const DataFrame &frame) { taken << frame.data(); });
+        QCOMPARE(taken, payloads);
+        QCOMPARE(buffer, rest);
+    }
 };
 
 TOLVAR_TEST_CLASS(DataFrameTest)

@@ -6,6 +6,7 @@
 #include "persistent_data_entities/entity_id_to_last_modified_map.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 Attachment storage_impl::readAttachment(const QSqlQuery &query)
 {
@@ -20,12 +21,7 @@ storage_impl::AttachmentDaoImpl::AttachmentDaoImpl(DaoImplNeeds *daoImplNeeds) :
 
 void storage_impl::AttachmentDaoImpl::init()
 {
-    m_daoImplNeeds->execSqlQuery(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS ATTACHMENT (ATTACHMENT_ID INTEGER PRIMARY KEY, TEXT_MESSAGE_ID INTEGER NOT NULL, "
-        "ROOM_ID INTEGER NOT NULL, ATTACHMENT_STATE INTEGER NOT NULL, FILE_NAME TEXT, FILE_SIZE INTEGER NOT NULL, "
-        "FILE_CHECKSUM BLOB, PROPERTIES BLOB, CREATED_UTC_MILLIS INTEGER NOT NULL, "
-        "LAST_MODIFIED_UTC_MILLIS INTEGER NOT NULL, FOREIGN KEY (TEXT_MESSAGE_ID) REFERENCES TEXT_MESSAGE "
-        "(TEXT_MESSAGE_ID), FOREIGN KEY (ROOM_ID) REFERENCES ROOM (ROOM_ID))"));
+    m_daoImplNeeds->execSqlQuery(QString::fromLatin1(CreateAttachmentTable));
     m_daoImplNeeds->createIndexesIfNotExists(QStringLiteral("ATTACHMENT"),
                                              {QStringLiteral("TEXT_MESSAGE_ID"), QStringLiteral("ROOM_ID")});
 }

@@ -1,6 +1,7 @@
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
 
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 #include <QSqlDatabase>
 #include <QVariant>
@@ -27,7 +28,7 @@ void storage_impl::EntityIdCounterDaoImpl::init()
 {
     QSqlQuery createQuery(*m_database);
     createQuery.exec(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS ID_COUNTER (ENTITY_TYPE INTEGER PRIMARY KEY, NEXT_ENTITY_ID INTEGER)"));
+        QString::fromLatin1(CreateIdCounterTable));
     DaoImplNeeds::check(createQuery, STORAGE_IMPL_SITE, Quiet);
     prepare(&m_selectQuery, m_database, QStringLiteral("SELECT NEXT_ENTITY_ID FROM ID_COUNTER WHERE ENTITY_TYPE = ?"),
             STORAGE_IMPL_SITE);

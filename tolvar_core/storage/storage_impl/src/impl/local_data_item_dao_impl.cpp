@@ -2,6 +2,7 @@
 
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ storage_impl::LocalDataItemDaoImpl::LocalDataItemDaoImpl(DaoImplNeeds *daoImplNe
 
 void storage_impl::LocalDataItemDaoImpl::init()
 {
-    m_daoImplNeeds->execSqlQuery(QStringLiteral("CREATE TABLE IF NOT EXISTS LOCAL_DATA_ITEM (LOCAL_DATA_ITEM_ID "
-                                                "INTEGER PRIMARY KEY, DATA_TYPE INTEGER NOT NULL, DATA BLOB)"));
+    m_daoImplNeeds->execSqlQuery(QString::fromLatin1(CreateLocalDataItemTable));
     m_daoImplNeeds->createIndexesIfNotExists(QStringLiteral("LOCAL_DATA_ITEM"), {QStringLiteral("DATA_TYPE")});
 }
 

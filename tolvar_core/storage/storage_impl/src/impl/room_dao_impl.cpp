@@ -4,6 +4,7 @@
 #include "persistent_data_entities/room_list.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 #include <QVariant>
 
@@ -18,9 +19,7 @@ storage_impl::RoomDaoImpl::RoomDaoImpl(DaoImplNeeds *daoImplNeeds) : m_daoImplNe
 
 void storage_impl::RoomDaoImpl::init()
 {
-    m_daoImplNeeds->execSqlQuery(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS ROOM (ROOM_ID INTEGER PRIMARY KEY, ROOM_TYPE INTEGER NOT NULL, ROOM_NAME TEXT, "
-        "PROPERTIES BLOB, CREATED_UTC_MILLIS INTEGER NOT NULL, LAST_MODIFIED_UTC_MILLIS INTEGER NOT NULL)"));
+    m_daoImplNeeds->execSqlQuery(QString::fromLatin1(CreateRoomTable));
 }
 
 qint64 storage_impl::RoomDaoImpl::nextRoomId()

@@ -2,6 +2,7 @@
 
 #include "persistent_data_entities/server_property.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ storage_impl::ServerPropertyDaoImpl::ServerPropertyDaoImpl(DaoImplNeeds *daoImpl
 void storage_impl::ServerPropertyDaoImpl::init()
 {
     m_daoImplNeeds->execSqlQuery(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS SERVER_PROPERTY (TYPE INTEGER PRIMARY KEY, DATA BLOB)"));
+        QString::fromLatin1(CreateServerPropertyTable));
 }
 
 void storage_impl::ServerPropertyDaoImpl::insertServerProperty(const ServerProperty &serverProperty)

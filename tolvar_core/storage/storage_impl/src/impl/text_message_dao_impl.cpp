@@ -10,6 +10,7 @@
 #include "persistent_data_entities/unread_text_messages_summary.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 #include "vudov_core/time_range.h"
 
 #include <algorithm>
@@ -86,12 +87,7 @@ storage_impl::TextMessageDaoImpl::TextMessageDaoImpl(DaoImplNeeds *daoImplNeeds)
 
 void storage_impl::TextMessageDaoImpl::init()
 {
-    m_daoImplNeeds->execSqlQuery(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS TEXT_MESSAGE (TEXT_MESSAGE_ID INTEGER PRIMARY KEY, USER_ID INTEGER NOT NULL, "
-        "ROOM_ID INTEGER NOT NULL, PARENT_TEXT_MESSAGE_ID INTEGER NOT NULL, TEXT_MESSAGE_TYPE INTEGER NOT NULL, "
-        "TEXT_MARKUP_TYPE INTEGER NOT NULL, TEXT_MESSAGE_TEXT TEXT, PROPERTIES BLOB, "
-        "CREATED_UTC_MILLIS INTEGER NOT NULL, LAST_MODIFIED_UTC_MILLIS INTEGER NOT NULL, "
-        "FOREIGN KEY (USER_ID) REFERENCES USER (USER_ID), FOREIGN KEY (ROOM_ID) REFERENCES ROOM (ROOM_ID))"));
+    m_daoImplNeeds->execSqlQuery(QString::fromLatin1(CreateTextMessageTable));
     m_daoImplNeeds->createIndexesIfNotExists(QStringLiteral("TEXT_MESSAGE"),
                                              {QStringLiteral("USER_ID"), QStringLiteral("ROOM_ID")});
 }

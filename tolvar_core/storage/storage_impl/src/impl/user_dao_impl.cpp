@@ -4,6 +4,7 @@
 #include "persistent_data_entities/user_list.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 #include <QVariant>
 
@@ -19,10 +20,7 @@ storage_impl::UserDaoImpl::UserDaoImpl(DaoImplNeeds *daoImplNeeds) : m_daoImplNe
 
 void storage_impl::UserDaoImpl::init()
 {
-    m_daoImplNeeds->execSqlQuery(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS USER (USER_ID INTEGER PRIMARY KEY, USER_NAME TEXT UNIQUE NOT NULL, "
-        "PASSWORD_HASH TEXT NOT NULL, ACCOUNT_STATUS INTEGER NOT NULL, IS_ADMIN INTEGER NOT NULL, PROPERTIES BLOB, "
-        "CREATED_UTC_MILLIS INTEGER NOT NULL, LAST_MODIFIED_UTC_MILLIS INTEGER NOT NULL)"));
+    m_daoImplNeeds->execSqlQuery(QString::fromLatin1(CreateUserTable));
     m_daoImplNeeds->createIndexesIfNotExists(QStringLiteral("USER"), {QStringLiteral("USER_NAME")});
 }
 

@@ -2,6 +2,7 @@
 
 #include "persistent_data_entities/user_picture.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 
 UserPicture storage_impl::readUserPicture(const QSqlQuery &query)
@@ -15,10 +16,7 @@ storage_impl::UserPictureDaoImpl::UserPictureDaoImpl(DaoImplNeeds *daoImplNeeds)
 
 void storage_impl::UserPictureDaoImpl::init()
 {
-    m_daoImplNeeds->execSqlQuery(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS USER_PICTURE (USER_ID INTEGER PRIMARY KEY, IMAGE_DATA BLOB, PROPERTIES BLOB, "
-        "CREATED_UTC_MILLIS INTEGER NOT NULL, LAST_MODIFIED_UTC_MILLIS INTEGER NOT NULL, "
-        "FOREIGN KEY (USER_ID) REFERENCES USER (USER_ID))"));
+    m_daoImplNeeds->execSqlQuery(QString::fromLatin1(CreateUserPictureTable));
 }
 
 void storage_impl::UserPictureDaoImpl::insertUserPicture(const UserPicture &userPicture)

@@ -4,6 +4,7 @@
 #include "persistent_data_entities/user_to_room_relation_list.h"
 #include "persistent_data_entities/user_to_room_relation_map.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 UserToRoomRelation storage_impl::readUserToRoomRelation(const QSqlQuery &query)
 {
@@ -18,10 +19,7 @@ storage_impl::UserToRoomRelationDaoImpl::UserToRoomRelationDaoImpl(DaoImplNeeds 
 
 void storage_impl::UserToRoomRelationDaoImpl::init()
 {
-    m_daoImplNeeds->execSqlQuery(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS USER_TO_ROOM_RELATION (USER_ID INTEGER NOT NULL, ROOM_ID INTEGER NOT NULL, "
-        "PROPERTIES BLOB, PRIMARY KEY (USER_ID, ROOM_ID), FOREIGN KEY (USER_ID) REFERENCES USER (USER_ID), "
-        "FOREIGN KEY (ROOM_ID) REFERENCES ROOM (ROOM_ID))"));
+    m_daoImplNeeds->execSqlQuery(QString::fromLatin1(CreateUserToRoomRelationTable));
     m_daoImplNeeds->createIndexesIfNotExists(QStringLiteral("USER_TO_ROOM_RELATION"),
                                              {QStringLiteral("USER_ID"), QStringLiteral("ROOM_ID")});
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "http_server_core/http_session_pool.h"
+#include "http_server_core/impl/http_read_limits.h"
+
+#include <QObject>
+
+class HttpRequest;
+class HttpRequestContext;
+class HttpSession;
+class QTcpSocket;
+
+// The bounds and waits of serving connections. Tests shorten them.
+struct HttpServerLimits {
+    // A connection awaiting a request, or the rest of one, closes after this
+    // long without input, as does one whose head stays incomplete that long.
+    static constexpr int DefaultIdleTimeoutMs = 60000;
+    // A refused request's answer gets this long to go out before the close.
+    static constexpr int DefaultRefusalCloseTimeoutMs = 2000;
+    // What a socket buffers while its request is answered: beyond it TCP
+    // holds the client back.
+    static constexpr qint64 DefaultReadBufferBytes = 1024 * 1024;
+
+    int idleTimeoutMs = DefaultIdleTimeoutMs;
+    int refusalCloseTimeoutMs = DefaultRefusalCloseTimeoutMs;
+    qint64 readBufferBytes = DefaultReadBufferBytes;
+    http_server_core_impl::HttpReadLimits readLimits;
+    HttpSessionPoolLimits sessionLimits;
+};
+
+// Serves HTTP/1.1 on sockets it is handed (it never listens) and emits each
+// request in a context for the application to answer.
+class HttpServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit HttpServer(QObject *parent = nullptr, const HttpServerLimits &limits = HttpServerLimits());
+
+    HttpSessionPool *sessionPool() const { return m_sessionPool; }
+    const HttpServerLimits &limits() const { return m_limits; }
+
+    // A new session with no parent; the pool adopts it.
+    virtual HttpSession *createHttpSession();
+    virtual HttpRequestContext *createHttpRequestContext(HttpRequest *request);
+
+signals:
+    // The receiver fills context->response() and sends it; the kit owns the
+    // context.
+    void httpRequest(HttpRequestContext *context);
+
+public slots:
+    // Takes the socket over, bytes already waiting in it included.
+    void handleIncomingConnection(QTcpSocket *socket);
+
+private:
+    HttpServerLimits m_limits;
+    HttpSessionPool *m_sessionPool;
+};

@@ -1,0 +1,28 @@
+#include "http_server_core/http_session.h"
+
+#include "http_server_core/http_session_pool.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QUuid>
+
+HttpSession::HttpSession(QObject *parent)
+    : QObject(parent)
+    , m_id(QString::fromLatin1(
+          QCryptographicHash::hash(QUuid::createUuid().toString().toUtf8(), QCryptographicHash::Md5).toHex()))
+    , m_lastAccessTime(QDateTime::currentMSecsSinceEpoch())
+{
+}
+
+void HttpSession::touch()
+{
+    m_lastAccessTime = QDateTime::currentMSecsSinceEpoch();
+    if (auto *pool = qobject_cast<HttpSessionPool *>(parent()))
+        pool->onHttpSessionTouched(this);
+}
+
+void HttpSession::invalidate()
+{
+    m_valid = false;
+    emit invalidated(this);
+}

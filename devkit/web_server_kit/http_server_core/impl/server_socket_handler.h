@@ -1,0 +1,79 @@
+#pragma once
+
+#include "http_server_core/http_server.h"
+
+#include <QObject>
+#include <QElapsedTimer>
+#include <QTimer>
+
+class HttpRequest;
+class HttpRequestContext;
+class QTcpSocket;
+
+namespace http_server_core_impl {
+
+class HttpRequestBuilder;
+class HttpRequestStreamReader;
+class HttpResponseStreamWriter;
+
+// One connection: reads a request, hands it to the application, writes the
+// reply, then keeps the connection for the next request or closes it. A
+// refused request is answered with its status before the close. Owns its
+// socket and every context of the connection, and goes once the socket
+// disconnects.
+class ServerSocketHandler : public QObject {
+    Q_OBJECT
+
+public:
+    ServerSocketHandler(QTcpSocket *socket, HttpServer *server);
+    ~ServerSocketHandler() override;
+
+signals:
+    void httpRequest(HttpRequestContext *context);
+
+public slots:
+    void onHttpRequestCreated(HttpRequest *request);
+    void onHttpRequestStreamReaderError();
+    void onHttpResponseStreamWriterError();
+    void onHttpResponseStreamWriterFinished();
+    void onHttpRequestContextResponseReady();
+
+private:
+    enum State {
+        // Reading a request, or waiting for one.
+        Awaiting = 0,
+        // The application has the request.
+        Answering = 1,
+        Writing = 2,
+        // A refusal goes out; input is dropped.
+        Refusing = 3,
+        Closing = 4,
+    };
+
+    void onSocketReadyRead();
+    void onSocketBytesWritten();
+    void onSocketDisconnected();
+    void onInputTimer();
+    bool headIncomplete() const;
+    void refuse(int statusCode, const QString &errorText);
+    void closeSocket();
+    bool partOfRequestRead() const;
+
+    HttpServer *m_server;
+    QTcpSocket *m_socket;
+    HttpRequestStreamReader *m_reader;
+    HttpResponseStreamWriter *m_writer;
+    HttpRequestBuilder *m_builder;
+    HttpServerLimits m_limits;
+    State m_state = Awaiting;
+    bool m_disconnected = false;
+    // Restarted by every arrival while a request is awaited.
+    QElapsedTimer m_lastInput;
+    // Started by the first arrival of a request, whose head must be
+    // complete within the idle limit too.
+    QElapsedTimer m_headStart;
+    QTimer m_inputTimer;
+    QTimer m_refusalTimer;
+};
+
+} // namespace http_server_core_impl

@@ -1,0 +1,487 @@
+#include "http_test_server.h"
+#include "system_info_kit/memory_use_info.h"
+#include "test_support/log_capture.h"
+#include "test_support/test_registry.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QString ReaderErrorLine = QStringLiteral("HttpRequestStreamReader error occurred.");
+
+// The bytes received without the Set-Cookie lines, whose ids are random.
+QByteArray withoutCookies(const QByteArray &bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    QList<QByteArray> kept;
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith("Set-Cookie: "))
+            kept << line;
+    }
+    return kept.join('\n');
+}
+
+QByteArray answer(const QByteArray &connection, const QByteArray &body, bool head = false)
+{
+    return "HTTP/1.1 200 OK\r\nConnection: " + connection + "\r\nContent-Type: text/plain\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + (head ? QByteArray() : body);
+}
+
+// A line of that length without its line end.
+QByteArray lineOfLength(const QByteArray &start, int length, const QByteArray &end)
+{
+    return start + QByteArray(length - start.size() - end.size(), 'a') + end + "\r\n";
+}
+
+qint64 residentBytes()
+{
+    return MemoryUseInfo::current().ramUsedByCurrentProcessInBytes();
+}
+
+void addTlsRows(const char *name)
+{
+    QTest::newRow(qPrintable(QStringLiteral("%1, plain").arg(name))) << false;
+    QTest::newRow(qPrintable(QStringLiteral("%1, tls").arg(name))) << true;
+}
+
+// Refusal rows and curl's 413 share the check of the answer.
+void verifyRefusal(const QByteArray &received, int status, const QString &errorText)
+{
+    const int headEnd = received.indexOf("\r\n\r\n");
+    QVERIFY2(headEnd > 0, received.left(200).constData());
+    const QByteArray head = received.left(headEnd);
+    const QByteArray body = received.mid(headEnd + 4);
+    const QByteArray statusLine = "HTTP/1.1 " + QByteArray::number(status) + ' '
+                                  + HttpResponseStatusCode(status).reasonPhrase().toUtf8();
+    QCOMPARE(head, statusLine + "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: "
+                       + QByteArray::number(body.size()));
+    const QJsonObject expected{{QStringLiteral("error_text"), errorText},
+                               {QStringLiteral("http_response_status_code"), status}};
+    QCOMPARE(QJsonDocument::fromJson(body).object(), expected);
+}
+
+} // namespace
+
+class TestHttpServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(test_support::TestCa::instance().isValid(), qPrintable(test_support::TestCa::instance().errorString())); }
+
+    void keepAliveRule_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("kept");
+        const QList<std::tuple<const char *, QByteArray, bool>> rows = {
+            {"Keep-Alive", "Connection: Keep-Alive\r\n", true},
+            {"lower case", "Connection: keep-alive\r\n", true},
+            {"among tokens", "Connection: Upgrade, KEEP-ALIVE\r\n", true},
+            {"close", "Connection: close\r\n", false},
+            {"no header", "", false},
+            {"second header not looked at", "Connection: close\r\nConnection: keep-alive\r\n", false},
+        };
+        for (bool tls : {false, true}) {
+            for (const auto &row : rows) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(std::get<0>(row), tls ? "tls" : "plain")))
+                    << tls << std::get<1>(row) << std::get<2>(row);
+            }
+        }
+    }
+
+    void keepAliveRule()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QByteArray, header);
+        QFETCH(bool, kept);
+        HttpTestServer server(tls);
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        client.send("GET /one HTTP/1.1\r\nHost: x\r\n" + header + "\r\n");
+        QVERIFY(client.waitReceived("/one"));
+        QCOMPARE(withoutCookies(client.received), answer(kept ? "keep-alive" : "close", "/one"));
+        if (!kept) {
+            QVERIFY(client.waitClosed());
+            return;
+        }
+        client.send("GET /two HTTP/1.1\r\n\r\n");
+        QVERIFY(client.waitReceived("/two"));
+        QVERIFY(client.waitClosed());
+        QCOMPARE(withoutCookies(client.received), answer("keep-alive", "/one") + answer("close", "/two"));
+        QCOMPARE(server.contexts.size(), 2);
+    }
+
+    // HEAD and GET in one write: answered in order, the HEAD without body.
+    void pipelinedHeadThenGet_data()
+    {
+        QTest::addColumn<bool>("tls");
+        addTlsRows("pipelined");
+    }
+
+    void pipelinedHeadThenGet()
+    {
+        QFETCH(bool, tls);
+        HttpTestServer server(tls);
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        client.send("HEAD /head HTTP/1.1\r\nConnection: keep-alive\r\n\r\n"
+                    "GET /get HTTP/1.1\r\nConnection: keep-alive\r\n\r\n"
+                    "GET /last HTTP/1.1\r\n\r\n");
+        QVERIFY(client.waitClosed());
+        QCOMPARE(withoutCookies(client.received),
+                 answer("keep-alive", "/head", true) + answer("keep-alive", "/get") + answer("close", "/last"));
+    }
+
+    void curlConnectionReuse_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("keepAlive");
+        for (bool tls : {false, true}) {
+            QTest::newRow(tls ? "keep-alive, tls" : "keep-alive, plain") << tls << true;
+            QTest::newRow(tls ? "no header, tls" : "no header, plain") << tls << false;
+        }
+    }
+
+    void curlConnectionReuse()
+    {
+        QFETCH(bool, tls);
+        QFETCH(bool, keepAlive);
+        HttpTestServer server(tls);
+        const QStringList header = keepAlive ? QStringList{"-H", "Connection: Keep-Alive"} : QStringList();
+        const CurlRun run = runCurl(server, {header + QStringList{"-I", server.url(QStringLiteral("/head"))},
+                                             header + QStringList{"-i", server.url(QStringLiteral("/get"))}});
+        QVERIFY2(run.exitCode == 0, run.err.right(1500).constData());
+        QVERIFY2(run.out.endsWith("\r\n\r\n/get"), run.out.constData());
+        QVERIFY2(run.out.contains("Content-Length: 5"), run.out.constData());
+        QCOMPARE(run.err.contains("Re-using existing connection"), keepAlive);
+        QCOMPARE(run.out.count(keepAlive ? "Connection: keep-alive" : "Connection: close"), 2);
+        QVERIFY2(!run.err.contains("Excess"), run.err.constData());
+    }
+
+    void qNetworkAccessManager_data()
+    {
+        QTest::addColumn<bool>("tls");
+        addTlsRows("manager");
+    }
+
+    void qNetworkAccessManager()
+    {
+        QFETCH(bool, tls);
+        HttpTestServer server(tls);
+        QList<quint16> peerPorts;
+        server.responder = [&](HttpRequestContext *context) {
+            peerPorts << context->request()->socket()->peerPort();
+            context->response()->setContentType(QStringLiteral("text/plain"));
+            context->response()->send(context->request()->method().name().toUtf8()
+                                      + context->request()->messageBody());
+        };
+        QNetworkAccessManager manager;
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates({test_support::TestCa::instance().caCertificate()});
+        QStringList results;
+        for (const QByteArray &verb : {QByteArray("HEAD"), QByteArray("GET"), QByteArray("POST")}) {
+            QNetworkRequest request(QUrl(server.url(QStringLiteral("/x"))));
+            request.setSslConfiguration(configuration);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+            std::unique_ptr<QNetworkReply> reply(
+                verb == "POST"  ? manager.post(request, QByteArray("-body"))
+                : verb == "HEAD" ? manager.head(request)
+                                 : manager.get(request));
+            QSignalSpy sslErrors(reply.get(), &QNetworkReply::sslErrors);
+            QVERIFY(QTest::qWaitFor([&]() { return reply->isFinished(); }, 15000));
+            QVERIFY(sslErrors.isEmpty());
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+            results << QStringLiteral("%1 %2 %3 %4")
+                           .arg(QString::fromLatin1(verb))
+                           .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+                           .arg(reply->rawHeader("Content-Length").constData(), reply->readAll().constData());
+        }
+        QCOMPARE(results, (QStringList{"HEAD 200 4 ", "GET 200 3 Get", "POST 200 9 Post-body"}));
+        // The manager asks for keep-alive: one connection served all three.
+        QCOMPARE(peerPorts.size(), 3);
+        QCOMPARE(peerPorts.count(peerPorts.first()), 3);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errorText");
+        QByteArray manyHeaders = "GET / HTTP/1.1\r\n";
+        for (int i = 0; i < 101; ++i)
+            manyHeaders += "X-" + QByteArray::number(i) + ": v\r\n";
+        for (bool tls : {false, true}) {
+            const QString suffix = tls ? QStringLiteral(", tls") : QStringLiteral(", plain");
+            QTest::newRow(qPrintable("two request-line fields" + suffix))
+                << tls << QByteArray("GET /\r\nHost: x\r\n\r\n") << 400 << "Malformed request.";
+            QTest::newRow(qPrintable("unknown method" + suffix))
+                << tls << QByteArray("BREW / HTTP/1.1\r\n\r\n") << 400 << "Malformed request.";
+            QTest::newRow(qPrintable("header line 64 KiB + 1" + suffix))
+                << tls << "GET / HTTP/1.1\r\n" + lineOfLength("X-Long: ", 64 * 1024 + 1, "") + "\r\n" << 431
+                << "Request header fields too large.";
+            QTest::newRow(qPrintable("101 headers" + suffix))
+                << tls << manyHeaders + "\r\n" << 431 << "Request header fields too large.";
+            QTest::newRow(qPrintable("request line 64 KiB + 1" + suffix))
+                << tls << lineOfLength("GET /", 64 * 1024 + 1, " HTTP/1.1") + "\r\n" << 414
+                << "Request line too long.";
+        }
+    }
+
+    void refusals()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QString, errorText);
+        HttpTestServer server(tls);
+        test_support::LogCapture log;
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        client.send(request);
+        QVERIFY(client.waitClosed());
+        verifyRefusal(client.received, status, errorText);
+        const QList<test_support::CapturedLog> lines = log.matching(ReaderErrorLine);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().type, QtCriticalMsg);
+        QVERIFY(server.contexts.isEmpty());
+    }
+
+    void curlPostTooLarge_data()
+    {
+        QTest::addColumn<bool>("tls");
+        addTlsRows("52,428,801 bytes");
+    }
+
+    void curlPostTooLarge()
+    {
+        QFETCH(bool, tls);
+        QTemporaryDir folder;
+        QFile upload(folder.filePath(QStringLiteral("upload.bin")));
+        QVERIFY(upload.open(QIODevice::WriteOnly));
+        QVERIFY(upload.resize(52428801));
+        upload.close();
+        HttpTestServer server(tls);
+        test_support::LogCapture log;
+        const CurlRun run = runCurl(server, {{QStringLiteral("--data-binary"), QLatin1Char('@') + upload.fileName(),
+                                              QStringLiteral("-i"), server.url(QStringLiteral("/up"))}});
+        QVERIFY2(run.exitCode == 0, run.err.right(1500).constData());
+        verifyRefusal(run.out, 413, QStringLiteral("Request body too large."));
+        QCOMPARE(log.matching(ReaderErrorLine).size(), 1);
+    }
+
+    void idleConnections_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("refused");
+        for (bool tls : {false, true}) {
+            const QString suffix = tls ? QStringLiteral(", tls") : QStringLiteral(", plain");
+            QTest::newRow(qPrintable("silent" + suffix)) << tls << QByteArray() << false;
+            QTest::newRow(qPrintable("half a head" + suffix)) << tls << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n")
+                                                              << true;
+            QTest::newRow(qPrintable("half a body" + suffix))
+                << tls << QByteArray("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc") << true;
+        }
+    }
+
+    void idleConnections()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, refused);
+        HttpServerLimits limits;
+        limits.idleTimeoutMs = 300;
+        HttpTestServer server(tls, limits);
+        test_support::LogCapture log;
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        if (!sent.isEmpty())
+            client.send(sent);
+        QVERIFY(client.waitClosed());
+        if (refused) {
+            verifyRefusal(client.received, 408, QStringLiteral("Request not received in time."));
+        } else {
+            QCOMPARE(client.received, QByteArray());
+            QCOMPARE(log.matching(QStringLiteral("Closing a connection idle for 300 ms.")).size(), 1);
+        }
+        QVERIFY(server.contexts.isEmpty());
+    }
+
+    // The idle wait restarts with every byte; the head's own deadline does not.
+    void trickledHeadRefused()
+    {
+        HttpServerLimits limits;
+        limits.idleTimeoutMs = 300;
+        HttpTestServer server(false, limits);
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        const QByteArray request = "GET /slow HTTP/1.1\r\nX-Padding: " + QByteArray(60, 'p') + "\r\n\r\n";
+        int next = 0;
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&]() {
+            if (next < request.size() && !client.closed)
+                client.send(request.mid(next++, 1));
+        });
+        trickle.start(100);
+        QVERIFY(client.waitClosed());
+        QVERIFY2(next < request.size() / 2, qPrintable(QString::number(next)));
+        verifyRefusal(client.received, 408, QStringLiteral("Request not received in time."));
+        QVERIFY(server.contexts.isEmpty());
+    }
+
+    void idleAfterReplyAndSlowApplication_data()
+    {
+        QTest::addColumn<bool>("tls");
+        addTlsRows("kept then silent");
+    }
+
+    // The application may take longer than the idle limit; after its reply
+    // the wait for the next request is bounded again.
+    void idleAfterReplyAndSlowApplication()
+    {
+        QFETCH(bool, tls);
+        HttpServerLimits limits;
+        limits.idleTimeoutMs = 300;
+        HttpTestServer server(tls, limits);
+        server.responder = [](HttpRequestContext *context) {
+            QTimer::singleShot(1000, context, [context]() { HttpTestServer::answerWithPath(context); });
+        };
+        test_support::LogCapture log;
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        client.send("GET /late HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
+        QVERIFY(client.waitClosed());
+        QCOMPARE(withoutCookies(client.received), answer("keep-alive", "/late"));
+        QCOMPARE(log.matching(QStringLiteral("Closing a connection idle for 300 ms.")).size(), 1);
+    }
+
+    // TCP holds back a client that keeps sending while its request waits.
+    void sendingClientHeldBack()
+    {
+        HttpTestServer server(false);
+        server.responder = [](HttpRequestContext *) {};
+        const quint16 port = server.port();
+        std::atomic<bool> headSent{false};
+        std::atomic<qint64> sent{0};
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        std::thread sender([&]() {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+                return;
+            timeval timeout{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+            const QByteArray head = "GET /wait HTTP/1.1\r\nConnection: keep-alive\r\n\r\n";
+            ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+            headSent = true;
+            QThread::msleep(200);
+            const QByteArray chunk(64 * 1024, 'z');
+            while (sent < 100 * 1024 * 1024) {
+                const ssize_t count = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+                if (count <= 0)
+                    break;
+                sent += count;
+            }
+        });
+        QVERIFY(QTest::qWaitFor([&]() { return server.contexts.size() == 1; }, 10000));
+        const qint64 before = residentBytes();
+        std::atomic<bool> done{false};
+        std::thread waiter([&]() {
+            sender.join();
+            done = true;
+        });
+        QVERIFY(QTest::qWaitFor([&]() { return done.load(); }, 60000));
+        QTest::qWait(100);
+        const qint64 growth = residentBytes() - before;
+        waiter.join();
+        ::close(fd);
+        QVERIFY2(growth <= 2 * 1024 * 1024,
+                 qPrintable(QStringLiteral("grew %1 bytes, %2 sent").arg(growth).arg(sent.load())));
+        QVERIFY2(sent.load() < 100 * 1024 * 1024, qPrintable(QString::number(sent.load())));
+    }
+
+    void clientLeaves_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("replyInTheSameTurn");
+        for (bool tls : {false, true}) {
+            QTest::newRow(tls ? "while processed, tls" : "while processed, plain") << tls << false;
+            QTest::newRow(tls ? "reply made ready in that turn, tls" : "reply made ready in that turn, plain")
+                << tls << true;
+        }
+    }
+
+    void clientLeaves()
+    {
+        QFETCH(bool, tls);
+        QFETCH(bool, replyInTheSameTurn);
+        HttpTestServer server(tls);
+        QPointer<QTcpSocket> serverSocket;
+        server.responder = [&](HttpRequestContext *context) {
+            serverSocket = context->request()->socket();
+            if (replyInTheSameTurn) {
+                // Runs right after the handler learnt of the disconnection.
+                connect(serverSocket, &QAbstractSocket::disconnected, context,
+                        [context]() { context->response()->send("late"); });
+            }
+        };
+        test_support::LogCapture log;
+        {
+            RawHttpClient client(server);
+            QVERIFY(client.waitConnected());
+            client.send("GET /gone HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
+            QVERIFY(QTest::qWaitFor([&]() { return server.contexts.size() == 1; }, 10000));
+            client.socket->abort();
+        }
+        QVERIFY(QTest::qWaitFor([&]() { return server.contexts.first().isNull() && serverSocket.isNull(); }, 10000));
+        QCOMPARE(log.matching(QStringLiteral("Dropping an HTTP reply")).size(), replyInTheSameTurn ? 1 : 0);
+    }
+
+    // The socket is handed over with a request waiting and goes before the
+    // reader's zero-delay read runs.
+    void socketGoneWithReadPending()
+    {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        QVERIFY(client.waitForConnected(5000) && listener.waitForNewConnection(5000));
+        QPointer<QTcpSocket> accepted = listener.nextPendingConnection();
+        accepted->setParent(nullptr);
+        client.write("GET / HTTP/1.1\r\n\r\n");
+        client.flush();
+        QVERIFY(accepted->waitForReadyRead(5000));
+        HttpServer server;
+        int requests = 0;
+        connect(&server, &HttpServer::httpRequest, [&]() { ++requests; });
+        server.handleIncomingConnection(accepted);
+        accepted->abort();
+        QVERIFY(QTest::qWaitFor([&]() { return accepted.isNull(); }, 5000));
+        QTest::qWait(20);
+        QCOMPARE(requests, 0);
+    }
+};
+
+TOLVAR_TEST_CLASS(TestHttpServer)
+#include "tst_http_server.moc"

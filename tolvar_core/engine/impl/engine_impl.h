@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/engine.h"
+#include "engine/impl/attachment_download_task_engine_impl.h"
+
+class Storage;
+
+namespace engine_impl {
+
+class UserToRoomRelationEngineImpl;
+class AttachmentEngineImpl;
+class AttachmentUploadTaskEngineImpl;
+class LocalDataItemEngineImpl;
+class ServerPropertyEngineImpl;
+
+// The engine over a storage, which it takes as its child and owns. Each
+// sub-engine's events are relayed on Engine::engineEvent at once, on the
+// main thread. The user, user picture, room and text message engines are
+// not built yet: their getters give nullptr.
+class EngineImpl : public Engine {
+    Q_OBJECT
+
+public:
+    // Tests shorten the interval of the download tasks' clean-up.
+    explicit EngineImpl(Storage *storage, QObject *parent = nullptr,
+                        int downloadTaskCleanupIntervalMs = AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs);
+    // The sub-engines and the children added later go first, then the
+    // storage: they may use it up to their end.
+    ~EngineImpl() override;
+
+    UserEngine *userEngine() override;
+    UserPictureEngine *userPictureEngine() override;
+    RoomEngine *roomEngine() override;
+    UserToRoomRelationEngine *userToRoomRelationEngine() override;
+    TextMessageEngine *textMessageEngine() override;
+    AttachmentEngine *attachmentEngine() override;
+    AttachmentUploadTaskEngine *attachmentUploadTaskEngine() override;
+    AttachmentDownloadTaskEngine *attachmentDownloadTaskEngine() override;
+    LocalDataItemEngine *localDataItemEngine() override;
+    const QString &databaseFilePathName() override;
+    ServerPropertyEngine *serverPropertyEngine() override;
+
+public slots:
+    void emitEngineEvent(const EngineEvent &event);
+
+private:
+    // Creates the sub-engine and connects its events before the next exists.
+    template <class SubEngine, class... Extra>
+    SubEngine *createSubEngine(Extra... extra);
+
+    Storage *m_storage;
+    UserToRoomRelationEngineImpl *m_userToRoomRelationEngine;
+    AttachmentEngineImpl *m_attachmentEngine;
+    AttachmentUploadTaskEngineImpl *m_attachmentUploadTaskEngine;
+    AttachmentDownloadTaskEngineImpl *m_attachmentDownloadTaskEngine;
+    LocalDataItemEngineImpl *m_localDataItemEngine;
+    ServerPropertyEngineImpl *m_serverPropertyEngine;
+};
+
+} // namespace engine_impl

@@ -1,0 +1,88 @@
+#include "tolvar_server_core/connection.h"
+
+#include "client_server_protocol/network_message.h"
+#include "tolvar_server_core/impl/meta_types.h"
+#include "tolvar_server_core/tcp_socket_worker_thread.h"
+#include "vudov_core/random_util.h"
+
+#include <QTcpSocket>
+#include <QtDebug>
+
+#include <memory>
+
+using client_server_protocol::NetworkMessage;
+
+namespace {
+
+constexpr int IdSize = 16;
+
+// Queues the message to the worker inside a functor that owns it: a call
+// dropped because the worker is gone, or at exit, frees it too.
+void queueToWorker(TcpSocketWorker *worker, NetworkMessage *networkMessage)
+{
+    std::unique_ptr<NetworkMessage> message(networkMessage);
+    QMetaObject::invokeMethod(worker, [worker, message = std::move(message)]() mutable {
+        worker->sendToClientWithDeletion(message.release());
+    });
+}
+
+} // namespace
+
+Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs)
+    : QObject(parent)
+    , m_id(RandomUtil::randomBytes(IdSize))
+    , m_tcpSocketWorker(new TcpSocketWorker(socket, pingTimeoutMs))
+    , m_peerAddress(socket->peerAddress())
+{
+    tolvar_server_core_impl::registerMetaTypes();
+    moveToRandomTcpSocketWorkerThread(m_tcpSocketWorker);
+    connect(m_tcpSocketWorker, &TcpSocketWorker::networkMessageCreated, this, &Connection::onNetworkMessageCreated);
+    connect(m_tcpSocketWorker, &TcpSocketWorker::disconnectedFromHost, this, &Connection::onDisconnectedFromHost);
+    qDebug() << "Connection created";
+}
+
+Connection::~Connection()
+{
+    emit isAboutToBeDestroyed(this);
+    // Deleted in its own thread, and the socket with it.
+    m_tcpSocketWorker->deleteLater();
+    qDebug() << "Connection destroyed";
+}
+
+void Connection::setUserSessionId(const QByteArray &userSessionId)
+{
+    if (userSessionId.isEmpty()) {
+        qCritical() << "The userSessionId is empty.";
+        return;
+    }
+    if (userSessionId == m_userSessionId) {
+        qCritical() << "The userSessionId is already set to this value.";
+        return;
+    }
+    if (!m_userSessionId.isEmpty()) {
+        qCritical() << "Attempt to change an already set m_userSessionId.";
+        return;
+    }
+    m_userSessionId = userSessionId;
+    emit userSessionIdSet(this);
+}
+
+void Connection::sendToClient(const NetworkMessage &networkMessage)
+{
+    queueToWorker(m_tcpSocketWorker, networkMessage.clone());
+}
+
+void Connection::sendToClientWithDeletion(NetworkMessage *response)
+{
+    queueToWorker(m_tcpSocketWorker, response);
+}
+
+void Connection::onNetworkMessageCreated(QSharedPointer<NetworkMessage> networkMessage)
+{
+    emit this->networkMessage(*networkMessage, this);
+}
+
+void Connection::onDisconnectedFromHost()
+{
+    emit disconnectedFromHost(this);
+}

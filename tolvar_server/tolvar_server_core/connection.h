@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QSharedPointer>
+
+#include "tolvar_server_core/tcp_socket_worker.h"
+
+class QTcpSocket;
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
+
+// The main-thread face of one binary-protocol client connection: owns its
+// socket worker, passes on what the worker decoded and queues what is to be
+// sent to it. Knows the client's protocol version (from the handshake) and
+// the user session it belongs to (from the login).
+class Connection : public QObject {
+    Q_OBJECT
+
+public:
+    // The socket goes to a new worker in one of the socket-worker threads;
+    // the first connection of the process starts those threads.
+    Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs);
+    ~Connection() override;
+
+    // 16 bytes from a secure random source, fixed at construction.
+    const QByteArray &id() const { return m_id; }
+    // -1 until the handshake sets it.
+    int clientProtocolVersion() const { return m_clientProtocolVersion; }
+    void setClientProtocolVersion(int clientProtocolVersion) { m_clientProtocolVersion = clientProtocolVersion; }
+    // Empty until the login binds the connection; then fixed.
+    const QByteArray &userSessionId() const { return m_userSessionId; }
+    // Binds the connection to a user session once; an empty id, the same id
+    // again or another id are logged and ignored.
+    void setUserSessionId(const QByteArray &userSessionId);
+    const QHostAddress &peerAddress() const { return m_peerAddress; }
+
+    // Lives in its worker thread: call it there only (a blocking queued call
+    // from a test, say).
+    TcpSocketWorker *tcpSocketWorker() const { return m_tcpSocketWorker; }
+
+signals:
+    void userSessionIdSet(Connection *signalSender);
+    // The message is valid only during the emission; keep a clone().
+    void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, Connection *signalSender);
+    void disconnectedFromHost(Connection *signalSender);
+    void isAboutToBeDestroyed(Connection *connection);
+
+public slots:
+    // Queues a copy to the worker; the caller keeps its message.
+    void sendToClient(const client_server_protocol::NetworkMessage &networkMessage);
+    // Queues the message itself to the worker, which owns it from now on.
+    void sendToClientWithDeletion(client_server_protocol::NetworkMessage *response);
+
+private slots:
+    void onNetworkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage> networkMessage);
+    void onDisconnectedFromHost();
+
+private:
+    QByteArray m_id;
+    int m_clientProtocolVersion = -1;
+    QByteArray m_userSessionId;
+    TcpSocketWorker *m_tcpSocketWorker;
+    QHostAddress m_peerAddress;
+};
+
+Q_DECLARE_METATYPE(Connection *)

@@ -1,0 +1,146 @@
+#include "tolvar_server_core/tcp_socket_worker.h"
+
+#include "client_server_protocol/network_message.h"
+#include "client_server_protocol/network_message_type.h"
+#include "vudov_core/data_frame.h"
+#include "vudov_core/green_timer.h"
+
+#include <QTcpSocket>
+#include <QtDebug>
+
+#include <memory>
+
+using client_server_protocol::NetworkMessage;
+
+static_assert(TcpSocketWorker::KeptRemainderWithoutSignature == DataFrame::SignatureSize - 1,
+              "a signature that straddles two reads keeps all but one of its bytes");
+
+TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket, qint64 pingTimeoutMs, qint64 flushRetryIntervalMs)
+    : m_socket(socket)
+    , m_pingTimeoutMs(pingTimeoutMs)
+    , m_flushRetryIntervalMs(flushRetryIntervalMs)
+{
+    m_socket->setParent(this);
+}
+
+TcpSocketWorker::~TcpSocketWorker() = default;
+
+void TcpSocketWorker::start()
+{
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_pingTimer = new GreenTimer(this);
+    m_pingTimer->setInterval(m_pingTimeoutMs);
+    m_pingTimer->setSingleShot(true);
+    connect(m_pingTimer, &GreenTimer::timeout, this, &TcpSocketWorker::onPingTimeout);
+    m_pingTimer->start();
+    connect(m_socket, &QTcpSocket::readyRead, this, &TcpSocketWorker::onSocketReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TcpSocketWorker::onSocketDisconnectedFromHost);
+    // The bytes that reached the socket before this thread took it over (the
+    // client's first request among them) announce themselves no more.
+    startOneShotGreenTimer(&TcpSocketWorker::onFirstRead, 0);
+}
+
+void TcpSocketWorker::onFirstRead()
+{
+    onSocketReadyRead();
+    // A client that sent and closed before the worker started reported its
+    // disconnection to nobody; without this its connection would stay.
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        onSocketDisconnectedFromHost();
+}
+
+void TcpSocketWorker::startOneShotGreenTimer(void (TcpSocketWorker::*function)(), qint64 intervalMs)
+{
+    auto *timer = new GreenTimer(this);
+    connect(timer, &GreenTimer::timeout, this, function);
+    connect(timer, &GreenTimer::timeout, timer, &QObject::deleteLater);
+    timer->setInterval(intervalMs);
+    timer->setSingleShot(true);
+    timer->start();
+}
+
+void TcpSocketWorker::onSocketReadyRead()
+{
+    m_pingTimer->start();
+    m_inBuffer.append(m_socket->readAll());
+    // Frames are read in place and the consumed prefix is dropped once, so a
+    // read of many frames costs one move of the remainder, not one per frame.
+    DataFrame::takeFrames(&m_inBuffer, MaxFrameDataLength, [this](const DataFrame &frame) {
+        QSharedPointer<NetworkMessage> message(NetworkMessage::createFromByteArray(frame.data()));
+        if (message.isNull()) {
+            qCritical() << "Cannot create NetworkMessage from DataFrame.";
+            return;
+        }
+        emit networkMessageCreated(message);
+    });
+}
+
+qint64 TcpSocketWorker::pendingOutputBytes() const
+{
+    return m_outBuffer.size() + m_socket->bytesToWrite();
+}
+
+void TcpSocketWorker::sendToClientWithDeletion(NetworkMessage *networkMessage)
+{
+    std::unique_ptr<NetworkMessage> message(networkMessage);
+    const QByteArray payload = message->toByteArray();
+    const client_server_protocol::NetworkMessageType type = message->type();
+    message.reset();
+    sendPayloadToClient(payload, type);
+}
+
+void TcpSocketWorker::sendPayloadToClient(const QByteArray &payload, client_server_protocol::NetworkMessageType type)
+{
+    if (payload.size() > MaxFrameDataLength) {
+        // No reader would take the frame; writing it would only cost the
+        // client its connection.
+        qCritical().noquote() << QStringLiteral("Refused to send networkMessage of type %1: its payload of %2 bytes "
+                                                "exceeds the frame limit of %3 bytes.")
+                                     .arg(type.name())
+                                     .arg(payload.size())
+                                     .arg(MaxFrameDataLength);
+        return;
+    }
+    // The socket takes every byte into a buffer of its own, so the limit
+    // counts what it still holds too; a client that never reads would
+    // otherwise grow this process without bound.
+    if (pendingOutputBytes() > MaxPendingOutputBytes) {
+        qCritical() << "Unable to send networkMessage to client because m_outBuffer is full.";
+        return;
+    }
+    m_outBuffer.append(DataFrame(payload).toByteArray());
+    flushOutBuffer();
+}
+
+void TcpSocketWorker::flushOutBuffer()
+{
+    if (m_outBuffer.isEmpty())
+        return;
+    const qint64 written = m_socket->write(m_outBuffer);
+    if (written < 0) {
+        qCritical() << "QTcpSocket write error.";
+        return;
+    }
+    m_outBuffer.remove(0, int(written));
+    if (!m_outBuffer.isEmpty()) {
+        qDebug() << "Not all data has been sent to the client. Another flushOutBuffer call will be made.";
+        startOneShotGreenTimer(&TcpSocketWorker::flushOutBuffer, m_flushRetryIntervalMs);
+    }
+}
+
+void TcpSocketWorker::onPingTimeout()
+{
+    qDebug() << "Ping timeout.";
+    m_socket->abort();
+    m_inBuffer.clear();
+    m_outBuffer.clear();
+}
+
+void TcpSocketWorker::onSocketDisconnectedFromHost()
+{
+    if (m_disconnectionReported)
+        return;
+    m_disconnectionReported = true;
+    qDebug() << "Disconnected From Host.";
+    emit disconnectedFromHost();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSharedPointer>
+
+class GreenTimer;
+class QTcpSocket;
+
+#include "client_server_protocol/network_message_type.h"
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
+
+// The socket work of one binary-protocol connection, done in a socket-worker
+// thread: reads and cuts frames, decodes messages, encodes, buffers and
+// writes, and drops a client that has been silent for the ping time-out.
+// Created without a parent on the main thread; from start() on every call is
+// made in its worker thread.
+class TcpSocketWorker : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 DefaultPingTimeoutMs = 31500;
+    static constexpr qint64 DefaultFlushRetryIntervalMs = 100;
+    // Every frame reader's payload limit, the client's too.
+    static constexpr int MaxFrameDataLength = 8388608;
+    // Unsent bytes (the buffer here and the socket's own) above which a new
+    // message is refused.
+    static constexpr qint64 MaxPendingOutputBytes = 10485760;
+    // A signature may straddle two reads: this many trailing bytes of a
+    // signature-free remainder are kept.
+    static constexpr int KeptRemainderWithoutSignature = 7;
+
+    // Takes ownership of the socket (it becomes a child of the worker).
+    explicit TcpSocketWorker(QTcpSocket *socket, qint64 pingTimeoutMs = DefaultPingTimeoutMs,
+                             qint64 flushRetryIntervalMs = DefaultFlushRetryIntervalMs);
+    ~TcpSocketWorker() override;
+
+    // In the worker thread, once.
+    void start();
+    // Encodes the message, deletes it and writes the frame; in the worker thread.
+    void sendToClientWithDeletion(client_server_protocol::NetworkMessage *networkMessage);
+    // The same for a message already encoded (NetworkMessage::toByteArray),
+    // so that one message sent to many clients is encoded once; the type
+    // names it in the refusal line. In the worker thread.
+    void sendPayloadToClient(const QByteArray &payload, client_server_protocol::NetworkMessageType type);
+
+    // In the worker thread. Bytes held for framing, and bytes not yet taken
+    // by the operating system (this buffer and the socket's).
+    int inBufferSize() const { return m_inBuffer.size(); }
+    qint64 pendingOutputBytes() const;
+
+signals:
+    // The receiver shares the message; it goes with the last reference, also
+    // when the queued call is dropped.
+    void networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage> networkMessage);
+    void disconnectedFromHost();
+
+private slots:
+    void onSocketReadyRead();
+    void flushOutBuffer();
+    void onSocketDisconnectedFromHost();
+
+private:
+    void onPingTimeout();
+    void onFirstRead();
+    void startOneShotGreenTimer(void (TcpSocketWorker::*function)(), qint64 intervalMs);
+
+    QTcpSocket *m_socket;
+    QByteArray m_inBuffer;
+    QByteArray m_outBuffer;
+    GreenTimer *m_pingTimer = nullptr;
+    const qint64 m_pingTimeoutMs;
+    const qint64 m_flushRetryIntervalMs;
+    bool m_disconnectionReported = false;
+};

@@ -1,0 +1,99 @@
+#include "tolvar_server_core/tcp_socket_worker_thread.h"
+
+#include "tolvar_server_core/tcp_socket_worker.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QVector>
+#include <QRandomGenerator>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class WorkerThreads {
+public:
+    WorkerThreads()
+    {
+        for (int i = 0; i < TcpSocketWorkerThread::ThreadCount; ++i) {
+            m_owned.emplace_back(new TcpSocketWorkerThread);
+            m_threads.append(m_owned.back().get());
+        }
+        // Static destruction comes after the execution monitor's per-thread
+        // state may be gone; the threads end with the application object.
+        qAddPostRoutine(&WorkerThreads::stopAll);
+    }
+
+    static WorkerThreads &instance()
+    {
+        static WorkerThreads threads;
+        return threads;
+    }
+
+    const QList<TcpSocketWorkerThread *> &threads() const { return m_threads; }
+
+private:
+    static void stopAll()
+    {
+        for (TcpSocketWorkerThread *thread : instance().m_threads) {
+            thread->quit();
+            thread->wait();
+        }
+    }
+
+    std::vector<std::unique_ptr<TcpSocketWorkerThread>> m_owned;
+    QList<TcpSocketWorkerThread *> m_threads;
+};
+
+} // namespace
+
+TcpSocketWorkerThread::TcpSocketWorkerThread()
+    : m_context(new QObject)
+{
+    m_context->moveToThread(this);
+    setObjectName(QStringLiteral("TcpSocketWorkerThread-")
+                  + QString::number(reinterpret_cast<quintptr>(this), 16));
+    start(QThread::InheritPriority);
+}
+
+TcpSocketWorkerThread::~TcpSocketWorkerThread()
+{
+    quit();
+    wait();
+    delete m_context;
+}
+
+void TcpSocketWorkerThread::startWorker(TcpSocketWorker *worker)
+{
+    worker->moveToThread(this);
+    QMetaObject::invokeMethod(worker, [worker] { worker->start(); });
+}
+
+const QList<TcpSocketWorkerThread *> &tcpSocketWorkerThreads()
+{
+    return WorkerThreads::instance().threads();
+}
+
+void moveToRandomTcpSocketWorkerThread(TcpSocketWorker *worker)
+{
+    const QList<TcpSocketWorkerThread *> &threads = tcpSocketWorkerThreads();
+    threads.at(int(QRandomGenerator::global()->bounded(quint32(threads.size()))))->startWorker(worker);
+}
+
+void sendPayloadToWorkers(const QList<TcpSocketWorker *> &workers, const QByteArray &payload,
+                          client_server_protocol::NetworkMessageType type)
+{
+    QHash<TcpSocketWorkerThread *, QVector<QPointer<TcpSocketWorker>>> byThread;
+    for (TcpSocketWorker *worker : workers)
+        byThread[static_cast<TcpSocketWorkerThread *>(worker->thread())].append(worker);
+    for (auto it = byThread.cbegin(); it != byThread.cend(); ++it) {
+        QMetaObject::invokeMethod(it.key()->m_context, [targets = it.value(), payload, type] {
+            for (const QPointer<TcpSocketWorker> &worker : targets) {
+                if (worker)
+                    worker->sendPayloadToClient(payload, type);
+            }
+        });
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "execution_monitor/monitored_thread.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include "client_server_protocol/network_message_type.h"
+
+class TcpSocketWorker;
+
+// One of the four threads that do the socket work of every binary-protocol
+// connection; its event loop runs under the execution monitor.
+class TcpSocketWorkerThread : public MonitoredThread {
+    Q_OBJECT
+
+public:
+    static constexpr int ThreadCount = 4;
+
+    // Named "TcpSocketWorkerThread-<address in hex>" and started at once.
+    TcpSocketWorkerThread();
+    // Quits the event loop and waits for the thread without a time limit.
+    ~TcpSocketWorkerThread() override;
+
+    // Moves the worker (and its socket) here and queues its start.
+    void startWorker(TcpSocketWorker *worker);
+
+private:
+    friend void sendPayloadToWorkers(const QList<TcpSocketWorker *> &, const QByteArray &,
+                                     client_server_protocol::NetworkMessageType);
+    // Lives in this thread: the context of calls queued for several of its
+    // workers at once.
+    QObject *m_context;
+};
+
+// The four threads, created together on first use (from any thread) and
+// ended when the application object goes, while the execution monitor's
+// per-thread state still exists; deleted at process exit.
+const QList<TcpSocketWorkerThread *> &tcpSocketWorkerThreads();
+
+// Starts the worker in a thread chosen uniformly at random, blind to load.
+void moveToRandomTcpSocketWorkerThread(TcpSocketWorker *worker);
+
+// Queues sendPayloadToClient to every worker with one call per worker thread
+// rather than one per worker: a message for many clients costs each thread
+// one wake-up. Calls queued to one thread run in the order they were made, so
+// every client still gets its messages in send order. A worker deleted before
+// the call runs is skipped. From the main thread, for live workers.
+void sendPayloadToWorkers(const QList<TcpSocketWorker *> &workers, const QByteArray &payload,
+                          client_server_protocol::NetworkMessageType type);

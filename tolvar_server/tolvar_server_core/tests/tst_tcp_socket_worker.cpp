@@ -1,0 +1,190 @@
+#include "server_fixture.h"
+
+#include "client_server_protocol/ping_request.h"
+#include "client_server_protocol/server_error_event.h"
+#include "test_support/log_capture.h"
+#include "test_support/test_registry.h"
+#include "vudov_core/data_frame.h"
+
+#include <QTcpSocket>
+#include <QTest>
+
+#include <sys/ioctl.h>
+
+using namespace client_server_protocol;
+using tolvar_server_core_test::ServerFixture;
+
+namespace {
+
+QByteArray frameOf(const NetworkMessage &message)
+{
+    return DataFrame(message.toByteArray()).toByteArray();
+}
+
+// A ServerErrorEvent's payload: type (2), tag (1), length (4), text.
+constexpr int EventPayloadOverhead = 7;
+
+ServerErrorEvent eventWithPayloadSize(int payloadSize)
+{
+    return ServerErrorEvent(QString(payloadSize - EventPayloadOverhead, QLatin1Char('p')));
+}
+
+QByteArray signatureFreeGarbage(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 26);
+    return bytes;
+}
+
+// Everything the client wrote has reached the server's worker: nothing
+// waits in the client's socket or kernel queue, in the server's kernel queue
+// or in the worker socket's own buffer.
+bool allConsumed(LoopbackProtocolClient *client, Connection *connection)
+{
+    int unsent = 0;
+    if (client->socket()->bytesToWrite() > 0 || ::ioctl(int(client->socket()->socketDescriptor()), TIOCOUTQ, &unsent) != 0
+        || unsent > 0)
+        return false;
+    return tolvar_server_core_test::onWorker(connection, [](TcpSocketWorker *worker) {
+        auto *socket = worker->findChild<QTcpSocket *>();
+        int unread = 0;
+        return socket != nullptr && socket->bytesAvailable() == 0
+            && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
+    });
+}
+
+} // namespace
+
+// Framing of what arrives and limits of what leaves, on real sockets.
+class TcpSocketWorkerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void framing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("maxKept");
+
+        const PingRequest ping(5, 1700000000000, 3);
+        QByteArray badChecksum = frameOf(ServerErrorEvent(QStringLiteral("bad")));
+        badChecksum[12] = char(badChecksum.at(12) ^ 0x55);
+        QTest::newRow("bad checksum then a good frame in one write")
+            << badChecksum + frameOf(ping) << QStringList{ping.toString()} << 0;
+
+        // A header announcing 9 MiB, with the whole payload behind it.
+        QByteArray tooLong = DataFrame(QByteArray(9 * 1024 * 1024, 'x')).toByteArray();
+        QTest::newRow("9 MiB frame") << tooLong << QStringList() << 7;
+        QTest::newRow("9 MiB frame, then a good one")
+            << tooLong + frameOf(ping) << QStringList{ping.toString()} << 0;
+
+        QTest::newRow("20 MiB without a signature")
+            << signatureFreeGarbage(20 * 1024 * 1024) << QStringList() << 7;
+        QTest::newRow("20 MiB without a signature, then a frame")
+            << signatureFreeGarbage(20 * 1024 * 1024) + frameOf(ping) << QStringList{ping.toString()} << 0;
+        // Only the last 7 bytes are kept: a signature cut after them still decodes.
+        const QByteArray frame = frameOf(ping);
+        QTest::newRow("garbage, then a frame whose signature straddles two writes")
+            << signatureFreeGarbage(1000) + frame.left(7) << QStringList() << 7;
+    }
+    void framing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, expected);
+        QFETCH(int, maxKept);
+        ServerFixture fixture;
+        Connection *connection = nullptr;
+        auto client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        client->sendRaw(bytes);
+        QTRY_VERIFY_WITH_TIMEOUT(allConsumed(client.get(), connection), 30000);
+        QVERIFY(tolvar_server_core_test::inBufferSize(connection) <= maxKept);
+        // What the bytes held is handled without further traffic.
+        QTRY_COMPARE(fixture.receivedTexts(), expected);
+
+        const PingRequest ping(5, 1700000000000, 3);
+        if (QByteArray(QTest::currentDataTag()).contains("straddles")) {
+            client->sendRaw(frameOf(ping).mid(7));
+            expected << ping.toString();
+        }
+        // A frame behind it all decodes, and nothing is left over.
+        const PingRequest marker(99, 1, 0);
+        client->send(marker);
+        expected << marker.toString();
+        QTRY_COMPARE(fixture.receivedTexts(), expected);
+        QCOMPARE(tolvar_server_core_test::inBufferSize(connection), 0);
+    }
+
+    void payloadLimit_data()
+    {
+        QTest::addColumn<int>("payloadSize");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("8388608 bytes") << 8388608 << true;
+        QTest::newRow("8388609 bytes") << 8388609 << false;
+    }
+    void payloadLimit()
+    {
+        QFETCH(int, payloadSize);
+        QFETCH(bool, sent);
+        ServerFixture fixture;
+        Connection *connection = nullptr;
+        auto client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        const ServerErrorEvent event = eventWithPayloadSize(payloadSize);
+        QCOMPARE(event.toByteArray().size(), payloadSize);
+        const ServerErrorEvent after(QStringLiteral("after"));
+        test_support::LogCapture capture;
+        connection->sendToClient(event);
+        connection->sendToClient(after);
+        QVERIFY(client->waitForDecodedCount(sent ? 2 : 1, 30000));
+        QCOMPARE(client->messages().last()->toString(), after.toString());
+        const auto refusals = capture.matching(QStringLiteral("Refused to send networkMessage"));
+        if (sent) {
+            QCOMPARE(client->messages().first()->toString(), event.toString());
+            QVERIFY(refusals.isEmpty());
+        } else {
+            QCOMPARE(client->decodedCount(), qint64(1));
+            QCOMPARE(client->undecodedFrameCount(), qint64(0));
+            QCOMPARE(refusals.size(), 1);
+            QCOMPARE(refusals.first().type, QtCriticalMsg);
+            QCOMPARE(refusals.first().message,
+                     QStringLiteral("Refused to send networkMessage of type ServerErrorEvent: its payload of 8388609 "
+                                    "bytes exceeds the frame limit of 8388608 bytes."));
+        }
+    }
+
+    void neverReadingClientIsRefused()
+    {
+        ServerFixture fixture;
+        Connection *connection = nullptr;
+        auto client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        client->stopReading();
+        const ServerErrorEvent event(QString(64 * 1024 - EventPayloadOverhead, QLatin1Char('m')));
+        const qint64 frameSize = frameOf(event).size();
+        const QString refusal = QStringLiteral("Unable to send networkMessage to client because m_outBuffer is full.");
+        test_support::LogCapture capture;
+        qint64 maxPending = 0;
+        // Far more than the kernel buffers of both ends take; each batch is
+        // written before the next one is queued.
+        for (int batch = 0; batch < 64 && capture.matching(refusal).isEmpty(); ++batch) {
+            for (int i = 0; i < 16; ++i)
+                connection->sendToClient(event);
+            maxPending = qMax(maxPending, tolvar_server_core_test::pendingOutputBytes(connection));
+        }
+        QVERIFY(!capture.matching(refusal).isEmpty());
+        QCOMPARE(capture.matching(refusal).first().type, QtCriticalMsg);
+        QVERIFY2(maxPending <= TcpSocketWorker::MaxPendingOutputBytes + frameSize, qPrintable(QString::number(maxPending)));
+        // Refused messages do not grow what is pending.
+        const int refusals = capture.matching(refusal).size();
+        for (int i = 0; i < 64; ++i)
+            connection->sendToClient(event);
+        const qint64 pending = tolvar_server_core_test::pendingOutputBytes(connection);
+        QVERIFY2(pending <= TcpSocketWorker::MaxPendingOutputBytes + frameSize, qPrintable(QString::number(pending)));
+        QVERIFY(capture.matching(refusal).size() > refusals);
+    }
+};
+
+TOLVAR_TEST_CLASS(TcpSocketWorkerTest)
+#include "tst_tcp_socket_worker.moc"

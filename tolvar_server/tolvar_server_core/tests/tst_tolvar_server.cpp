@@ -1,0 +1,228 @@
+#include "server_fixture.h"
+
+#include "client_server_protocol/handshake_request.h"
+#include "client_server_protocol/handshake_response.h"
+#include "client_server_protocol/ping_request.h"
+#include "client_server_protocol/ping_response.h"
+#include "client_server_protocol/server_error_event.h"
+#include "test_support/log_capture.h"
+#include "test_support/test_peer.h"
+#include "test_support/test_registry.h"
+#include "vudov_core/data_frame.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace client_server_protocol;
+using tolvar_server_core_test::ServerFixture;
+
+Q_DECLARE_METATYPE(const QMetaObject *)
+
+namespace {
+
+QByteArray frameOf(const NetworkMessage &message)
+{
+    return DataFrame(message.toByteArray()).toByteArray();
+}
+
+QStringList textsOf(const QList<QSharedPointer<NetworkMessage>> &messages)
+{
+    QStringList texts;
+    for (const auto &message : messages)
+        texts << message->toString();
+    return texts;
+}
+
+const HandshakeRequest handshake(1, 21, HostPort(QStringLiteral("127.0.0.1"), 7443));
+const PingRequest ping(2, 1700000000000, 12);
+
+} // namespace
+
+// The server on real sockets: what clients send reaches networkMessage with
+// its Connection, what the slot answers reaches the client.
+class TolvarServerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The order fixes the meta-method indexes that later code may rely on.
+    void metaMethodsInOrder_data()
+    {
+        QTest::addColumn<const QMetaObject *>("metaObject");
+        QTest::addColumn<QStringList>("methods");
+        QTest::newRow("TolvarServer")
+            << &TolvarServer::staticMetaObject
+            << QStringList{"networkMessage(client_server_protocol::NetworkMessage,Connection*)",
+                           "httpRequest(QTcpSocket*)", "restart()", "onNewConnection(QTcpSocket*)",
+                           "onNetworkMessage(client_server_protocol::NetworkMessage,Connection*)"};
+        QTest::newRow("Connection")
+            << &Connection::staticMetaObject
+            << QStringList{"userSessionIdSet(Connection*)",
+                           "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
+                           "disconnectedFromHost(Connection*)",
+                           "isAboutToBeDestroyed(Connection*)",
+                           "sendToClient(client_server_protocol::NetworkMessage)",
+                           "sendToClientWithDeletion(client_server_protocol::NetworkMessage*)",
+                           "onNetworkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)",
+                           "onDisconnectedFromHost()"};
+        QTest::newRow("ConnectionPool")
+            << &ConnectionPool::staticMetaObject
+            << QStringList{"connectionCreated(Connection*)", "userSessionIdSet(Connection*)",
+                           "connectionIsAboutToBeDestroyed(Connection*)", "connectionDestroyed()",
+                           "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
+                           "onUserSessionIdSet(Connection*)", "onConnectionIsAboutToBeDestroyed(Connection*)"};
+        QTest::newRow("TcpSocketWorker")
+            << &TcpSocketWorker::staticMetaObject
+            << QStringList{"networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)",
+                           "disconnectedFromHost()", "onSocketReadyRead()", "flushOutBuffer()",
+                           "onSocketDisconnectedFromHost()"};
+    }
+    void metaMethodsInOrder()
+    {
+        QFETCH(const QMetaObject *, metaObject);
+        QFETCH(QStringList, methods);
+        QStringList actual;
+        for (int i = metaObject->methodOffset(); i < metaObject->methodCount(); ++i)
+            actual << QString::fromLatin1(metaObject->method(i).methodSignature());
+        QCOMPARE(actual, methods);
+        // The server registers the types its queued calls carry, by these names.
+        const TolvarServer server(HostPort(QStringLiteral("127.0.0.1"), 0), false, nullptr, nullptr);
+        QVERIFY(QMetaType::type("Connection*") != QMetaType::UnknownType);
+        QVERIFY(QMetaType::type("QSharedPointer<NetworkMessage>") != QMetaType::UnknownType);
+    }
+
+    void listensOnlyAfterRestart()
+    {
+        const HostPort configured(QStringLiteral("127.0.0.1"), 0);
+        TolvarServer server(configured, true, nullptr, nullptr);
+        QCOMPARE(server.hostPort().toString(), configured.toString());
+        QVERIFY(server.isCloudModeEnabled());
+        QVERIFY(server.connectionPool() != nullptr);
+        QVERIFY(qAbs(server.startTimeInMillis() - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        server.restart();
+        QCOMPARE(server.hostPort().host(), QStringLiteral("127.0.0.1"));
+        QVERIFY(server.hostPort().port() != 0);
+    }
+
+    void framesArriveInOrderWithTheirConnection()
+    {
+        ServerFixture fixture;
+        Connection *firstConnection = nullptr;
+        Connection *secondConnection = nullptr;
+        auto first = fixture.connectClient(&firstConnection);
+        auto second = fixture.connectClient(&secondConnection);
+        QVERIFY(first && second);
+        QVERIFY(firstConnection != secondConnection);
+
+        // Two frames in one write from the first client.
+        first->sendRaw(frameOf(handshake) + frameOf(ping));
+        QTRY_COMPARE(fixture.received().size(), 2);
+        // One frame split over three writes from the second.
+        const ServerErrorEvent event(QStringLiteral("split in three"));
+        const QByteArray bytes = frameOf(event);
+        second->sendRaw(bytes.left(5));
+        QTest::qWait(50);
+        second->sendRaw(bytes.mid(5, 14));
+        QTest::qWait(50);
+        QCOMPARE(fixture.received().size(), 2);
+        second->sendRaw(bytes.mid(19));
+        QTRY_COMPARE(fixture.received().size(), 3);
+
+        QCOMPARE(fixture.receivedTexts(), (QStringList{handshake.toString(), ping.toString(), event.toString()}));
+        QCOMPARE(fixture.received().at(0).connection, firstConnection);
+        QCOMPARE(fixture.received().at(1).connection, firstConnection);
+        QCOMPARE(fixture.received().at(2).connection, secondConnection);
+    }
+
+    void repliesLeaveInSendOrder()
+    {
+        ServerFixture fixture;
+        // Each answer is a temporary that dies as soon as it was handed over.
+        fixture.setAnswer([](const NetworkMessage &message, Connection *connection) {
+            const auto &request = static_cast<const PingRequest &>(message);
+            for (int i = 0; i < 3; ++i)
+                connection->sendToClient(PingResponse(request.requestId() * 10 + i, request.clientTimestampUtcInMillis(),
+                                                      qint64(i)));
+        });
+        auto client = fixture.connectClient();
+        QVERIFY(client);
+        QStringList expected;
+        QByteArray bytes;
+        for (int requestId = 1; requestId <= 20; ++requestId) {
+            bytes += frameOf(PingRequest(requestId, 1000 + requestId, 0));
+            for (int i = 0; i < 3; ++i)
+                expected << PingResponse(requestId * 10 + i, 1000 + requestId, qint64(i)).toString();
+        }
+        client->sendRaw(bytes);
+        QVERIFY(client->waitForDecodedCount(expected.size()));
+        QCOMPARE(textsOf(client->messages()), expected);
+    }
+
+    void bytesBufferedBeforeTheWorkerStartedAreHandled()
+    {
+        // The socket has read the client's first frame into its own buffer
+        // (as the protocol sniffing does) before the pool gets it, so no
+        // further readyRead will come.
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        LoopbackProtocolClient client;
+        client.connectToHost(QStringLiteral("127.0.0.1"), listener.serverPort());
+        QVERIFY(client.waitForConnected());
+        QTRY_VERIFY(listener.hasPendingConnections());
+        QTcpSocket *socket = listener.nextPendingConnection();
+        socket->setParent(nullptr);
+        client.send(handshake);
+        QTRY_COMPARE(socket->bytesAvailable(), qint64(frameOf(handshake).size()));
+
+        QStringList texts;
+        auto pool = std::make_unique<ConnectionPool>();
+        tolvar_server_core_test::WorkerWatch watch(pool.get());
+        connect(pool.get(), &ConnectionPool::networkMessage, this,
+                [&](const NetworkMessage &message, Connection *) { texts << message.toString(); });
+        pool->createConnection(socket);
+        QTRY_COMPARE(texts, QStringList{handshake.toString()});
+        pool.reset();
+        watch.waitUntilAllDeleted();
+    }
+
+    void secondRestartKeepsPortAndConnections()
+    {
+        ServerFixture fixture;
+        fixture.setAnswer([](const NetworkMessage &message, Connection *connection) {
+            connection->sendToClient(ServerErrorEvent(message.toString()));
+        });
+        auto before = fixture.connectClient();
+        QVERIFY(before);
+        const HostPort bound = fixture.server()->hostPort();
+        fixture.server()->restart();
+        QCOMPARE(fixture.server()->hostPort().toString(), bound.toString());
+
+        before->send(ping);
+        QVERIFY(before->waitForDecodedCount(1));
+        auto after = fixture.connectClient();
+        QVERIFY(after);
+        after->send(handshake);
+        QVERIFY(after->waitForDecodedCount(1));
+        QCOMPARE(textsOf(before->messages()), QStringList{ServerErrorEvent(ping.toString()).toString()});
+        QCOMPARE(textsOf(after->messages()), QStringList{ServerErrorEvent(handshake.toString()).toString()});
+        QCOMPARE(fixture.server()->connectionPool()->connectionCount(), 2);
+    }
+
+    void portInUseEndsTheProcessWith255()
+    {
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+        const QString configured = QStringLiteral("127.0.0.1:%1").arg(taken.serverPort());
+        QProcess probe;
+        probe.start(QStringLiteral(TOLVAR_SERVER_PROBE_PATH), {configured});
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 255);
+        QCOMPARE(probe.readAllStandardOutput(), configured.toUtf8() + "\n");
+        QVERIFY(probe.readAllStandardError().contains("Cannot listen on " + configured.toUtf8()));
+    }
+};
+
+TOLVAR_TEST_CLASS(TolvarServerTest)
+#include "tst_tolvar_server.moc"

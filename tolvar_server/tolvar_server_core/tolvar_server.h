@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QTcpSocket>
+
+// Signal arguments: moc needs the complete types.
+#include "tolvar_server_core/connection.h"
+#include "vudov_core/host_port.h"
+
+class AttachmentStorage;
+class ConnectionPool;
+class Engine;
+class TcpListener;
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
+
+// The root of the server core: owns the listener, the pools and the managers,
+// takes every accepted socket and passes every decoded message on through
+// networkMessage. Lives on the main thread.
+class TolvarServer : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens nothing: only restart() listens.
+    TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, Engine *engine,
+                 AttachmentStorage *attachmentStorage, QObject *parent = nullptr);
+    ~TolvarServer() override;
+
+    Engine *engine() const { return m_engine; }
+    AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
+    ConnectionPool *connectionPool() const { return m_connectionPool; }
+    // UTC milliseconds since the epoch at construction.
+    qint64 startTimeInMillis() const { return m_startTimeInMillis; }
+    bool isCloudModeEnabled() const { return m_isCloudModeEnabled; }
+    // The bound address and port while the listener listens; otherwise (before
+    // the first restart, or when binding failed) the configured ones.
+    HostPort hostPort() const;
+
+signals:
+    // The message is valid only during the emission; keep a clone().
+    void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, Connection *connection);
+    // The receiver owns the socket.
+    void httpRequest(QTcpSocket *tcpSocket);
+
+public slots:
+    // (Re)opens the listener on hostPort(), so that a second call keeps the
+    // port; connections accepted before stay open. A listener that cannot
+    // bind logs and ends the event loop with -1.
+    void restart();
+
+private slots:
+    void onNewConnection(QTcpSocket *tcpSocket);
+    void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, Connection *connection);
+
+private:
+    qint64 m_startTimeInMillis;
+    HostPort m_hostPort;
+    bool m_isCloudModeEnabled;
+    Engine *m_engine;
+    AttachmentStorage *m_attachmentStorage;
+    ConnectionPool *m_connectionPool;
+    TcpListener *m_tcpListener = nullptr;
+};
