@@ -6,25 +6,13 @@ namespace client_server_protocol {
 
 namespace {
 
+// The names in the order of the values.
+const char *const Names[] = {
+    "Failed", "RemoteEnded", "Canceled", "Declined", "AnsweredElsewhere", "DeclinedElsewhere", "Unanswered"};
+
 const char *nameOf(qint32 value)
 {
-    switch (value) {
-    case CallEndReason::Failed:
-        return "Failed";
-    case CallEndReason::RemoteEnded:
-        return "RemoteEnded";
-    case CallEndReason::Canceled:
-        return "Canceled";
-    case CallEndReason::Declined:
-        return "Declined";
-    case CallEndReason::AnsweredElsewhere:
-        return "AnsweredElsewhere";
-    case CallEndReason::DeclinedElsewhere:
-        return "DeclinedElsewhere";
-    case CallEndReason::Unanswered:
-        return "Unanswered";
-    }
-    return nullptr;
+    return value >= 0 && value < qint32(sizeof(Names) / sizeof(Names[0])) ? Names[value] : nullptr;
 }
 
 } // namespace

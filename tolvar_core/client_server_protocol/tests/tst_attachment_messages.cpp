@@ -67,16 +67,7 @@ private slots:
     }
     void goldenPayloads() { protocol_test::checkGoldenRow(); }
 
-    void oneElementShort_data()
-    {
-        protocol_test::addShortRowColumns();
-        for (const protocol_golden::GoldenPayload &payload : golden()) {
-            if (payload.name == QLatin1String("attachment_chunk_request"))
-                continue; // its length is optional, below
-            protocol_test::addShortRow(golden(), qPrintable(payload.name),
-                                       qPrintable(payload.name + QStringLiteral(".cpp")));
-        }
-    }
+    void oneElementShort_data() { protocol_test::addShortRows(golden(), {"attachment_chunk_request"}); }
     void oneElementShort() { protocol_test::checkShortRow(); }
 
     void reading_data()

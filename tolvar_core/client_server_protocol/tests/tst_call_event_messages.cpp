@@ -49,13 +49,7 @@ private slots:
     }
     void goldenPayloads() { protocol_test::checkGoldenRow(); }
 
-    void oneElementShort_data()
-    {
-        protocol_test::addShortRowColumns();
-        for (const protocol_golden::GoldenPayload &payload : golden())
-            protocol_test::addShortRow(golden(), qPrintable(payload.name),
-                                       qPrintable(payload.name + QStringLiteral(".cpp")));
-    }
+    void oneElementShort_data() { protocol_test::addShortRows(golden()); }
     void oneElementShort() { protocol_test::checkShortRow(); }
 
     void reading_data()

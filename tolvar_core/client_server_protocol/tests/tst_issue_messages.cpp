@@ -19,7 +19,7 @@ using protocol_test::Elements;
 
 namespace {
 
-const QString NoError = QStringLiteral("ResponseError[m_errorCode.name()=NoError, m_errorText=]");
+const QString NoError = protocol_test::noErrorText();
 
 QString textOf(int type, const ArgList &args)
 {
@@ -79,17 +79,7 @@ private slots:
     }
     void goldenPayloads() { protocol_test::checkGoldenRow(); }
 
-    void oneElementShort_data()
-    {
-        protocol_test::addShortRowColumns();
-        for (const protocol_golden::GoldenPayload &payload : golden()) {
-            if (payload.name == QLatin1String("set_text_message_user_reaction_request"))
-                continue; // logs the reader's text, below
-            QString source = payload.name;
-            source.replace(QLatin1String("_response"), QLatin1String("_request"));
-            protocol_test::addShortRow(golden(), qPrintable(payload.name), qPrintable(source + QStringLiteral(".cpp")));
-        }
-    }
+    void oneElementShort_data() { protocol_test::addShortRows(golden(), {"set_text_message_user_reaction_request"}); }
     void oneElementShort() { protocol_test::checkShortRow(); }
 
     void reading_data()
@@ -180,12 +170,7 @@ private slots:
             std::make_unique<SetIssueTypeRequest>(5, 1, IssueType()),
             std::make_unique<SetIssueStatusRequest>(5, 1, IssueStatus()),
             std::make_unique<SetMeetingDateTimeDurationRequest>(5, 1, DateTimeDuration(1, 2))};
-        for (const std::unique_ptr<Request> &request : requests) {
-            const QSharedPointer<NetworkMessage> response = NetworkMessage::createErrorResponse(*request, error);
-            QVERIFY2(response, qPrintable(request->toString()));
-            QCOMPARE(response->type().value(), qint16(request->type().value() + 1));
-            QCOMPARE(response->toArgs().toByteArray(), QByteArray(Elements().int32(5).bytes(error.toByteArray())));
-        }
+        protocol_test::checkErrorResponses(requests, error);
     }
 };
 

@@ -24,7 +24,7 @@ using protocol_test::Elements;
 
 namespace {
 
-const QString NoError = QStringLiteral("ResponseError[m_errorCode.name()=NoError, m_errorText=]");
+const QString NoError = protocol_test::noErrorText();
 
 QString textOf(int type, const ArgList &args)
 {
@@ -85,15 +85,7 @@ private slots:
     }
     void goldenPayloads() { protocol_test::checkGoldenRow(); }
 
-    void oneElementShort_data()
-    {
-        protocol_test::addShortRowColumns();
-        for (const protocol_golden::GoldenPayload &payload : golden()) {
-            QString source = payload.name;
-            source.replace(QLatin1String("_response"), QLatin1String("_request"));
-            protocol_test::addShortRow(golden(), qPrintable(payload.name), qPrintable(source + QStringLiteral(".cpp")));
-        }
-    }
+    void oneElementShort_data() { protocol_test::addShortRows(golden()); }
     void oneElementShort() { protocol_test::checkShortRow(); }
 
     void reading_data()

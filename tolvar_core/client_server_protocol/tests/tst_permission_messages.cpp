@@ -27,7 +27,7 @@ using protocol_test::Elements;
 
 namespace {
 
-const QString NoError = QStringLiteral("ResponseError[m_errorCode.name()=NoError, m_errorText=]");
+const QString NoError = protocol_test::noErrorText();
 const QString Denied = QStringLiteral("ResponseError[m_errorCode.name()=CommonError, m_errorText=Access denied]");
 const QByteArray NotAList("\x00", 1);
 
@@ -47,16 +47,6 @@ QString textOf(int type, const ArgList &args)
 QList<protocol_golden::GoldenPayload> golden()
 {
     return protocol_golden::permissionGoldenPayloads();
-}
-
-// The source file of a class: a response's is its request's, but for the
-// three responses that carry a basic layer.
-QString sourceOf(const QString &seedName)
-{
-    QString source = seedName;
-    if (!source.startsWith(QLatin1String("basic_")))
-        source.replace(QLatin1String("_response"), QLatin1String("_request"));
-    return source + QStringLiteral(".cpp");
 }
 
 } // namespace
@@ -117,9 +107,9 @@ private slots:
 
     void oneElementShort_data()
     {
-        protocol_test::addShortRowColumns();
-        for (const protocol_golden::GoldenPayload &payload : golden())
-            protocol_test::addShortRow(golden(), qPrintable(payload.name), qPrintable(sourceOf(payload.name)));
+        protocol_test::addShortRows(golden(), {},
+                                    {"basic_global_permissions_response", "basic_public_room_permissions_response",
+                                     "basic_private_room_permissions_response"});
     }
     void oneElementShort() { protocol_test::checkShortRow(); }
 
@@ -204,12 +194,7 @@ private slots:
             std::make_unique<SetPersonalGlobalPermissionsRequest>(5, 1, GlobalPermissions()),
             std::make_unique<SetPersonalRoomPermissionsRequest>(5, 1, 2, RoomPermissions()),
             std::make_unique<SetBasicPrivateRoomPermissionsRequest>(5, RoomPermissions())};
-        for (const std::unique_ptr<Request> &request : covered) {
-            const QSharedPointer<NetworkMessage> response = NetworkMessage::createErrorResponse(*request, error);
-            QVERIFY2(response, qPrintable(request->toString()));
-            QCOMPARE(response->type().value(), qint16(request->type().value() + 1));
-            QCOMPARE(response->toArgs().toByteArray(), QByteArray(Elements().int32(5).bytes(error.toByteArray())));
-        }
+        protocol_test::checkErrorResponses(covered, error);
         QVERIFY(!NetworkMessage::createErrorResponse(BasicGlobalPermissionsRequest(5), error));
         QVERIFY(!NetworkMessage::createErrorResponse(BasicPublicRoomPermissionsRequest(5), error));
         QVERIFY(!NetworkMessage::createErrorResponse(BasicPrivateRoomPermissionsRequest(5), error));

@@ -25,7 +25,7 @@ using protocol_test::Elements;
 
 namespace {
 
-const QString NoError = QStringLiteral("ResponseError[m_errorCode.name()=NoError, m_errorText=]");
+const QString NoError = protocol_test::noErrorText();
 const QString Denied = QStringLiteral("ResponseError[m_errorCode.name()=CommonError, m_errorText=Access denied]");
 
 QString textOf(int type, const ArgList &args)
@@ -87,17 +87,7 @@ private slots:
     }
     void goldenPayloads() { protocol_test::checkGoldenRow(); }
 
-    void oneElementShort_data()
-    {
-        protocol_test::addShortRowColumns();
-        for (const protocol_golden::GoldenPayload &payload : golden()) {
-            if (payload.name == QLatin1String("set_room_notifications_muted_request"))
-                continue; // its flag is optional, below
-            QString source = payload.name;
-            source.replace(QLatin1String("_response"), QLatin1String("_request"));
-            protocol_test::addShortRow(golden(), qPrintable(payload.name), qPrintable(source + QStringLiteral(".cpp")));
-        }
-    }
+    void oneElementShort_data() { protocol_test::addShortRows(golden(), {"set_room_notifications_muted_request"}); }
     void oneElementShort() { protocol_test::checkShortRow(); }
 
     void reading_data()
@@ -146,12 +136,7 @@ private slots:
                                                     std::make_unique<SendInviteRequest>(5, 12, 42),
                                                     std::make_unique<AcceptInviteRequest>(5, 12, 41),
                                                     std::make_unique<DeclineInviteRequest>(5, 12, 41)};
-        for (const std::unique_ptr<Request> &request : covered) {
-            const QSharedPointer<NetworkMessage> response = NetworkMessage::createErrorResponse(*request, error);
-            QVERIFY2(response, qPrintable(request->toString()));
-            QCOMPARE(response->type().value(), qint16(request->type().value() + 1));
-            QCOMPARE(response->toArgs().toByteArray(), QByteArray(Elements().int32(5).bytes(error.toByteArray())));
-        }
+        protocol_test::checkErrorResponses(covered, error);
         const std::unique_ptr<Request> uncovered[] = {
             std::make_unique<RoomsByRoomIdsRequest>(5, QVector<qint64>()),
             std::make_unique<SetAutoAddNewUsersToRoomRequest>(5, 12, true),

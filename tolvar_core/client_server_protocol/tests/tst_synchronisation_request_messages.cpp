@@ -18,7 +18,7 @@ using protocol_test::Elements;
 
 namespace {
 
-const QString NoError = QStringLiteral("ResponseError[m_errorCode.name()=NoError, m_errorText=]");
+const QString NoError = protocol_test::noErrorText();
 
 QString textOf(int type, const ArgList &args)
 {
@@ -64,14 +64,10 @@ private slots:
 
     void oneElementShort_data()
     {
-        protocol_test::addShortRowColumns();
-        const auto row = [](const char *name, const char *source) {
-            protocol_test::addShortRow(golden(), name, source);
-        };
-        row("user_pictures_checksum_request", "user_pictures_checksum_request.cpp");
-        row("text_message_id_to_last_modified_request", "text_message_id_to_last_modified_request.cpp");
-        row("attachment_id_to_last_modified_request", "attachment_id_to_last_modified_request.cpp");
-        row("users_to_rooms_chart_response", "users_to_rooms_chart_response.cpp");
+        protocol_test::addShortRows(golden(),
+                                    {"text_message_summary_checksums_request", "attachment_summary_checksums_request",
+                                     "attachment_pages_request", "data_sync_required_event"},
+                                    {"users_to_rooms_chart_response"});
     }
     void oneElementShort() { protocol_test::checkShortRow(); }
 

@@ -25,7 +25,7 @@ namespace samples = protocol_samples;
 
 namespace {
 
-const QString NoError = QStringLiteral("ResponseError[m_errorCode.name()=NoError, m_errorText=]");
+const QString NoError = protocol_test::noErrorText();
 
 QString textOf(int type, const ArgList &args)
 {
@@ -89,22 +89,10 @@ private slots:
 
     void oneElementShort_data()
     {
-        protocol_test::addShortRowColumns();
-        const auto row = [](const char *name, const char *source) {
-            protocol_test::addShortRow(golden(), name, source);
-        };
-        row("text_message_deleted_event", "text_message_deleted_event.cpp");
-        row("typing_state_broadcast", "typing_state_broadcast.cpp");
-        row("create_text_message_response", "create_text_message_response.cpp");
-        row("update_text_message_request", "update_text_message_request.cpp");
-        row("send_nudge_request", "send_nudge_request.cpp");
-        row("send_nudge_response", "send_nudge_request.cpp");
-        row("nudge_event", "nudge_event.cpp");
-        row("set_text_messages_read_timestamps_response", "set_text_messages_read_timestamps_request.cpp");
-        row("broadcast_text_message_request", "broadcast_text_message_request.cpp");
-        row("broadcast_text_message_response", "broadcast_text_message_request.cpp");
-        row("clear_chat_history_request", "clear_chat_history_request.cpp");
-        row("clear_chat_history_response", "clear_chat_history_request.cpp");
+        protocol_test::addShortRows(
+            golden(),
+            {"text_message_created_event", "text_message_updated_event", "set_text_messages_read_timestamps_request"},
+            {"create_text_message_response"});
     }
     void oneElementShort() { protocol_test::checkShortRow(); }
 
@@ -195,11 +183,7 @@ private slots:
         QCOMPARE(CreateTextMessageResponse(31, 102).error().toString(), NoError);
         const std::unique_ptr<Request> requests[] = {std::make_unique<SendNudgeRequest>(5, 7, QVector<qint64>()),
                                                      std::make_unique<SetTextMessagesReadTimestampsRequest>()};
-        for (const std::unique_ptr<Request> &request : requests) {
-            const QSharedPointer<NetworkMessage> answer = NetworkMessage::createErrorResponse(*request, error);
-            QVERIFY(answer);
-            QCOMPARE(answer->type().value(), qint16(request->type().value() + 1));
-        }
+        protocol_test::checkErrorResponses(requests, error);
         QVERIFY(!NetworkMessage::createErrorResponse(ClearChatHistoryRequest(), error));
         QVERIFY(!NetworkMessage::createErrorResponse(BroadcastTextMessageRequest(), error));
     }
