@@ -44,10 +44,7 @@ class AttachmentMessagesTest : public QObject {
 private slots:
     void goldenPayloads_data()
     {
-        protocol_test::addGoldenColumns();
-        const auto row = [](const char *name, const QString &text) {
-            protocol_test::addGoldenRow(golden(), name, text);
-        };
+        const auto row = protocol_test::goldenRowsOf(golden());
         row("attachment_deleted_event", "AttachmentDeletedEvent[m_attachmentId=9]");
         row("append_attachment_chunk_request", "AppendAttachmentChunkRequest[requestId()=131, m_attachmentId=9, "
                                                "m_chunkOffset=4096, m_chunkData.size()=5]");

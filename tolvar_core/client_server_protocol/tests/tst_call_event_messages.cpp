@@ -35,10 +35,7 @@ class CallEventMessagesTest : public QObject {
 private slots:
     void goldenPayloads_data()
     {
-        protocol_test::addGoldenColumns();
-        const auto row = [](const char *name, const QString &text) {
-            protocol_test::addGoldenRow(golden(), name, text);
-        };
+        const auto row = protocol_test::goldenRowsOf(golden());
         row("incoming_call_event", "IncomingCallEvent[m_callId=01ab, m_roomId=7, m_callerUserId=41]");
         row("call_accepted_event", "CallAcceptedEvent[m_callId=01ab]");
         row("call_ended_event", "CallEndedEvent[m_callId=01ab, m_reason=Declined]");

@@ -44,10 +44,7 @@ class IssueMessagesTest : public QObject {
 private slots:
     void goldenPayloads_data()
     {
-        protocol_test::addGoldenColumns();
-        const auto row = [](const char *name, const QString &text) {
-            protocol_test::addGoldenRow(golden(), name, text);
-        };
+        const auto row = protocol_test::goldenRowsOf(golden());
         const auto response = [&](const char *name, const char *className, int requestId) {
             row(name, QStringLiteral("%1[requestId()=%2, error()=%3]").arg(className).arg(requestId).arg(NoError));
         };

@@ -49,10 +49,7 @@ class MediaStreamMessagesTest : public QObject {
 private slots:
     void goldenPayloads_data()
     {
-        protocol_test::addGoldenColumns();
-        const auto row = [](const char *name, const QString &text) {
-            protocol_test::addGoldenRow(golden(), name, text);
-        };
+        const auto row = protocol_test::goldenRowsOf(golden());
         const SvcVideoFrame frame(813, false,
                                   {SvcVideoFrameLayer(QSize(160, 90), 100, QByteArray::fromHex("0000000141e0"))},
                                   QSize(1280, 720));

@@ -57,10 +57,7 @@ class PermissionMessagesTest : public QObject {
 private slots:
     void goldenPayloads_data()
     {
-        protocol_test::addGoldenColumns();
-        const auto row = [](const char *name, const QString &text) {
-            protocol_test::addGoldenRow(golden(), name, text);
-        };
+        const auto row = protocol_test::goldenRowsOf(golden());
         const QString global = GlobalPermissions::allGranted().toString();
         const QString room = RoomPermissions::allDenied().toString();
         row("basic_global_permissions_request", "BasicGlobalPermissionsRequest[requestId()=101]");

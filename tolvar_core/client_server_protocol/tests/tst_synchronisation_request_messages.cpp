@@ -41,10 +41,7 @@ class SynchronisationRequestMessagesTest : public QObject {
 private slots:
     void goldenPayloads_data()
     {
-        protocol_test::addGoldenColumns();
-        const auto row = [](const char *name, const QString &text) {
-            protocol_test::addGoldenRow(golden(), name, text);
-        };
+        const auto row = protocol_test::goldenRowsOf(golden());
         row("user_pictures_checksum_request", "UserPicturesChecksumRequest[requestId()=91]");
         row("text_message_summary_checksums_request",
             "TextMessageSummaryChecksumsRequest[isNull()=false, requestId()=92, m_textMessagesPerPage=25]");

@@ -49,10 +49,7 @@ class TextMessageChangeMessagesTest : public QObject {
 private slots:
     void goldenPayloads_data()
     {
-        protocol_test::addGoldenColumns();
-        const auto row = [](const char *name, const QString &text) {
-            protocol_test::addGoldenRow(golden(), name, text);
-        };
+        const auto row = protocol_test::goldenRowsOf(golden());
         const QByteArray recipients = Elements().int64Vector({41, 42}).boolean(false).int64Vector({}).boolean(true);
         row("text_message_deleted_event", "TextMessageDeletedEvent[m_textMessageId=5]");
         row("typing_state_broadcast",
