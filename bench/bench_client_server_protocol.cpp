@@ -197,9 +197,9 @@ void BM_DecodeSvcVideoFrameEvent(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeSvcVideoFrameEvent);
 
-void BM_CopySvcVideoFrameEventPayload(benchmark::State &state)
+// The baseline of decoding: a memcpy of the same payload.
+void copyPayload(benchmark::State &state, const QByteArray &payload)
 {
-    const QByteArray payload = svcVideoFrameEventOf30KbLayers().toByteArray();
     QByteArray copy(payload.size(), Qt::Uninitialized);
     for (auto _ : state) {
         memcpy(copy.data(), payload.constData(), size_t(payload.size()));
@@ -208,14 +208,24 @@ void BM_CopySvcVideoFrameEventPayload(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
+
+// Encoding and framing, counted in the bytes of the content it carries.
+void encodeAndFrame(benchmark::State &state, const NetworkMessage &message, qint64 contentBytes)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataFrame(message.toByteArray()).toByteArray());
+    state.SetBytesProcessed(state.iterations() * contentBytes);
+}
+
+void BM_CopySvcVideoFrameEventPayload(benchmark::State &state)
+{
+    copyPayload(state, svcVideoFrameEventOf30KbLayers().toByteArray());
+}
 BENCHMARK(BM_CopySvcVideoFrameEventPayload);
 
 void BM_EncodeAndFrameSvcVideoFrameEvent(benchmark::State &state)
 {
-    const SvcVideoFrameEvent event = svcVideoFrameEventOf30KbLayers();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DataFrame(event.toByteArray()).toByteArray());
-    state.SetBytesProcessed(state.iterations() * 3 * SvcLayerBytes);
+    encodeAndFrame(state, svcVideoFrameEventOf30KbLayers(), 3 * SvcLayerBytes);
 }
 BENCHMARK(BM_EncodeAndFrameSvcVideoFrameEvent);
 
@@ -356,3 +366,50 @@ int main(int argc, char **argv)
     qInstallMessageHandler(dropLogLine);
     return runBenchmarks(argc, argv);
 }
+
+#include "client_server_protocol/attachment_chunk_response.h"
+
+namespace {
+
+// The download path: one 1,024,000-byte attachment chunk. Decoding through
+// the factory goes beside a memcpy of the same payload (goal: at least a
+// third of its rate); encoding and framing the response goes beside framing
+// the bare chunk (goal: at least half of its rate).
+constexpr int AttachmentChunkBytes = 1024000;
+
+AttachmentChunkResponse attachmentChunkResponse()
+{
+    QByteArray data(AttachmentChunkBytes, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 131) & 0xFF);
+    return AttachmentChunkResponse(42, ResponseError(), 9, 3 * qint64(AttachmentChunkBytes), data);
+}
+
+void BM_DecodeAttachmentChunkResponse(benchmark::State &state)
+{
+    decode(state, attachmentChunkResponse().toByteArray());
+}
+BENCHMARK(BM_DecodeAttachmentChunkResponse);
+
+void BM_CopyAttachmentChunkResponsePayload(benchmark::State &state)
+{
+    copyPayload(state, attachmentChunkResponse().toByteArray());
+}
+BENCHMARK(BM_CopyAttachmentChunkResponsePayload);
+
+void BM_EncodeAndFrameAttachmentChunkResponse(benchmark::State &state)
+{
+    encodeAndFrame(state, attachmentChunkResponse(), AttachmentChunkBytes);
+}
+BENCHMARK(BM_EncodeAndFrameAttachmentChunkResponse);
+
+void BM_FrameBareAttachmentChunk(benchmark::State &state)
+{
+    const AttachmentChunkResponse response = attachmentChunkResponse();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataFrame(response.data()).toByteArray());
+    state.SetBytesProcessed(state.iterations() * AttachmentChunkBytes);
+}
+BENCHMARK(BM_FrameBareAttachmentChunk);
+
+} // namespace

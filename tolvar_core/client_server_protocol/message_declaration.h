@@ -27,7 +27,9 @@
 // ERROR_ELEMENT, TOLVAR_EVENT (events, commands, broadcasts) and TOLVAR_EVENT_
 // WITHOUT_FIELDS; MessageOption (message_option.h) for what a class prints or
 // logs otherwise (IsNullCallInText for the classes that print "isNull()"),
-// and CheckAfterRead for a class's own check of what it read. A count inside
+// and CheckAfterRead for a class's own check of what it read. A codec may
+// have a second read step (finish), run in field order once every element
+// has read: wire::ConvertedAfterReads converts a byte only then. A count inside
 // a nested byte form is checked against the bytes left before its serializer
 // reserves anything for it.
 // Types with a comma go into an alias first (except in the codec); a field

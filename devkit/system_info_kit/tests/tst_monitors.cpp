@@ -162,8 +162,8 @@ private slots:
         QCOMPARE(monitor->diskUseInfo().toString(), QString("DiskUseInfo[Null]"));
         // Once the path exists the samples follow it.
         QVERIFY(writeFile(path, 77));
-        QTRY_VERIFY_WITH_TIMEOUT(!monitor->diskUseInfo().isNull(), 10000);
-        QCOMPARE(monitor->diskUseInfo().usedDiskSpaceInBytes(), qint64(77));
+        // A sample may fall between the file's creation and its write.
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->diskUseInfo().usedDiskSpaceInBytes(), qint64(77), 10000);
     }
 
     void monitorsOfOnePathShareOneWorker()

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVarLengthArray>
+
+#include <type_traits>
 
 #include "client_server_protocol/impl/wire_codecs.h"
 #include "client_server_protocol/message_option.h"
@@ -18,6 +21,14 @@ enum class WireHead {
     RequestIdAndError,         // most responses
     RequestIdWithoutError,     // responses whose outcome travels in their own fields
 };
+
+// Whether a codec has the second read step:
+// static void finish(const ArgList &args, int at, Value *value), where at is
+// the index of the field's first element.
+template <typename Codec, typename = void>
+struct HasFinish : std::false_type {};
+template <typename Codec>
+struct HasFinish<Codec, std::void_t<decltype(&Codec::finish)>> : std::true_type {};
 
 // The shared reading, writing and printing of declared message classes; the
 // declaration macros make it a friend of each class.
@@ -47,10 +58,25 @@ struct MessageAccess {
         QByteArray errorBytes;
         if constexpr (M::wireHead == WireHead::RequestIdAndError)
             ok = ok && wire::ByteArray::read(cursor, &errorBytes);
+        // Where each field's elements begin, for the second step.
+        QVarLengthArray<int, 16> fieldStarts;
         message->visitFields([&](auto codec, auto &value, const char *) {
             using Codec = decltype(codec);
+            fieldStarts.append(cursor.index());
             ok = ok && Codec::read(cursor, &value);
         });
+        // The second step: a codec with a finish converts what it read only
+        // once every element of the message has read, in field order, so a
+        // conversion's log line belongs to whole messages alone.
+        if (ok) {
+            int field = 0;
+            message->visitFields([&](auto codec, auto &value, const char *) {
+                using Codec = decltype(codec);
+                if constexpr (HasFinish<Codec>::value)
+                    Codec::finish(args, fieldStarts.at(field), &value);
+                ++field;
+            });
+        }
         if constexpr (has<M>(client_server_protocol::MessageOption::CheckAfterRead))
             ok = ok && message->checkAfterRead();
         if (!ok)

@@ -474,3 +474,43 @@ struct Unprinted : Codec {
 
 } // namespace wire
 } // namespace client_server_protocol_impl
+
+namespace client_server_protocol_impl {
+namespace wire {
+
+// The second read step for a one-element codec that converts as it reads
+// (CastInt8, Int8Enum): the first step only takes the element with Raw's
+// tag, and the message's finish step has Codec read and convert it once every
+// element has read, so a message refused later logs no conversion line.
+template <typename Codec, typename Raw = Int8>
+struct ConvertedAfterReads : Codec {
+    static bool read(ArgCursor &cursor, typename Codec::Value *)
+    {
+        typename Raw::Value raw;
+        return Raw::read(cursor, &raw);
+    }
+    static void finish(const ArgList &args, int at, typename Codec::Value *value)
+    {
+        ArgCursor cursor(args);
+        cursor.advance(at);
+        Codec::read(cursor, value);
+    }
+};
+
+} // namespace wire
+} // namespace client_server_protocol_impl
+
+namespace client_server_protocol_impl {
+namespace wire {
+
+// A printer: the value's text as Name gives it ("displayName(m_status)").
+template <typename Codec, QString (*Name)(typename Codec::Value)>
+struct NamedBy : Codec {
+    static void print(ToStringBuilder &builder, const QString &label, const typename Codec::Value &value)
+    {
+        builder.addString(label, Name(value));
+    }
+};
+
+} // namespace wire
+} // namespace client_server_protocol_impl

@@ -756,7 +756,7 @@ inline QList<GoldenPayload> mediaStreamGoldenPayloads()
 namespace protocol_golden {
 
 // Attachment chunks, queries, progress and record changes.
-inline QList<GoldenPayload> attachmentGoldenPayloads()
+inline QList<GoldenPayload> attachmentChangeGoldenPayloads()
 {
     namespace s = protocol_samples;
     using protocol_test::Elements;
@@ -772,6 +772,166 @@ inline QList<GoldenPayload> attachmentGoldenPayloads()
              Elements().int32(135).bytes(QByteArray::fromHex("0100000000000000" "0201000000000000"))) // 1, 258
         .add("attachment_created_event", 116, Elements().bytes(s::attachmentForm(s::attachment(9, 101))))
         .add("attachment_updated_event", 117, Elements().bytes(s::attachmentForm(s::attachment(10, 101))));
+}
+
+} // namespace protocol_golden
+
+namespace protocol_golden {
+
+// A payload of the type under its seed name.
+inline void addPayload(QList<GoldenPayload> *payloads, const char *name, quint16 type, const ArgList &args)
+{
+    payloads->append({QString::fromLatin1(name), protocol_samples::payload(type, args)});
+}
+
+// [Int32 request id, Int64 first field].
+inline ArgList idAnd(qint32 requestId, qint64 first)
+{
+    ArgList args;
+    args.appendInt32(requestId);
+    args.appendInt64(first);
+    return args;
+}
+
+// Attachments and their transfer: 40, 43, 74, 77, 111 to 113, 115, 137, 138,
+// 190 to 193, 266, 267.
+inline QList<GoldenPayload> attachmentGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+
+    ArgList create = idAnd(81, 7);
+    create.appendInt64(-1); // the requester's latest text message in room 7
+    create.appendString(QStringLiteral("plan.pdf"));
+    create.appendInt64(4096);
+    add("create_attachment_request", 112, create);
+    ArgList created = requestIdAndError(81, QByteArray());
+    created.appendByteArray(s::attachmentForm(s::attachment(9, 101)));
+    add("create_attachment_response", 113, created);
+    ArgList listed;
+    listed.appendInt32(82);
+    listed.appendByteArray(s::listForm({s::attachmentForm(s::attachment(9, 101)), s::attachmentForm(s::attachment(10, 101))}));
+    add("attachments_response", 115, listed);
+    ArgList info = idAnd(83, 9);
+    info.appendBool(true);
+    info.appendInt64(2048);
+    add("attachment_file_info_response", 77, info);
+    ArgList state = idAnd(84, 9);
+    state.appendInt8(8); // UploadFromClientToServerInProgress
+    add("update_attachment_state_request", 74, state);
+    ArgList checksum = idAnd(85, 9);
+    checksum.appendByteArray(QByteArray::fromHex("0102030405060708090a0b0c0d0e0f1011121314"));
+    add("set_attachment_file_checksum_request", 266, checksum);
+    add("set_attachment_file_checksum_response", 267,
+        requestIdAndError(85, errorBytes(1, QStringLiteral("Checksum mismatch"))));
+    ArgList rename = idAnd(86, 9);
+    rename.appendString(QStringLiteral("plan-v2.pdf"));
+    add("rename_attachment_request", 190, rename);
+    add("rename_attachment_response", 191, requestIdAndError(86, QByteArray()));
+    add("delete_attachment_request", 192, idAnd(87, 9));
+    add("delete_attachment_response", 193, requestIdAndError(87, errorBytes(1, QStringLiteral("Access denied"))));
+
+    ArgList appended = requestIdAndError(88, QByteArray());
+    appended.appendInt64(9);
+    add("append_attachment_chunk_response", 40, appended);
+    ArgList chunk = requestIdAndError(89, QByteArray());
+    chunk.appendInt64(9);
+    chunk.appendInt64(1024);
+    chunk.appendByteArray(QByteArray::fromHex("25504446"));
+    add("attachment_chunk_response", 43, chunk);
+    ArgList thumbnail = requestIdAndError(90, QByteArray());
+    thumbnail.appendInt64(9);
+    thumbnail.appendByteArray(QByteArray::fromHex("ffd8ffe0"));
+    add("attachment_thumbnail_response", 111, thumbnail);
+    ArgList setThumbnail = idAnd(91, 9);
+    setThumbnail.appendByteArray(QByteArray::fromHex("ffd8ffe1"));
+    add("set_attachment_thumbnail_request", 137, setThumbnail);
+    add("set_attachment_thumbnail_response", 138, requestIdAndError(91, QByteArray()));
+    return payloads;
+}
+
+// Presence: 14 to 16, 268 to 271; 15 has no error element.
+inline QList<GoldenPayload> presenceGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    ArgList request;
+    request.appendInt32(92);
+    add("presence_statuses_request", 14, request);
+    // 9-byte records: the user id, little-endian, then the status byte.
+    ArgList statuses;
+    statuses.appendInt32(92);
+    statuses.appendByteArray(QByteArray::fromHex("0c00000000000000" "02"    // 12: Available
+                                                 "2800000000000000" "03")); // 40: Away
+    add("presence_statuses_response", 15, statuses);
+    ArgList changed;
+    changed.appendByteArray(QByteArray::fromHex("0c00000000000000" "07")); // 12: BusyMeeting
+    add("presence_status_changed_event", 16, changed);
+    ArgList set;
+    set.appendInt32(93);
+    set.appendInt8(5); // BusyWorking
+    add("set_presence_status_request", 270, set);
+    add("set_presence_status_response", 271, requestIdAndError(93, QByteArray()));
+    ArgList idle;
+    idle.appendInt32(94);
+    idle.appendBool(true);
+    add("set_idle_state_request", 268, idle);
+    add("set_idle_state_response", 269, requestIdAndError(94, errorBytes(3, QStringLiteral("No session"))));
+    return payloads;
+}
+
+// User lookup: 19, 20, 99, 100, 132, 206 to 209. No response has an error
+// element.
+inline QList<GoldenPayload> userLookupGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    ArgList pictureRequest;
+    pictureRequest.appendInt32(95);
+    pictureRequest.appendInt64(41);
+    pictureRequest.appendInt64(1400000000000);
+    add("user_picture_request", 19, pictureRequest);
+    ArgList picture;
+    picture.appendInt32(95);
+    picture.appendInt8(2); // CreatedOrUpdated
+    picture.appendInt64(41);
+    picture.appendByteArray(s::userPictureForm(s::userPicture()));
+    add("user_picture_response", 20, picture);
+    ArgList byIds;
+    byIds.appendInt32(96);
+    byIds.appendInt64Vector({41, 3, 41}); // kept as sent
+    add("users_by_user_ids_request", 99, byIds);
+    ArgList users;
+    users.appendInt32(96);
+    users.appendByteArray(s::listForm({s::userForm(s::user(QString()))}));
+    add("users_by_user_ids_response", 100, users);
+    ArgList search;
+    search.appendInt32(97);
+    search.appendString(QStringLiteral("ine"));
+    add("search_user_request", 206, search);
+    ArgList found;
+    found.appendInt32(97);
+    found.appendByteArray(s::listForm({}));
+    add("search_user_response", 207, found);
+    ArgList thumbnails;
+    thumbnails.appendInt32(98);
+    thumbnails.appendInt64Vector({41, 3});
+    add("user_thumbnails_request", 208, thumbnails);
+    ArgList sent;
+    sent.appendInt32(98);
+    sent.appendInt32(2);
+    sent.appendInt64(3);
+    sent.appendByteArray(QByteArray()); // no picture
+    sent.appendInt64(41);
+    sent.appendByteArray(QByteArray::fromHex("ffd8ffe0"));
+    add("user_thumbnails_response", 209, sent);
+    ArgList changed;
+    changed.appendByteArray(s::userPictureForm(s::userPicture()));
+    add("user_picture_changed_event", 132, changed);
+    return payloads;
 }
 
 } // namespace protocol_golden

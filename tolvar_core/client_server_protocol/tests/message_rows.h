@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "client_server_protocol/network_message.h"
+#include "client_server_protocol/request.h"
+#include "client_server_protocol/response_error.h"
 #include "element_rows.h"
 #include "golden_payloads.h"
 #include "test_support/log_capture.h"
@@ -128,6 +130,43 @@ inline void checkReadingRow(FromArgsText textOf)
 inline bool loggedFrom(const test_support::CapturedLog &record, const QString &source)
 {
     return record.file.endsWith(QStringLiteral("client_server_protocol/") + source);
+}
+
+// A response that carries only the request id and the error: the error
+// response that the factory gives for the request built from the elements
+// (the request id 3) writes [3, error] and prints them, reads back from
+// those bytes without a line, and a list of the request id alone logs
+// "Wrong args:" from the source file. Without a source the type is one that
+// the factory only sends: it builds none from bytes.
+inline void checkErrorOnlyResponse(int requestType, const QByteArray &request, int responseType, const QString &source,
+                                   const client_server_protocol::ResponseError &error)
+{
+    using client_server_protocol::NetworkMessage;
+    test_support::LogCapture capture;
+    const std::unique_ptr<NetworkMessage> received(
+        NetworkMessage::createFromByteArray(payload(quint16(requestType), request)));
+    QVERIFY(received && received->isRequest());
+    QCOMPARE(static_cast<const client_server_protocol::Request &>(*received).requestId(), 3);
+    const QSharedPointer<NetworkMessage> response = NetworkMessage::createErrorResponse(
+        static_cast<const client_server_protocol::Request &>(*received), error);
+    QVERIFY(response);
+    const QByteArray elements = Elements().int32(3).bytes(error.toByteArray());
+    QCOMPARE(response->toByteArray(), payload(quint16(responseType), elements));
+    QCOMPARE(response->toString(), response->type().name() + "[requestId()=3, error()=" + error.toString() + "]");
+    QCOMPARE(capture.records().size(), 0);
+
+    const std::unique_ptr<NetworkMessage> back(NetworkMessage::createFromByteArray(payload(quint16(responseType), elements)));
+    if (source.isEmpty()) {
+        QVERIFY(!back);
+        QCOMPARE(capture.messages(),
+                 QStringList {QStringLiteral("Unexpected NetworkMessage::NetworkMessageType: \"%1\"").arg(responseType)});
+        return;
+    }
+    QVERIFY(back);
+    QCOMPARE(back->toString(), response->toString());
+    QVERIFY(!NetworkMessage::createFromByteArray(payload(quint16(responseType), Elements().int32(3))));
+    QCOMPARE(capture.messages().first(), wrongArgs(Elements().int32(3)));
+    QVERIFY2(loggedFrom(capture.records().first(), source), qPrintable(capture.records().first().file));
 }
 
 } // namespace protocol_test

@@ -32,7 +32,7 @@ QList<protocol_golden::GoldenPayload> goldenPayloads()
            + protocol_golden::textMessageChangeGoldenPayloads() + protocol_golden::issueGoldenPayloads()
            + protocol_golden::synchronisationRequestGoldenPayloads() + protocol_golden::permissionGoldenPayloads()
            + protocol_golden::roomSettingGoldenPayloads() + protocol_golden::callEventGoldenPayloads()
-           + protocol_golden::mediaStreamGoldenPayloads() + protocol_golden::attachmentGoldenPayloads();
+           + protocol_golden::mediaStreamGoldenPayloads() + protocol_golden::attachmentChangeGoldenPayloads();
 }
 
 QByteArray golden(const QString &name)

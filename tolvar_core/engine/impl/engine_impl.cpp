@@ -3,7 +3,9 @@
 #include "engine/impl/attachment_engine_impl.h"
 #include "engine/impl/attachment_upload_task_engine_impl.h"
 #include "engine/impl/local_data_item_engine_impl.h"
+#include "engine/impl/room_engine_impl.h"
 #include "engine/impl/server_property_engine_impl.h"
+#include "engine/impl/text_message_engine_impl.h"
 #include "engine/impl/user_to_room_relation_engine_impl.h"
 #include "storage/storage.h"
 
@@ -20,7 +22,9 @@ engine_impl::EngineImpl::EngineImpl(Storage *storage, QObject *parent, int downl
       m_storage(storage)
 {
     m_storage->setParent(this);
+    m_roomEngine = createSubEngine<RoomEngineImpl>();
     m_userToRoomRelationEngine = createSubEngine<UserToRoomRelationEngineImpl>();
+    m_textMessageEngine = createSubEngine<TextMessageEngineImpl>();
     m_attachmentEngine = createSubEngine<AttachmentEngineImpl>();
     m_attachmentUploadTaskEngine = createSubEngine<AttachmentUploadTaskEngineImpl>();
     m_attachmentDownloadTaskEngine = createSubEngine<AttachmentDownloadTaskEngineImpl>(downloadTaskCleanupIntervalMs);
@@ -32,7 +36,9 @@ engine_impl::EngineImpl::~EngineImpl()
 {
     // By QObject order the storage, the first child, would go first and
     // leave the others pointing at it.
+    delete m_roomEngine;
     delete m_userToRoomRelationEngine;
+    delete m_textMessageEngine;
     delete m_attachmentEngine;
     delete m_attachmentUploadTaskEngine;
     delete m_attachmentDownloadTaskEngine;
@@ -67,7 +73,7 @@ UserPictureEngine *engine_impl::EngineImpl::userPictureEngine()
 
 RoomEngine *engine_impl::EngineImpl::roomEngine()
 {
-    return nullptr;
+    return m_roomEngine;
 }
 
 UserToRoomRelationEngine *engine_impl::EngineImpl::userToRoomRelationEngine()
@@ -77,7 +83,7 @@ UserToRoomRelationEngine *engine_impl::EngineImpl::userToRoomRelationEngine()
 
 TextMessageEngine *engine_impl::EngineImpl::textMessageEngine()
 {
-    return nullptr;
+    return m_textMessageEngine;
 }
 
 AttachmentEngine *engine_impl::EngineImpl::attachmentEngine()

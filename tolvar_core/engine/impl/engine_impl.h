@@ -7,7 +7,9 @@ class Storage;
 
 namespace engine_impl {
 
+class RoomEngineImpl;
 class UserToRoomRelationEngineImpl;
+class TextMessageEngineImpl;
 class AttachmentEngineImpl;
 class AttachmentUploadTaskEngineImpl;
 class LocalDataItemEngineImpl;
@@ -15,8 +17,8 @@ class ServerPropertyEngineImpl;
 
 // The engine over a storage, which it takes as its child and owns. Each
 // sub-engine's events are relayed on Engine::engineEvent at once, on the
-// main thread. The user, user picture, room and text message engines are
-// not built yet: their getters give nullptr.
+// main thread. The user and user picture engines are not built yet: their
+// getters give nullptr.
 class EngineImpl : public Engine {
     Q_OBJECT
 
@@ -49,7 +51,9 @@ private:
     SubEngine *createSubEngine(Extra... extra);
 
     Storage *m_storage;
+    RoomEngineImpl *m_roomEngine;
     UserToRoomRelationEngineImpl *m_userToRoomRelationEngine;
+    TextMessageEngineImpl *m_textMessageEngine;
     AttachmentEngineImpl *m_attachmentEngine;
     AttachmentUploadTaskEngineImpl *m_attachmentUploadTaskEngine;
     AttachmentDownloadTaskEngineImpl *m_attachmentDownloadTaskEngine;

@@ -210,10 +210,45 @@ inline int linesAt(const test_support::LogCapture &log, QtMsgType level, const Q
     return count;
 }
 
-inline TextMessage makeTextMessage(qint64 id, qint64 userId, qint64 roomId)
+inline TextMessage makeTextMessage(qint64 id, qint64 userId, qint64 roomId, qint64 parentTextMessageId = 0)
 {
-    return TextMessage(id, userId, roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+    return TextMessage(id, userId, roomId, parentTextMessageId, TextMessageType::Regular, TextMarkupType::TextPlain,
                        QStringLiteral("message ") + QString::number(id), TextMessageProperties(), 10 + id, 20 + id);
+}
+
+// Each event as its class and the ids that tell it apart from its
+// neighbours, such as "TextMessageDeletedEngineEvent 5"; an event of
+// another class as its full text. For the order of the cascades' events.
+inline QStringList eventSummaries(const EventRecorder &recorder)
+{
+    const auto idsOf = [](const TextMessageList &textMessages) {
+        QStringList ids;
+        for (const TextMessage &textMessage : textMessages)
+            ids << QString::number(textMessage.textMessageId());
+        return ids.join(QLatin1Char(','));
+    };
+    QStringList summaries;
+    for (int i = 0; i < recorder.count(); ++i) {
+        const QString name = recorder.events().at(i).type.name() + QLatin1Char(' ');
+        if (const auto *event = recorder.as<TextMessageDeletedEngineEvent>(i))
+            summaries << name + QString::number(event->textMessage().textMessageId());
+        else if (const auto *event = recorder.as<AttachmentDeletedEngineEvent>(i))
+            summaries << name + QString::number(event->attachmentId());
+        else if (const auto *event = recorder.as<AttachmentUploadTaskDeletedEngineEvent>(i))
+            summaries << name + QString::number(event->deletedAttachmentUploadTask().attachmentId());
+        else if (const auto *event = recorder.as<AttachmentDownloadTaskDeletedEngineEvent>(i))
+            summaries << name + QString::number(event->deletedAttachmentDownloadTask().attachmentId());
+        else if (const auto *event = recorder.as<UserToRoomRelationDeletedEngineEvent>(i))
+            summaries << name + QString::number(event->userId());
+        else if (const auto *event = recorder.as<TextMessagesCreatedEngineEvent>(i))
+            summaries << name + idsOf(event->textMessages()) + (event->isNewlyCreated() ? " new" : " imported");
+        else if (const auto *event = recorder.as<TextMessagesUpdatedEngineEvent>(i))
+            summaries << name + idsOf(event->textMessages()) + QStringLiteral(" was ")
+                             + idsOf(event->oldTextMessages());
+        else
+            summaries << recorder.events().at(i).text;
+    }
+    return summaries;
 }
 
 inline Attachment makeAttachment(qint64 id, qint64 textMessageId, qint64 roomId, qint64 fileSize = 5)

@@ -3,7 +3,9 @@
 #include "engine/attachment_upload_task_engine.h"
 #include "engine/engine_util.h"
 #include "engine/local_data_item_engine.h"
+#include "engine/room_engine.h"
 #include "engine/server_property_engine.h"
+#include "engine/text_message_engine.h"
 #include "engine/user_to_room_relation_engine.h"
 #include "engine_test_util.h"
 #include "persistent_data_entities/user_to_room_relation_list.h"
@@ -203,9 +205,9 @@ private slots:
         // Not built yet.
         QVERIFY(engine->userEngine() == nullptr);
         QVERIFY(engine->userPictureEngine() == nullptr);
-        QVERIFY(engine->roomEngine() == nullptr);
-        QVERIFY(engine->textMessageEngine() == nullptr);
-        const QList<QObject *> subEngines{engine->userToRoomRelationEngine(),   engine->attachmentEngine(),
+        const QList<QObject *> subEngines{engine->roomEngine(),
+                                          engine->textMessageEngine(),
+                                          engine->userToRoomRelationEngine(),   engine->attachmentEngine(),
                                           engine->attachmentUploadTaskEngine(), engine->attachmentDownloadTaskEngine(),
                                           engine->localDataItemEngine(),        engine->serverPropertyEngine()};
         for (QObject *subEngine : subEngines) {

@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_attachment_file_checksum_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetAttachmentFileChecksumRequest)
+TOLVAR_DEFINE_MESSAGE(SetAttachmentFileChecksumResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_attachment_thumbnail_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetAttachmentThumbnailRequest)
+TOLVAR_DEFINE_MESSAGE(SetAttachmentThumbnailResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,8 @@
+#include "client_server_protocol/update_attachment_state_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(UpdateAttachmentStateRequest)
+TOLVAR_DEFINE_MESSAGE_TO_ARGS(UpdateAttachmentStateResponse)
+TOLVAR_DEFINE_MESSAGE_TO_STRING(UpdateAttachmentStateResponse)
+TOLVAR_DEFINE_MESSAGE_CLONE(UpdateAttachmentStateResponse)
+} // namespace client_server_protocol
