@@ -2,6 +2,7 @@
 
 #include "engine/engine_events.h"
 #include "engine/impl/engine_impl.h"
+#include "persistent_data_entities/user_to_room_relation.h"
 #include "storage_test_util.h"
 #include "test_support/log_capture.h"
 
@@ -215,6 +216,11 @@ inline int linesAt(const test_support::LogCapture &log, QtMsgType level, const Q
     for (const test_support::CapturedLog &record : log.matching(text))
         count += record.type == level ? 1 : 0;
     return count;
+}
+
+inline UserToRoomRelation member(qint64 userId, qint64 roomId)
+{
+    return UserToRoomRelation(userId, roomId, UserToRoomRelationProperties());
 }
 
 inline TextMessage makeTextMessage(qint64 id, qint64 userId, qint64 roomId, qint64 parentTextMessageId = 0)

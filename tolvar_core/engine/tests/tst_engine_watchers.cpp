@@ -14,12 +14,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
+using engine_test::member;
 
-UserToRoomRelation member(qint64 userId, qint64 roomId)
-{
-    return UserToRoomRelation(userId, roomId, UserToRoomRelationProperties());
-}
+namespace {
 
 SmtpServerOptions smtp(quint16 port)
 {
@@ -158,8 +155,10 @@ private slots:
         rooms->updateRoom(storage_test::makeRoom(2, QStringLiteral("Named")));
         QCOMPARE(spy.size(), 1);
         QCOMPARE(watcher()->roomDisplayName(2, 1), QStringLiteral("Named"));
-        rooms->deleteRoom(2);
+        // The cascade's membership events refresh the room before it goes:
+        // the only room-not-found line is the next request's.
         test_support::LogCapture log;
+        rooms->deleteRoom(2);
         QCOMPARE(watcher()->roomDisplayName(2, 1), QStringLiteral("2"));
         QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, roomNotFoundText(2)), 1);
     }

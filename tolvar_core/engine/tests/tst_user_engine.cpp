@@ -18,13 +18,9 @@
 #include <QTest>
 
 using engine_test::makeTextMessage;
+using engine_test::member;
 
 namespace {
-
-UserToRoomRelation member(qint64 userId, qint64 roomId)
-{
-    return UserToRoomRelation(userId, roomId, UserToRoomRelationProperties());
-}
 
 User withStatus(const User &user, UserStatus status)
 {

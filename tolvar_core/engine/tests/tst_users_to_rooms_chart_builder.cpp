@@ -10,13 +10,9 @@
 #include <QTest>
 
 using engine_test::makeTextMessage;
+using engine_test::member;
 
 namespace {
-
-UserToRoomRelation member(qint64 userId, qint64 roomId)
-{
-    return UserToRoomRelation(userId, roomId, UserToRoomRelationProperties());
-}
 
 User withAdminFlag(const User &user, bool isAdmin)
 {
