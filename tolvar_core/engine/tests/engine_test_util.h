@@ -2,6 +2,7 @@
 
 #include "engine/engine_events.h"
 #include "engine/impl/engine_impl.h"
+#include "persistent_data_entities/user_to_room_relation.h"
 #include "storage_test_util.h"
 #include "test_support/log_capture.h"
 
@@ -128,6 +129,10 @@ public:
         m_recorder.clear();
     }
 
+    // For the engines built after the call.
+    void setUserDeletionDelayMs(int delayMs) { m_userDeletionDelayMs = delayMs; }
+    void setMaxUserPicturePixels(qint64 maxPixels) { m_maxUserPicturePixels = maxPixels; }
+
     engine_impl::EngineImpl *engine() const { return m_engine.get(); }
     // The storage the engine holds, for setting up records unannounced.
     Storage *storage() const { return m_storage; }
@@ -146,7 +151,8 @@ private:
         m_storage = m_factory(m_path);
         if (m_storage == nullptr)
             return false;
-        m_engine.reset(new engine_impl::EngineImpl(m_storage, nullptr, downloadTaskCleanupIntervalMs));
+        m_engine.reset(new engine_impl::EngineImpl(m_storage, nullptr, downloadTaskCleanupIntervalMs,
+                                                   m_userDeletionDelayMs, m_maxUserPicturePixels));
         QObject::connect(m_engine.get(), &Engine::engineEvent, &m_recorder, &EventRecorder::record);
         return true;
     }
@@ -156,6 +162,8 @@ private:
     QString m_path;
     EventRecorder m_recorder;
     Storage *m_storage = nullptr;
+    int m_userDeletionDelayMs = engine_impl::UserEngineImpl::DefaultDeletionDelayMs;
+    qint64 m_maxUserPicturePixels = DefaultMaxUserPicturePixels;
     std::unique_ptr<engine_impl::EngineImpl> m_engine;
 };
 
@@ -208,6 +216,11 @@ inline int linesAt(const test_support::LogCapture &log, QtMsgType level, const Q
     for (const test_support::CapturedLog &record : log.matching(text))
         count += record.type == level ? 1 : 0;
     return count;
+}
+
+inline UserToRoomRelation member(qint64 userId, qint64 roomId)
+{
+    return UserToRoomRelation(userId, roomId, UserToRoomRelationProperties());
 }
 
 inline TextMessage makeTextMessage(qint64 id, qint64 userId, qint64 roomId, qint64 parentTextMessageId = 0)

@@ -6,6 +6,8 @@
 #include "engine/room_engine.h"
 #include "engine/server_property_engine.h"
 #include "engine/text_message_engine.h"
+#include "engine/user_engine.h"
+#include "engine/user_picture_engine.h"
 #include "engine/user_to_room_relation_engine.h"
 #include "engine_test_util.h"
 #include "persistent_data_entities/user_to_room_relation_list.h"
@@ -202,10 +204,7 @@ private slots:
         engine_impl::EngineImpl *engine = m_fixture.engine();
         QCOMPARE(engine->databaseFilePathName(), m_fixture.path());
         QCOMPARE(m_fixture.storage()->parent(), engine);
-        // Not built yet.
-        QVERIFY(engine->userEngine() == nullptr);
-        QVERIFY(engine->userPictureEngine() == nullptr);
-        const QList<QObject *> subEngines{engine->roomEngine(),
+        const QList<QObject *> subEngines{engine->userEngine(), engine->userPictureEngine(), engine->roomEngine(),
                                           engine->textMessageEngine(),
                                           engine->userToRoomRelationEngine(),   engine->attachmentEngine(),
                                           engine->attachmentUploadTaskEngine(), engine->attachmentDownloadTaskEngine(),

@@ -18,6 +18,18 @@ public:
         return users.findByUserName(userName);
     }
 
+    // The validator asks by name only.
+    qint64 nextUserId() override { return 0; }
+    void createUser(const User &) override {}
+    void updateUser(const User &) override {}
+    void deleteUser(qint64) override {}
+    UserList selectAllUsers() override { return users; }
+    User findUserByUserId(qint64) override { return User(); }
+    User findUserByEmailAddress(const QString &) override { return User(); }
+    UserList selectUsersByUserIds(const QVector<qint64> &) override { return UserList(); }
+    UserList selectUsersByRoomId(qint64) override { return UserList(); }
+    FlatSet<qint64> userIdsByRoomId(qint64) override { return FlatSet<qint64>(); }
+
     UserList users;
     QStringList askedNames;
 };
