@@ -69,8 +69,8 @@ StorageImpl *openChartStorage(const QString &path)
         storage->userToRoomRelationDao()->insertUserToRoomRelation(
             UserToRoomRelation(1, room, UserToRoomRelationProperties()));
         for (int k = 1; k < MembersPerRoom; ++k)
-            storage->userToRoomRelationDao()->insertUserToRoomRelation(UserToRoomRelation(
-                2 + (room * 37 + k * 101) % (UserCount - 1), room, UserToRoomRelationProperties()));
+            storage->userToRoomRelationDao()->insertUserToRoomRelation(
+                UserToRoomRelation(2 + (room * 37 + k * 101) % (UserCount - 1), room, UserToRoomRelationProperties()));
         finishTurn(storage);
     }
     return storage;

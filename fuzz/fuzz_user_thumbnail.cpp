@@ -13,7 +13,9 @@ namespace {
 // Low enough that one run stays fast; the size check is what is fuzzed.
 constexpr qint64 FuzzMaxPixels = 1000000;
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 } // namespace
 

@@ -17,8 +17,8 @@ namespace {
 
 const QString &watcherObjectName()
 {
-    static const QString name
-        = StringUtil::fullClassNameFromFullMethodName(QStringLiteral("RoomsDisplayNamesWatcher::instance"));
+    static const QString name =
+        StringUtil::fullClassNameFromFullMethodName(QStringLiteral("RoomsDisplayNamesWatcher::instance"));
     return name;
 }
 
@@ -32,8 +32,8 @@ RoomsDisplayNamesWatcher::RoomsDisplayNamesWatcher(Engine *engine)
 
 RoomsDisplayNamesWatcher *RoomsDisplayNamesWatcher::instance(Engine *engine)
 {
-    RoomsDisplayNamesWatcher *watcher
-        = engine->findChild<RoomsDisplayNamesWatcher *>(watcherObjectName(), Qt::FindDirectChildrenOnly);
+    RoomsDisplayNamesWatcher *watcher =
+        engine->findChild<RoomsDisplayNamesWatcher *>(watcherObjectName(), Qt::FindDirectChildrenOnly);
     if (watcher == nullptr) {
         watcher = new RoomsDisplayNamesWatcher(engine);
         connect(engine, &Engine::engineEvent, watcher, &RoomsDisplayNamesWatcher::onEngineEvent);

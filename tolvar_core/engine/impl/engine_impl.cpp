@@ -20,8 +20,8 @@ SubEngine *engine_impl::EngineImpl::createSubEngine(Extra... extra)
 
 engine_impl::EngineImpl::EngineImpl(Storage *storage, QObject *parent, int downloadTaskCleanupIntervalMs,
                                     int userDeletionDelayMs, qint64 maxUserPicturePixels)
-    : Engine(parent),
-      m_storage(storage)
+    : Engine(parent)
+    , m_storage(storage)
 {
     m_storage->setParent(this);
     m_userEngine = createSubEngine<UserEngineImpl>(userDeletionDelayMs);

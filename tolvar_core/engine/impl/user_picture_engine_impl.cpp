@@ -68,8 +68,8 @@ QByteArray engine_impl::UserPictureEngineImpl::userThumbnailByUserId(qint64 user
     if (m_engine->userEngine()->findUserByUserId(userId).isNull())
         return QByteArray();
     const UserPicture picture = findUserPictureByUserId(userId);
-    const QByteArray thumbnail
-        = picture.isNull() ? QByteArray() : makeUserThumbnail(picture.imageData(), m_maxPicturePixels);
+    const QByteArray thumbnail =
+        picture.isNull() ? QByteArray() : makeUserThumbnail(picture.imageData(), m_maxPicturePixels);
     m_thumbnails.insert(userId, thumbnail);
     return thumbnail;
 }

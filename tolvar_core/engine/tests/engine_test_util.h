@@ -107,8 +107,8 @@ public:
     }
 
     // False when the folder or the storage cannot be made.
-    bool open(int downloadTaskCleanupIntervalMs =
-                  engine_impl::AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs)
+    bool
+    open(int downloadTaskCleanupIntervalMs = engine_impl::AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs)
     {
         close();
         m_dir.reset(new QTemporaryDir);
@@ -116,8 +116,8 @@ public:
         return m_dir->isValid() && build(downloadTaskCleanupIntervalMs);
     }
     // A new engine over the same file; the old one commits as it goes.
-    bool reopen(int downloadTaskCleanupIntervalMs =
-                    engine_impl::AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs)
+    bool
+    reopen(int downloadTaskCleanupIntervalMs = engine_impl::AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs)
     {
         m_engine.reset();
         return build(downloadTaskCleanupIntervalMs);
@@ -186,7 +186,8 @@ protected:
 class ScopedStatementTrace : public storage_test::StatementTrace {
 public:
     explicit ScopedStatementTrace(const QSqlDatabase &database)
-        : StatementTrace(database), m_handle(storage_test::sqliteHandle(database))
+        : StatementTrace(database)
+        , m_handle(storage_test::sqliteHandle(database))
     {
     }
     ~ScopedStatementTrace() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
@@ -199,7 +200,7 @@ public:
         QStringList writes;
         for (const QString &statement : statements()) {
             const QString verb = statement.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
-            if (QStringList{"INSERT", "UPDATE", "DELETE", "REPLACE", "BEGIN"}.contains(verb))
+            if (QStringList {"INSERT", "UPDATE", "DELETE", "REPLACE", "BEGIN"}.contains(verb))
                 writes << statement;
         }
         return writes;
@@ -266,8 +267,9 @@ inline QStringList eventSummaries(const EventRecorder &recorder)
 
 inline Attachment makeAttachment(qint64 id, qint64 textMessageId, qint64 roomId, qint64 fileSize = 5)
 {
-    return Attachment(id, textMessageId, roomId, AttachmentState::Initial, QStringLiteral("file ") + QString::number(id),
-                      fileSize, QByteArray("sum"), AttachmentProperties(), 30 + id, 40 + id);
+    return Attachment(id, textMessageId, roomId, AttachmentState::Initial,
+                      QStringLiteral("file ") + QString::number(id), fileSize, QByteArray("sum"),
+                      AttachmentProperties(), 30 + id, 40 + id);
 }
 
 } // namespace engine_test

@@ -62,15 +62,13 @@ private slots:
         storage_test::addUsersAndRooms(storage, 1);
         storage->userDao()->insertUser(storage_test::makeUser(2, QStringLiteral("u2")));
         storage->userDao()->insertUser(storage_test::makeUser(3, QStringLiteral("u3")));
-        for (const Room &room : {storage_test::makeRoom(2, QStringLiteral("   ")),
-                                 storage_test::makeRoom(3, QStringLiteral("  lead")),
-                                 storage_test::makeRoom(4, QStringLiteral("")),
-                                 storage_test::makeRoom(5, QString(), RoomType::Private),
-                                 storage_test::makeRoom(6, QString(), RoomType::Private)})
+        for (const Room &room :
+             {storage_test::makeRoom(2, QStringLiteral("   ")), storage_test::makeRoom(3, QStringLiteral("  lead")),
+              storage_test::makeRoom(4, QStringLiteral("")), storage_test::makeRoom(5, QString(), RoomType::Private),
+              storage_test::makeRoom(6, QString(), RoomType::Private)})
             storage->roomDao()->insertRoom(room);
-        for (const UserToRoomRelation &relation : {member(1, 1), member(2, 1), member(3, 1), member(1, 2),
-                                                   member(3, 2), member(1, 3), member(1, 5), member(2, 5),
-                                                   member(1, 6)})
+        for (const UserToRoomRelation &relation : {member(1, 1), member(2, 1), member(3, 1), member(1, 2), member(3, 2),
+                                                   member(1, 3), member(1, 5), member(2, 5), member(1, 6)})
             storage->userToRoomRelationDao()->insertUserToRoomRelation(relation);
     }
     void cleanup() { m_fixture.close(); }

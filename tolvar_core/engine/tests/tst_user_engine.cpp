@@ -123,17 +123,15 @@ private slots:
         QCOMPARE(m_fixture.recorder().count(), 1);
         QCOMPARE(m_fixture.recorder().events().at(0).type.name(), QStringLiteral("UserUpdatedEngineEvent"));
         QTRY_VERIFY(users()->findUserByUserId(1).isNull());
-        QCOMPARE(summaries(), (QStringList {"UserUpdatedEngineEvent[]",
-                                            "AttachmentUploadTaskDeletedEngineEvent 10",
-                                            "AttachmentDownloadTaskDeletedEngineEvent 10",
-                                            "UserToRoomRelationDeletedEngineEvent 1",
-                                            "UserToRoomRelationDeletedEngineEvent 2",
-                                            "RoomDeletedEngineEvent[m_roomId=5, m_deletedAttachmentIds.size()=0, "
-                                            "m_usersToNotify={1, 2}]",
-                                            "UserToRoomRelationDeletedEngineEvent 1",
-                                            "UserPictureDeletedEngineEvent[m_userId=1]",
-                                            "UserDeletedEngineEvent[m_userId=1, m_deletedAttachmentIds.size()=2, "
-                                            "m_usersToNotify={1,2,3}]"}));
+        QCOMPARE(summaries(),
+                 (QStringList {"UserUpdatedEngineEvent[]", "AttachmentUploadTaskDeletedEngineEvent 10",
+                               "AttachmentDownloadTaskDeletedEngineEvent 10", "UserToRoomRelationDeletedEngineEvent 1",
+                               "UserToRoomRelationDeletedEngineEvent 2",
+                               "RoomDeletedEngineEvent[m_roomId=5, m_deletedAttachmentIds.size()=0, "
+                               "m_usersToNotify={1, 2}]",
+                               "UserToRoomRelationDeletedEngineEvent 1", "UserPictureDeletedEngineEvent[m_userId=1]",
+                               "UserDeletedEngineEvent[m_userId=1, m_deletedAttachmentIds.size()=2, "
+                               "m_usersToNotify={1,2,3}]"}));
         const auto *deleted = m_fixture.recorder().as<UserDeletedEngineEvent>(m_fixture.recorder().count() - 1);
         QCOMPARE(deleted->userId(), qint64(1));
         QCOMPARE(deleted->deletedAttachmentIds(), (QVector<qint64> {10, 11}));
@@ -188,9 +186,9 @@ private slots:
     void lookups()
     {
         Storage *storage = m_fixture.storage();
-        storage->userDao()->updateUser(withEmailAddresses(storage_test::makeUser(2, QStringLiteral("u2")),
-                                                          {QStringLiteral("Ann.Lind@Example.org"),
-                                                           QStringLiteral("second@example.org")}));
+        storage->userDao()->updateUser(
+            withEmailAddresses(storage_test::makeUser(2, QStringLiteral("u2")),
+                               {QStringLiteral("Ann.Lind@Example.org"), QStringLiteral("second@example.org")}));
         QCOMPARE(users()->findUserByEmailAddress(QStringLiteral("  ann.LIND@example.ORG ")).userId(), qint64(2));
         QVERIFY(users()->findUserByEmailAddress(QStringLiteral("second@example.org")).isNull());
         QCOMPARE(users()->findUserByUserName(QStringLiteral("u3")).userId(), qint64(3));

@@ -3,9 +3,9 @@
 #include "engine/user_picture_engine.h"
 #include "engine/user_thumbnail.h"
 #include "engine_test_util.h"
-#include "test_pictures.h"
 #include "storage/user_dao.h"
 #include "storage/user_picture_dao.h"
+#include "test_pictures.h"
 #include "test_support/test_registry.h"
 
 #include <QDateTime>
@@ -87,7 +87,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << DefaultMaxUserPicturePixels << false;
         QTest::newRow("at the limit") << encoded(100, 100, "PNG") << qint64(10000) << true;
         QTest::newRow("over the limit") << encoded(200, 100, "PNG") << qint64(10000) << false;
-        QTest::newRow("huge header, few bytes") << engine_test::pngAnnouncing(60000, 60000) << DefaultMaxUserPicturePixels << false;
+        QTest::newRow("huge header, few bytes")
+            << engine_test::pngAnnouncing(60000, 60000) << DefaultMaxUserPicturePixels << false;
         QTest::newRow("truncated JPEG") << encoded(50, 50, "JPEG").left(20) << DefaultMaxUserPicturePixels << false;
     }
     void refusedOrUndecodable()
@@ -132,10 +133,10 @@ private slots:
         pictures()->deleteUserPictureByUserId(1);
         pictures()->deleteUserPictureByUserId(2);
         pictures()->deleteUserPictureByUserId(99);
-        QCOMPARE(m_fixture.recorder().texts(), (QStringList {"UserPictureChangedEngineEvent[m_userId=1]",
-                                                             "UserPictureDeletedEngineEvent[m_userId=1]",
-                                                             "UserPictureDeletedEngineEvent[m_userId=2]",
-                                                             "UserPictureDeletedEngineEvent[m_userId=99]"}));
+        QCOMPARE(
+            m_fixture.recorder().texts(),
+            (QStringList {"UserPictureChangedEngineEvent[m_userId=1]", "UserPictureDeletedEngineEvent[m_userId=1]",
+                          "UserPictureDeletedEngineEvent[m_userId=2]", "UserPictureDeletedEngineEvent[m_userId=99]"}));
         QVERIFY(pictures()->findUserPictureByUserId(1).isNull());
         QVERIFY(pictures()->userThumbnailByUserId(1).isEmpty());
     }

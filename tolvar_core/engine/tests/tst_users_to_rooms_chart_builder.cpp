@@ -87,8 +87,7 @@ private slots:
             expected << relation;
         QCOMPARE(chart.userToRoomRelations().values().size(), expected.size());
         QCOMPARE(chart.toString(), UsersToRoomsChart(target, chart.userIdToLastModifiedPairs(),
-                                                     chart.roomIdToLastModifiedPairs(),
-                                                     UserToRoomRelationMap(expected))
+                                                     chart.roomIdToLastModifiedPairs(), UserToRoomRelationMap(expected))
                                        .toString());
         QCOMPARE(m_fixture.recorder().count(), 0);
     }
