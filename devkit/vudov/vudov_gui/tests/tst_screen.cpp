@@ -5,6 +5,7 @@
 #include "vudov_gui/dpi.h"
 #include "vudov_gui/glyphs.h"
 #include "vudov_gui/info_button.h"
+#include "vudov_gui/mcombo_box.h"
 #include "vudov_gui/mbutton.h"
 #include "vudov_gui/mbutton_style.h"
 #include "vudov_gui/mpalette.h"
@@ -12,6 +13,7 @@
 #include "vudov_gui/svg_icon.h"
 #include "vudov_gui/typography.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -284,6 +286,37 @@ private slots:
         const QPixmap grabbed = window.grab();
         QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
         QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("info-overlay-") + variantTag(&window)));
+    }
+
+    void comboBoxOpen()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        auto *box = new MComboBox(&window);
+        for (int i = 1; i <= 30; ++i)
+            box->addItem(QStringLiteral("Interface %1").arg(i));
+        layout->addWidget(box);
+        layout->addStretch();
+        window.resize(220, 60);
+        window.show();
+        box->showPopup();
+        QWidget *list = box->view()->window();
+        QTRY_VERIFY(list->isVisible());
+        // The list is a window of its own: drawn under the box.
+        const QPixmap boxPixmap = window.grab();
+        const QPixmap listPixmap = list->grab();
+        const double ratio = boxPixmap.devicePixelRatio();
+        QPixmap sheet(QSize(qMax(boxPixmap.width(), listPixmap.width()), boxPixmap.height() + listPixmap.height()));
+        sheet.setDevicePixelRatio(ratio);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        painter.drawPixmap(QPointF(0, 0), boxPixmap);
+        painter.drawPixmap(QPointF(0, boxPixmap.height() / ratio), listPixmap);
+        painter.end();
+        box->hidePopup();
+        QCOMPARE(ratio, expectedRatio());
+        QVERIFY(test_support::saveScreenshot(sheet, QStringLiteral("combo-box-open-") + variantTag(&window)));
     }
 
     void popupBoxSection()
