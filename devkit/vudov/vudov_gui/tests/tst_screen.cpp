@@ -4,7 +4,13 @@
 #include "vudov_gui/color_adjustment.h"
 #include "vudov_gui/dpi.h"
 #include "vudov_gui/glyphs.h"
+#include "vudov_gui/action_widget.h"
 #include "vudov_gui/info_button.h"
+#include "vudov_gui/maction.h"
+#include "vudov_gui/mcheck_box.h"
+#include "vudov_gui/mlabel.h"
+#include "vudov_gui/mmenu.h"
+#include "vudov_gui/overlay_widget.h"
 #include "vudov_gui/mcombo_box.h"
 #include "vudov_gui/mbutton.h"
 #include "vudov_gui/mbutton_style.h"
@@ -286,6 +292,30 @@ private slots:
         const QPixmap grabbed = window.grab();
         QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
         QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("info-overlay-") + variantTag(&window)));
+    }
+
+    void menuWithRows()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(360, 280);
+        window.show();
+        auto *menu = new MMenu(&window);
+        menu->setCentered(true);
+        menu->addTitle(QStringLiteral("Close the window"));
+        auto *text = new MLabel(QStringLiteral("The server keeps running."));
+        menu->addWidget(text);
+        menu->addWidget(new MCheckBox(QStringLiteral("Do not ask again"), nullptr));
+        auto *ok = new MAction(QStringLiteral("Ok"), menu);
+        auto *okRow = new ActionWidget(ok);
+        okRow->setAlignment(Qt::AlignCenter);
+        menu->addWidget(okRow);
+        menu->popup();
+        QTRY_VERIFY(window.findChild<OverlayWidget *>() != nullptr);
+        QTest::qWait(30);
+        const QPixmap grabbed = window.grab();
+        QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
+        QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("menu-") + variantTag(&window)));
     }
 
     void comboBoxOpen()
