@@ -11,6 +11,7 @@
 #include "vudov_gui/mlabel.h"
 #include "vudov_gui/mmenu.h"
 #include "vudov_gui/overlay_widget.h"
+#include "vudov_gui/tool_widget.h"
 #include "vudov_gui/mcombo_box.h"
 #include "vudov_gui/mbutton.h"
 #include "vudov_gui/mbutton_style.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -316,6 +318,23 @@ private slots:
         const QPixmap grabbed = window.grab();
         QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
         QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("menu-") + variantTag(&window)));
+    }
+
+    void toolWindow()
+    {
+        auto *page = new QWidget;
+        page->setWindowTitle(QStringLiteral("Log"));
+        auto *layout = new QVBoxLayout(page);
+        layout->addWidget(new MLabel(QStringLiteral("Server log")));
+        layout->addWidget(new QLineEdit(QStringLiteral("Listening on 127.0.0.1:5222")));
+        auto *tool = new ToolWidget(page, nullptr, {QStringLiteral("log"), QString(), QString()});
+        tool->open();
+        QWidget *window = tool->window();
+        QVERIFY(window->inherits("ToolWindow"));
+        const QPixmap grabbed = window->grab();
+        QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
+        QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("tool-window-") + variantTag(window)));
+        delete window;
     }
 
     void comboBoxOpen()
