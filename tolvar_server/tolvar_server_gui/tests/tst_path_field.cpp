@@ -74,7 +74,7 @@ private slots:
         QVERIFY(QDir(temp.path()).mkdir(QStringLiteral("storage")));
         const QString chosen = QDir(temp.path()).absoluteFilePath(QStringLiteral("storage"));
         FileSystemEntityLineEdit edit(FileSystemEntityLineEdit::EntityType::Directory);
-        edit.setText(chosen);
+        edit.setText(temp.path());
         QSignalSpy finished(&edit, &QLineEdit::editingFinished);
         browseAnd(&edit, [&](QFileDialog *dialog) {
             QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
@@ -82,8 +82,8 @@ private slots:
             QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
             QCOMPARE(dialog->labelText(QFileDialog::Accept), QStringLiteral("Select"));
             QCOMPARE(dialog->labelText(QFileDialog::FileName), QStringLiteral("Directory:"));
-            dialog->setDirectory(temp.path());
-            dialog->selectFile(QStringLiteral("storage"));
+            // Nothing picked in the list: the folder shown is the choice.
+            dialog->setDirectory(chosen);
             static_cast<QDialog *>(dialog)->accept();
         });
         QCOMPARE(edit.text(), chosen);
