@@ -1,4 +1,5 @@
 #include "test_support/gui/screenshots.h"
+#include "gui_test_home.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_gui/settings_widget.h"
 #include "vudov_gui/overlay_widget.h"
@@ -14,15 +15,10 @@ class SettingsScreenshotsTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    GuiTestHome m_home;
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/config")));
-        QCoreApplication::setOrganizationName(QStringLiteral("Tolvar"));
-        QCoreApplication::setApplicationName(QStringLiteral("Tolvar Server GUI screenshots"));
-    }
+    void initTestCase() { m_home.install(QStringLiteral("Tolvar Server GUI screenshots")); }
 
     void settingsCard()
     {

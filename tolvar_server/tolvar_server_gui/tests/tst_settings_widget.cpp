@@ -1,4 +1,5 @@
 #include "test_support/log_capture.h"
+#include "gui_test_home.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_gui/config.h"
 #include "tolvar_server_gui/general_config.h"
@@ -37,16 +38,10 @@ class SettingsWidgetTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    GuiTestHome m_home;
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/data")));
-        QCoreApplication::setOrganizationName(QStringLiteral("Tolvar"));
-        QCoreApplication::setApplicationName(QStringLiteral("Tolvar Server GUI settings"));
-    }
+    void initTestCase() { m_home.install(QStringLiteral("Tolvar Server GUI settings")); }
 
     void showsStoredValuesAndSavesEachClick()
     {
