@@ -2,8 +2,20 @@
 # Runs one test command in an X session of its own: starts Xvfb on a free
 # display, runs the command there with the xcb platform at 96 DPI, stops
 # Xvfb, and prints Xvfb's output when the command failed.
-# Usage: run_in_x_session.sh COMMAND [ARGS...]
+# With --tray, Debian's trayer runs there too as XEmbed system tray host, and
+# TOLVAR_X_TRAY=1 tells the command so.
+# Usage: run_in_x_session.sh [--tray] COMMAND [ARGS...]
 set -euo pipefail
+
+tray=0
+if [[ "${1:-}" == "--tray" ]]; then
+  tray=1
+  shift
+  if ! command -v trayer >/dev/null; then
+    echo "run_in_x_session: trayer not found (Debian package trayer, installed by scripts/bootstrap)" >&2
+    exit 1
+  fi
+fi
 
 if ! command -v Xvfb >/dev/null; then
   echo "run_in_x_session: Xvfb not found (Debian package xvfb, installed by scripts/bootstrap)" >&2
@@ -12,7 +24,12 @@ fi
 
 work=$(mktemp -d)
 xvfb_pid=""
+trayer_pid=""
 cleanup() {
+  if [[ -n "$trayer_pid" ]]; then
+    kill "$trayer_pid" 2>/dev/null || true
+    wait "$trayer_pid" 2>/dev/null || true
+  fi
   if [[ -n "$xvfb_pid" ]]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -43,10 +60,18 @@ if [[ -z "$display" ]]; then
   exit 1
 fi
 
+extra=()
+if [[ $tray -eq 1 ]]; then
+  DISPLAY=":$display" trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+    >"$work/trayer.log" 2>&1 &
+  trayer_pid=$!
+  extra=(TOLVAR_X_TRAY=1)
+fi
+
 status=0
 # No OpenGL: widget tests paint with the raster engine, and Mesa's driver,
 # loaded otherwise, keeps memory that LeakSanitizer reports without a stack.
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 QT_XCB_GL_INTEGRATION=none "$@" || status=$?
+env "${extra[@]}" DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 QT_XCB_GL_INTEGRATION=none "$@" || status=$?
 if [[ $status -ne 0 ]]; then
   echo "run_in_x_session: command failed ($status); Xvfb output on :$display:" >&2
   cat "$work/xvfb.log" >&2

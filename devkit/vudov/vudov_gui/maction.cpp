@@ -35,6 +35,14 @@ const SvgIcon &MAction::svgIconOf(const QObject *action)
     return empty;
 }
 
+void MAction::setDestructive(bool destructive)
+{
+    if (m_destructive == destructive)
+        return;
+    m_destructive = destructive;
+    emit changed();
+}
+
 bool MAction::isDestructive(const QObject *action)
 {
     const auto *maction = qobject_cast<const MAction *>(action);

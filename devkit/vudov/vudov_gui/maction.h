@@ -18,6 +18,8 @@ public:
 
     // The SVG icon of an MAction; an empty one for any other object.
     static const SvgIcon &svgIconOf(const QObject *action);
+    // Marks an action that deletes or ends something; rows show it in red.
+    void setDestructive(bool destructive);
     // False for any object but a destructive MAction.
     static bool isDestructive(const QObject *action);
     // The action's icon at size x ratio physical pixels, with that device

@@ -1,4 +1,5 @@
 #include "application_config_core/config_sections.h"
+#include "gui_test_home.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_gui/config.h"
@@ -18,16 +19,10 @@ class GuiConfigTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    GuiTestHome m_home;
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/data")));
-        QCoreApplication::setOrganizationName(QStringLiteral("Tolvar"));
-        QCoreApplication::setApplicationName(QStringLiteral("Tolvar Server GUI"));
-    }
+    void initTestCase() { m_home.install(QStringLiteral("Tolvar Server GUI")); }
 
     void defaultsForANewUser()
     {
@@ -42,7 +37,7 @@ private slots:
         const ServerLaunchConfig launch = ServerLaunchConfig::getFrom(config->commonConfigSections());
         QCOMPARE(launch.m_listenHost, QStringLiteral("127.0.0.1"));
         QCOMPARE(launch.m_listenPort, quint16(7777));
-        QCOMPARE(launch.m_storageDir, m_home.path() + QStringLiteral("/data/Tolvar/Tolvar Server"));
+        QCOMPARE(launch.m_storageDir, m_home.dir.path() + QStringLiteral("/data/Tolvar/Tolvar Server"));
         QVERIFY(launch.m_otherOptions.isEmpty());
         delete config;
     }

@@ -4,7 +4,15 @@
 #include "vudov_gui/color_adjustment.h"
 #include "vudov_gui/dpi.h"
 #include "vudov_gui/glyphs.h"
+#include "vudov_gui/action_widget.h"
 #include "vudov_gui/info_button.h"
+#include "vudov_gui/maction.h"
+#include "vudov_gui/mcheck_box.h"
+#include "vudov_gui/mlabel.h"
+#include "vudov_gui/mmenu.h"
+#include "vudov_gui/overlay_widget.h"
+#include "vudov_gui/tool_widget.h"
+#include "vudov_gui/mcombo_box.h"
 #include "vudov_gui/mbutton.h"
 #include "vudov_gui/mbutton_style.h"
 #include "vudov_gui/mpalette.h"
@@ -12,9 +20,11 @@
 #include "vudov_gui/svg_icon.h"
 #include "vudov_gui/typography.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -283,6 +293,78 @@ private slots:
         const QPixmap grabbed = window.grab();
         QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
         QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("info-overlay-") + variantTag(&window)));
+    }
+
+    void menuWithRows()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(360, 280);
+        window.show();
+        auto *menu = new MMenu(&window);
+        menu->setCentered(true);
+        menu->addTitle(QStringLiteral("Close the window"));
+        auto *text = new MLabel(QStringLiteral("The server keeps running."));
+        menu->addWidget(text);
+        menu->addWidget(new MCheckBox(QStringLiteral("Do not ask again"), nullptr));
+        auto *ok = new MAction(QStringLiteral("Ok"), menu);
+        auto *okRow = new ActionWidget(ok);
+        okRow->setAlignment(Qt::AlignCenter);
+        menu->addWidget(okRow);
+        menu->popup();
+        QTRY_VERIFY(window.findChild<OverlayWidget *>() != nullptr);
+        QTest::qWait(30);
+        const QPixmap grabbed = window.grab();
+        QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
+        QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("menu-") + variantTag(&window)));
+    }
+
+    void toolWindow()
+    {
+        auto *page = new QWidget;
+        page->setWindowTitle(QStringLiteral("Log"));
+        auto *layout = new QVBoxLayout(page);
+        layout->addWidget(new MLabel(QStringLiteral("Server log")));
+        layout->addWidget(new QLineEdit(QStringLiteral("Listening on 127.0.0.1:5222")));
+        auto *tool = new ToolWidget(page, nullptr, {QStringLiteral("log"), QString(), QString()});
+        tool->open();
+        QWidget *window = tool->window();
+        QVERIFY(window->inherits("ToolWindow"));
+        const QPixmap grabbed = window->grab();
+        QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
+        QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("tool-window-") + variantTag(window)));
+        delete window;
+    }
+
+    void comboBoxOpen()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        auto *box = new MComboBox(&window);
+        for (int i = 1; i <= 30; ++i)
+            box->addItem(QStringLiteral("Interface %1").arg(i));
+        layout->addWidget(box);
+        layout->addStretch();
+        window.resize(220, 60);
+        window.show();
+        box->showPopup();
+        QWidget *list = box->view()->window();
+        QTRY_VERIFY(list->isVisible());
+        // The list is a window of its own: drawn under the box.
+        const QPixmap boxPixmap = window.grab();
+        const QPixmap listPixmap = list->grab();
+        const double ratio = boxPixmap.devicePixelRatio();
+        QPixmap sheet(QSize(qMax(boxPixmap.width(), listPixmap.width()), boxPixmap.height() + listPixmap.height()));
+        sheet.setDevicePixelRatio(ratio);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        painter.drawPixmap(QPointF(0, 0), boxPixmap);
+        painter.drawPixmap(QPointF(0, boxPixmap.height() / ratio), listPixmap);
+        painter.end();
+        box->hidePopup();
+        QCOMPARE(ratio, expectedRatio());
+        QVERIFY(test_support::saveScreenshot(sheet, QStringLiteral("combo-box-open-") + variantTag(&window)));
     }
 
     void popupBoxSection()
