@@ -96,8 +96,7 @@ QRect OverlayWidget::hostedWidgetGeometry()
 {
     if (!m_hostedWidget)
         return QRect();
-    const bool maximized =
-        m_isMaximizedForced || width() < m_hostedWidget->minimumSizeHint().width() + 2 * m_margin;
+    const bool maximized = m_isMaximizedForced || width() < m_hostedWidget->minimumSizeHint().width() + 2 * m_margin;
     if (maximized != m_isHostedWidgetCurrentlyMaximized) {
         m_isHostedWidgetCurrentlyMaximized = maximized;
         emit hostedWidgetCurrentlyMaximizedChanged(maximized);

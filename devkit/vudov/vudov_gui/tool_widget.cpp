@@ -184,9 +184,8 @@ ToolWindow::ToolWindow(QWidget *widget, QWidget *parent)
 {
     if (QWidget *active = QApplication::activeWindow())
         m_parentGeometry = active->frameGeometry();
-    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::CustomizeWindowHint |
-                            Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                            | Qt::WindowMaximizeButtonHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
     if (IsTouchPlatform)
         flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
@@ -307,8 +306,8 @@ ToolWidgetTitleBar::ToolWidgetTitleBar(QWidget *widget, QWidget *parent)
 {
     auto *toolWidget = qobject_cast<ToolWidget *>(widget);
     m_closeButton->setVisible(toolWidget ? toolWidget->isClosable() : true);
-    m_undockButton->setVisible(!IsTouchPlatform && toolWidget && toolWidget->isUndockable() &&
-                               !toolWidget->identity().isNull());
+    m_undockButton->setVisible(!IsTouchPlatform && toolWidget && toolWidget->isUndockable()
+                               && !toolWidget->identity().isNull());
     connect(m_undockButton, &QAbstractButton::clicked, this, &ToolWidgetTitleBar::undockRequested);
     connect(m_closeButton, &QAbstractButton::clicked, this, &ToolWidgetTitleBar::closeRequested);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);

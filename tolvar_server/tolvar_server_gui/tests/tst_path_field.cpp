@@ -62,7 +62,8 @@ private slots:
         FileSystemEntityLineEdit edit(FileSystemEntityLineEdit::EntityType::Directory);
         edit.setText(text);
         QString start;
-        browseAnd(&edit, [](QFileDialog *dialog) { dialog->reject(); }, &start);
+        browseAnd(
+            &edit, [](QFileDialog *dialog) { dialog->reject(); }, &start);
         QCOMPARE(start, expected);
         QCOMPARE(edit.text(), text);
     }

@@ -1,5 +1,5 @@
-#include "test_support/gui/screenshots.h"
 #include "gui_test_home.h"
+#include "test_support/gui/screenshots.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_gui/settings_widget.h"
 #include "vudov_gui/overlay_widget.h"

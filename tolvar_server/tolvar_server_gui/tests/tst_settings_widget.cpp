@@ -1,5 +1,5 @@
-#include "test_support/log_capture.h"
 #include "gui_test_home.h"
+#include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_gui/config.h"
 #include "tolvar_server_gui/general_config.h"
@@ -93,8 +93,8 @@ private slots:
         }
         int left = 0;
         for (QWidget *widget : QApplication::allWidgets())
-            left += widget->inherits("OverlayWidget") || widget->inherits("ToolWidgetFrame") ||
-                    widget->inherits("ToolWidget") || dynamic_cast<SettingsWidget *>(widget);
+            left += widget->inherits("OverlayWidget") || widget->inherits("ToolWidgetFrame")
+                    || widget->inherits("ToolWidget") || dynamic_cast<SettingsWidget *>(widget);
         QCOMPARE(left, 0);
     }
 

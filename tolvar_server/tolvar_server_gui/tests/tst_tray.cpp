@@ -10,10 +10,7 @@ namespace {
 // The tray probe, driven with real clicks.
 class Probe {
 public:
-    Probe()
-    {
-        m_process.start(QStringLiteral(TRAY_PROBE_PATH), QStringList());
-    }
+    Probe() { m_process.start(QStringLiteral(TRAY_PROBE_PATH), QStringList()); }
     ~Probe()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -47,7 +44,8 @@ public:
 
 QRect rectFrom(const QStringList &fields, int at)
 {
-    return QRect(fields.at(at).toInt(), fields.at(at + 1).toInt(), fields.at(at + 2).toInt(), fields.at(at + 3).toInt());
+    return QRect(fields.at(at).toInt(), fields.at(at + 1).toInt(), fields.at(at + 2).toInt(),
+                 fields.at(at + 3).toInt());
 }
 
 bool click(const QPoint &at, int button)
@@ -56,7 +54,8 @@ bool click(const QPoint &at, int button)
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     return QProcess::execute(QStringLiteral("xdotool"),
                              {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                              QStringLiteral("click"), QString::number(button)}) == 0;
+                              QStringLiteral("click"), QString::number(button)})
+           == 0;
 }
 
 } // namespace

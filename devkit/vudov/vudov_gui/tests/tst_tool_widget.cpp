@@ -65,7 +65,7 @@ private slots:
         QFETCH(bool, named);
         Window shown;
         const ToolWidgetIdentity identity =
-            named ? ToolWidgetIdentity{QStringLiteral("settings"), QStringLiteral("main"), QString()}
+            named ? ToolWidgetIdentity {QStringLiteral("settings"), QStringLiteral("main"), QString()}
                   : ToolWidgetIdentity();
         QPointer<ToolWidget> first = new ToolWidget(newPage(), &shown.window, identity);
         first->open();
