@@ -456,3 +456,13 @@ struct NamedBy : Codec {
 
 } // namespace wire
 } // namespace client_server_protocol_impl
+
+namespace client_server_protocol_impl {
+namespace wire {
+
+// An enumeration class stored in one Int32 element; as Int8Enum.
+template <typename T>
+using Int32Enum = EnumElement<T, qint32, &ArgList::getInt32, &ArgList::appendInt32>;
+
+} // namespace wire
+} // namespace client_server_protocol_impl

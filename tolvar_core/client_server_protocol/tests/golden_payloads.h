@@ -686,3 +686,54 @@ inline QList<GoldenPayload> userLookupGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+namespace protocol_golden {
+
+// An options record's own form: an ArgList of its Bool flags.
+inline QByteArray flagsForm(const QList<bool> &flags)
+{
+    ArgList args;
+    for (bool flag : flags)
+        args.appendBool(flag);
+    return args.toByteArray();
+}
+
+// Push: 223, 224, 234, 235, 329 to 335.
+inline QList<GoldenPayload> pushGoldenPayloads()
+{
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    ArgList token;
+    token.appendInt32(101);
+    token.appendString(QStringLiteral("apns-token"));
+    add("set_voip_device_token_request", 223, token);
+    add("set_voip_device_token_response", 224, requestIdAndError(101, QByteArray()));
+    ArgList key;
+    key.appendInt32(102);
+    key.appendByteArray(QByteArray(32, '\x7e'));
+    add("set_push_notification_encryption_key_request", 234, key);
+    add("set_push_notification_encryption_key_response", 235,
+        requestIdAndError(102, errorBytes(3, QStringLiteral("No session"))));
+    ArgList read;
+    read.appendInt32(103);
+    add("push_notification_options_request", 329, read);
+    ArgList options = requestIdAndError(103, QByteArray());
+    options.appendByteArray(flagsForm({true}));
+    add("push_notification_options_response", 330, options);
+    ArgList set;
+    set.appendInt32(104);
+    set.appendByteArray(flagsForm({false}));
+    add("set_push_notification_options_request", 331, set);
+    add("set_push_notification_options_response", 332, requestIdAndError(104, QByteArray()));
+    ArgList changed;
+    changed.appendByteArray(flagsForm({true}));
+    add("push_notification_options_changed_event", 333, changed);
+    ArgList test;
+    test.appendInt32(105);
+    test.appendInt32(1); // AllUsers
+    add("test_push_notification_request", 334, test);
+    add("test_push_notification_response", 335, requestIdAndError(105, QByteArray()));
+    return payloads;
+}
+
+} // namespace protocol_golden
