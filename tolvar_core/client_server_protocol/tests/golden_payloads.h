@@ -737,3 +737,57 @@ inline QList<GoldenPayload> pushGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+namespace protocol_golden {
+
+// A health sample's form: eight Int64, three Double and four Int32.
+inline QByteArray healthForm(qint64 first)
+{
+    ArgList args;
+    for (qint64 k = 0; k < 8; ++k)
+        args.appendInt64(first + k);
+    for (double load : {12.5, 3.25, 1.5})
+        args.appendDouble(load);
+    for (qint32 k = 1; k <= 4; ++k)
+        args.appendInt32(1000 * k);
+    return args.toByteArray();
+}
+
+// Server health and crash reports: 143, 144, 157, 257 to 260 (158 is only
+// sent). 144 and 258 have no error element.
+inline QList<GoldenPayload> serverHealthGoldenPayloads()
+{
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    ArgList ask;
+    ask.appendInt32(111);
+    add("server_health_request", 143, ask);
+    ArgList health;
+    health.appendInt32(111);
+    health.appendByteArray(healthForm(86400000));
+    health.appendString(QStringLiteral("3.2.1"));
+    health.appendInt16(21);
+    health.appendInt16(21);
+    health.appendInt64(90061000);
+    health.appendInt32(12);
+    health.appendInt32(7);
+    add("server_health_response", 144, health);
+    ArgList crash;
+    crash.appendInt32(112);
+    add("simulate_server_crash_request", 157, crash);
+    ArgList reports;
+    reports.appendInt32(113);
+    reports.appendInt32(10);
+    add("server_crash_reports_request", 257, reports);
+    ArgList sent;
+    sent.appendInt32(113);
+    sent.appendStringList({QStringLiteral("File: /var/crash/1.txt\r\n\r\nsegfault"), QStringLiteral("File: /var/crash/2.txt\r\n\r\nabort")});
+    add("server_crash_reports_response", 258, sent);
+    ArgList remove;
+    remove.appendInt32(114);
+    add("delete_server_crash_reports_request", 259, remove);
+    add("delete_server_crash_reports_response", 260, requestIdAndError(114, QByteArray()));
+    return payloads;
+}
+
+} // namespace protocol_golden
