@@ -466,3 +466,14 @@ using Int32Enum = EnumElement<T, qint32, &ArgList::getInt32, &ArgList::appendInt
 
 } // namespace wire
 } // namespace client_server_protocol_impl
+
+namespace client_server_protocol_impl {
+namespace wire {
+
+// A record that reads itself (Blob), its bytes decoded only once every
+// element of the message has read, so a refused list logs no record line.
+template <typename T>
+using BlobAfterReads = ConvertedAfterReads<Blob<T>, ByteArray>;
+
+} // namespace wire
+} // namespace client_server_protocol_impl

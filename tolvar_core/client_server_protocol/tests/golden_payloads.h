@@ -791,3 +791,99 @@ inline QList<GoldenPayload> serverHealthGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+#include "persistent_data_entities/directory_field_mapping.h"
+
+namespace protocol_golden {
+
+// The option records' own forms, secrets as given; the field mapping is
+// its own record, in its own form.
+inline QByteArray directoryOptionsForm(const QString &adminPassword)
+{
+    ArgList args;
+    args.appendBool(true);
+    args.appendString(QStringLiteral("ldap.example.org"));
+    args.appendUInt16(636);
+    args.appendBool(true);
+    args.appendString(QStringLiteral("cn=admin,dc=example,dc=org"));
+    args.appendString(adminPassword);
+    args.appendString(QStringLiteral("ou=people,dc=example,dc=org"));
+    args.appendString(QStringLiteral("uid"));
+    args.appendBool(false);
+    args.appendInt64(3600000);
+    args.appendByteArray(DirectoryFieldMapping::defaultMapping().toByteArray());
+    return args.toByteArray();
+}
+
+inline QByteArray sslOptionsForm(const QString &privateKey, const QString &privateKeyPassword)
+{
+    ArgList args;
+    args.appendBool(true);
+    args.appendString(QStringLiteral("-----BEGIN CERTIFICATE-----"));
+    args.appendString(privateKey);
+    args.appendString(privateKeyPassword);
+    return args.toByteArray();
+}
+
+inline QByteArray smtpOptionsForm(const QString &password)
+{
+    ArgList args;
+    args.appendString(QStringLiteral("smtp.example.org"));
+    args.appendUInt16(587);
+    args.appendString(QStringLiteral("mailer"));
+    args.appendString(password);
+    args.appendString(QStringLiteral("noreply@example.org"));
+    args.appendString(QStringLiteral("Tolvar"));
+    args.appendBool(false);
+    args.appendBool(false);
+    return args.toByteArray();
+}
+
+// Server options: 319 to 328, 336 to 342. Answers and events carry the
+// passwords blanked, as the server sends them.
+inline QList<GoldenPayload> serverOptionsGoldenPayloads()
+{
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    const auto idAlone = [](qint32 requestId) {
+        ArgList args;
+        args.appendInt32(requestId);
+        return args;
+    };
+    const auto withRecord = [](ArgList args, const QByteArray &record) {
+        args.appendByteArray(record);
+        return args;
+    };
+    const QByteArray directory = directoryOptionsForm(QString());
+    const QByteArray ssl = sslOptionsForm(QString(), QString());
+    const QByteArray smtp = smtpOptionsForm(QString());
+    add("directory_server_options_request", 319, idAlone(121));
+    add("directory_server_options_response", 320, withRecord(requestIdAndError(121, QByteArray()), directory));
+    ArgList setDirectory = withRecord(idAlone(122), directoryOptionsForm(QStringLiteral("bind-secret")));
+    setDirectory.appendBool(true);
+    add("set_directory_server_options_request", 321, setDirectory);
+    add("set_directory_server_options_response", 322, requestIdAndError(122, QByteArray()));
+    add("directory_server_options_changed_event", 323, withRecord(ArgList(), directory));
+    add("server_ssl_options_request", 324, idAlone(123));
+    add("server_ssl_options_response", 325, withRecord(requestIdAndError(123, QByteArray()), ssl));
+    ArgList setSsl = withRecord(idAlone(124), sslOptionsForm(QStringLiteral("-----BEGIN PRIVATE KEY-----"),
+                                                            QStringLiteral("key-secret")));
+    setSsl.appendBool(false);
+    add("set_server_ssl_options_request", 326, setSsl);
+    add("set_server_ssl_options_response", 327, requestIdAndError(124, errorBytes(2, QStringLiteral("Bad certificate"))));
+    add("server_ssl_options_changed_event", 328, withRecord(ArgList(), ssl));
+    add("smtp_server_options_request", 336, idAlone(125));
+    add("smtp_server_options_response", 337, withRecord(requestIdAndError(125, QByteArray()), smtp));
+    add("set_smtp_server_options_request", 338, withRecord(idAlone(126), smtpOptionsForm(QStringLiteral("smtp-secret"))));
+    add("set_smtp_server_options_response", 339, requestIdAndError(126, QByteArray()));
+    add("smtp_server_options_changed_event", 340, withRecord(ArgList(), smtp));
+    ArgList testMail = idAlone(127);
+    testMail.appendString(QStringLiteral("admin@example.org"));
+    add("send_test_email_request", 341, testMail);
+    ArgList sent = idAlone(127);
+    sent.appendString(QString());
+    add("send_test_email_response", 342, sent);
+    return payloads;
+}
+
+} // namespace protocol_golden
