@@ -887,3 +887,79 @@ inline QList<GoldenPayload> serverOptionsGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+#include <QVariant>
+
+namespace protocol_golden {
+
+// One user of an import list in its own form, no properties set.
+inline QByteArray userToImportGoldenForm(const QString &userName, const QString &password)
+{
+    ArgList args;
+    args.appendString(userName);
+    args.appendString(password);
+    args.appendInt8(0); // Active
+    args.appendBool(false);
+    args.appendByteArray(UserProperties().toByteArray());
+    args.appendInt64Vector({7});
+    args.appendInt64Vector({});
+    return args.toByteArray();
+}
+
+// Self-registration: 212, 213, 343 to 355, 362, 363. 213, 349, 351, 353 and
+// 355 have no error element.
+inline QList<GoldenPayload> selfRegistrationGoldenPayloads()
+{
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    const auto idAnd = [](qint32 requestId, const QList<QVariant> &elements) {
+        ArgList args;
+        args.appendInt32(requestId);
+        for (const QVariant &element : elements) {
+            if (element.type() == QVariant::Bool)
+                args.appendBool(element.toBool());
+            else if (element.type() == QVariant::ByteArray)
+                args.appendByteArray(element.toByteArray());
+            else
+                args.appendString(element.toString());
+        }
+        return args;
+    };
+    add("is_user_name_available_request", 212, idAnd(131, {QStringLiteral("new.user")}));
+    add("is_user_name_available_response", 213, idAnd(131, {true}));
+    add("user_self_registration_options_request", 343, idAnd(132, {}));
+    ArgList options = requestIdAndError(132, QByteArray());
+    options.appendByteArray(flagsForm({true, true}));
+    add("user_self_registration_options_response", 344, options);
+    add("set_user_self_registration_options_request", 345, idAnd(133, {flagsForm({true, false})}));
+    add("set_user_self_registration_options_response", 346,
+        requestIdAndError(133, errorBytes(1, QStringLiteral("Access denied"))));
+    ArgList changed;
+    changed.appendByteArray(flagsForm({true, false}));
+    add("user_self_registration_options_changed_event", 347, changed);
+    add("user_self_registration_requirements_request", 348, idAnd(134, {}));
+    add("user_self_registration_requirements_response", 349, idAnd(134, {true, false}));
+    add("user_self_registration_request", 350,
+        idAnd(135, {QStringLiteral("new.user"), QStringLiteral("pass-word-1"), QStringLiteral("new@example.org"),
+                    QStringLiteral("0A1B2C3D4E5F6071")}));
+    ArgList registered = idAnd(135, {});
+    registered.appendInt8(3); // InvalidPassword
+    add("user_self_registration_response", 351, registered);
+    add("send_email_address_verification_code_request", 352,
+        idAnd(136, {QStringLiteral("new.user"), QStringLiteral("new@example.org")}));
+    ArgList mailed = idAnd(136, {});
+    mailed.appendInt8(6); // EmailSendingError
+    mailed.appendString(QStringLiteral("SmtpClient::ErrorCode: 4"));
+    add("send_email_address_verification_code_response", 353, mailed);
+    add("check_email_address_verification_code_request", 354,
+        idAnd(137, {QStringLiteral("new.user"), QStringLiteral("new@example.org"), QStringLiteral("0A1B2C3D4E5F6071")}));
+    add("check_email_address_verification_code_response", 355, idAnd(137, {false}));
+    ArgList users;
+    users.appendByteArray(userToImportGoldenForm(QStringLiteral("olga"), QStringLiteral("first-pw")));
+    users.appendByteArray(userToImportGoldenForm(QStringLiteral("piet"), QString()));
+    add("import_users_request", 362, idAnd(138, {users.toByteArray()}));
+    add("import_users_response", 363, requestIdAndError(138, QByteArray()));
+    return payloads;
+}
+
+} // namespace protocol_golden
