@@ -8,6 +8,8 @@
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
 #include "client_server_protocol/svc_video_frame_event.h"
+#include "client_server_protocol/audio_frame_event.h"
+#include "client_server_protocol/transmit_audio_frame_command.h"
 #include "vudov_core/data_frame.h"
 
 #include "client_server_protocol/text_messages_response.h"
@@ -310,6 +312,47 @@ void BM_InsertAscendingPairsIntoQMap(benchmark::State &state)
     perRecord(state, count);
 }
 BENCHMARK(BM_InsertAscendingPairsIntoQMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The UDP relay's audio path: one 160-byte frame from a client decoded, and
+// passed on as an AudioFrameEvent encoded for one listener.
+QByteArray audioCommandPayload()
+{
+    return TransmitAudioFrameCommand(QByteArray(160, '\x5a')).toByteArray();
+}
+
+void BM_RelayAudioFrame(benchmark::State &state)
+{
+    const QByteArray payload = audioCommandPayload();
+    for (auto _ : state) {
+        const std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
+        const auto &command = static_cast<const TransmitAudioFrameCommand &>(*message);
+        benchmark::DoNotOptimize(AudioFrameEvent(41, 2, command.serializedAudioFrame()).toByteArray());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RelayAudioFrame);
+
+// The baseline: the same by hand on the argument lists.
+void BM_RelayAudioFrameByHand(benchmark::State &state)
+{
+    const QByteArray payload = audioCommandPayload();
+    const quint16 eventType = quint16(NetworkMessageType(NetworkMessageType::AudioFrameEvent).value());
+    for (auto _ : state) {
+        ArgList args;
+        ArgList::fromByteArray(payload.mid(2), &args);
+        QByteArray frame;
+        args.getByteArray(0, &frame);
+        ArgList event;
+        event.appendInt64(41);
+        event.appendInt32(2);
+        event.appendByteArray(frame);
+        QByteArray bytes(2, Qt::Uninitialized);
+        qToLittleEndian<quint16>(eventType, bytes.data());
+        benchmark::DoNotOptimize(bytes + event.toByteArray());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RelayAudioFrameByHand);
 
 // The cut replies log a warning each time.
 void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &)

@@ -1,7 +1,7 @@
 // The gallery of standard widgets rendered under the kit's style, beside the
 // same gallery under plain Fusion in the same run. Every paint walks the
 // drawers and renders its glyphs afresh (nothing is cached).
-#include "bench_main.h"
+#include "bench_gui_main.h"
 
 #include "style_gallery.h"
 #include "vudov_gui/mstyle.h"
@@ -43,8 +43,5 @@ BENCHMARK(BM_GalleryFusionBaseline)->Arg(1)->Arg(2)->Iterations(200)->Unit(bench
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_FONT_DPI", "96");
-    QApplication app(argc, argv);
-    return runBenchmarks(argc, argv);
+    return runGuiBenchmarks(argc, argv);
 }

@@ -5,3 +5,5 @@ tolvar_benchmark(bench_vudov_gui_style
           ${CMAKE_SOURCE_DIR}/devkit/vudov/vudov_gui/tests/style_gallery.cpp
   DEPENDS tolvar::vudov_gui Qt5::Widgets)
 target_include_directories(bench_vudov_gui_style PRIVATE ${CMAKE_SOURCE_DIR}/devkit/vudov/vudov_gui/tests)
+tolvar_benchmark(bench_vudov_gui_buttons SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_vudov_gui_buttons.cpp
+  DEPENDS tolvar::vudov_gui Qt5::Widgets)

@@ -25,6 +25,9 @@ public:
     bool load(const QString &path);
 
     bool isNull() const { return m_data.isEmpty(); }
+    // Equal when the documents are the same bytes.
+    bool operator==(const SvgIcon &other) const { return m_data == other.m_data; }
+    bool operator!=(const SvgIcon &other) const { return !(*this == other); }
     const QByteArray &data() const { return m_data; }
 
     // Physical pixels, transparent where nothing is drawn; an icon that

@@ -391,27 +391,85 @@ struct SecretLength : Length<Codec> {
 namespace client_server_protocol_impl {
 namespace wire {
 
-// An EntityIdRange as two Int64 elements, first and last id. Read, it is not
-// null whatever the values (nor is their order checked); a null range is
-// written as its stored 0 and 0.
-struct EntityIdRangeElements : DefaultText {
-    using Value = EntityIdRange;
-    static Value initial() { return EntityIdRange(); }
+// A value of two 64-bit numbers (T(first, second) and the two getters) as two
+// Int64 elements. Read, it is not null whatever the values (nor is their
+// order checked); a null value is written as its stored numbers.
+template <typename T, qint64 (T::*First)() const, qint64 (T::*Second)() const>
+struct Int64PairElements : DefaultText {
+    using Value = T;
+    static Value initial() { return T(); }
     static bool read(ArgCursor &cursor, Value *value)
     {
         qint64 first = 0;
-        qint64 last = 0;
-        if (!cursor.args().getInt64(cursor.index(), &first) || !cursor.args().getInt64(cursor.index() + 1, &last))
+        qint64 second = 0;
+        if (!cursor.args().getInt64(cursor.index(), &first) || !cursor.args().getInt64(cursor.index() + 1, &second))
             return false;
         cursor.advance(2);
-        *value = EntityIdRange(first, last);
+        *value = T(first, second);
         return true;
     }
     static void write(ArgList &args, const Value &value)
     {
-        args.appendInt64(value.firstEntityId());
-        args.appendInt64(value.lastEntityId());
+        args.appendInt64((value.*First)());
+        args.appendInt64((value.*Second)());
     }
+};
+
+// An EntityIdRange as its first and last id (0 and 0 for the null range).
+using EntityIdRangeElements =
+    Int64PairElements<EntityIdRange, &EntityIdRange::firstEntityId, &EntityIdRange::lastEntityId>;
+
+} // namespace wire
+} // namespace client_server_protocol_impl
+
+#include "vudov_core/time_range.h"
+
+namespace client_server_protocol_impl {
+namespace wire {
+
+// Through the value's own toByteArray and static bool fromByteArray(bytes,
+// T *), which logs what it refuses; refused bytes fail the message.
+template <typename T>
+struct StrictOwnForm {
+    static bool decode(const QByteArray &bytes, T *value) { return T::fromByteArray(bytes, value); }
+    static QByteArray encode(const T &value) { return value.toByteArray(); }
+};
+// Through the value's own static fromByteArray(bytes) and toByteArray; a null
+// result fails the message.
+template <typename T>
+struct NonNullOwnForm : OwnForm<T> {
+    static bool decode(const QByteArray &bytes, T *value)
+    {
+        *value = T::fromByteArray(bytes);
+        return !value->isNull();
+    }
+};
+template <typename T>
+using StrictBlob = InBytes<T, StrictOwnForm<T>>;
+template <typename T>
+using NonNullBlob = InBytes<T, NonNullOwnForm<T>>;
+
+// A TimeRange as its start and end (0 and 0 for the null range).
+using TimeRangeElements = Int64PairElements<TimeRange, &TimeRange::fromUtcMillis, &TimeRange::toUtcMillis>;
+
+// Printers: the value's toDebugString; "QByteArray[size=N]"; nothing at all.
+template <typename Codec>
+struct DebugText : Codec {
+    static void print(ToStringBuilder &builder, const QString &label, const typename Codec::Value &value)
+    {
+        builder.addString(label, value.toDebugString());
+    }
+};
+template <typename Codec>
+struct SizeText : Codec {
+    static void print(ToStringBuilder &builder, const QString &label, const typename Codec::Value &value)
+    {
+        builder.addString(label, QStringLiteral("QByteArray[size=%1]").arg(value.size()));
+    }
+};
+template <typename Codec>
+struct Unprinted : Codec {
+    static void print(ToStringBuilder &, const QString &, const typename Codec::Value &) {}
 };
 
 } // namespace wire

@@ -21,6 +21,7 @@ public:
     Elements &string(const QString &value) { m_args.appendString(value); return *this; }
     Elements &bytes(const QByteArray &value) { m_args.appendByteArray(value); return *this; }
     Elements &int16Vector(const QVector<qint16> &value) { m_args.appendInt16Vector(value); return *this; }
+    Elements &int64Vector(const QVector<qint64> &value) { m_args.appendInt64Vector(value); return *this; }
 
     operator QByteArray() const { return m_args.toByteArray(); }
     const ArgList &list() const { return m_args; }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include "element_rows.h"
 #include "entity_samples.h"
 #include "vudov_core/arg_list.h"
 
@@ -523,6 +524,254 @@ inline QList<GoldenPayload> synchronisationGoldenPayloads()
     attachmentIds.appendByteArray(QByteArray());
     add("attachment_id_to_last_modified_response", 66, attachmentIds);
     return payloads;
+}
+
+} // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Appends a golden payload of the type with the given elements.
+class GoldenList {
+public:
+    GoldenList &add(const char *name, quint16 type, const protocol_test::Elements &elements)
+    {
+        m_payloads.append({QString::fromLatin1(name), protocol_test::payload(type, elements)});
+        return *this;
+    }
+    operator QList<GoldenPayload>() const { return m_payloads; }
+
+private:
+    QList<GoldenPayload> m_payloads;
+};
+
+// Text-message changes, nudges, typing, read times, broadcasts and clearing.
+inline QList<GoldenPayload> textMessageChangeGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    using protocol_test::Elements;
+    const QByteArray recipients = Elements().int64Vector({41, 42}).boolean(false).int64Vector({}).boolean(true);
+    return GoldenList()
+        .add("text_message_deleted_event", 29, Elements().int64(5))
+        .add("typing_state_broadcast", 52, Elements().int64(41).int64(7).boolean(true))
+        .add("text_message_created_event", 119,
+             Elements().bytes(s::textMessageForm(s::textMessage(5))).bytes(QByteArray()))
+        .add("text_message_updated_event", 122,
+             Elements().bytes(s::textMessageForm(s::textMessage(6, QStringLiteral("edited")))).bytes(QByteArray()))
+        .add("create_text_message_response", 199, Elements().int32(31).bytes(QByteArray()).int64(102))
+        .add("update_text_message_request", 200,
+             Elements().int32(35).int64(5).int16(256).int8(3).string(QStringLiteral("Fix *now*")).bytes("\x01\x02\x03"))
+        .add("send_nudge_request", 229, Elements().int32(36).int64(7).int64Vector({41, 42}))
+        .add("send_nudge_response", 230, Elements().int32(36).bytes(QByteArray()))
+        .add("nudge_event", 231, Elements().int64(7).int64(41))
+        .add("set_text_messages_read_timestamps_request", 232,
+             Elements().int32(37).int64Vector({5, 6}).int64Vector({1767225600000, 1767225601000}))
+        .add("set_text_messages_read_timestamps_response", 233,
+             Elements().int32(37).bytes(Elements().int8(1).string(QStringLiteral("Access denied"))))
+        .add("broadcast_text_message_request", 356,
+             Elements().int32(38).bytes(recipients).int16(0).int8(1).string(QStringLiteral("Office closed")).bytes(
+                 QByteArray()))
+        .add("broadcast_text_message_response", 357, Elements().int32(38).bytes(QByteArray()))
+        .add("clear_chat_history_request", 360, Elements().int32(39).int64(7).int64(-1).int64(100).int64(200))
+        .add("clear_chat_history_response", 361, Elements().int32(39).bytes(QByteArray()));
+}
+
+} // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Issue assignees, reactions, text-message types, priorities, issue types and
+// statuses, meeting times.
+inline QList<GoldenPayload> issueGoldenPayloads()
+{
+    using protocol_test::Elements;
+    const QByteArray noError;
+    return GoldenList()
+        .add("set_issue_assignees_request", 264, Elements().int32(81).int64(5).int64Vector({41, 42}))
+        .add("set_issue_assignees_response", 265, Elements().int32(81).bytes(noError))
+        .add("set_text_message_user_reaction_request", 274,
+             Elements().int32(82).int64(5).string(QString::fromUtf8("\xf0\x9f\x91\x8d")))
+        .add("set_text_message_user_reaction_response", 275, Elements().int32(82).bytes(noError))
+        .add("set_text_message_type_request", 276, Elements().int32(83).int64(5).int16(512))
+        .add("set_text_message_type_response", 277, Elements().int32(83).bytes(noError))
+        .add("set_text_message_priority_request", 278, Elements().int32(84).int64(5).int8(1))
+        .add("set_text_message_priority_response", 279, Elements().int32(84).bytes(noError))
+        .add("set_issue_type_request", 280, Elements().int32(85).int64(5).int8(3))
+        .add("set_issue_type_response", 281, Elements().int32(85).bytes(noError))
+        .add("set_issue_status_request", 282, Elements().int32(86).int64(5).int8(7))
+        .add("set_issue_status_response", 283,
+             Elements().int32(86).bytes(Elements().int8(1).string(QStringLiteral("Access denied"))))
+        .add("set_meeting_date_time_duration_request", 284,
+             Elements().int32(87).int64(5).bytes(QByteArray::fromHex("00a8da769b010000" // 1767225600000
+                                                                      "40771b0000000000"))) // 30 minutes
+        .add("set_meeting_date_time_duration_response", 285, Elements().int32(87).bytes(noError));
+}
+
+} // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Data synchronisation: 17, 55, 59, 61, 63, 65, 69, 93.
+inline QList<GoldenPayload> synchronisationRequestGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    using protocol_test::Elements;
+    const QByteArray chart = Elements()
+                                 .int64(41)
+                                 .bytes(QByteArray::fromHex("2900000000000000" "e803000000000000")) // 41: 1000
+                                 .bytes(QByteArray())
+                                 .bytes(s::listForm({s::relationForm(s::relation(41, 7))}));
+    return GoldenList()
+        .add("user_pictures_checksum_request", 17, Elements().int32(91))
+        .add("text_message_summary_checksums_request", 55, Elements().int32(92).int32(25))
+        .add("attachment_summary_checksums_request", 61, Elements().int32(93).int32(10))
+        .add("attachment_pages_request", 63, Elements().int32(94).int64(7).int32(20))
+        .add("text_message_id_to_last_modified_request", 59, Elements().int32(95).int64(7).int64(100).int64(200))
+        .add("attachment_id_to_last_modified_request", 65, Elements().int32(96).int64(7).int64(50).int64(20))
+        .add("data_sync_required_event", 69, Elements())
+        .add("users_to_rooms_chart_response", 93, Elements().int32(97).bytes(chart));
+}
+
+} // namespace protocol_golden
+
+#include "persistent_data_entities/global_permissions.h"
+#include "persistent_data_entities/room_permissions.h"
+
+namespace protocol_golden {
+
+// The permission layers: each set in its own byte form.
+inline QList<GoldenPayload> permissionGoldenPayloads()
+{
+    using protocol_test::Elements;
+    const QByteArray global = GlobalPermissions::allGranted().toByteArray();
+    const QByteArray room = RoomPermissions::allDenied().toByteArray();
+    const QByteArray noError;
+    const QByteArray denied = Elements().int8(1).string(QStringLiteral("Access denied"));
+    return GoldenList()
+        .add("basic_global_permissions_request", 236, Elements().int32(101))
+        .add("basic_global_permissions_response", 237, Elements().int32(101).bytes(global))
+        .add("set_basic_global_permissions_request", 238, Elements().int32(102).bytes(global))
+        .add("set_basic_global_permissions_response", 239, Elements().int32(102).bytes(denied))
+        .add("basic_global_permissions_changed_event", 240, Elements().bytes(global))
+        .add("basic_public_room_permissions_request", 293, Elements().int32(103))
+        .add("basic_public_room_permissions_response", 294, Elements().int32(103).bytes(room))
+        .add("set_basic_public_room_permissions_request", 295, Elements().int32(104).bytes(room))
+        .add("set_basic_public_room_permissions_response", 296, Elements().int32(104).bytes(noError))
+        .add("basic_public_room_permissions_changed_event", 297, Elements().bytes(room))
+        .add("set_specific_room_permissions_request", 298, Elements().int32(105).int64(12).bytes(room))
+        .add("set_specific_room_permissions_response", 299, Elements().int32(105).bytes(noError))
+        .add("set_personal_global_permissions_request", 300, Elements().int32(106).int64(41).bytes(global))
+        .add("set_personal_global_permissions_response", 301, Elements().int32(106).bytes(noError))
+        .add("set_personal_room_permissions_request", 302, Elements().int32(4).int64(7).int64(9).bytes(room))
+        .add("set_personal_room_permissions_response", 303, Elements().int32(4).bytes(denied))
+        .add("basic_private_room_permissions_request", 306, Elements().int32(107))
+        .add("basic_private_room_permissions_response", 307, Elements().int32(107).bytes(room))
+        .add("set_basic_private_room_permissions_request", 308, Elements().int32(108).bytes(room))
+        .add("set_basic_private_room_permissions_response", 309, Elements().int32(108).bytes(noError))
+        .add("basic_private_room_permissions_changed_event", 310, Elements().bytes(room));
+}
+
+} // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Room settings and invitations.
+inline QList<GoldenPayload> roomSettingGoldenPayloads()
+{
+    using protocol_test::Elements;
+    const QByteArray noError;
+    const QByteArray denied = Elements().int8(1).string(QStringLiteral("Access denied"));
+    return GoldenList()
+        .add("rooms_by_room_ids_request", 96, Elements().int32(111).int64Vector({5, 7, 5}))
+        .add("create_public_room_request", 180, Elements().int32(112).string(QStringLiteral("Design review")))
+        .add("set_room_notifications_muted_request", 241, Elements().int32(113).int64(12).boolean(true))
+        .add("set_room_notifications_muted_response", 242, Elements().int32(113).bytes(noError))
+        .add("set_auto_add_new_users_to_room_request", 364, Elements().int32(114).int64(12).boolean(true))
+        .add("set_auto_add_new_users_to_room_response", 365, Elements().int32(114).bytes(denied))
+        .add("set_can_users_self_add_to_room_request", 366, Elements().int32(115).int64(12).boolean(false))
+        .add("set_can_users_self_add_to_room_response", 367, Elements().int32(115).bytes(noError))
+        .add("set_can_users_self_remove_from_room_request", 368, Elements().int32(116).int64(12).boolean(true))
+        .add("set_can_users_self_remove_from_room_response", 369, Elements().int32(116).bytes(noError))
+        .add("clone_public_room_request", 370, Elements().int32(117).int64(12).string(QStringLiteral("Design review 2")))
+        .add("send_invite_request", 248, Elements().int32(118).int64(12).int64(42))
+        .add("send_invite_response", 249, Elements().int32(118).bytes(noError))
+        .add("invite_received_event", 250, Elements().int64(10).int64(20))
+        .add("accept_invite_request", 251, Elements().int32(119).int64(12).int64(41))
+        .add("accept_invite_response", 252, Elements().int32(119).bytes(denied))
+        .add("invite_accepted_event", 253, Elements().int64(12).int64(42))
+        .add("decline_invite_request", 254, Elements().int32(120).int64(12).int64(41))
+        .add("decline_invite_response", 255, Elements().int32(120).bytes(noError))
+        .add("invite_declined_event", 256, Elements().int64(12).int64(42));
+}
+
+} // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Call life cycle and remote control.
+inline QList<GoldenPayload> callEventGoldenPayloads()
+{
+    using protocol_test::Elements;
+    const QByteArray callId = QByteArray::fromHex("01ab");
+    return GoldenList()
+        .add("incoming_call_event", 220, Elements().bytes(callId).int64(7).int64(41))
+        .add("call_accepted_event", 221, Elements().bytes(callId))
+        .add("call_ended_event", 222, Elements().bytes(callId).int8(3))
+        .add("remote_control_enabled_event", 263, Elements().int64(3).int64(12).int64Vector({5, 7}))
+        .add("remote_user_input_event", 171, Elements().int64(12).int64(41).int64(3).bytes("mouse-move 10 20"));
+}
+
+} // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Intercom state, audio, scalable video, camera snapshots and screen sharing.
+inline QList<GoldenPayload> mediaStreamGoldenPayloads()
+{
+    using protocol_test::Elements;
+    ArgList frame = Elements().int32(813).boolean(false).int32(1).list();
+    frame.appendSize(QSize(160, 90));
+    frame.appendInt32(100);
+    frame.appendByteArray(QByteArray::fromHex("0000000141e0"));
+    frame.appendSize(QSize(1280, 720));
+    return GoldenList()
+        .add("camera_snapshot_broadcast", 51, Elements().int64(41).bytes(QByteArray::fromHex("ffd8ffe000104a464946")))
+        .add("notify_screen_sharing_finished_command", 135, Elements().int64(7))
+        .add("user_intercom_summary_updated_event", 146,
+             Elements().int64(41).int64Vector({3, 7}).int64Vector({3}).int64Vector({}).int64Vector({9}))
+        .add("user_intercom_summaries_request", 147, Elements().int32(121))
+        .add("transmit_audio_frame_command", 161, Elements().bytes(QByteArray(160, '\x5a')))
+        .add("audio_frame_event", 162, Elements().int64(41).int32(2).bytes(QByteArray(160, '\x5a')))
+        .add("transmit_svc_video_frame_request", 163, Elements().int32(122).bytes(frame.toByteArray()))
+        .add("svc_video_frame_event_confirmation_command", 166, Elements().int64(9001).int64(1767225600250))
+        .add("send_screen_video_frame_request", 245, Elements().int32(123).int64(7).bytes("\x01\x02\x03\x04"))
+        .add("send_screen_video_frame_response", 246, Elements().int32(123).bytes(QByteArray()))
+        .add("screen_video_frame_event", 247, Elements().int64(7).int64(41).bytes("\x01\x02\x03\x04"))
+        .add("key_frame_for_screen_sharing_required_request", 311, Elements().int32(124).int64(7).int64(41))
+        .add("key_frame_for_screen_sharing_required_response", 312, Elements().int32(124).bytes(QByteArray()))
+        .add("key_frame_for_screen_sharing_required_event", 313, Elements().int64(7));
+}
+
+} // namespace protocol_golden
+
+namespace protocol_golden {
+
+// Attachment chunks, queries, progress and record changes.
+inline QList<GoldenPayload> attachmentChangeGoldenPayloads()
+{
+    namespace s = protocol_samples;
+    using protocol_test::Elements;
+    return GoldenList()
+        .add("attachment_deleted_event", 36, Elements().int64(9))
+        .add("append_attachment_chunk_request", 39, Elements().int32(131).int64(9).int64(4096).bytes("chunk"))
+        .add("attachment_upload_progress_event", 41, Elements().int64(9).int64(8192))
+        .add("attachment_chunk_request", 42, Elements().int32(132).int64(9).int64(0).int32(4096))
+        .add("attachment_checksum_calculation_progress_broadcast", 46, Elements().int64(9).int64(2048))
+        .add("attachment_file_info_request", 76, Elements().int32(133).int64(9))
+        .add("attachment_thumbnail_request", 110, Elements().int32(134).int64(9))
+        .add("attachments_request", 114,
+             Elements().int32(135).bytes(QByteArray::fromHex("0100000000000000" "0201000000000000"))) // 1, 258
+        .add("attachment_created_event", 116, Elements().bytes(s::attachmentForm(s::attachment(9, 101))))
+        .add("attachment_updated_event", 117, Elements().bytes(s::attachmentForm(s::attachment(10, 101))));
 }
 
 } // namespace protocol_golden

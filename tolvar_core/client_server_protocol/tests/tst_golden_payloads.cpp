@@ -28,7 +28,11 @@ constexpr int MaxFrameDataLength = 8 * 1024 * 1024;
 QList<protocol_golden::GoldenPayload> goldenPayloads()
 {
     return protocol_golden::pingGoldenPayloads() + protocol_golden::loginGoldenPayloads()
-           + protocol_golden::roomGoldenPayloads() + protocol_golden::synchronisationGoldenPayloads();
+           + protocol_golden::roomGoldenPayloads() + protocol_golden::synchronisationGoldenPayloads()
+           + protocol_golden::textMessageChangeGoldenPayloads() + protocol_golden::issueGoldenPayloads()
+           + protocol_golden::synchronisationRequestGoldenPayloads() + protocol_golden::permissionGoldenPayloads()
+           + protocol_golden::roomSettingGoldenPayloads() + protocol_golden::callEventGoldenPayloads()
+           + protocol_golden::mediaStreamGoldenPayloads() + protocol_golden::attachmentChangeGoldenPayloads();
 }
 
 QByteArray golden(const QString &name)

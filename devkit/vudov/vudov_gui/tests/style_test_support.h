@@ -87,6 +87,19 @@ inline QVector<int> inkColumns(const QImage &image, int threshold = 160)
     return columns;
 }
 
+// What the CTest entry asked for (read by Qt at start).
+inline int expectedDpi()
+{
+    return qEnvironmentVariableIsSet("QT_FONT_DPI") ? qEnvironmentVariableIntValue("QT_FONT_DPI") : 96;
+}
+
+inline double expectedRatio()
+{
+    bool ok = false;
+    const double ratio = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return ok ? ratio : 1.0;
+}
+
 } // namespace style_test
 
 // QCOMPARE of colours prints their names.

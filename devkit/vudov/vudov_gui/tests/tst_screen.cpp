@@ -1,14 +1,20 @@
+#include "style_test_support.h"
 #include "test_support/gui/screenshots.h"
 #include "test_support/test_registry.h"
 #include "vudov_gui/color_adjustment.h"
 #include "vudov_gui/dpi.h"
 #include "vudov_gui/glyphs.h"
+#include "vudov_gui/info_button.h"
+#include "vudov_gui/mbutton.h"
+#include "vudov_gui/mbutton_style.h"
 #include "vudov_gui/mpalette.h"
+#include "vudov_gui/popup_box_section.h"
 #include "vudov_gui/svg_icon.h"
 #include "vudov_gui/typography.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -17,18 +23,8 @@
 
 namespace {
 
-// What the CTest entry asked for (read by Qt at start).
-int expectedDpi()
-{
-    return qEnvironmentVariableIsSet("QT_FONT_DPI") ? qEnvironmentVariableIntValue("QT_FONT_DPI") : 96;
-}
-
-double expectedRatio()
-{
-    bool ok = false;
-    const double ratio = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
-    return ok ? ratio : 1.0;
-}
+using style_test::expectedDpi;
+using style_test::expectedRatio;
 
 QStringList glyphNames()
 {
@@ -216,6 +212,95 @@ private slots:
                 }
             QVERIFY2(inked > 10, qPrintable(QStringLiteral("glyph %1 is blank").arg(i)));
         }
+    }
+
+    // Rows: base, light and title-bar style; columns: idle, hovered,
+    // pressed, focused, checked, disabled.
+    void buttonStyles()
+    {
+        const QList<MButtonStyleBase *> styles{MButtonStyleBase::defaultStyle(), MButtonStyleLight::global(),
+                                               MButtonStyleTitleBar::global()};
+        constexpr int States = 6;
+        const int cell = 110;
+        const int rowHeight = 48;
+        QImage sheet;
+        for (int row = 0; row < styles.size(); ++row) {
+            for (int state = 0; state < States; ++state) {
+                QWidget window;
+                auto *layout = new QVBoxLayout(&window);
+                const bool light = row > 0;
+                auto *button = new MButton(Glyphs::saveFile(), light ? QString() : QStringLiteral("Start"), &window);
+                button->setButtonStyle(styles[row]);
+                button->setCheckable(true);
+                layout->addWidget(button);
+                window.show();
+                window.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&window));
+                button->clearFocus();
+                if (state == 1)
+                    button->setAttribute(Qt::WA_UnderMouse);
+                if (state == 2)
+                    button->setDown(true);
+                if (state == 3)
+                    button->setFocus();
+                if (state == 4)
+                    button->setChecked(true);
+                if (state == 5)
+                    button->setEnabled(false);
+                const QPixmap grabbed = button->grab();
+                const double ratio = grabbed.devicePixelRatio();
+                if (sheet.isNull()) {
+                    sheet = QImage(QSize(cell * States, rowHeight * styles.size()) * ratio,
+                                   QImage::Format_ARGB32_Premultiplied);
+                    sheet.setDevicePixelRatio(ratio);
+                    sheet.fill(MPalette::defaultPalette()->shade(1));
+                }
+                QPainter painter(&sheet);
+                painter.drawPixmap(QPoint(state * cell + 8, row * rowHeight + 8), grabbed);
+            }
+        }
+        QCOMPARE(sheet.devicePixelRatio(), expectedRatio());
+        QVERIFY(test_support::saveScreenshot(sheet, QStringLiteral("button-styles-dpi%1-ratio%2")
+                                                        .arg(expectedDpi())
+                                                        .arg(expectedRatio())));
+    }
+
+    void infoButtonOverlay()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QGridLayout(&window);
+        layout->setRowStretch(0, 1);
+        layout->setColumnStretch(0, 1);
+        layout->addWidget(new QLabel(QStringLiteral("Port")), 1, 0);
+        auto *button = new InfoButton(QStringLiteral("The port the server listens on. A change takes effect when "
+                                                     "the server is started again."),
+                                      &window);
+        layout->addWidget(button, 1, 1);
+        window.resize(320, 200);
+        window.show();
+        button->click();
+        QTRY_VERIFY(window.findChild<InfoButtonOverlay *>() != nullptr);
+        const QPixmap grabbed = window.grab();
+        QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
+        QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("info-overlay-") + variantTag(&window)));
+    }
+
+    void popupBoxSection()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(16, 16, 16, 16);
+        auto *section = new PopupBoxSection(&window);
+        auto *sectionLayout = new QVBoxLayout(section);
+        sectionLayout->addWidget(new QLabel(QStringLiteral("Section text")));
+        layout->addWidget(section);
+        window.resize(200, 120);
+        window.show();
+        const QPixmap grabbed = window.grab();
+        QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
+        QVERIFY(test_support::saveScreenshot(grabbed, QStringLiteral("popup-box-section-") + variantTag(&window)));
     }
 
     void paletteRoles()

@@ -1,0 +1,5 @@
+#include "client_server_protocol/attachment_checksum_calculation_progress_broadcast.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(AttachmentChecksumCalculationProgressBroadcast)
+} // namespace client_server_protocol

@@ -1,0 +1,6 @@
+#include "client_server_protocol/key_frame_for_screen_sharing_required_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(KeyFrameForScreenSharingRequiredRequest)
+TOLVAR_DEFINE_MESSAGE(KeyFrameForScreenSharingRequiredResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_auto_add_new_users_to_room_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetAutoAddNewUsersToRoomRequest)
+TOLVAR_DEFINE_MESSAGE(SetAutoAddNewUsersToRoomResponse)
+} // namespace client_server_protocol

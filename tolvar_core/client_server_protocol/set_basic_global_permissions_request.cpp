@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_basic_global_permissions_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetBasicGlobalPermissionsRequest)
+TOLVAR_DEFINE_MESSAGE(SetBasicGlobalPermissionsResponse)
+} // namespace client_server_protocol

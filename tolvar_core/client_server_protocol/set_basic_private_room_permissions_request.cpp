@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_basic_private_room_permissions_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetBasicPrivateRoomPermissionsRequest)
+TOLVAR_DEFINE_MESSAGE(SetBasicPrivateRoomPermissionsResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_basic_public_room_permissions_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetBasicPublicRoomPermissionsRequest)
+TOLVAR_DEFINE_MESSAGE(SetBasicPublicRoomPermissionsResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_can_users_self_add_to_room_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetCanUsersSelfAddToRoomRequest)
+TOLVAR_DEFINE_MESSAGE(SetCanUsersSelfAddToRoomResponse)
+} // namespace client_server_protocol

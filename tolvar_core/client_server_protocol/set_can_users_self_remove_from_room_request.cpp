@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_can_users_self_remove_from_room_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetCanUsersSelfRemoveFromRoomRequest)
+TOLVAR_DEFINE_MESSAGE(SetCanUsersSelfRemoveFromRoomResponse)
+} // namespace client_server_protocol

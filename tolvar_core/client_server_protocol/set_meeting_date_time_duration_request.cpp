@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_meeting_date_time_duration_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetMeetingDateTimeDurationRequest)
+TOLVAR_DEFINE_MESSAGE(SetMeetingDateTimeDurationResponse)
+} // namespace client_server_protocol

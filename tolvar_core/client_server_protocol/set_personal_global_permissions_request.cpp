@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_personal_global_permissions_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetPersonalGlobalPermissionsRequest)
+TOLVAR_DEFINE_MESSAGE(SetPersonalGlobalPermissionsResponse)
+} // namespace client_server_protocol

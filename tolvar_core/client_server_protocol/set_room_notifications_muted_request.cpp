@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_room_notifications_muted_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetRoomNotificationsMutedRequest)
+TOLVAR_DEFINE_MESSAGE(SetRoomNotificationsMutedResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_specific_room_permissions_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetSpecificRoomPermissionsRequest)
+TOLVAR_DEFINE_MESSAGE(SetSpecificRoomPermissionsResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,6 @@
+#include "client_server_protocol/set_text_message_priority_request.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetTextMessagePriorityRequest)
+TOLVAR_DEFINE_MESSAGE(SetTextMessagePriorityResponse)
+} // namespace client_server_protocol
