@@ -1,4 +1,5 @@
 #include "bench_main.h"
+#include "client_server_protocol/audio_frame_event.h"
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/handshake_response.h"
 #include "client_server_protocol/impl/network_message_util.h"
@@ -8,7 +9,6 @@
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
 #include "client_server_protocol/svc_video_frame_event.h"
-#include "client_server_protocol/audio_frame_event.h"
 #include "client_server_protocol/transmit_audio_frame_command.h"
 #include "vudov_core/data_frame.h"
 
@@ -19,8 +19,8 @@
 #include <QtEndian>
 #include <QtGlobal>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 

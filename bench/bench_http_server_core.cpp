@@ -71,8 +71,7 @@ std::thread sendFrom(quint16 port, const QByteArray &head, qint64 bytes, const Q
                 socket.waitForBytesWritten(5000);
         }
         socket.write(tail);
-        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
-        }
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {}
         socket.waitForDisconnected(30000);
     });
 }

@@ -52,8 +52,8 @@ int serve(const QString &kind, bool tls)
     std::unique_ptr<HttpServer> server;
     qint64 served = 0;
     if (kind == QLatin1String("responder")) {
-        auto *responder = new MinimalHttpResponder(MinimalHttpResponder::cannedAnswer(AnswerBodyBytes), certificate,
-                                                   key);
+        auto *responder =
+            new MinimalHttpResponder(MinimalHttpResponder::cannedAnswer(AnswerBodyBytes), certificate, key);
         responder->listen(QHostAddress::LocalHost, 0);
         listener.reset(responder);
     } else {

@@ -43,8 +43,8 @@ UserList makeUsers(int count)
         properties.setFirstName(QStringLiteral("First%1").arg(i));
         properties.setLastName(QStringLiteral("Last%1").arg(i % 97));
         properties.setEmailAddress(QStringLiteral("user%1@example.com").arg(i));
-        users.append(User(i + 1, QStringLiteral("user.%1").arg(i), QString(), UserStatus::Active, false, properties,
-            0, 0));
+        users.append(
+            User(i + 1, QStringLiteral("user.%1").arg(i), QString(), UserStatus::Active, false, properties, 0, 0));
     }
     return users;
 }
@@ -58,7 +58,10 @@ void BM_UserListSearch(benchmark::State &state)
         benchmark::DoNotOptimize(users.search(text, 5));
     state.SetItemsProcessed(state.iterations() * users.size());
 }
-BENCHMARK(BM_UserListSearch)->ArgNames({"users", "hits"})->Args({10000, 1})->Args({10000, 0})
+BENCHMARK(BM_UserListSearch)
+    ->ArgNames({"users", "hits"})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

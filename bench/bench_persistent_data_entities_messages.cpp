@@ -14,8 +14,8 @@ constexpr qint64 RoomId = 10;
 TextMessageProperties busyProperties()
 {
     TextMessageProperties properties;
-    const QStringList texts{QStringLiteral("\U0001F44D"), QStringLiteral("\u2764"), QStringLiteral("\U0001F602"),
-                            QStringLiteral("\U0001F389"), QStringLiteral("+1")};
+    const QStringList texts {QStringLiteral("\U0001F44D"), QStringLiteral("\u2764"), QStringLiteral("\U0001F602"),
+                             QStringLiteral("\U0001F389"), QStringLiteral("+1")};
     for (int i = 0; i < ReactionCount; ++i)
         properties.userReactions().setUserReaction(i + 1, texts.at(i % texts.size()), 1700000000000LL + i);
     for (int i = 0; i < ReadTimestampCount; ++i)

@@ -80,10 +80,20 @@ void BM_BareStartAndExit(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BareStartAndExit)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)
-    ->ComputeStatistics("max", maxOf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SecondStartToActivated)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)
-    ->ComputeStatistics("max", maxOf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStartAndExit)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("max", maxOf)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondStartToActivated)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("max", maxOf)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

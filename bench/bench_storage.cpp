@@ -17,10 +17,10 @@
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/user.h"
+#include "storage/room_dao.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
-#include "storage/room_dao.h"
 #include "storage/text_message_dao.h"
 #include "storage/user_dao.h"
 
@@ -67,9 +67,9 @@ const QVector<User> &sampleUsers()
             properties.setFirstName(QStringLiteral("First%1").arg(i));
             properties.setLastName(QStringLiteral("Last%1").arg(i));
             properties.setEmailAddress(QStringLiteral("user%1@example.org").arg(i));
-            result.append(User(i, QStringLiteral("user%1").arg(i), QStringLiteral("%1").arg(i, 64, 16, QLatin1Char('0')),
-                               UserStatus::Active, i % 10 == 0, properties, 1600000000000LL + i,
-                               1600000000000LL + i));
+            result.append(User(i, QStringLiteral("user%1").arg(i),
+                               QStringLiteral("%1").arg(i, 64, 16, QLatin1Char('0')), UserStatus::Active, i % 10 == 0,
+                               properties, 1600000000000LL + i, 1600000000000LL + i));
         }
         return result;
     }();
@@ -143,7 +143,7 @@ BoundBytes bindUser(sqlite3_stmt *insert, const User &user)
 {
     // The same conversions the DAO makes: texts to SQLite's form, the
     // profile to its blob.
-    const BoundBytes bytes{user.userName().toUtf8(), user.passwordHash().toUtf8(), user.properties().toByteArray()};
+    const BoundBytes bytes {user.userName().toUtf8(), user.passwordHash().toUtf8(), user.properties().toByteArray()};
     const QByteArray &userName = bytes[0];
     const QByteArray &passwordHash = bytes[1];
     const QByteArray &properties = bytes[2];
@@ -161,7 +161,9 @@ BoundBytes bindUser(sqlite3_stmt *insert, const User &user)
 double plainLoopSeconds(const QString &path, int perTurn)
 {
     sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db);
+    check(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        db);
     check(sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr), db);
     check(sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr), db);
     check(sqlite3_exec(db, kCreateIndex, nullptr, nullptr, nullptr), db);
@@ -209,7 +211,13 @@ void BM_InsertUsers(benchmark::State &state)
     runInsertBenchmark(state, kUserCount, plainLoopSeconds, daoSeconds, [](const QString &) {});
 }
 // Timing is the DAO's; each iteration inserts 100,000 users both ways.
-BENCHMARK(BM_InsertUsers)->ArgName("per_turn")->Arg(1)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertUsers)
+    ->ArgName("per_turn")
+    ->Arg(1)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The longest gap between the ticks of a 1 ms timer while the event loop runs
 // for the given time: how long the main thread was kept from its events.
@@ -329,7 +337,7 @@ sqlite3_stmt *preparePlain(sqlite3 *db, const char *sql)
 
 BoundBytes bindTextMessage(sqlite3_stmt *insert, const TextMessage &message)
 {
-    const BoundBytes bytes{message.text().toUtf8(), message.properties().toByteArray(), QByteArray()};
+    const BoundBytes bytes {message.text().toUtf8(), message.properties().toByteArray(), QByteArray()};
     const QByteArray &text = bytes[0];
     const QByteArray &properties = bytes[1];
     sqlite3_bind_int64(insert, 1, message.textMessageId());
@@ -351,17 +359,25 @@ void BM_InsertTextMessages(benchmark::State &state)
     runInsertBenchmark(
         state, kTextMessageCount,
         [](const QString &path, int perTurn) {
-            return plainInsertSeconds(openPlain(path), kInsertTextMessage, sampleTextMessages(), perTurn, bindTextMessage);
+            return plainInsertSeconds(openPlain(path), kInsertTextMessage, sampleTextMessages(), perTurn,
+                                      bindTextMessage);
         },
         [](const QString &path, int perTurn) {
-            return daoInsertSeconds(path, sampleTextMessages(), perTurn, [](StorageImpl *storage, const TextMessage &message) {
-                storage->textMessageDao()->insertTextMessage(message);
-            });
+            return daoInsertSeconds(path, sampleTextMessages(), perTurn,
+                                    [](StorageImpl *storage, const TextMessage &message) {
+                                        storage->textMessageDao()->insertTextMessage(message);
+                                    });
         },
         makeStorageFile);
 }
 // Timing is the DAO's; each iteration inserts 100,000 messages both ways.
-BENCHMARK(BM_InsertTextMessages)->ArgName("per_turn")->Arg(1)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertTextMessages)
+    ->ArgName("per_turn")
+    ->Arg(1)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One file with the room of 100,000 unread messages, made once and copied.
 const QString &roomFile()
@@ -464,12 +480,22 @@ void BM_SummaryChecksum(benchmark::State &state)
     QTemporaryDir dir;
     runReadBenchmark(
         state, copyOfRoomFile(dir, QStringLiteral("room.db")),
-        "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID DESC",
+        "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID "
+        "DESC",
         [&](sqlite3 *db, sqlite3_stmt *select) { return plainChecksum(db, select, pageSize); },
-        [&](StorageImpl *storage) { return storage->textMessageDao()->textMessageSummaryChecksumByRoomId(1, pageSize); },
+        [&](StorageImpl *storage) {
+            return storage->textMessageDao()->textMessageSummaryChecksumByRoomId(1, pageSize);
+        },
         [](const QByteArray &a, const QByteArray &b) { return a == b; });
 }
-BENCHMARK(BM_SummaryChecksum)->ArgName("page_size")->Arg(1)->Arg(100)->Arg(1000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryChecksum)
+    ->ArgName("page_size")
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 QByteArray columnBlob(sqlite3_stmt *statement, int column)
 {

@@ -63,8 +63,8 @@ TextMessage sampleTextMessage(qint64 id, qint64 roomId)
 Attachment sampleAttachment(qint64 id, qint64 textMessageId, qint64 roomId)
 {
     return Attachment(id, textMessageId, roomId, AttachmentState::ReadyForDownloadFromServerToClient,
-                      QStringLiteral("report %1.pdf").arg(id), 100000 + id, QByteArray(20, 'x'),
-                      AttachmentProperties(), 1600000000000LL + id, 1600000000000LL + id);
+                      QStringLiteral("report %1.pdf").arg(id), 100000 + id, QByteArray(20, 'x'), AttachmentProperties(),
+                      1600000000000LL + id, 1600000000000LL + id);
 }
 
 // One database of RoomCount rooms of MessagesPerRoom messages of user 1, the
@@ -198,8 +198,8 @@ void BM_IdMapMemory(benchmark::State &state)
     qint64 entries = 0;
     for (auto _ : state) {
         const qint64 before = heapBytes();
-        auto maps = std::make_unique<storage_cache_impl::EntityIdToLastModifiedCache<TextMessage>>(
-            storage->textMessageDao());
+        auto maps =
+            std::make_unique<storage_cache_impl::EntityIdToLastModifiedCache<TextMessage>>(storage->textMessageDao());
         entries = 0;
         for (int room = 1; room <= RoomCount; ++room)
             entries += maps->map(room).size();

@@ -56,16 +56,16 @@ const QTemporaryDir &v8Folder()
             const QByteArray profile = v8_fixture::profileFields(
                 {v8_fixture::profileField(2, QStringLiteral("First %1").arg(user)),
                  v8_fixture::profileField(4, QStringLiteral("Last")),
-                 v8_fixture::profileField(11, QStringList{QStringLiteral("u%1@example.org").arg(user)})});
+                 v8_fixture::profileField(11, QStringList {QStringLiteral("u%1@example.org").arg(user)})});
             db.insert("USER", {user, QStringLiteral("user%1").arg(user), QString(40, 'a'), 0, user == 1 ? 1 : 0,
                                profile, qint64(user)});
             db.insert("USER_TO_ROOM_RELATION", {user, user % RoomCount + 1, user % 16});
         }
         const QByteArray text("A text message of an ordinary length, with a few words in it.");
         for (int id = 1; id <= TextMessageCount; ++id) {
-            db.insert("TEXT_MESSAGE", {id, id % UserCount + 1, id % RoomCount + 1, 0, 1, text, 3,
-                                       id % 10 == 0 ? issueMetadata(id % UserCount + 1) : QByteArray(), qint64(id),
-                                       qint64(id)});
+            db.insert("TEXT_MESSAGE",
+                      {id, id % UserCount + 1, id % RoomCount + 1, 0, 1, text, 3,
+                       id % 10 == 0 ? issueMetadata(id % UserCount + 1) : QByteArray(), qint64(id), qint64(id)});
         }
         db.commit();
         return db.isOk();
@@ -120,10 +120,11 @@ double plainCopySeconds(const QString &v8Path, const QString &v9Path)
             execOrAbort(to, QString::fromLatin1(statement));
         plainCopyTable(from, to, QStringLiteral("SELECT ENTITY_TYPE, NEXT_ENTITY_ID FROM ID_COUNTER"),
                        QStringLiteral("INSERT INTO ID_COUNTER (ENTITY_TYPE, NEXT_ENTITY_ID) VALUES (?, ?)"), {0, 1});
-        plainCopyTable(from, to, QStringLiteral("SELECT ROOM_ID, ROOM_TYPE, ROOM_NAME, LAST_MODIFIED_UTC_MILLIS FROM ROOM"),
-                       QStringLiteral("INSERT INTO ROOM (ROOM_ID, ROOM_TYPE, ROOM_NAME, PROPERTIES, CREATED_UTC_MILLIS, "
-                                      "LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, ?, ?, ?)"),
-                       {0, 1, 2, 2, 3, 3});
+        plainCopyTable(
+            from, to, QStringLiteral("SELECT ROOM_ID, ROOM_TYPE, ROOM_NAME, LAST_MODIFIED_UTC_MILLIS FROM ROOM"),
+            QStringLiteral("INSERT INTO ROOM (ROOM_ID, ROOM_TYPE, ROOM_NAME, PROPERTIES, CREATED_UTC_MILLIS, "
+                           "LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, ?, ?, ?)"),
+            {0, 1, 2, 2, 3, 3});
         plainCopyTable(from, to,
                        QStringLiteral("SELECT USER_ID, USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, USER_ROLES, "
                                       "PROFILE_FIELDS, LAST_MODIFIED_UTC_MILLIS FROM USER"),
@@ -131,9 +132,10 @@ double plainCopySeconds(const QString &v8Path, const QString &v9Path)
                                       "PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) "
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                        {0, 1, 2, 3, 4, 5, 6, 6});
-        plainCopyTable(from, to, QStringLiteral("SELECT USER_ID, ROOM_ID, STATE FROM USER_TO_ROOM_RELATION"),
-                       QStringLiteral("INSERT INTO USER_TO_ROOM_RELATION (USER_ID, ROOM_ID, PROPERTIES) VALUES (?, ?, ?)"),
-                       {0, 1, 2});
+        plainCopyTable(
+            from, to, QStringLiteral("SELECT USER_ID, ROOM_ID, STATE FROM USER_TO_ROOM_RELATION"),
+            QStringLiteral("INSERT INTO USER_TO_ROOM_RELATION (USER_ID, ROOM_ID, PROPERTIES) VALUES (?, ?, ?)"),
+            {0, 1, 2});
         plainCopyTable(from, to,
                        QStringLiteral("SELECT TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PARENT_TEXT_MESSAGE_ID, CONTENT_TYPE, "
                                       "CONTENT, PRIORITY, METADATA, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS "

@@ -52,7 +52,7 @@ const QString FloodCommand = QStringLiteral("flood:");
 
 void raiseOpenFileLimit()
 {
-    rlimit limit{};
+    rlimit limit {};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
@@ -87,7 +87,8 @@ private:
     void onNetworkMessage(const NetworkMessage &message, Connection *connection)
     {
         if (message.type() == NetworkMessageType::HandshakeRequest) {
-            connection->setClientProtocolVersion(static_cast<const HandshakeRequest &>(message).clientProtocolVersion());
+            connection->setClientProtocolVersion(
+                static_cast<const HandshakeRequest &>(message).clientProtocolVersion());
         } else if (message.type() == NetworkMessageType::PingRequest) {
             const auto &ping = static_cast<const PingRequest &>(message);
             connection->sendToClient(PingResponse(ping.requestId(), ping.clientTimestampUtcInMillis(), 0));
@@ -430,14 +431,15 @@ RoundTrips roundTrips(const QString &kind, int clientCount)
     bool running = true;
     for (size_t i = 0; i < clients.size(); ++i) {
         LoopbackProtocolClient *client = clients[i].get();
-        QObject::connect(client, &LoopbackProtocolClient::messageDecoded, client, [&, i, client](const NetworkMessage &) {
-            const qint64 now = clock.nsecsElapsed();
-            latenciesNs.push_back(now - sentAt[i]);
-            if (running) {
-                sentAt[i] = now;
-                client->send(PingRequest(1, 0, 0));
-            }
-        });
+        QObject::connect(client, &LoopbackProtocolClient::messageDecoded, client,
+                         [&, i, client](const NetworkMessage &) {
+                             const qint64 now = clock.nsecsElapsed();
+                             latenciesNs.push_back(now - sentAt[i]);
+                             if (running) {
+                                 sentAt[i] = now;
+                                 client->send(PingRequest(1, 0, 0));
+                             }
+                         });
     }
     const qint64 startNs = clock.nsecsElapsed();
     for (size_t i = 0; i < clients.size(); ++i) {

@@ -64,10 +64,10 @@ bool decodeWithArgList(const QByteArray &bytes, Record *r)
 {
     ArgList list;
     ArgList nested;
-    return ArgList::fromByteArray(bytes, &list) && list.getInt32(0, &r->id) &&
-           list.getInt64(1, &r->timeUtcMillis) && list.getBool(2, &r->flag) && list.getDouble(3, &r->ratio) &&
-           list.getString(4, &r->text) && list.getByteArray(5, &r->blob) && list.getStringList(6, &r->names) &&
-           list.getArgList(7, &nested) && nested.getInt64(0, &r->nestedId) && nested.getString(1, &r->nestedText);
+    return ArgList::fromByteArray(bytes, &list) && list.getInt32(0, &r->id) && list.getInt64(1, &r->timeUtcMillis)
+           && list.getBool(2, &r->flag) && list.getDouble(3, &r->ratio) && list.getString(4, &r->text)
+           && list.getByteArray(5, &r->blob) && list.getStringList(6, &r->names) && list.getArgList(7, &nested)
+           && nested.getInt64(0, &r->nestedId) && nested.getString(1, &r->nestedText);
 }
 
 // The same values through QDataStream (little-endian, like ArgList); the

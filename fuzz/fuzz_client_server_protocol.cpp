@@ -12,7 +12,9 @@ using client_server_protocol::NetworkMessage;
 
 namespace {
 
-void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &) {}
+void dropLogLine(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 // The ping answers keep several entries of one user newest first, so each
 // reading turns the order of such entries around: their encoding comes back

@@ -15,7 +15,9 @@ void check(bool condition)
         std::abort();
 }
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 constexpr int kMaxDataLength = 4096;
 

@@ -13,7 +13,9 @@
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 QString parse(const QByteArray &boundary, qint64 bodyLength, const QList<QByteArray> &arrivals)
 {

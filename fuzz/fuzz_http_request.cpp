@@ -10,7 +10,9 @@
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 http_server_core_impl::HttpReadLimits fuzzLimits()
 {

@@ -16,7 +16,9 @@
 
 namespace {
 
-void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+void dropMessage(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 const ServerPropertyType::Value propertyTypes[] = {
     ServerPropertyType::Undefined,

@@ -22,7 +22,9 @@ void check(bool condition)
 }
 
 // The readers log every damaged input; that is not worth the time here.
-void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
+void silence(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 // The reader does not merge a user who occurs twice in the stored form, and
 // a change touches only the user's first reaction: uniqueness is checked

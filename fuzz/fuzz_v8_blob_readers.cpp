@@ -20,7 +20,9 @@ void check(bool condition)
 }
 
 // The readers log every damaged input; that is not worth the time here.
-void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
+void silence(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 void checkRoundTrip(const TextMessageProperties &properties)
 {

@@ -93,7 +93,8 @@ void ApplicationConfig::registerCommonConfigSections(const ConfigSections &secti
     m_commonConfigSections = ConfigSections::merged(m_commonConfigSections, sections);
     QSettings settings;
     for (ConfigSection *section : m_commonConfigSections.sections())
-        section->fromStringMap(StringToStringSerialMap::readFromSettings(&settings, CommonConfigsGroup + section->name()));
+        section->fromStringMap(
+            StringToStringSerialMap::readFromSettings(&settings, CommonConfigsGroup + section->name()));
 }
 
 void ApplicationConfig::setCommonConfigSections(const ConfigSections &sections)

@@ -26,8 +26,9 @@ void ConfigSection::assignTo(ConfigSections *sections) const
 {
     ConfigSection *section = sections->find(configSectionClassName());
     if (section == nullptr) {
-        qCritical().noquote() << "ConfigSection type is not registered: " + configSectionClassName()
-                                     + ". Use ApplicationConfig::register* methods to register this ConfigSection type.";
+        qCritical().noquote()
+            << "ConfigSection type is not registered: " + configSectionClassName()
+                   + ". Use ApplicationConfig::register* methods to register this ConfigSection type.";
         return;
     }
     section->assign(*this);

@@ -76,8 +76,9 @@ quint16 StringToStringSerialMap::quint16Value(const QString &path, quint16 defau
     quint16 value = 0;
     if (StringUtil::toUInt16(text.trimmed(), &value, 10))
         return value;
-    qCritical() << "Cannot parse string" << text << "as " << "quint16" << " (found by name" << path
-                << "); Default value will be returned:" << defaultValue << ".";
+    qCritical() << "Cannot parse string" << text << "as "
+                << "quint16"
+                << " (found by name" << path << "); Default value will be returned:" << defaultValue << ".";
     return defaultValue;
 }
 

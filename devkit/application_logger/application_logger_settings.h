@@ -15,8 +15,8 @@ public:
 
     // A null value: both outputs off, level Critical, zero limits, no filter.
     ApplicationLoggerSettings();
-    ApplicationLoggerSettings(bool consoleOutput, bool fileOutput, LogLevel level, qint64 maxFileSize,
-                              int maxFileCount, bool filterEnabled, const QString &filterText);
+    ApplicationLoggerSettings(bool consoleOutput, bool fileOutput, LogLevel level, qint64 maxFileSize, int maxFileCount,
+                              bool filterEnabled, const QString &filterText);
 
     bool isNull() const { return m_isNull; }
     bool consoleOutput() const { return m_consoleOutput; }

@@ -50,7 +50,7 @@ QByteArray localTimeOfDay(qint64 utcMillis)
         --seconds;
     }
     const std::time_t time = std::time_t(seconds);
-    std::tm local{};
+    std::tm local {};
     localtime_r(&time, &local);
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d:%03d", local.tm_hour, local.tm_min, local.tm_sec, millis);

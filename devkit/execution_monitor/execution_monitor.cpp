@@ -24,7 +24,7 @@ ExecutionMonitor::CrashReportHandler &handlerStorage()
     return handler;
 }
 
-std::atomic<unsigned> g_watchdogSeconds{ExecutionMonitor::kDefaultCrashWatchdogSeconds};
+std::atomic<unsigned> g_watchdogSeconds {ExecutionMonitor::kDefaultCrashWatchdogSeconds};
 
 } // namespace
 

@@ -7,7 +7,7 @@
 namespace execution_monitor_impl {
 class ExecutionMonitorImpl;
 class ExecutionMonitorImplLinux;
-}
+} // namespace execution_monitor_impl
 
 // The crash guard of main and of the worker threads. A thrown exception that
 // escapes a guarded function is logged and ends that function; a hardware or

@@ -22,8 +22,7 @@ test_support::LogCapture::~LogCapture()
     g_current = nullptr;
 }
 
-void test_support::LogCapture::handler(QtMsgType type, const QMessageLogContext &context,
-                                       const QString &message)
+void test_support::LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     QMutexLocker locker(&g_currentMutex);
     if (!g_current)

@@ -21,8 +21,7 @@ QString runOpenssl(const QString &folder, const QStringList &arguments)
     if (!process.waitForFinished(OpensslTimeoutMs) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
         return QStringLiteral("openssl %1 failed: %2 %3")
-            .arg(arguments.join(QLatin1Char(' ')), process.errorString(),
-                 QString::fromLocal8Bit(process.readAll()));
+            .arg(arguments.join(QLatin1Char(' ')), process.errorString(), QString::fromLocal8Bit(process.readAll()));
     }
     return QString();
 }
@@ -59,13 +58,13 @@ TestCa::TestCa()
     const QString curve = QStringLiteral("ec_paramgen_curve:prime256v1");
     const QList<QStringList> steps = {
         {"req", "-x509", "-newkey", ec, "-pkeyopt", curve, "-nodes", "-days", "2", "-subj", "/CN=Tolvar Test CA",
-         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
-         "-keyout", "ca.key", "-out", "ca.crt"},
+         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign", "-keyout",
+         "ca.key", "-out", "ca.crt"},
         {"req", "-x509", "-newkey", ec, "-pkeyopt", curve, "-nodes", "-days", "2", "-subj", "/CN=Unrelated Test CA",
-         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
-         "-keyout", "other-ca.key", "-out", "other-ca.crt"},
-        {"req", "-newkey", ec, "-pkeyopt", curve, "-nodes", "-subj", "/CN=localhost", "-keyout", "server.key",
-         "-out", "server.csr"},
+         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign", "-keyout",
+         "other-ca.key", "-out", "other-ca.crt"},
+        {"req", "-newkey", ec, "-pkeyopt", curve, "-nodes", "-subj", "/CN=localhost", "-keyout", "server.key", "-out",
+         "server.csr"},
     };
     for (const QStringList &step : steps) {
         m_errorString = runOpenssl(m_folder, step);
@@ -83,9 +82,9 @@ TestCa::TestCa()
         return;
     }
     extensions.close();
-    m_errorString = runOpenssl(m_folder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-                                          "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out",
-                                          "server.crt"});
+    m_errorString =
+        runOpenssl(m_folder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                              "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.crt"});
     if (!m_errorString.isEmpty())
         return;
     if (caCertificate().isNull() || serverCertificate().isNull() || serverKey().isNull()
@@ -93,17 +92,44 @@ TestCa::TestCa()
         m_errorString = QStringLiteral("openssl made files that Qt cannot read in %1").arg(m_folder);
 }
 
-QString TestCa::path(const char *name) const { return QDir(m_folder).filePath(QString::fromLatin1(name)); }
+QString TestCa::path(const char *name) const
+{
+    return QDir(m_folder).filePath(QString::fromLatin1(name));
+}
 
-QString TestCa::caCertificatePath() const { return path("ca.crt"); }
-QString TestCa::serverCertificatePath() const { return path("server.crt"); }
-QString TestCa::serverKeyPath() const { return path("server.key"); }
-QString TestCa::otherCaCertificatePath() const { return path("other-ca.crt"); }
+QString TestCa::caCertificatePath() const
+{
+    return path("ca.crt");
+}
+QString TestCa::serverCertificatePath() const
+{
+    return path("server.crt");
+}
+QString TestCa::serverKeyPath() const
+{
+    return path("server.key");
+}
+QString TestCa::otherCaCertificatePath() const
+{
+    return path("other-ca.crt");
+}
 
-QSslCertificate TestCa::caCertificate() const { return QSslCertificate(readFile(caCertificatePath())); }
-QSslCertificate TestCa::serverCertificate() const { return QSslCertificate(readFile(serverCertificatePath())); }
-QSslKey TestCa::serverKey() const { return QSslKey(readFile(serverKeyPath()), QSsl::Ec); }
-QSslCertificate TestCa::otherCaCertificate() const { return QSslCertificate(readFile(otherCaCertificatePath())); }
+QSslCertificate TestCa::caCertificate() const
+{
+    return QSslCertificate(readFile(caCertificatePath()));
+}
+QSslCertificate TestCa::serverCertificate() const
+{
+    return QSslCertificate(readFile(serverCertificatePath()));
+}
+QSslKey TestCa::serverKey() const
+{
+    return QSslKey(readFile(serverKeyPath()), QSsl::Ec);
+}
+QSslCertificate TestCa::otherCaCertificate() const
+{
+    return QSslCertificate(readFile(otherCaCertificatePath()));
+}
 
 void TestCa::trustInDefaultConfiguration() const
 {

@@ -24,7 +24,7 @@ public:
     // PEM files, for peers started as programs.
     QString caCertificatePath() const;
     QString serverCertificatePath() const;
-    QString serverKeyPath() const;       // unencrypted PKCS#8
+    QString serverKeyPath() const; // unencrypted PKCS#8
     QString otherCaCertificatePath() const;
 
     QSslCertificate caCertificate() const;

@@ -26,8 +26,8 @@ TestPeer::~TestPeer()
 {
     stop();
     if (!m_quiet && !m_output.isEmpty() && QTest::currentTestFailed()) {
-        std::fprintf(stderr, "---- output of %s (port %u) ----\n%s\n---- end of output ----\n",
-                     qPrintable(m_program), unsigned(m_port), m_output.constData());
+        std::fprintf(stderr, "---- output of %s (port %u) ----\n%s\n---- end of output ----\n", qPrintable(m_program),
+                     unsigned(m_port), m_output.constData());
         std::fflush(stderr);
     }
 }
@@ -46,21 +46,45 @@ void TestPeer::setProgram(const QString &program, const QStringList &arguments)
     m_arguments = arguments;
 }
 
-void TestPeer::setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
+void TestPeer::setEnvironment(const QProcessEnvironment &environment)
+{
+    m_environment = environment;
+}
 
-void TestPeer::setWorkingDirectory(const QString &path) { m_workingDirectory = path; }
+void TestPeer::setWorkingDirectory(const QString &path)
+{
+    m_workingDirectory = path;
+}
 
-void TestPeer::setReadyLine(const QRegularExpression &pattern) { m_readyLine = pattern; }
+void TestPeer::setReadyLine(const QRegularExpression &pattern)
+{
+    m_readyLine = pattern;
+}
 
-void TestPeer::setReadyTimeoutMs(int timeoutMs) { m_readyTimeoutMs = timeoutMs; }
+void TestPeer::setReadyTimeoutMs(int timeoutMs)
+{
+    m_readyTimeoutMs = timeoutMs;
+}
 
-void TestPeer::setStopTimeoutMs(int timeoutMs) { m_stopTimeoutMs = timeoutMs; }
+void TestPeer::setStopTimeoutMs(int timeoutMs)
+{
+    m_stopTimeoutMs = timeoutMs;
+}
 
-void TestPeer::setQuiet(bool quiet) { m_quiet = quiet; }
+void TestPeer::setQuiet(bool quiet)
+{
+    m_quiet = quiet;
+}
 
-quint16 TestPeer::port() const { return m_port; }
+quint16 TestPeer::port() const
+{
+    return m_port;
+}
 
-QString TestPeer::folder() const { return m_folder->path(); }
+QString TestPeer::folder() const
+{
+    return m_folder->path();
+}
 
 QString TestPeer::expand(const QString &argument) const
 {
@@ -136,7 +160,10 @@ bool TestPeer::start()
     }
 }
 
-bool TestPeer::isRunning() const { return m_process && m_process->state() != QProcess::NotRunning; }
+bool TestPeer::isRunning() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
 
 int TestPeer::stop()
 {
@@ -167,6 +194,9 @@ QByteArray TestPeer::output() const
     return result;
 }
 
-QString TestPeer::errorString() const { return m_errorString; }
+QString TestPeer::errorString() const
+{
+    return m_errorString;
+}
 
 } // namespace test_support

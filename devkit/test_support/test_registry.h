@@ -21,6 +21,6 @@ int runTestClasses(QStringList args);
 
 } // namespace test_support
 
-#define TOLVAR_TEST_CLASS(Class)                                                            \
-    static const int tolvarTestRegistration_##Class =                                       \
+#define TOLVAR_TEST_CLASS(Class) \
+    static const int tolvarTestRegistration_##Class = \
         test_support::registerTestClass(#Class, []() -> QObject * { return new Class; });

@@ -6,8 +6,7 @@ namespace client_server_protocol {
 
 // Deletes an attachment.
 class DeleteAttachmentRequest : public Request {
-#define DELETE_ATTACHMENT_REQUEST_FIELDS(F) \
-    F(attachmentId, "m_attachmentId", wire::Int64)
+#define DELETE_ATTACHMENT_REQUEST_FIELDS(F) F(attachmentId, "m_attachmentId", wire::Int64)
     TOLVAR_REQUEST(DeleteAttachmentRequest, DELETE_ATTACHMENT_REQUEST_FIELDS, MessageOption::NoRequestIdInText)
 };
 

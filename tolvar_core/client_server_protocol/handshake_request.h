@@ -16,9 +16,9 @@ class HandshakeRequest : public Request {
         }
     };
 
-#define HANDSHAKE_REQUEST_FIELDS(F)                                                   \
-    F(clientProtocolVersion, "m_clientProtocolVersion", wire::Int32)                 \
-    F(tolvarServerHostPort, "m_tolvarServerHostPort.toString()",                     \
+#define HANDSHAKE_REQUEST_FIELDS(F) \
+    F(clientProtocolVersion, "m_clientProtocolVersion", wire::Int32) \
+    F(tolvarServerHostPort, "m_tolvarServerHostPort.toString()", \
       wire::Optional<wire::HostPortElements, wire::IfCountAtLeast<4>, BlankHostPort>)
     TOLVAR_REQUEST(HandshakeRequest, HANDSHAKE_REQUEST_FIELDS, MessageOption::None)
 };

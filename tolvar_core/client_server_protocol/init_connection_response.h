@@ -21,8 +21,7 @@ public:
 
 #define INIT_CONNECTION_RESPONSE_FIELDS(F) \
     F(status, "m_status", wire::CastInt8<Status, &InitConnectionResponse::castToStatus, UnknownError>)
-    TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(InitConnectionResponse, INIT_CONNECTION_RESPONSE_FIELDS,
-                                          MessageOption::None)
+    TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(InitConnectionResponse, INIT_CONNECTION_RESPONSE_FIELDS, MessageOption::None)
 };
 
 } // namespace client_server_protocol

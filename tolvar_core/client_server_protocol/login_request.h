@@ -10,13 +10,12 @@ namespace client_server_protocol {
 // flag. Old clients send three or four elements, newer ones five or six.
 class LoginRequest : public Request {
     // Clients too old to send the flag are taken as production-signed.
-#define LOGIN_REQUEST_FIELDS(F)                                                                      \
-    F(userName, "m_userName", wire::String)                                                          \
-    F(password, "m_password", wire::Secret<wire::String>)                                            \
-    F(clientOsType, "m_clientOsType.name()",                                                         \
-      wire::Optional<wire::Int8Enum<ClientOsType>, wire::IfCountAtLeast<5>>)                         \
+#define LOGIN_REQUEST_FIELDS(F) \
+    F(userName, "m_userName", wire::String) \
+    F(password, "m_password", wire::Secret<wire::String>) \
+    F(clientOsType, "m_clientOsType.name()", wire::Optional<wire::Int8Enum<ClientOsType>, wire::IfCountAtLeast<5>>) \
     F(clientDeviceToken, "m_clientDeviceToken", wire::Optional<wire::String, wire::IfCountAtLeast<5>>) \
-    F(isClientSignedByProductionCertificate, "m_isClientSignedByProductionCertificate",              \
+    F(isClientSignedByProductionCertificate, "m_isClientSignedByProductionCertificate", \
       wire::Optional<wire::Bool, wire::IfCountAtLeast<6>, wire::Fixed<true>>)
     TOLVAR_REQUEST(LoginRequest, LOGIN_REQUEST_FIELDS, MessageOption::None)
 };

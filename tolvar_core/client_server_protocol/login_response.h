@@ -10,9 +10,9 @@ namespace client_server_protocol {
 // and false. Failed logins pass an empty session id and user id -1.
 class LoginResponse : public Response {
     // Old servers' three-element answers carry no user id: -1, as for a failure.
-#define LOGIN_RESPONSE_FIELDS(F)                                                       \
-    F(status, "m_status.name()", wire::Int8Enum<LoginResponseStatus>)                  \
-    F(userSessionId, "m_userSessionId", wire::Secret<wire::ByteArray>)                 \
+#define LOGIN_RESPONSE_FIELDS(F) \
+    F(status, "m_status.name()", wire::Int8Enum<LoginResponseStatus>) \
+    F(userSessionId, "m_userSessionId", wire::Secret<wire::ByteArray>) \
     F(userId, "m_userId", wire::Optional<wire::Int64, wire::IfPresent, wire::Fixed<-1>>) \
     F(isCloudModeEnabled, "m_isCloudModeEnabled", wire::Optional<wire::Bool>)
     TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(LoginResponse, LOGIN_RESPONSE_FIELDS, MessageOption::None)

@@ -25,7 +25,10 @@ public:
     Q_ENUM(Value)
 
     // A status nobody set reads as a failure, never as a success.
-    constexpr LoginResponseStatus(Value value = UnknownError) : m_value(value) {}
+    constexpr LoginResponseStatus(Value value = UnknownError)
+        : m_value(value)
+    {
+    }
 
     qint8 value() const { return m_value; }
 

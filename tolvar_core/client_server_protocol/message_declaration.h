@@ -64,45 +64,45 @@ namespace wire = client_server_protocol_impl::wire;
 #define TOLVAR_MESSAGE_FIELD_TYPE(name) client_server_protocol_impl::FieldValue<Fields::name>
 #define TOLVAR_MESSAGE_FIELD_CODEC(name, label, ...) using name = __VA_ARGS__;
 #define TOLVAR_MESSAGE_FIELD_ACCESSOR(name, label, ...) \
-    const TOLVAR_MESSAGE_FIELD_TYPE(name) &name() const { return m_##name; }
+    const TOLVAR_MESSAGE_FIELD_TYPE(name) & name() const \
+    { \
+        return m_##name; \
+    }
 #define TOLVAR_MESSAGE_FIELD_MEMBER(name, label, ...) \
     TOLVAR_MESSAGE_FIELD_TYPE(name) m_##name = Fields::name::initial();
-#define TOLVAR_MESSAGE_FIELD_PARAMETER(name, label, ...) , const TOLVAR_MESSAGE_FIELD_TYPE(name) &name
+#define TOLVAR_MESSAGE_FIELD_PARAMETER(name, label, ...) , const TOLVAR_MESSAGE_FIELD_TYPE(name) & name
 #define TOLVAR_MESSAGE_FIELD_DEFAULTED_PARAMETER(name, label, ...) \
     , const TOLVAR_MESSAGE_FIELD_TYPE(name) &name = Fields::name::initial()
 #define TOLVAR_MESSAGE_FIELD_INITIALIZER(name, label, ...) , m_##name(name)
 #define TOLVAR_MESSAGE_FIELD_VISIT(name, label, ...) visitor(Fields::name(), m_##name, label);
 #define TOLVAR_MESSAGE_FIELD_SECRET(name, label, ...) || Fields::name::isSecret
 
-#define TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, HEAD)                                      \
-public:                                                                                       \
-    struct Fields {                                                                           \
-        FIELDS(TOLVAR_MESSAGE_FIELD_CODEC)                                                    \
-    };                                                                                        \
-    static Class fromArgs(const ArgList &args);                                               \
-    client_server_protocol::NetworkMessage *clone() const override;                           \
-    ArgList toArgs() const override;                                                          \
-    QString toString() const override;                                                        \
-    FIELDS(TOLVAR_MESSAGE_FIELD_ACCESSOR)                                                     \
-                                                                                              \
-private:                                                                                      \
-    friend struct client_server_protocol_impl::MessageAccess;                                 \
-    static constexpr client_server_protocol::MessageOption messageOptions = (OPTIONS);        \
-    static constexpr client_server_protocol_impl::WireHead wireHead = HEAD;                   \
-    static constexpr bool hasSecretFields = false FIELDS(TOLVAR_MESSAGE_FIELD_SECRET);        \
-    template <typename Visitor>                                                               \
-    void visitFields([[maybe_unused]] Visitor &&visitor)                                      \
-    {                                                                                         \
-        FIELDS(TOLVAR_MESSAGE_FIELD_VISIT)                                                    \
-    }                                                                                         \
-    template <typename Visitor>                                                               \
-    void visitFields([[maybe_unused]] Visitor &&visitor) const                                \
-    {                                                                                         \
-        FIELDS(TOLVAR_MESSAGE_FIELD_VISIT)                                                    \
-    }                                                                                         \
-    FIELDS(TOLVAR_MESSAGE_FIELD_MEMBER)                                                       \
-                                                                                              \
-public:
+#define TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, HEAD) \
+public: \
+    struct Fields { \
+        FIELDS(TOLVAR_MESSAGE_FIELD_CODEC) \
+    }; \
+    static Class fromArgs(const ArgList &args); \
+    client_server_protocol::NetworkMessage *clone() const override; \
+    ArgList toArgs() const override; \
+    QString toString() const override; \
+    FIELDS(TOLVAR_MESSAGE_FIELD_ACCESSOR) \
+\
+private: \
+    friend struct client_server_protocol_impl::MessageAccess; \
+    static constexpr client_server_protocol::MessageOption messageOptions = (OPTIONS); \
+    static constexpr client_server_protocol_impl::WireHead wireHead = HEAD; \
+    static constexpr bool hasSecretFields = false FIELDS(TOLVAR_MESSAGE_FIELD_SECRET); \
+    template <typename Visitor> \
+    void visitFields([[maybe_unused]] Visitor &&visitor) \
+    { \
+        FIELDS(TOLVAR_MESSAGE_FIELD_VISIT) \
+    } \
+    template <typename Visitor> \
+    void visitFields([[maybe_unused]] Visitor &&visitor) \
+        const {FIELDS(TOLVAR_MESSAGE_FIELD_VISIT)} FIELDS(TOLVAR_MESSAGE_FIELD_MEMBER) \
+\
+            public:
 
 #define TOLVAR_MESSAGE_TYPE_OF(Class) client_server_protocol::NetworkMessageType::Class
 #define TOLVAR_MESSAGE_BASE_REQUEST client_server_protocol::Request
@@ -110,77 +110,113 @@ public:
 #define TOLVAR_MESSAGE_BASE_EVENT client_server_protocol::NetworkMessage
 
 // Requests: Class() is the null request; Class(requestId, fields...).
-#define TOLVAR_REQUEST(Class, FIELDS, OPTIONS)                                                           \
-    TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::RequestId)       \
-    Class() : TOLVAR_MESSAGE_BASE_REQUEST(TOLVAR_MESSAGE_TYPE_OF(Class)) {}                              \
-    explicit Class(qint32 requestId FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER))                             \
-        : TOLVAR_MESSAGE_BASE_REQUEST(TOLVAR_MESSAGE_TYPE_OF(Class), requestId) FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) {}
+#define TOLVAR_REQUEST(Class, FIELDS, OPTIONS) \
+    TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::RequestId) \
+    Class() \
+        : TOLVAR_MESSAGE_BASE_REQUEST(TOLVAR_MESSAGE_TYPE_OF(Class)) \
+    { \
+    } \
+    explicit Class(qint32 requestId FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER)) \
+        : TOLVAR_MESSAGE_BASE_REQUEST(TOLVAR_MESSAGE_TYPE_OF(Class), requestId) \
+            FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) \
+    { \
+    }
 
 // Responses with the error element on the wire: Class() is the null response;
 // Class(requestId, error, fields...), where fields left out keep their null
 // values, so Class(requestId, error) is the error response.
-#define TOLVAR_RESPONSE(Class, FIELDS, OPTIONS)                                                          \
+#define TOLVAR_RESPONSE(Class, FIELDS, OPTIONS) \
     TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::RequestIdAndError) \
-    Class() : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class)) {}                             \
-    explicit Class(qint32 requestId, const client_server_protocol::ResponseError &error                  \
-                       FIELDS(TOLVAR_MESSAGE_FIELD_DEFAULTED_PARAMETER))                                \
-        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class), requestId, error)                  \
-              FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) {}
+    Class() \
+        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class)) \
+    { \
+    } \
+    explicit Class(qint32 requestId, const client_server_protocol::ResponseError &error FIELDS( \
+                                         TOLVAR_MESSAGE_FIELD_DEFAULTED_PARAMETER)) \
+        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class), requestId, error) \
+            FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) \
+    { \
+    }
 
 // Responses without the error element on the wire: they keep an error in
 // memory (Class(requestId, error), fields at their null values) but send only
 // the request id and their fields; Class(requestId, fields...) has no error.
-#define TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(Class, FIELDS, OPTIONS)                                    \
+#define TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(Class, FIELDS, OPTIONS) \
     TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::RequestIdWithoutError) \
-    Class() : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class)) {}                             \
-    Class(qint32 requestId, const client_server_protocol::ResponseError &error)                         \
-        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class), requestId, error) {}               \
-    explicit Class(qint32 requestId FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER))                             \
-        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class), requestId,                         \
-                                       client_server_protocol::ResponseError()) FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) {}
+    Class() \
+        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class)) \
+    { \
+    } \
+    Class(qint32 requestId, const client_server_protocol::ResponseError &error) \
+        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class), requestId, error) \
+    { \
+    } \
+    explicit Class(qint32 requestId FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER)) \
+        : TOLVAR_MESSAGE_BASE_RESPONSE(TOLVAR_MESSAGE_TYPE_OF(Class), requestId, \
+                                       client_server_protocol::ResponseError()) \
+            FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) \
+    { \
+    }
 
 // Events, commands and broadcasts with fields: Class() is the null message;
 // Class(fields...).
-#define TOLVAR_EVENT(Class, FIELDS, OPTIONS)                                                             \
-    TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::None)            \
-    Class() : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), true) {}                          \
-    explicit Class(TOLVAR_PP_SKIP_FIRST(FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER)))                        \
-        : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), false) FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) {}
-
-// Events without fields: Class() is the null event; Class(isNull).
-#define TOLVAR_EVENT_WITHOUT_FIELDS(Class, OPTIONS)                                                      \
-    TOLVAR_MESSAGE_BODY(Class, TOLVAR_NO_FIELDS, OPTIONS, client_server_protocol_impl::WireHead::None)  \
-    Class() : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), true) {}                          \
-    explicit Class(bool isNull) : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), isNull) {}
-
-// In the class's source file, inside namespace client_server_protocol.
-#define TOLVAR_DEFINE_MESSAGE_FROM_ARGS(Class)                                                 \
-    Class Class::fromArgs(const ArgList &args)                                                \
-    {                                                                                         \
-        Class message;                                                                        \
-        if (client_server_protocol_impl::MessageAccess::read(args, &message))                 \
-            return message;                                                                   \
-        if (client_server_protocol_impl::MessageAccess::argsAreSecret<Class>())               \
-            qCritical() << "Wrong args:";                                                     \
-        else                                                                                  \
-            qCritical() << "Wrong args:" << args.toString();                                  \
-        return Class();                                                                       \
+#define TOLVAR_EVENT(Class, FIELDS, OPTIONS) \
+    TOLVAR_MESSAGE_BODY(Class, FIELDS, OPTIONS, client_server_protocol_impl::WireHead::None) \
+    Class() \
+        : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), true) \
+    { \
+    } \
+    explicit Class(TOLVAR_PP_SKIP_FIRST(FIELDS(TOLVAR_MESSAGE_FIELD_PARAMETER))) \
+        : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), false) FIELDS(TOLVAR_MESSAGE_FIELD_INITIALIZER) \
+    { \
     }
 
-#define TOLVAR_DEFINE_MESSAGE_TO_ARGS(Class)                                                   \
-    ArgList Class::toArgs() const { return client_server_protocol_impl::MessageAccess::write(*this); }
+// Events without fields: Class() is the null event; Class(isNull).
+#define TOLVAR_EVENT_WITHOUT_FIELDS(Class, OPTIONS) \
+    TOLVAR_MESSAGE_BODY(Class, TOLVAR_NO_FIELDS, OPTIONS, client_server_protocol_impl::WireHead::None) \
+    Class() \
+        : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), true) \
+    { \
+    } \
+    explicit Class(bool isNull) \
+        : TOLVAR_MESSAGE_BASE_EVENT(TOLVAR_MESSAGE_TYPE_OF(Class), isNull) \
+    { \
+    }
 
-#define TOLVAR_DEFINE_MESSAGE_TO_STRING(Class)                                                 \
-    QString Class::toString() const                                                           \
-    {                                                                                         \
+// In the class's source file, inside namespace client_server_protocol.
+#define TOLVAR_DEFINE_MESSAGE_FROM_ARGS(Class) \
+    Class Class::fromArgs(const ArgList &args) \
+    { \
+        Class message; \
+        if (client_server_protocol_impl::MessageAccess::read(args, &message)) \
+            return message; \
+        if (client_server_protocol_impl::MessageAccess::argsAreSecret<Class>()) \
+            qCritical() << "Wrong args:"; \
+        else \
+            qCritical() << "Wrong args:" << args.toString(); \
+        return Class(); \
+    }
+
+#define TOLVAR_DEFINE_MESSAGE_TO_ARGS(Class) \
+    ArgList Class::toArgs() const \
+    { \
+        return client_server_protocol_impl::MessageAccess::write(*this); \
+    }
+
+#define TOLVAR_DEFINE_MESSAGE_TO_STRING(Class) \
+    QString Class::toString() const \
+    { \
         return client_server_protocol_impl::MessageAccess::text(*this, VUDOV_SHORT_CLASS_NAME); \
     }
 
-#define TOLVAR_DEFINE_MESSAGE_CLONE(Class)                                                     \
-    client_server_protocol::NetworkMessage *Class::clone() const { return new Class(*this); }
+#define TOLVAR_DEFINE_MESSAGE_CLONE(Class) \
+    client_server_protocol::NetworkMessage *Class::clone() const \
+    { \
+        return new Class(*this); \
+    }
 
-#define TOLVAR_DEFINE_MESSAGE(Class)                                                           \
-    TOLVAR_DEFINE_MESSAGE_FROM_ARGS(Class)                                                    \
-    TOLVAR_DEFINE_MESSAGE_TO_ARGS(Class)                                                      \
-    TOLVAR_DEFINE_MESSAGE_TO_STRING(Class)                                                    \
+#define TOLVAR_DEFINE_MESSAGE(Class) \
+    TOLVAR_DEFINE_MESSAGE_FROM_ARGS(Class) \
+    TOLVAR_DEFINE_MESSAGE_TO_ARGS(Class) \
+    TOLVAR_DEFINE_MESSAGE_TO_STRING(Class) \
     TOLVAR_DEFINE_MESSAGE_CLONE(Class)

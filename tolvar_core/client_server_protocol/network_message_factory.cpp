@@ -29,9 +29,11 @@ enum class Kind { Received, SentOnly, NameOnly };
 
 // Whether the class is defined (its header included above). Used in this file only.
 template <typename T, typename = void>
-struct IsDefined : std::false_type {};
+struct IsDefined : std::false_type {
+};
 template <typename T>
-struct IsDefined<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+struct IsDefined<T, std::void_t<decltype(sizeof(T))>> : std::true_type {
+};
 
 using Creator = NetworkMessage *(*)(const ArgList &args);
 using ErrorResponseBuilder = NetworkMessage *(*)(qint32 requestId, const ResponseError &error);
@@ -79,8 +81,8 @@ Row rowOf(NetworkMessageType type)
 {
     switch (type.value()) {
 #define TOLVAR_ROW_CASE(number, name, kind, errorResponse) \
-    case number:                                         \
-        return Row{creatorFor<Kind::kind, name>(), errorResponseBuilderFor<errorResponse>()};
+    case number: \
+        return Row {creatorFor<Kind::kind, name>(), errorResponseBuilderFor<errorResponse>()};
         TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_ROW_CASE)
 #undef TOLVAR_ROW_CASE
     }

@@ -10,7 +10,7 @@ NetworkMessageType NetworkMessageType::fromInt16Value(qint16 value)
 {
     switch (value) {
 #define TOLVAR_NETWORK_MESSAGE_TYPE_CASE(number, name, kind, errorResponse) \
-    case number:                                                          \
+    case number: \
         return name;
         TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_NETWORK_MESSAGE_TYPE_CASE)
 #undef TOLVAR_NETWORK_MESSAGE_TYPE_CASE
@@ -23,7 +23,7 @@ QString NetworkMessageType::name() const
 {
     switch (m_value) {
 #define TOLVAR_NETWORK_MESSAGE_TYPE_NAME(number, name, kind, errorResponse) \
-    case number:                                                          \
+    case number: \
         return QStringLiteral(#name);
         TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_NETWORK_MESSAGE_TYPE_NAME)
 #undef TOLVAR_NETWORK_MESSAGE_TYPE_NAME

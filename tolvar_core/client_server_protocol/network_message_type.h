@@ -24,7 +24,10 @@ public:
     {
     }
 
-    qint16 value() const { return m_value; }
+    qint16 value() const
+    {
+        return m_value;
+    }
 
     // A number outside the table logs "Unexpected value:" and gives Unknown;
     // 0 gives Unknown silently.
@@ -35,8 +38,14 @@ public:
     // Every value in declaration order; built once, on any thread.
     static const QVector<NetworkMessageType> &allValues();
 
-    friend bool operator==(NetworkMessageType a, NetworkMessageType b) { return a.m_value == b.m_value; }
-    friend bool operator!=(NetworkMessageType a, NetworkMessageType b) { return a.m_value != b.m_value; }
+    friend bool operator==(NetworkMessageType a, NetworkMessageType b)
+    {
+        return a.m_value == b.m_value;
+    }
+    friend bool operator!=(NetworkMessageType a, NetworkMessageType b)
+    {
+        return a.m_value != b.m_value;
+    }
 
 private:
     qint16 m_value;

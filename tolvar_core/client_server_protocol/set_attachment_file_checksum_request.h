@@ -11,7 +11,8 @@ class SetAttachmentFileChecksumRequest : public Request {
 #define SET_ATTACHMENT_FILE_CHECKSUM_REQUEST_FIELDS(F) \
     F(attachmentId, "m_attachmentId", wire::Int64) \
     F(attachmentFileChecksum, "m_attachmentFileChecksum", wire::ByteArray)
-    TOLVAR_REQUEST(SetAttachmentFileChecksumRequest, SET_ATTACHMENT_FILE_CHECKSUM_REQUEST_FIELDS, MessageOption::IsNullCallInText)
+    TOLVAR_REQUEST(SetAttachmentFileChecksumRequest, SET_ATTACHMENT_FILE_CHECKSUM_REQUEST_FIELDS,
+                   MessageOption::IsNullCallInText)
 };
 
 // The request id and the error alone; defined in the request's source file.

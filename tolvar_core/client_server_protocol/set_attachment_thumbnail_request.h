@@ -11,7 +11,8 @@ class SetAttachmentThumbnailRequest : public Request {
 #define SET_ATTACHMENT_THUMBNAIL_REQUEST_FIELDS(F) \
     F(attachmentId, "m_attachmentId", wire::Int64) \
     F(thumbnailImageData, "m_thumbnailImageData.length()", wire::Length<wire::ByteArray>)
-    TOLVAR_REQUEST(SetAttachmentThumbnailRequest, SET_ATTACHMENT_THUMBNAIL_REQUEST_FIELDS, MessageOption::IsNullCallInText)
+    TOLVAR_REQUEST(SetAttachmentThumbnailRequest, SET_ATTACHMENT_THUMBNAIL_REQUEST_FIELDS,
+                   MessageOption::IsNullCallInText)
 };
 
 // The request id and the error alone; defined in the request's source file.

@@ -6,8 +6,7 @@ namespace client_server_protocol {
 
 // Whether the sending session is idle.
 class SetIdleStateRequest : public Request {
-#define SET_IDLE_STATE_REQUEST_FIELDS(F) \
-    F(isIdleState, "m_isIdleState", wire::Bool)
+#define SET_IDLE_STATE_REQUEST_FIELDS(F) F(isIdleState, "m_isIdleState", wire::Bool)
     TOLVAR_REQUEST(SetIdleStateRequest, SET_IDLE_STATE_REQUEST_FIELDS, MessageOption::None)
 };
 

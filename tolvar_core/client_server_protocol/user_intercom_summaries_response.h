@@ -10,8 +10,7 @@ namespace client_server_protocol {
 // the wire. Its text is built from the type's name, not by the builder.
 class UserIntercomSummariesResponse : public Response {
 #define USER_INTERCOM_SUMMARIES_RESPONSE_FIELDS(F) \
-    F(userIntercomSummaries, "m_userIntercomSummaries", \
-      wire::RepeatedToEnd<wire::UserIntercomSummaryElements>)
+    F(userIntercomSummaries, "m_userIntercomSummaries", wire::RepeatedToEnd<wire::UserIntercomSummaryElements>)
     TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(UserIntercomSummariesResponse, USER_INTERCOM_SUMMARIES_RESPONSE_FIELDS,
                                           MessageOption::None)
 };

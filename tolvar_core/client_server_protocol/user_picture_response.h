@@ -25,9 +25,9 @@ public:
 
 #define USER_PICTURE_RESPONSE_FIELDS(F) \
     F(status, "displayName(m_status)", \
-      wire::NamedBy<wire::ConvertedAfterReads< \
-                        wire::CastInt8<Status, &UserPictureResponse::castToStatus, StatusNotModified>>, \
-                    &UserPictureResponse::displayName>) \
+      wire::NamedBy< \
+          wire::ConvertedAfterReads<wire::CastInt8<Status, &UserPictureResponse::castToStatus, StatusNotModified>>, \
+          &UserPictureResponse::displayName>) \
     F(userId, "m_userId", wire::Int64) \
     F(userPicture, "m_userPicture", wire::Entity<UserPicture, client_server_protocol_impl::UserPictureSerializer>)
     TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(UserPictureResponse, USER_PICTURE_RESPONSE_FIELDS, MessageOption::None)

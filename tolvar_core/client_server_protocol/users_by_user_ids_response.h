@@ -10,7 +10,8 @@ namespace client_server_protocol {
 class UsersByUserIdsResponse : public Response {
 #define USERS_BY_USER_IDS_RESPONSE_FIELDS(F) \
     F(users, "m_users", wire::Entity<UserList, client_server_protocol_impl::UserSerializer>)
-    TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(UsersByUserIdsResponse, USERS_BY_USER_IDS_RESPONSE_FIELDS, MessageOption::None)
+    TOLVAR_RESPONSE_WITHOUT_ERROR_ELEMENT(UsersByUserIdsResponse, USERS_BY_USER_IDS_RESPONSE_FIELDS,
+                                          MessageOption::None)
 };
 
 } // namespace client_server_protocol

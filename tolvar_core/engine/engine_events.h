@@ -24,49 +24,49 @@
 #define ENGINE_EVENT_OWN_TEXT QString toString() const override;
 #define ENGINE_EVENT_BASE_TEXT
 
-#define ENGINE_EVENT_1(Class, Type1, field1, Text)                                                                     \
-    class Class : public EngineEvent {                                                                                 \
-    public:                                                                                                            \
-        explicit Class(const Type1 &field1)                                                                            \
-            : EngineEvent(EngineEventType::Class), m_##field1(field1)                                                  \
-        {                                                                                                              \
-        }                                                                                                              \
-        const Type1 &field1() const { return m_##field1; }                                                             \
-        Text                                                                                                           \
-    private:                                                                                                           \
-        Type1 m_##field1;                                                                                              \
+#define ENGINE_EVENT_1(Class, Type1, field1, Text) \
+    class Class : public EngineEvent { \
+    public: \
+        explicit Class(const Type1 &field1) \
+            : EngineEvent(EngineEventType::Class) \
+            , m_##field1(field1) \
+        { \
+        } \
+        const Type1 &field1() const { return m_##field1; } \
+        Text private : Type1 m_##field1; \
     };
 
-#define ENGINE_EVENT_2(Class, Type1, field1, Type2, field2, Text)                                                      \
-    class Class : public EngineEvent {                                                                                 \
-    public:                                                                                                            \
-        Class(const Type1 &field1, const Type2 &field2)                                                                \
-            : EngineEvent(EngineEventType::Class), m_##field1(field1), m_##field2(field2)                              \
-        {                                                                                                              \
-        }                                                                                                              \
-        const Type1 &field1() const { return m_##field1; }                                                             \
-        const Type2 &field2() const { return m_##field2; }                                                             \
-        Text                                                                                                           \
-    private:                                                                                                           \
-        Type1 m_##field1;                                                                                              \
-        Type2 m_##field2;                                                                                              \
+#define ENGINE_EVENT_2(Class, Type1, field1, Type2, field2, Text) \
+    class Class : public EngineEvent { \
+    public: \
+        Class(const Type1 &field1, const Type2 &field2) \
+            : EngineEvent(EngineEventType::Class) \
+            , m_##field1(field1) \
+            , m_##field2(field2) \
+        { \
+        } \
+        const Type1 &field1() const { return m_##field1; } \
+        const Type2 &field2() const { return m_##field2; } \
+        Text private : Type1 m_##field1; \
+        Type2 m_##field2; \
     };
 
-#define ENGINE_EVENT_3(Class, Type1, field1, Type2, field2, Type3, field3, Text)                                       \
-    class Class : public EngineEvent {                                                                                 \
-    public:                                                                                                            \
-        Class(const Type1 &field1, const Type2 &field2, const Type3 &field3)                                           \
-            : EngineEvent(EngineEventType::Class), m_##field1(field1), m_##field2(field2), m_##field3(field3)          \
-        {                                                                                                              \
-        }                                                                                                              \
-        const Type1 &field1() const { return m_##field1; }                                                             \
-        const Type2 &field2() const { return m_##field2; }                                                             \
-        const Type3 &field3() const { return m_##field3; }                                                             \
-        Text                                                                                                           \
-    private:                                                                                                           \
-        Type1 m_##field1;                                                                                              \
-        Type2 m_##field2;                                                                                              \
-        Type3 m_##field3;                                                                                              \
+#define ENGINE_EVENT_3(Class, Type1, field1, Type2, field2, Type3, field3, Text) \
+    class Class : public EngineEvent { \
+    public: \
+        Class(const Type1 &field1, const Type2 &field2, const Type3 &field3) \
+            : EngineEvent(EngineEventType::Class) \
+            , m_##field1(field1) \
+            , m_##field2(field2) \
+            , m_##field3(field3) \
+        { \
+        } \
+        const Type1 &field1() const { return m_##field1; } \
+        const Type2 &field2() const { return m_##field2; } \
+        const Type3 &field3() const { return m_##field3; } \
+        Text private : Type1 m_##field1; \
+        Type2 m_##field2; \
+        Type3 m_##field3; \
     };
 
 // Users and their pictures.
@@ -103,8 +103,8 @@ ENGINE_EVENT_2(AttachmentUpdatedEngineEvent, Attachment, attachment, Attachment,
 ENGINE_EVENT_2(AttachmentDeletedEngineEvent, qint64, attachmentId, qint64, textMessageId, ENGINE_EVENT_BASE_TEXT)
 ENGINE_EVENT_2(AttachmentUploadTaskCreatedEngineEvent, AttachmentUploadTask, attachmentUploadTask, Attachment,
                attachment, ENGINE_EVENT_OWN_TEXT)
-ENGINE_EVENT_2(AttachmentUploadTaskUpdatedEngineEvent, AttachmentUploadTask, attachmentUploadTask,
-               AttachmentUploadTask, oldAttachmentUploadTask, ENGINE_EVENT_OWN_TEXT)
+ENGINE_EVENT_2(AttachmentUploadTaskUpdatedEngineEvent, AttachmentUploadTask, attachmentUploadTask, AttachmentUploadTask,
+               oldAttachmentUploadTask, ENGINE_EVENT_OWN_TEXT)
 ENGINE_EVENT_1(AttachmentUploadTaskDeletedEngineEvent, AttachmentUploadTask, deletedAttachmentUploadTask,
                ENGINE_EVENT_OWN_TEXT)
 ENGINE_EVENT_2(AttachmentDownloadTaskCreatedEngineEvent, AttachmentDownloadTask, attachmentDownloadTask, Attachment,

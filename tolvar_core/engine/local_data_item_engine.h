@@ -20,8 +20,7 @@ public:
 
     // One read-timestamps item per 100 ids in input order, all read at the
     // given time; an id twice within one item is stored once.
-    virtual void createTextMessagesReadTimestampsItems(const QVector<qint64> &textMessageIds,
-                                                       qint64 readUtcMillis) = 0;
+    virtual void createTextMessagesReadTimestampsItems(const QVector<qint64> &textMessageIds, qint64 readUtcMillis) = 0;
     // Ascending id; limit -1 for all.
     virtual LocalDataItemList selectLocalDataItemsByDataType(const LocalDataItemDataType &dataType, int limit) = 0;
     // A missing id is no error.

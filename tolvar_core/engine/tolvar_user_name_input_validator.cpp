@@ -19,7 +19,7 @@ InputValidationResult TolvarUserNameInputValidator::validate(const QString &inpu
     const User existing = m_engine->userEngine()->findUserByUserName(result.input());
     if (!existing.isNull()) {
         return {false, input, QStringLiteral("The \"") + input + QStringLiteral("\" username is already taken"),
-            errorColor()};
+                errorColor()};
     }
     return result;
 }

@@ -22,7 +22,7 @@ Attachment::Attachment(qint64 attachmentId, qint64 textMessageId, qint64 roomId,
 bool Attachment::hasSameKeys(const Attachment &other) const
 {
     return m_attachmentId == other.m_attachmentId && m_textMessageId == other.m_textMessageId
-        && m_roomId == other.m_roomId;
+           && m_roomId == other.m_roomId;
 }
 
 QString Attachment::toString() const

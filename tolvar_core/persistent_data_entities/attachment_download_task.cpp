@@ -2,7 +2,8 @@
 
 #include "vudov_core/to_string_builder.h"
 
-AttachmentDownloadTask::AttachmentDownloadTask(qint64 attachmentId, const QString &filePathName, AttachmentDownloadTaskState state)
+AttachmentDownloadTask::AttachmentDownloadTask(qint64 attachmentId, const QString &filePathName,
+                                               AttachmentDownloadTaskState state)
     : m_isNull(false)
     , m_attachmentId(attachmentId)
     , m_filePathName(filePathName)

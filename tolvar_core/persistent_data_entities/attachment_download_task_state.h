@@ -16,7 +16,10 @@ public:
     };
     Q_ENUM(Value)
 
-    constexpr AttachmentDownloadTaskState(Value value = Active) : m_value(value) {}
+    constexpr AttachmentDownloadTaskState(Value value = Active)
+        : m_value(value)
+    {
+    }
 
     // Any number outside the table gives Active after one critical line.
     static AttachmentDownloadTaskState fromInt(int value);

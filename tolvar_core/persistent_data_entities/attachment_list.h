@@ -9,7 +9,10 @@
 class AttachmentList : public QList<Attachment> {
 public:
     AttachmentList() = default;
-    AttachmentList(const QList<Attachment> &attachments) : QList<Attachment>(attachments) {}
+    AttachmentList(const QList<Attachment> &attachments)
+        : QList<Attachment>(attachments)
+    {
+    }
 
     // In list order, duplicates kept.
     QVector<qint64> attachmentIds() const;

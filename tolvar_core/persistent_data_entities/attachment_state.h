@@ -23,7 +23,10 @@ public:
     };
     Q_ENUM(Value)
 
-    constexpr AttachmentState(Value value = Initial) : m_value(value) {}
+    constexpr AttachmentState(Value value = Initial)
+        : m_value(value)
+    {
+    }
 
     // Any number outside the table gives Initial after one critical line.
     static AttachmentState fromInt(int value);

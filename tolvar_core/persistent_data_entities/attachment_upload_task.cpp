@@ -2,7 +2,8 @@
 
 #include "vudov_core/to_string_builder.h"
 
-AttachmentUploadTask::AttachmentUploadTask(qint64 attachmentId, const QString &filePathName, AttachmentUploadTaskState state)
+AttachmentUploadTask::AttachmentUploadTask(qint64 attachmentId, const QString &filePathName,
+                                           AttachmentUploadTaskState state)
     : m_isNull(false)
     , m_attachmentId(attachmentId)
     , m_filePathName(filePathName)

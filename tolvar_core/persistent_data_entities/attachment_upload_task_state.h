@@ -15,7 +15,10 @@ public:
     };
     Q_ENUM(Value)
 
-    constexpr AttachmentUploadTaskState(Value value = Active) : m_value(value) {}
+    constexpr AttachmentUploadTaskState(Value value = Active)
+        : m_value(value)
+    {
+    }
 
     // Any number outside the table gives Active after one critical line.
     static AttachmentUploadTaskState fromInt(int value);

@@ -19,7 +19,10 @@ public:
     };
     Q_ENUM(Value)
 
-    constexpr ClientOsType(Value value = Unknown) : m_value(value) {}
+    constexpr ClientOsType(Value value = Unknown)
+        : m_value(value)
+    {
+    }
 
     // Any number outside the table gives Unknown after one critical line.
     static ClientOsType fromInt(int value);

@@ -32,6 +32,6 @@ QString DateTimeDuration::toDebugString() const
     if (m_isNull)
         return QStringLiteral("DateTimeDuration[Null]");
     return QStringLiteral("DateTimeDuration[m_dateTimeUtcMillis=") + QString::number(m_dateTimeUtcMillis)
-        + QStringLiteral(" (") + QDateTime::fromMSecsSinceEpoch(m_dateTimeUtcMillis).toString(Qt::TextDate)
-        + QStringLiteral("), m_durationMillis=") + QString::number(m_durationMillis) + QLatin1Char(']');
+           + QStringLiteral(" (") + QDateTime::fromMSecsSinceEpoch(m_dateTimeUtcMillis).toString(Qt::TextDate)
+           + QStringLiteral("), m_durationMillis=") + QString::number(m_durationMillis) + QLatin1Char(']');
 }

@@ -25,7 +25,7 @@ public:
     bool operator==(const DateTimeDuration &other) const
     {
         return m_isNull == other.m_isNull && m_dateTimeUtcMillis == other.m_dateTimeUtcMillis
-            && m_durationMillis == other.m_durationMillis;
+               && m_durationMillis == other.m_durationMillis;
     }
     bool operator!=(const DateTimeDuration &other) const { return !(*this == other); }
 

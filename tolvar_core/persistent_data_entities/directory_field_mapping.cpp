@@ -10,10 +10,10 @@
 DirectoryFieldMapping::DirectoryFieldMapping()
 {
     static const UserPropertyKey::Value mappable[] = {
-        UserPropertyKey::Title,          UserPropertyKey::FirstName,         UserPropertyKey::MiddleName,
-        UserPropertyKey::LastName,       UserPropertyKey::Nickname,          UserPropertyKey::DateOfBirth,
-        UserPropertyKey::JobTitle,       UserPropertyKey::JobDepartment,     UserPropertyKey::JobDescription,
-        UserPropertyKey::PhoneNumbers,   UserPropertyKey::EmailAddresses,    UserPropertyKey::SocialProfileUrls,
+        UserPropertyKey::Title,           UserPropertyKey::FirstName,      UserPropertyKey::MiddleName,
+        UserPropertyKey::LastName,        UserPropertyKey::Nickname,       UserPropertyKey::DateOfBirth,
+        UserPropertyKey::JobTitle,        UserPropertyKey::JobDepartment,  UserPropertyKey::JobDescription,
+        UserPropertyKey::PhoneNumbers,    UserPropertyKey::EmailAddresses, UserPropertyKey::SocialProfileUrls,
         UserPropertyKey::PostalAddresses, UserPropertyKey::UserAvatar,
     };
     for (const UserPropertyKey::Value key : mappable)

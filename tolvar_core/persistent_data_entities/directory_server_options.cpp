@@ -7,10 +7,9 @@
 #include "vudov_core/to_string_builder.h"
 
 DirectoryServerOptions::DirectoryServerOptions(bool isDirectoryServerEnabled, const HostPort &hostPort,
-                                               bool isSslEnabled, const QString &adminDn,
-                                               const QString &adminPassword, const QString &baseDnForUserAuth,
-                                               const QString &attrNameForUserAuth, bool isUserSyncEnabled,
-                                               qint64 userSyncIntervalInMillis,
+                                               bool isSslEnabled, const QString &adminDn, const QString &adminPassword,
+                                               const QString &baseDnForUserAuth, const QString &attrNameForUserAuth,
+                                               bool isUserSyncEnabled, qint64 userSyncIntervalInMillis,
                                                const DirectoryFieldMapping &fieldMapping)
     : m_isNull(false)
     , m_isDirectoryServerEnabled(isDirectoryServerEnabled)
@@ -73,9 +72,9 @@ DirectoryServerOptions DirectoryServerOptions::fromByteArray(const QByteArray &b
         qCritical() << reader.errorText();
         return DirectoryServerOptions();
     }
-    return DirectoryServerOptions(isDirectoryServerEnabled, HostPort(host, port), isSslEnabled, adminDn,
-                                  adminPassword, baseDnForUserAuth, attrNameForUserAuth, isUserSyncEnabled,
-                                  userSyncIntervalInMillis, DirectoryFieldMapping::fromByteArray(fieldMappingBytes));
+    return DirectoryServerOptions(isDirectoryServerEnabled, HostPort(host, port), isSslEnabled, adminDn, adminPassword,
+                                  baseDnForUserAuth, attrNameForUserAuth, isUserSyncEnabled, userSyncIntervalInMillis,
+                                  DirectoryFieldMapping::fromByteArray(fieldMappingBytes));
 }
 
 QString DirectoryServerOptions::toString() const

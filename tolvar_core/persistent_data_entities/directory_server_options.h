@@ -18,8 +18,8 @@ public:
     DirectoryServerOptions() = default;
     DirectoryServerOptions(bool isDirectoryServerEnabled, const HostPort &hostPort, bool isSslEnabled,
                            const QString &adminDn, const QString &adminPassword, const QString &baseDnForUserAuth,
-                           const QString &attrNameForUserAuth, bool isUserSyncEnabled,
-                           qint64 userSyncIntervalInMillis, const DirectoryFieldMapping &fieldMapping);
+                           const QString &attrNameForUserAuth, bool isUserSyncEnabled, qint64 userSyncIntervalInMillis,
+                           const DirectoryFieldMapping &fieldMapping);
 
     static const DirectoryServerOptions &defaultOptions();
 

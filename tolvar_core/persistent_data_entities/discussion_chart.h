@@ -45,9 +45,9 @@ public:
     bool operator==(const DiscussionChart &other) const
     {
         return m_isNull == other.m_isNull && m_roomId == other.m_roomId
-            && m_topLevelTextMessageIds == other.m_topLevelTextMessageIds
-            && m_discussionTextMessageIds == other.m_discussionTextMessageIds
-            && m_textMessageCreatedUtcMillis == other.m_textMessageCreatedUtcMillis;
+               && m_topLevelTextMessageIds == other.m_topLevelTextMessageIds
+               && m_discussionTextMessageIds == other.m_discussionTextMessageIds
+               && m_textMessageCreatedUtcMillis == other.m_textMessageCreatedUtcMillis;
     }
     bool operator!=(const DiscussionChart &other) const { return !(*this == other); }
 

@@ -13,7 +13,10 @@
 class EntityIdToLastModifiedMap : public QMap<qint64, qint64> {
 public:
     EntityIdToLastModifiedMap() = default;
-    EntityIdToLastModifiedMap(const QMap<qint64, qint64> &map) : QMap<qint64, qint64>(map) {}
+    EntityIdToLastModifiedMap(const QMap<qint64, qint64> &map)
+        : QMap<qint64, qint64>(map)
+    {
+    }
 
     FlatSet<qint64> entityIds() const;
     // Pages of pageSize entries (the last may be shorter); a pageSize below 1

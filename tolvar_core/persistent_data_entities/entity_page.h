@@ -26,7 +26,10 @@ private:
 class EntityPageList : public QList<EntityPage> {
 public:
     EntityPageList() = default;
-    EntityPageList(const QList<EntityPage> &pages) : QList<EntityPage>(pages) {}
+    EntityPageList(const QList<EntityPage> &pages)
+        : QList<EntityPage>(pages)
+    {
+    }
 
     // SHA-1 of the page checksums in list order; of no input for no pages.
     QByteArray checksum() const;

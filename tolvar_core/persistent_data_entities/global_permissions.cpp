@@ -8,20 +8,21 @@
 #include "persistent_data_entities/impl/permission_fields.h"
 
 const GlobalPermissions::Field GlobalPermissions::s_fields[GlobalPermissions::FieldCount] = {
-    { &GlobalPermissions::m_canCreatePrivateRoom, "m_canCreatePrivateRoom" },
-    { &GlobalPermissions::m_canCreatePublicRoom, "m_canCreatePublicRoom" },
-    { &GlobalPermissions::m_canSeeOtherUsersPropertiesPersonalDetails, "m_canSeeOtherUsersPropertiesPersonalDetails" },
-    { &GlobalPermissions::m_canChangePassword, "m_canChangePassword" },
-    { &GlobalPermissions::m_uiCanSeeTaskBoard, "m_uiCanSeeTaskBoard" },
-    { &GlobalPermissions::m_uiCanSeeMeetingBoard, "m_uiCanSeeMeetingBoard" },
-    { &GlobalPermissions::m_canRenewWebApiAccessToken, "m_canRenewWebApiAccessToken" },
+    {&GlobalPermissions::m_canCreatePrivateRoom, "m_canCreatePrivateRoom"},
+    {&GlobalPermissions::m_canCreatePublicRoom, "m_canCreatePublicRoom"},
+    {&GlobalPermissions::m_canSeeOtherUsersPropertiesPersonalDetails, "m_canSeeOtherUsersPropertiesPersonalDetails"},
+    {&GlobalPermissions::m_canChangePassword, "m_canChangePassword"},
+    {&GlobalPermissions::m_uiCanSeeTaskBoard, "m_uiCanSeeTaskBoard"},
+    {&GlobalPermissions::m_uiCanSeeMeetingBoard, "m_uiCanSeeMeetingBoard"},
+    {&GlobalPermissions::m_canRenewWebApiAccessToken, "m_canRenewWebApiAccessToken"},
 };
 
 GlobalPermissions::GlobalPermissions() = default;
 
 GlobalPermissions::GlobalPermissions(PermissionState canCreatePrivateRoom, PermissionState canCreatePublicRoom,
-    PermissionState canSeeOtherUsersPropertiesPersonalDetails, PermissionState canChangePassword,
-    PermissionState uiCanSeeTaskBoard, PermissionState uiCanSeeMeetingBoard, PermissionState canRenewWebApiAccessToken)
+                                     PermissionState canSeeOtherUsersPropertiesPersonalDetails,
+                                     PermissionState canChangePassword, PermissionState uiCanSeeTaskBoard,
+                                     PermissionState uiCanSeeMeetingBoard, PermissionState canRenewWebApiAccessToken)
     : m_canCreatePrivateRoom(canCreatePrivateRoom)
     , m_canCreatePublicRoom(canCreatePublicRoom)
     , m_canSeeOtherUsersPropertiesPersonalDetails(canSeeOtherUsersPropertiesPersonalDetails)
@@ -34,13 +35,15 @@ GlobalPermissions::GlobalPermissions(PermissionState canCreatePrivateRoom, Permi
 
 const GlobalPermissions &GlobalPermissions::allGranted()
 {
-    static const GlobalPermissions instance = persistent_data_entities_impl::filledWith(s_fields, PermissionState::Granted);
+    static const GlobalPermissions instance =
+        persistent_data_entities_impl::filledWith(s_fields, PermissionState::Granted);
     return instance;
 }
 
 const GlobalPermissions &GlobalPermissions::allDenied()
 {
-    static const GlobalPermissions instance = persistent_data_entities_impl::filledWith(s_fields, PermissionState::Denied);
+    static const GlobalPermissions instance =
+        persistent_data_entities_impl::filledWith(s_fields, PermissionState::Denied);
     return instance;
 }
 

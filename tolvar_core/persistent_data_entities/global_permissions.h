@@ -20,9 +20,9 @@ public:
     // Every right Inherited.
     GlobalPermissions();
     GlobalPermissions(PermissionState canCreatePrivateRoom, PermissionState canCreatePublicRoom,
-        PermissionState canSeeOtherUsersPropertiesPersonalDetails, PermissionState canChangePassword,
-        PermissionState uiCanSeeTaskBoard, PermissionState uiCanSeeMeetingBoard,
-        PermissionState canRenewWebApiAccessToken);
+                      PermissionState canSeeOtherUsersPropertiesPersonalDetails, PermissionState canChangePassword,
+                      PermissionState uiCanSeeTaskBoard, PermissionState uiCanSeeMeetingBoard,
+                      PermissionState canRenewWebApiAccessToken);
 
     const PermissionState &canCreatePrivateRoom() const { return m_canCreatePrivateRoom; }
     const PermissionState &canCreatePublicRoom() const { return m_canCreatePublicRoom; }
@@ -58,7 +58,6 @@ public:
 private:
     using Field = persistent_data_entities_impl::PermissionField<GlobalPermissions>;
     static const Field s_fields[FieldCount];
-
 
     PermissionState m_canCreatePrivateRoom;
     PermissionState m_canCreatePublicRoom;

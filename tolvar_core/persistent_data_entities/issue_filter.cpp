@@ -80,9 +80,9 @@ bool IssueFilter::matches(qint64 authorUserId, qint64 roomId, const TextMessageP
 bool IssueFilter::operator==(const IssueFilter &other) const
 {
     return m_authorUserIds == other.m_authorUserIds && m_roomIds == other.m_roomIds
-        && m_issueAssigneesUserIds == other.m_issueAssigneesUserIds && m_issueTypes == other.m_issueTypes
-        && m_issueStatuses == other.m_issueStatuses && m_priorities == other.m_priorities
-        && m_includeIssuesWithoutAssignees == other.m_includeIssuesWithoutAssignees;
+           && m_issueAssigneesUserIds == other.m_issueAssigneesUserIds && m_issueTypes == other.m_issueTypes
+           && m_issueStatuses == other.m_issueStatuses && m_priorities == other.m_priorities
+           && m_includeIssuesWithoutAssignees == other.m_includeIssuesWithoutAssignees;
 }
 
 uint qHash(const IssueFilter &filter, uint seed)

@@ -14,6 +14,6 @@ QString IssueType::name() const
 
 const QVector<IssueType> &IssueType::values()
 {
-    static const QVector<IssueType> all{Task, Subtask, Bug, Epic, Story, FeatureRequest, MergeRequest};
+    static const QVector<IssueType> all {Task, Subtask, Bug, Epic, Story, FeatureRequest, MergeRequest};
     return all;
 }

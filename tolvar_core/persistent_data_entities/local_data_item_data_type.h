@@ -16,7 +16,10 @@ public:
     };
     Q_ENUM(Value)
 
-    constexpr LocalDataItemDataType(Value value = Undefined) : m_value(value) {}
+    constexpr LocalDataItemDataType(Value value = Undefined)
+        : m_value(value)
+    {
+    }
 
     // Any number outside the table gives Undefined after one critical line.
     static LocalDataItemDataType fromInt(int value);

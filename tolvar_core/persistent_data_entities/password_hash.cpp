@@ -19,8 +19,8 @@ QByteArray derive(const QByteArray &normalForm, const QByteArray &salt, int iter
 {
     QByteArray key(PasswordHash::KeySize, Qt::Uninitialized);
     const int ok = PKCS5_PBKDF2_HMAC(normalForm.constData(), normalForm.size(),
-        reinterpret_cast<const unsigned char *>(salt.constData()), salt.size(), iterations, EVP_sha256(), key.size(),
-        reinterpret_cast<unsigned char *>(key.data()));
+                                     reinterpret_cast<const unsigned char *>(salt.constData()), salt.size(), iterations,
+                                     EVP_sha256(), key.size(), reinterpret_cast<unsigned char *>(key.data()));
     if (ok != 1) {
         qCritical() << "PKCS5_PBKDF2_HMAC failed";
         return QByteArray();
@@ -66,7 +66,7 @@ bool parse(const QString &stored, ParsedHash *out)
 // itself when it already is one.
 QVector<QByteArray> normalFormsOf(const QString &candidate)
 {
-    QVector<QByteArray> forms{User::passwordHashFromPassword(candidate).toLatin1()};
+    QVector<QByteArray> forms {User::passwordHashFromPassword(candidate).toLatin1()};
     if (PasswordHash::isNormalForm(candidate))
         forms.append(candidate.toLatin1());
     return forms;
@@ -80,7 +80,7 @@ QString PasswordHash::make(const QString &normalForm, int iterations)
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), SaltSize / int(sizeof(quint32)));
     const QByteArray key = derive(normalForm.toUtf8(), salt, iterations);
     return kPrefix + QLatin1Char('$') + QString::number(iterations) + QLatin1Char('$')
-        + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+           + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
 }
 
 bool PasswordHash::verify(const QString &candidate, const QString &stored)

@@ -14,7 +14,7 @@ QString PermissionState::name() const
 
 const QVector<PermissionState> &PermissionState::values()
 {
-    static const QVector<PermissionState> all{Denied, Granted, Inherited};
+    static const QVector<PermissionState> all {Denied, Granted, Inherited};
     return all;
 }
 

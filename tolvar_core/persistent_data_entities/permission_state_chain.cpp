@@ -12,7 +12,7 @@ void PermissionStateChain::append(PermissionState state, bool restrictOnly)
 
 QVector<PermissionState> PermissionStateChain::allowedStates() const
 {
-    QVector<PermissionState> allowed{PermissionState::Denied, PermissionState::Granted, PermissionState::Inherited};
+    QVector<PermissionState> allowed {PermissionState::Denied, PermissionState::Granted, PermissionState::Inherited};
     const int newest = m_states.size() - 1;
     if (newest < 1)
         return allowed;

@@ -20,7 +20,10 @@ public:
     };
     Q_ENUM(Value)
 
-    constexpr PresenceStatus(Value value = Undefined) : m_value(value) {}
+    constexpr PresenceStatus(Value value = Undefined)
+        : m_value(value)
+    {
+    }
 
     // Any number outside the table gives Undefined after one critical line.
     static PresenceStatus fromInt(int value);

@@ -9,40 +9,39 @@
 #include "persistent_data_entities/room_permissions_layers.h"
 
 const RoomPermissions::Field RoomPermissions::s_fields[RoomPermissions::FieldCount] = {
-    { &RoomPermissions::m_canSendTextMessagesInMainThread, "m_canSendTextMessagesInMainThread" },
-    { &RoomPermissions::m_canSendTextMessagesInDiscussion, "m_canSendTextMessagesInDiscussion" },
-    { &RoomPermissions::m_canEditOrDeleteOwnTextMessagesInMainThread, "m_canEditOrDeleteOwnTextMessagesInMainThread" },
-    { &RoomPermissions::m_canEditOrDeleteOwnTextMessagesInDiscussion, "m_canEditOrDeleteOwnTextMessagesInDiscussion" },
-    { &RoomPermissions::m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread,
-        "m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread" },
-    { &RoomPermissions::m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion,
-        "m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion" },
-    { &RoomPermissions::m_canSendFilesIntoRoomInMainThread, "m_canSendFilesIntoRoomInMainThread" },
-    { &RoomPermissions::m_canSendFilesIntoRoomInDiscussion, "m_canSendFilesIntoRoomInDiscussion" },
-    { &RoomPermissions::m_canReactToTextMessagesWithEmojiInMainThread,
-        "m_canReactToTextMessagesWithEmojiInMainThread" },
-    { &RoomPermissions::m_canReactToTextMessagesWithEmojiInDiscussion,
-        "m_canReactToTextMessagesWithEmojiInDiscussion" },
-    { &RoomPermissions::m_canChangePropertiesOfUnrelatedIssues, "m_canChangePropertiesOfUnrelatedIssues" },
-    { &RoomPermissions::m_canRecordMeetings, "m_canRecordMeetings" },
-    { &RoomPermissions::m_canUseIntercom, "m_canUseIntercom" },
-    { &RoomPermissions::m_canIntercomListen, "m_canIntercomListen" },
-    { &RoomPermissions::m_canIntercomTalk, "m_canIntercomTalk" },
-    { &RoomPermissions::m_canIntercomWatchVideo, "m_canIntercomWatchVideo" },
-    { &RoomPermissions::m_canIntercomStreamVideo, "m_canIntercomStreamVideo" },
-    { &RoomPermissions::m_canShareScreen, "m_canShareScreen" },
-    { &RoomPermissions::m_canSendNudge, "m_canSendNudge" },
-    { &RoomPermissions::m_uiCanSeeWhoReadTextMessageInMainThread, "m_uiCanSeeWhoReadTextMessageInMainThread" },
-    { &RoomPermissions::m_uiCanSeeWhoReadTextMessageInDiscussion, "m_uiCanSeeWhoReadTextMessageInDiscussion" },
-    { &RoomPermissions::m_uiCanSeeRoomSidebar, "m_uiCanSeeRoomSidebar" },
-    { &RoomPermissions::m_canCreateIssues, "m_canCreateIssues" },
-    { &RoomPermissions::m_canCreateMeetings, "m_canCreateMeetings" },
+    {&RoomPermissions::m_canSendTextMessagesInMainThread, "m_canSendTextMessagesInMainThread"},
+    {&RoomPermissions::m_canSendTextMessagesInDiscussion, "m_canSendTextMessagesInDiscussion"},
+    {&RoomPermissions::m_canEditOrDeleteOwnTextMessagesInMainThread, "m_canEditOrDeleteOwnTextMessagesInMainThread"},
+    {&RoomPermissions::m_canEditOrDeleteOwnTextMessagesInDiscussion, "m_canEditOrDeleteOwnTextMessagesInDiscussion"},
+    {&RoomPermissions::m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread,
+     "m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread"},
+    {&RoomPermissions::m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion,
+     "m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion"},
+    {&RoomPermissions::m_canSendFilesIntoRoomInMainThread, "m_canSendFilesIntoRoomInMainThread"},
+    {&RoomPermissions::m_canSendFilesIntoRoomInDiscussion, "m_canSendFilesIntoRoomInDiscussion"},
+    {&RoomPermissions::m_canReactToTextMessagesWithEmojiInMainThread, "m_canReactToTextMessagesWithEmojiInMainThread"},
+    {&RoomPermissions::m_canReactToTextMessagesWithEmojiInDiscussion, "m_canReactToTextMessagesWithEmojiInDiscussion"},
+    {&RoomPermissions::m_canChangePropertiesOfUnrelatedIssues, "m_canChangePropertiesOfUnrelatedIssues"},
+    {&RoomPermissions::m_canRecordMeetings, "m_canRecordMeetings"},
+    {&RoomPermissions::m_canUseIntercom, "m_canUseIntercom"},
+    {&RoomPermissions::m_canIntercomListen, "m_canIntercomListen"},
+    {&RoomPermissions::m_canIntercomTalk, "m_canIntercomTalk"},
+    {&RoomPermissions::m_canIntercomWatchVideo, "m_canIntercomWatchVideo"},
+    {&RoomPermissions::m_canIntercomStreamVideo, "m_canIntercomStreamVideo"},
+    {&RoomPermissions::m_canShareScreen, "m_canShareScreen"},
+    {&RoomPermissions::m_canSendNudge, "m_canSendNudge"},
+    {&RoomPermissions::m_uiCanSeeWhoReadTextMessageInMainThread, "m_uiCanSeeWhoReadTextMessageInMainThread"},
+    {&RoomPermissions::m_uiCanSeeWhoReadTextMessageInDiscussion, "m_uiCanSeeWhoReadTextMessageInDiscussion"},
+    {&RoomPermissions::m_uiCanSeeRoomSidebar, "m_uiCanSeeRoomSidebar"},
+    {&RoomPermissions::m_canCreateIssues, "m_canCreateIssues"},
+    {&RoomPermissions::m_canCreateMeetings, "m_canCreateMeetings"},
 };
 
 RoomPermissions::RoomPermissions() = default;
 
-RoomPermissions::RoomPermissions(PermissionState canSendTextMessagesInMainThread,
-    PermissionState canSendTextMessagesInDiscussion, PermissionState canEditOrDeleteOwnTextMessagesInMainThread,
+RoomPermissions::RoomPermissions(
+    PermissionState canSendTextMessagesInMainThread, PermissionState canSendTextMessagesInDiscussion,
+    PermissionState canEditOrDeleteOwnTextMessagesInMainThread,
     PermissionState canEditOrDeleteOwnTextMessagesInDiscussion,
     PermissionState canAttachOrDeleteFilesInOwnTextMessagesInMainThread,
     PermissionState canAttachOrDeleteFilesInOwnTextMessagesInDiscussion,
@@ -83,13 +82,15 @@ RoomPermissions::RoomPermissions(PermissionState canSendTextMessagesInMainThread
 
 const RoomPermissions &RoomPermissions::allGranted()
 {
-    static const RoomPermissions instance = persistent_data_entities_impl::filledWith(s_fields, PermissionState::Granted);
+    static const RoomPermissions instance =
+        persistent_data_entities_impl::filledWith(s_fields, PermissionState::Granted);
     return instance;
 }
 
 const RoomPermissions &RoomPermissions::allDenied()
 {
-    static const RoomPermissions instance = persistent_data_entities_impl::filledWith(s_fields, PermissionState::Denied);
+    static const RoomPermissions instance =
+        persistent_data_entities_impl::filledWith(s_fields, PermissionState::Denied);
     return instance;
 }
 

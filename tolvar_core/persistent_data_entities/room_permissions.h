@@ -24,19 +24,20 @@ public:
     // Every right Inherited.
     RoomPermissions();
     RoomPermissions(PermissionState canSendTextMessagesInMainThread, PermissionState canSendTextMessagesInDiscussion,
-        PermissionState canEditOrDeleteOwnTextMessagesInMainThread,
-        PermissionState canEditOrDeleteOwnTextMessagesInDiscussion,
-        PermissionState canAttachOrDeleteFilesInOwnTextMessagesInMainThread,
-        PermissionState canAttachOrDeleteFilesInOwnTextMessagesInDiscussion,
-        PermissionState canSendFilesIntoRoomInMainThread, PermissionState canSendFilesIntoRoomInDiscussion,
-        PermissionState canReactToTextMessagesWithEmojiInMainThread,
-        PermissionState canReactToTextMessagesWithEmojiInDiscussion,
-        PermissionState canChangePropertiesOfUnrelatedIssues, PermissionState canRecordMeetings,
-        PermissionState canUseIntercom, PermissionState canIntercomListen, PermissionState canIntercomTalk,
-        PermissionState canIntercomWatchVideo, PermissionState canIntercomStreamVideo, PermissionState canShareScreen,
-        PermissionState canSendNudge, PermissionState uiCanSeeWhoReadTextMessageInMainThread,
-        PermissionState uiCanSeeWhoReadTextMessageInDiscussion, PermissionState uiCanSeeRoomSidebar,
-        PermissionState canCreateIssues, PermissionState canCreateMeetings);
+                    PermissionState canEditOrDeleteOwnTextMessagesInMainThread,
+                    PermissionState canEditOrDeleteOwnTextMessagesInDiscussion,
+                    PermissionState canAttachOrDeleteFilesInOwnTextMessagesInMainThread,
+                    PermissionState canAttachOrDeleteFilesInOwnTextMessagesInDiscussion,
+                    PermissionState canSendFilesIntoRoomInMainThread, PermissionState canSendFilesIntoRoomInDiscussion,
+                    PermissionState canReactToTextMessagesWithEmojiInMainThread,
+                    PermissionState canReactToTextMessagesWithEmojiInDiscussion,
+                    PermissionState canChangePropertiesOfUnrelatedIssues, PermissionState canRecordMeetings,
+                    PermissionState canUseIntercom, PermissionState canIntercomListen, PermissionState canIntercomTalk,
+                    PermissionState canIntercomWatchVideo, PermissionState canIntercomStreamVideo,
+                    PermissionState canShareScreen, PermissionState canSendNudge,
+                    PermissionState uiCanSeeWhoReadTextMessageInMainThread,
+                    PermissionState uiCanSeeWhoReadTextMessageInDiscussion, PermissionState uiCanSeeRoomSidebar,
+                    PermissionState canCreateIssues, PermissionState canCreateMeetings);
 
     const PermissionState &canSendTextMessagesInMainThread() const { return m_canSendTextMessagesInMainThread; }
     const PermissionState &canSendTextMessagesInDiscussion() const { return m_canSendTextMessagesInDiscussion; }
@@ -119,7 +120,6 @@ public:
 private:
     using Field = persistent_data_entities_impl::PermissionField<RoomPermissions>;
     static const Field s_fields[FieldCount];
-
 
     PermissionState m_canSendTextMessagesInMainThread;
     PermissionState m_canSendTextMessagesInDiscussion;

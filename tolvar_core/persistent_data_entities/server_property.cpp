@@ -111,7 +111,7 @@ GlobalPermissions ServerProperty::toBasicGlobalPermissions() const
     GlobalPermissions stored;
     if (m_type == ServerPropertyType::BasicGlobalPermissions)
         stored = GlobalPermissions::fromByteArray(m_data);
-    return GlobalPermissions::merge(QList<GlobalPermissions>{GlobalPermissions::allGranted(), stored});
+    return GlobalPermissions::merge(QList<GlobalPermissions> {GlobalPermissions::allGranted(), stored});
 }
 
 WebApiAccessTokens ServerProperty::toWebApiAccessTokens() const

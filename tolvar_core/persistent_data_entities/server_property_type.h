@@ -26,7 +26,10 @@ public:
     };
     Q_ENUM(Value)
 
-    constexpr ServerPropertyType(Value value = Undefined) : m_value(value) {}
+    constexpr ServerPropertyType(Value value = Undefined)
+        : m_value(value)
+    {
+    }
 
     // Any number outside the table gives Undefined after one critical line.
     static ServerPropertyType fromInt(int value);

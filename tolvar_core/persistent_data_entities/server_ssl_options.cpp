@@ -43,8 +43,7 @@ ServerSslOptions ServerSslOptions::fromByteArray(const QByteArray &bytes)
         qCritical() << reader.errorText();
         return ServerSslOptions();
     }
-    return ServerSslOptions(isUseCaCertificateForSsl, caCertificateInPem, caCertificatePrivateKey,
-                            privateKeyPassword);
+    return ServerSslOptions(isUseCaCertificateForSsl, caCertificateInPem, caCertificatePrivateKey, privateKeyPassword);
 }
 
 QString ServerSslOptions::toString() const

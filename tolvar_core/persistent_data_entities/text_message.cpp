@@ -6,8 +6,7 @@
 
 TextMessage::TextMessage(qint64 textMessageId, qint64 userId, qint64 roomId, qint64 parentTextMessageId,
                          TextMessageType textMessageType, TextMarkupType textMarkupType, const QString &text,
-                         const TextMessageProperties &properties, qint64 createdUtcMillis,
-                         qint64 lastModifiedUtcMillis)
+                         const TextMessageProperties &properties, qint64 createdUtcMillis, qint64 lastModifiedUtcMillis)
     : m_isNull(false)
     , m_textMessageId(textMessageId)
     , m_userId(userId)
@@ -25,16 +24,17 @@ TextMessage::TextMessage(qint64 textMessageId, qint64 userId, qint64 roomId, qin
 bool TextMessage::operator!=(const TextMessage &other) const
 {
     return m_isNull != other.m_isNull || m_textMessageId != other.m_textMessageId || m_userId != other.m_userId
-        || m_roomId != other.m_roomId || m_parentTextMessageId != other.m_parentTextMessageId
-        || m_textMessageType != other.m_textMessageType || m_textMarkupType != other.m_textMarkupType
-        || m_text != other.m_text || m_properties != other.m_properties
-        || m_createdUtcMillis != other.m_createdUtcMillis || m_lastModifiedUtcMillis != other.m_lastModifiedUtcMillis;
+           || m_roomId != other.m_roomId || m_parentTextMessageId != other.m_parentTextMessageId
+           || m_textMessageType != other.m_textMessageType || m_textMarkupType != other.m_textMarkupType
+           || m_text != other.m_text || m_properties != other.m_properties
+           || m_createdUtcMillis != other.m_createdUtcMillis
+           || m_lastModifiedUtcMillis != other.m_lastModifiedUtcMillis;
 }
 
 bool TextMessage::hasSameKeys(const TextMessage &other) const
 {
     return m_textMessageId == other.m_textMessageId && m_userId == other.m_userId && m_roomId == other.m_roomId
-        && m_parentTextMessageId == other.m_parentTextMessageId;
+           && m_parentTextMessageId == other.m_parentTextMessageId;
 }
 
 void TextMessage::markModifiedBy(qint64 userId)

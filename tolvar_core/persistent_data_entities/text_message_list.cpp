@@ -18,8 +18,8 @@ void TextMessageList::sort()
 {
     // begin() detaches, so other holders of the shared data keep their order.
     std::sort(begin(), end(), [](const TextMessage &a, const TextMessage &b) {
-        return a.properties().dateTimeDuration().dateTimeUtcMillis() <
-               b.properties().dateTimeDuration().dateTimeUtcMillis();
+        return a.properties().dateTimeDuration().dateTimeUtcMillis()
+               < b.properties().dateTimeDuration().dateTimeUtcMillis();
     });
 }
 

@@ -15,10 +15,7 @@ public:
         : QList<TextMessage>(messages)
     {
     }
-    explicit TextMessageList(const TextMessage &textMessage)
-    {
-        append(textMessage);
-    }
+    explicit TextMessageList(const TextMessage &textMessage) { append(textMessage); }
 
     // In list order, duplicates kept.
     QVector<qint64> textMessageIds() const;

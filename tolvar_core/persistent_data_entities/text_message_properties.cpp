@@ -12,10 +12,10 @@ constexpr qint8 MissingEnumerationKey = -1;
 bool TextMessageProperties::operator==(const TextMessageProperties &other) const
 {
     return m_priority == other.m_priority && m_lastEditedUtcMillis == other.m_lastEditedUtcMillis
-        && m_textMessageReadTimestamps == other.m_textMessageReadTimestamps && m_issueType == other.m_issueType
-        && m_issueStatus == other.m_issueStatus && m_issueAssignees == other.m_issueAssignees
-        && m_dateTimeDuration == other.m_dateTimeDuration
-        && m_repliedToTextMessageId == other.m_repliedToTextMessageId && m_userReactions == other.m_userReactions;
+           && m_textMessageReadTimestamps == other.m_textMessageReadTimestamps && m_issueType == other.m_issueType
+           && m_issueStatus == other.m_issueStatus && m_issueAssignees == other.m_issueAssignees
+           && m_dateTimeDuration == other.m_dateTimeDuration
+           && m_repliedToTextMessageId == other.m_repliedToTextMessageId && m_userReactions == other.m_userReactions;
 }
 
 QByteArray TextMessageProperties::toByteArray() const

@@ -28,7 +28,7 @@ public:
         if (isNull() && other.isNull())
             return true;
         return m_reactionUnicodeText == other.m_reactionUnicodeText && m_userId == other.m_userId
-            && m_createdUtcMillis == other.m_createdUtcMillis;
+               && m_createdUtcMillis == other.m_createdUtcMillis;
     }
     bool operator!=(const TextMessageUserReaction &other) const { return !(*this == other); }
 

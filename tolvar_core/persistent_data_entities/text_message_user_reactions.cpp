@@ -32,8 +32,7 @@ void TextMessageUserReactions::setUserReaction(qint64 userId, const QString &rea
     setUserReaction(userId, reactionUnicodeText, QDateTime::currentMSecsSinceEpoch());
 }
 
-void TextMessageUserReactions::setUserReaction(qint64 userId, const QString &reactionUnicodeText,
-                                               qint64 nowUtcMillis)
+void TextMessageUserReactions::setUserReaction(qint64 userId, const QString &reactionUnicodeText, qint64 nowUtcMillis)
 {
     if (userId < 0)
         return;
@@ -64,7 +63,7 @@ void TextMessageUserReactions::setUserReaction(qint64 userId, const QString &rea
     auto groupIt = std::find_if(m_groups.begin(), m_groups.end(),
                                 [&](const Group &group) { return groupHasText(group, reactionUnicodeText); });
     if (groupIt == m_groups.end()) {
-        m_groups.append(Group{reaction});
+        m_groups.append(Group {reaction});
     } else {
         Group &group = *groupIt;
         const int index = indexOfUser(group, userId);
@@ -128,9 +127,9 @@ TextMessageUserReactions TextMessageUserReactions::fromByteArray(const QByteArra
         }
         if (reader.hasError())
             break;
-        group.erase(std::remove_if(group.begin(), group.end(),
-                                   [](const TextMessageUserReaction &r) { return r.isNull(); }),
-                    group.end());
+        group.erase(
+            std::remove_if(group.begin(), group.end(), [](const TextMessageUserReaction &r) { return r.isNull(); }),
+            group.end());
         std::stable_sort(group.begin(), group.end(),
                          [](const TextMessageUserReaction &a, const TextMessageUserReaction &b) {
                              return a.createdUtcMillis() < b.createdUtcMillis();

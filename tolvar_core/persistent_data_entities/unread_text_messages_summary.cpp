@@ -27,8 +27,7 @@ QByteArray UnreadTextMessagesSummary::toByteArray() const
         return QByteArray();
     ArgList args;
     args.appendInt64(m_userId);
-    for (auto it = m_roomIdToUnreadTextMessageIds.constBegin(); it != m_roomIdToUnreadTextMessageIds.constEnd();
-         ++it) {
+    for (auto it = m_roomIdToUnreadTextMessageIds.constBegin(); it != m_roomIdToUnreadTextMessageIds.constEnd(); ++it) {
         args.appendInt64(it.key());
         args.appendInt64Vector(it.value().vector());
     }

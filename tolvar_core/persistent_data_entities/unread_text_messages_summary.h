@@ -32,7 +32,7 @@ public:
     bool operator==(const UnreadTextMessagesSummary &other) const
     {
         return m_isNull == other.m_isNull && m_userId == other.m_userId
-            && m_roomIdToUnreadTextMessageIds == other.m_roomIdToUnreadTextMessageIds;
+               && m_roomIdToUnreadTextMessageIds == other.m_roomIdToUnreadTextMessageIds;
     }
     bool operator!=(const UnreadTextMessagesSummary &other) const { return !(*this == other); }
 

@@ -15,7 +15,7 @@ User::User()
 }
 
 User::User(qint64 userId, const QString &userName, const QString &passwordHash, UserStatus status, bool isAdmin,
-    const UserProperties &properties, qint64 createdUtcMillis, qint64 lastModifiedUtcMillis)
+           const UserProperties &properties, qint64 createdUtcMillis, qint64 lastModifiedUtcMillis)
     : m_isNull(false)
     , m_userId(userId)
     , m_userName(userName)
@@ -33,8 +33,8 @@ QString User::displayName() const
     const QString nickname = m_properties.nickname().trimmed();
     if (!nickname.isEmpty())
         return nickname;
-    const QString fullName
-        = (m_properties.firstName().trimmed() + QLatin1Char(' ') + m_properties.lastName().trimmed()).trimmed();
+    const QString fullName =
+        (m_properties.firstName().trimmed() + QLatin1Char(' ') + m_properties.lastName().trimmed()).trimmed();
     if (!fullName.isEmpty())
         return fullName;
     return m_userName;

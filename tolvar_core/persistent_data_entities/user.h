@@ -16,7 +16,7 @@ class User {
 public:
     User();
     User(qint64 userId, const QString &userName, const QString &passwordHash, UserStatus status, bool isAdmin,
-        const UserProperties &properties, qint64 createdUtcMillis, qint64 lastModifiedUtcMillis);
+         const UserProperties &properties, qint64 createdUtcMillis, qint64 lastModifiedUtcMillis);
 
     bool isNull() const { return m_isNull; }
     qint64 userId() const { return m_userId; }

@@ -18,10 +18,10 @@ UserIntercomSummary::UserIntercomSummary(qint64 userId, const QVector<qint64> &p
 bool UserIntercomSummary::operator==(const UserIntercomSummary &other) const
 {
     return m_isNull == other.m_isNull && m_userId == other.m_userId
-        && m_peersToReceiveAudioFrom == other.m_peersToReceiveAudioFrom
-        && m_peersToStreamAudioTo == other.m_peersToStreamAudioTo
-        && m_peersToReceiveCameraFrom == other.m_peersToReceiveCameraFrom
-        && m_peersToStreamCameraTo == other.m_peersToStreamCameraTo;
+           && m_peersToReceiveAudioFrom == other.m_peersToReceiveAudioFrom
+           && m_peersToStreamAudioTo == other.m_peersToStreamAudioTo
+           && m_peersToReceiveCameraFrom == other.m_peersToReceiveCameraFrom
+           && m_peersToStreamCameraTo == other.m_peersToStreamCameraTo;
 }
 
 QString UserIntercomSummary::toString() const

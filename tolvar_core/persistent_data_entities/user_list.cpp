@@ -9,7 +9,7 @@ namespace {
 User withProperties(const User &user, const QString &passwordHash, const UserProperties &properties)
 {
     return User(user.userId(), user.userName(), passwordHash, user.status(), user.isAdmin(), properties,
-        user.createdUtcMillis(), user.lastModifiedUtcMillis());
+                user.createdUtcMillis(), user.lastModifiedUtcMillis());
 }
 
 } // namespace

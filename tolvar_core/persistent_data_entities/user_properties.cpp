@@ -13,7 +13,7 @@ QString UserProperties::emailAddress() const
 
 void UserProperties::setEmailAddress(const QString &address)
 {
-    m_emailAddresses = QStringList { address };
+    m_emailAddresses = QStringList {address};
 }
 
 QByteArray UserProperties::toByteArray() const
@@ -49,8 +49,8 @@ UserProperties UserProperties::fromByteArray(const QByteArray &bytes)
     result.m_middleName = map.getString(UserPropertyKey::MiddleName, QString());
     result.m_lastName = map.getString(UserPropertyKey::LastName, QString());
     result.m_nickname = map.getString(UserPropertyKey::Nickname, QString());
-    result.m_dateOfBirth
-        = PropertyBlob::dateFromInt32(map.getInt32(UserPropertyKey::DateOfBirth, PropertyBlob::NullDate));
+    result.m_dateOfBirth =
+        PropertyBlob::dateFromInt32(map.getInt32(UserPropertyKey::DateOfBirth, PropertyBlob::NullDate));
     result.m_jobTitle = map.getString(UserPropertyKey::JobTitle, QString());
     result.m_jobDepartment = map.getString(UserPropertyKey::JobDepartment, QString());
     result.m_jobDescription = map.getString(UserPropertyKey::JobDescription, QString());
@@ -58,8 +58,8 @@ UserProperties UserProperties::fromByteArray(const QByteArray &bytes)
     result.m_emailAddresses = map.getStringList(UserPropertyKey::EmailAddresses, QStringList());
     result.m_socialProfileUrls = map.getStringList(UserPropertyKey::SocialProfileUrls, QStringList());
     result.m_postalAddresses = map.getStringList(UserPropertyKey::PostalAddresses, QStringList());
-    result.m_personalGlobalPermissions
-        = GlobalPermissions::fromByteArray(map.getByteArray(UserPropertyKey::PersonalGlobalPermissions, QByteArray()));
+    result.m_personalGlobalPermissions =
+        GlobalPermissions::fromByteArray(map.getByteArray(UserPropertyKey::PersonalGlobalPermissions, QByteArray()));
     result.m_isUserForcedToChangeItsPassword = map.getBool(UserPropertyKey::IsUserForcedToChangeItsPassword, false);
     result.m_isUserFromDirectoryServer = map.getBool(UserPropertyKey::IsUserFromDirectoryServer, false);
     return result;
@@ -90,11 +90,12 @@ QString UserProperties::toString() const
 bool operator==(const UserProperties &a, const UserProperties &b)
 {
     return a.m_title == b.m_title && a.m_firstName == b.m_firstName && a.m_middleName == b.m_middleName
-        && a.m_lastName == b.m_lastName && a.m_nickname == b.m_nickname && a.m_dateOfBirth == b.m_dateOfBirth
-        && a.m_jobTitle == b.m_jobTitle && a.m_jobDepartment == b.m_jobDepartment
-        && a.m_jobDescription == b.m_jobDescription && a.m_phoneNumbers == b.m_phoneNumbers
-        && a.m_emailAddresses == b.m_emailAddresses && a.m_socialProfileUrls == b.m_socialProfileUrls
-        && a.m_postalAddresses == b.m_postalAddresses && a.m_personalGlobalPermissions == b.m_personalGlobalPermissions
-        && a.m_isUserForcedToChangeItsPassword == b.m_isUserForcedToChangeItsPassword
-        && a.m_isUserFromDirectoryServer == b.m_isUserFromDirectoryServer;
+           && a.m_lastName == b.m_lastName && a.m_nickname == b.m_nickname && a.m_dateOfBirth == b.m_dateOfBirth
+           && a.m_jobTitle == b.m_jobTitle && a.m_jobDepartment == b.m_jobDepartment
+           && a.m_jobDescription == b.m_jobDescription && a.m_phoneNumbers == b.m_phoneNumbers
+           && a.m_emailAddresses == b.m_emailAddresses && a.m_socialProfileUrls == b.m_socialProfileUrls
+           && a.m_postalAddresses == b.m_postalAddresses
+           && a.m_personalGlobalPermissions == b.m_personalGlobalPermissions
+           && a.m_isUserForcedToChangeItsPassword == b.m_isUserForcedToChangeItsPassword
+           && a.m_isUserFromDirectoryServer == b.m_isUserFromDirectoryServer;
 }

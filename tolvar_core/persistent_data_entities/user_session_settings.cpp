@@ -17,8 +17,8 @@ UserSessionSettings::UserSessionSettings(bool isVoiceEchoEnabled, bool isScreenS
 bool UserSessionSettings::operator!=(const UserSessionSettings &other) const
 {
     return m_isNull != other.m_isNull || m_isVoiceEchoEnabled != other.m_isVoiceEchoEnabled
-        || m_isScreenSharingEchoEnabled != other.m_isScreenSharingEchoEnabled
-        || m_isVideoEchoEnabled != other.m_isVideoEchoEnabled;
+           || m_isScreenSharingEchoEnabled != other.m_isScreenSharingEchoEnabled
+           || m_isVideoEchoEnabled != other.m_isVideoEchoEnabled;
 }
 
 QByteArray UserSessionSettings::toByteArray() const

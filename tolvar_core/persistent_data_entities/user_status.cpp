@@ -16,7 +16,7 @@ QString UserStatus::name() const
 
 const QVector<UserStatus> &UserStatus::values()
 {
-    static const QVector<UserStatus> all{Active, Suspended, DeletionInProgress};
+    static const QVector<UserStatus> all {Active, Suspended, DeletionInProgress};
     return all;
 }
 

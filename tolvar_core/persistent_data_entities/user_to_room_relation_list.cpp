@@ -30,7 +30,7 @@ QString UserToRoomRelationList::toString() const
             result += QStringLiteral(", ");
         first = false;
         result += QString::number(relation.userId()) + QLatin1Char(':') + QString::number(relation.roomId())
-            + QLatin1Char(':') + relation.properties().toString();
+                  + QLatin1Char(':') + relation.properties().toString();
     }
     result += QLatin1Char(']');
     return result;

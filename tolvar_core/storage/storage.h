@@ -18,7 +18,10 @@ class ServerPropertyDao;
 // of a getter returns the same object for the lifetime of the storage.
 class Storage : public QObject {
 public:
-    explicit Storage(QObject *parent) : QObject(parent) {}
+    explicit Storage(QObject *parent)
+        : QObject(parent)
+    {
+    }
 
     virtual UserDao *userDao() = 0;
     virtual UserPictureDao *userPictureDao() = 0;

@@ -8,7 +8,10 @@
 // the storage it wraps.
 class StorageCache : public Storage {
 public:
-    explicit StorageCache(QObject *parent) : Storage(parent) {}
+    explicit StorageCache(QObject *parent)
+        : Storage(parent)
+    {
+    }
 
     // Empties every cache; the wrapped storage is left untouched.
     virtual void clear() = 0;

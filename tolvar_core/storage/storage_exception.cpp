@@ -1,7 +1,8 @@
 #include "storage/storage_exception.h"
 
 StorageException::StorageException(const QString &where, const QString &message)
-    : m_where(where), m_message(message)
+    : m_where(where)
+    , m_message(message)
 {
 }
 

@@ -3,12 +3,11 @@
 #include "client_server_protocol/network_message.h"
 #include "vudov_core/data_frame.h"
 
+#include <QCoreApplication>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QCoreApplication>
 
 using client_server_protocol::NetworkMessage;
-
 
 LoopbackProtocolClient::LoopbackProtocolClient(QObject *parent)
     : QObject(parent)

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
-#include <QVector>
 #include <QRandomGenerator>
+#include <QVector>
 
 #include <memory>
 #include <vector>
@@ -53,8 +53,7 @@ TcpSocketWorkerThread::TcpSocketWorkerThread()
     : m_context(new QObject)
 {
     m_context->moveToThread(this);
-    setObjectName(QStringLiteral("TcpSocketWorkerThread-")
-                  + QString::number(reinterpret_cast<quintptr>(this), 16));
+    setObjectName(QStringLiteral("TcpSocketWorkerThread-") + QString::number(reinterpret_cast<quintptr>(this), 16));
     start(QThread::InheritPriority);
 }
 

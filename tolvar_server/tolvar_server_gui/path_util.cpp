@@ -31,8 +31,8 @@ QString PathUtil::tolvarServerAppPathName(const QString &applicationDirPath)
         const QString treeRoot = QFileInfo(folder.left(generated)).absolutePath();
         const QString configuration =
             folder.endsWith(QLatin1String("/Debug")) ? QStringLiteral("Debug") : QStringLiteral("Release");
-        path = treeRoot + QLatin1String("/tolvar_server_app") + GeneratedFilesFolder + configuration
-               + QLatin1Char('/') + programName;
+        path = treeRoot + QLatin1String("/tolvar_server_app") + GeneratedFilesFolder + configuration + QLatin1Char('/')
+               + programName;
     }
     // Linux programs have no file suffix.
     if (!QFileInfo::exists(path))

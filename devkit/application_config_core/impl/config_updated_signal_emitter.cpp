@@ -4,8 +4,8 @@
 
 #include <QTimer>
 
-application_config_core_impl::ConfigUpdatedSignalEmitter::ConfigUpdatedSignalEmitter(
-    ApplicationConfig *config, const ConfigSections &oldSections)
+application_config_core_impl::ConfigUpdatedSignalEmitter::ConfigUpdatedSignalEmitter(ApplicationConfig *config,
+                                                                                     const ConfigSections &oldSections)
     // A child of the store, so a store destroyed before the next turn takes
     // its pending announcements with it.
     : QObject(config)

@@ -209,14 +209,38 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("bool with spaces") << "m_flag" << " true " << "1" << "";
-        QTest::newRow("bool lower case false") << "m_flag" << "false" << "0" << "";
-        QTest::newRow("bool yes") << "m_flag" << "yes" << "1" << "Invalid strValue:";
-        QTest::newRow("port 0") << "m_port" << "0" << "0" << "";
-        QTest::newRow("port 65535") << "m_port" << " 65535 " << "65535" << "";
-        QTest::newRow("port 65536") << "m_port" << "65536" << "7777" << "Cannot parse string";
-        QTest::newRow("port 70000") << "m_port" << "70000" << "7777" << "Cannot parse string";
-        QTest::newRow("port -1") << "m_port" << "-1" << "7777" << "Cannot parse string";
+        QTest::newRow("bool with spaces") << "m_flag"
+                                          << " true "
+                                          << "1"
+                                          << "";
+        QTest::newRow("bool lower case false") << "m_flag"
+                                               << "false"
+                                               << "0"
+                                               << "";
+        QTest::newRow("bool yes") << "m_flag"
+                                  << "yes"
+                                  << "1"
+                                  << "Invalid strValue:";
+        QTest::newRow("port 0") << "m_port"
+                                << "0"
+                                << "0"
+                                << "";
+        QTest::newRow("port 65535") << "m_port"
+                                    << " 65535 "
+                                    << "65535"
+                                    << "";
+        QTest::newRow("port 65536") << "m_port"
+                                    << "65536"
+                                    << "7777"
+                                    << "Cannot parse string";
+        QTest::newRow("port 70000") << "m_port"
+                                    << "70000"
+                                    << "7777"
+                                    << "Cannot parse string";
+        QTest::newRow("port -1") << "m_port"
+                                 << "-1"
+                                 << "7777"
+                                 << "Cannot parse string";
     }
 
     void storedTextsReadAsTyped()
@@ -282,7 +306,8 @@ private slots:
 
         XmlContent xml;
         map.writeXml(&xml);
-        QCOMPARE(xml.m_content, QStringLiteral("<k>4</k>\r\n<a>\r\n\t<b>1</b>\r\n\t<c>\r\n\t\t<d>2</d>\r\n\t</c>\r\n</a>\r\n"));
+        QCOMPARE(xml.m_content,
+                 QStringLiteral("<k>4</k>\r\n<a>\r\n\t<b>1</b>\r\n\t<c>\r\n\t\t<d>2</d>\r\n\t</c>\r\n</a>\r\n"));
     }
 
     void duplicateClassesKeepTheFirst()
@@ -357,10 +382,14 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("fatalLine");
-        QTest::newRow("second instance") << "second-instance" << "Only one instance of ApplicationConfig is allowed.";
-        QTest::newRow("no organisation") << "no-organization" << "QCoreApplication::organizationName() is required.";
-        QTest::newRow("no application") << "no-application" << "QCoreApplication::applicationName() is required.";
-        QTest::newRow("global without instance") << "global-without-instance" << "s_globalInstance == nullptr";
+        QTest::newRow("second instance") << "second-instance"
+                                         << "Only one instance of ApplicationConfig is allowed.";
+        QTest::newRow("no organisation") << "no-organization"
+                                         << "QCoreApplication::organizationName() is required.";
+        QTest::newRow("no application") << "no-application"
+                                        << "QCoreApplication::applicationName() is required.";
+        QTest::newRow("global without instance") << "global-without-instance"
+                                                 << "s_globalInstance == nullptr";
     }
 
     void misuseEndsTheProgram()

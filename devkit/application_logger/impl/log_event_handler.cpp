@@ -58,13 +58,13 @@ ApplicationLoggerSettings application_logger_impl::LogEventHandler::startingSett
 }
 
 void application_logger_impl::LogEventHandler::qtMessageHandler(QtMsgType type, const QMessageLogContext &context,
-                                                                  const QString &message)
+                                                                const QString &message)
 {
     instance()->handleMessage(type, context, message);
 }
 
 void application_logger_impl::LogEventHandler::handleMessage(QtMsgType type, const QMessageLogContext &context,
-                                                               const QString &message)
+                                                             const QString &message)
 {
     // Crash reports go first and outside the lock: the logging thread may be
     // dying, and the file must exist whatever the settings let through.
@@ -264,8 +264,8 @@ QRegularExpression application_logger_impl::LogEventHandler::wildcardExpression(
             }
             for (int k = from; k < set.size(); ++k) {
                 const QChar s = set.at(k);
-                if (s == QLatin1Char('\\') || s == QLatin1Char('[') || s == QLatin1Char(']') ||
-                    (s == QLatin1Char('^') && k == from))
+                if (s == QLatin1Char('\\') || s == QLatin1Char('[') || s == QLatin1Char(']')
+                    || (s == QLatin1Char('^') && k == from))
                     body += QLatin1Char('\\');
                 body += s;
             }

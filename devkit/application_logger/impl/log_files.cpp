@@ -38,7 +38,8 @@ QDir folder(const QString &subfolder)
     // every program: take a folder of this program's own under it.
     if (!base.isEmpty() && QCoreApplication::applicationName().isEmpty()
         && QCoreApplication::organizationName().isEmpty())
-        base += QLatin1Char('/') + QString::fromLocal8Bit(program_invocation_short_name).replace(QLatin1Char('/'), QLatin1Char('_'));
+        base += QLatin1Char('/')
+                + QString::fromLocal8Bit(program_invocation_short_name).replace(QLatin1Char('/'), QLatin1Char('_'));
     if (!base.isEmpty()) {
         const QString path = QDir::toNativeSeparators(base + QLatin1Char('/') + subfolder);
         // Owner only: crash reports hold stack frames, logs whatever was logged.
@@ -54,7 +55,7 @@ QDir folder(const QString &subfolder)
 
 QFileInfoList oldestFirst(const QDir &dir, const QString &pattern)
 {
-    return dir.entryInfoList(QStringList{pattern}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    return dir.entryInfoList(QStringList {pattern}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
 }
 
 void prune(const QFileInfoList &files, int keep)
@@ -143,8 +144,8 @@ QString application_logger_impl::LogFiles::writeCrashReport(const QString &text)
     const QString stem = name.left(name.size() - 4);
     constexpr int kMaxAttempts = 1000;
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-        const QString path =
-            dir.filePath(attempt == 1 ? name : stem + QLatin1Char('-') + QString::number(attempt) + QStringLiteral(".log"));
+        const QString path = dir.filePath(
+            attempt == 1 ? name : stem + QLatin1Char('-') + QString::number(attempt) + QStringLiteral(".log"));
         const QByteArray nativePath = QFile::encodeName(path);
         // Created new and for the owner only.
         const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);

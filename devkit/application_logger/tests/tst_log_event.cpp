@@ -15,8 +15,8 @@ qint64 todayAtLocal(int hour, int minute, int second, int millis)
 
 LogEvent eventWith(const QString &function, const QString &message, LogLevel level = LogLevel::Critical)
 {
-    return LogEvent(level, QStringLiteral("default"), QStringLiteral("tcp_socket_worker.cpp"), function, 97, 2,
-                    message, todayAtLocal(14, 3, 7, 45));
+    return LogEvent(level, QStringLiteral("default"), QStringLiteral("tcp_socket_worker.cpp"), function, 97, 2, message,
+                    todayAtLocal(14, 3, 7, 45));
 }
 
 } // namespace
@@ -46,10 +46,12 @@ private slots:
     {
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("template member")
-            << "QString ns::FlatSet<T>::toString() const [with T = long long int]" << "FlatSet::toString";
-        QTest::newRow("lambda") << "ns::Engine::start()::<lambda()>" << "Engine::start";
-        QTest::newRow("free function") << "int main(int, char**)" << "main";
+        QTest::newRow("template member") << "QString ns::FlatSet<T>::toString() const [with T = long long int]"
+                                         << "FlatSet::toString";
+        QTest::newRow("lambda") << "ns::Engine::start()::<lambda()>"
+                                << "Engine::start";
+        QTest::newRow("free function") << "int main(int, char**)"
+                                       << "main";
         QTest::newRow("no function") << QString() << QString();
     }
     void shortFunctionName()
@@ -63,7 +65,7 @@ private slots:
     {
         const QList<LogLevel> levels = LogLevel::allValues();
         QCOMPARE(levels.size(), 5);
-        const QStringList names{"FATAL", "CRITICAL", "WARNING", "INFO", "DEBUG"};
+        const QStringList names {"FATAL", "CRITICAL", "WARNING", "INFO", "DEBUG"};
         for (int i = 0; i < levels.size(); ++i) {
             QCOMPARE(levels.at(i).intValue(), i);
             QVERIFY(eventWith(QStringLiteral("void A::f()"), QStringLiteral("x"), levels.at(i))
@@ -79,7 +81,7 @@ private slots:
     {
         test_support::LogCapture capture;
         QCOMPARE(LogLevel(7).name(), QStringLiteral("7"));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected m_value: \"7\"")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected m_value: \"7\"")});
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
     }
 
@@ -87,11 +89,16 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("quoted line break") << "\"first\\r\\nsecond\"" << "\"first\r\nsecond\"";
-        QTest::newRow("lone cr and lf") << "\"a\\rb\\nc\"" << "\"a\r\nb\r\nc\"";
-        QTest::newRow("windows path") << "\"C:\\\\data\\new\"" << "\"C:\\\\data\r\new\"";
-        QTest::newRow("tab and quote") << "\"a\\tb \\\"c\\\"\"" << "\"a\tb \"c\"\"";
-        QTest::newRow("plain") << "nothing to do" << "nothing to do";
+        QTest::newRow("quoted line break") << "\"first\\r\\nsecond\""
+                                           << "\"first\r\nsecond\"";
+        QTest::newRow("lone cr and lf") << "\"a\\rb\\nc\""
+                                        << "\"a\r\nb\r\nc\"";
+        QTest::newRow("windows path") << "\"C:\\\\data\\new\""
+                                      << "\"C:\\\\data\r\new\"";
+        QTest::newRow("tab and quote") << "\"a\\tb \\\"c\\\"\""
+                                       << "\"a\tb \"c\"\"";
+        QTest::newRow("plain") << "nothing to do"
+                               << "nothing to do";
     }
     void unescaping()
     {

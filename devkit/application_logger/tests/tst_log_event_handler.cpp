@@ -142,9 +142,9 @@ private slots:
     {
         QTest::addColumn<int>("level");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("info") << int(LogLevel::Info) << QStringList{"info", "warning", "critical"};
-        QTest::newRow("debug") << int(LogLevel::Debug) << QStringList{"debug", "info", "warning", "critical"};
-        QTest::newRow("critical") << int(LogLevel::Critical) << QStringList{"critical"};
+        QTest::newRow("info") << int(LogLevel::Info) << QStringList {"info", "warning", "critical"};
+        QTest::newRow("debug") << int(LogLevel::Debug) << QStringList {"debug", "info", "warning", "critical"};
+        QTest::newRow("critical") << int(LogLevel::Critical) << QStringList {"critical"};
     }
     void levelFilter()
     {
@@ -177,14 +177,22 @@ private slots:
         QTest::newRow("second pattern") << fourLines << "void engine_impl::EngineImpl::start()" << true;
         QTest::newRow("neither") << fourLines << "void storage_impl::StorageImpl::open()" << false;
         QTest::newRow("engine later in the name") << fourLines << "void UserEngine::findUser()" << false;
-        QTest::newRow("only comments") << "# a\n#b" << "void TcpSocketWorker::onSocketReadyRead()" << false;
-        QTest::newRow("prefix need not reach the end") << "Tcp" << "void TcpSocketWorker::start()" << true;
-        QTest::newRow("case-sensitive") << "tcp*" << "void TcpSocketWorker::start()" << false;
-        QTest::newRow("question mark") << "T?pSocket*::start" << "void TcpSocketWorker::start()" << true;
-        QTest::newRow("bracket set") << "[ST]cp*" << "void TcpSocketWorker::start()" << true;
-        QTest::newRow("negated set") << "[!T]cp*" << "void TcpSocketWorker::start()" << false;
-        QTest::newRow("method part") << "*::start" << "void TcpSocketWorker::start()" << true;
-        QTest::newRow("dots are literal") << "A.f" << "void A::f()" << false;
+        QTest::newRow("only comments") << "# a\n#b"
+                                       << "void TcpSocketWorker::onSocketReadyRead()" << false;
+        QTest::newRow("prefix need not reach the end") << "Tcp"
+                                                       << "void TcpSocketWorker::start()" << true;
+        QTest::newRow("case-sensitive") << "tcp*"
+                                        << "void TcpSocketWorker::start()" << false;
+        QTest::newRow("question mark") << "T?pSocket*::start"
+                                       << "void TcpSocketWorker::start()" << true;
+        QTest::newRow("bracket set") << "[ST]cp*"
+                                     << "void TcpSocketWorker::start()" << true;
+        QTest::newRow("negated set") << "[!T]cp*"
+                                     << "void TcpSocketWorker::start()" << false;
+        QTest::newRow("method part") << "*::start"
+                                     << "void TcpSocketWorker::start()" << true;
+        QTest::newRow("dots are literal") << "A.f"
+                                          << "void A::f()" << false;
     }
     void functionFilter()
     {
@@ -268,7 +276,8 @@ private slots:
         QCOMPARE(first.count("\r\n"), 6);
         QVERIFY(first.contains(" - 4zzz"));
         QVERIFY(first.endsWith(" INFO A::f:97 - same second\r\n"));
-        const QByteArray second = readAll(LogFiles::logFolder().filePath(QStringLiteral("20-12-2026-01-24-31_log.txt")));
+        const QByteArray second =
+            readAll(LogFiles::logFolder().filePath(QStringLiteral("20-12-2026-01-24-31_log.txt")));
         QVERIFY(second.contains(" - next second\r\n"));
         QVERIFY(second.endsWith(" - and again\r\n"));
         QCOMPARE(second.count("\r\n"), 2);
@@ -356,7 +365,7 @@ private slots:
         for (const QFileInfo &info : files)
             names << info.fileName();
         names.sort();
-        QCOMPARE(names, (QStringList{"crash-20-12-2026-01-24-30-2.log", "crash-20-12-2026-01-24-30.log"}));
+        QCOMPARE(names, (QStringList {"crash-20-12-2026-01-24-30-2.log", "crash-20-12-2026-01-24-30.log"}));
         // Stack frames and the log's tail are for the owner only.
         QCOMPARE(fileMode(LogFiles::crashReportsFolder().path()), 0700);
         for (const QFileInfo &info : files)

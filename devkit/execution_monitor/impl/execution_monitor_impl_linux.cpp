@@ -48,12 +48,12 @@ execution_monitor_impl::ExecutionMonitorImplLinux::ExecutionMonitorImplLinux()
     // The alternate stack sits above one inaccessible page, so that running
     // out of it ends the process instead of overwriting other memory.
     m_alternateStackMapping = kAlternateStackSize + pageSize();
-    void *mapping =
-        ::mmap(nullptr, m_alternateStackMapping, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    void *mapping = ::mmap(nullptr, m_alternateStackMapping, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (mapping != MAP_FAILED) {
         ::mprotect(mapping, pageSize(), PROT_NONE);
         m_alternateStack = mapping;
-        stack_t stack{};
+        stack_t stack {};
         stack.ss_sp = static_cast<char *>(mapping) + pageSize();
         stack.ss_size = kAlternateStackSize;
         stack.ss_flags = 0;
@@ -80,10 +80,10 @@ execution_monitor_impl::ExecutionMonitorImplLinux::~ExecutionMonitorImplLinux()
     if (t_monitor == this)
         t_monitor = m_previous;
     if (m_alternateStackInstalled) {
-        stack_t current{};
+        stack_t current {};
         if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_ONSTACK)) {
             if (m_previousAlternateStack.ss_flags & SS_DISABLE) {
-                stack_t disable{};
+                stack_t disable {};
                 disable.ss_flags = SS_DISABLE;
                 ::sigaltstack(&disable, nullptr);
             } else {
@@ -121,8 +121,7 @@ void execution_monitor_impl::ExecutionMonitorImplLinux::installSignalHandlers()
     }
 }
 
-void execution_monitor_impl::ExecutionMonitorImplLinux::onFaultSignal(int signalNumber, siginfo_t *info,
-                                                                      void *context)
+void execution_monitor_impl::ExecutionMonitorImplLinux::onFaultSignal(int signalNumber, siginfo_t *info, void *context)
 {
     ExecutionMonitorImplLinux *monitor = t_monitor;
     if (!monitor) {
@@ -146,8 +145,8 @@ void execution_monitor_impl::ExecutionMonitorImplLinux::onFaultSignal(int signal
         ::alarm(watchdogSeconds);
     }
 
-    const bool inGuard = (signalNumber == SIGSEGV || signalNumber == SIGBUS) &&
-                         monitor->isInStackGuard(reinterpret_cast<std::uintptr_t>(info->si_addr));
+    const bool inGuard = (signalNumber == SIGSEGV || signalNumber == SIGBUS)
+                         && monitor->isInStackGuard(reinterpret_cast<std::uintptr_t>(info->si_addr));
     const quint32 code = exceptionCodeForSignal(signalNumber, info->si_code, inGuard);
     onUnhandledException(exceptionCodeText(code), context);
 }

@@ -36,7 +36,7 @@ private:
     pthread_t m_ownerThread;
     void *m_alternateStack = nullptr;
     std::size_t m_alternateStackMapping = 0;
-    stack_t m_previousAlternateStack{};
+    stack_t m_previousAlternateStack {};
     bool m_alternateStackInstalled = false;
     std::uintptr_t m_stackLow = 0;
     std::size_t m_guardSize = 0;

@@ -87,7 +87,8 @@ StackFrame describe(unw_word_t address, unw_word_t lookup, bool *reported)
         module = g_dwfl ? dwfl_addrmodule(g_dwfl, lookup) : nullptr;
     }
     if (module) {
-        const char *moduleName = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        const char *moduleName =
+            dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         if (moduleName && moduleName[0] == '/')
             frame.moduleName = QString::fromUtf8(moduleName);
         if (const char *name = dwfl_module_addrname(module, lookup))

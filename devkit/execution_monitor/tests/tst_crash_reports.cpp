@@ -90,9 +90,10 @@ private slots:
         QVERIFY(report.startsWith(QStringLiteral("Please, send this crash report to application manufacturer.\r\n\r\n"
                                                  "Timestamp: ")));
         QVERIFY(report.contains(QStringLiteral("\r\nApplication: crash_child\r\nVersion: 1.0.0.1\r\nPlatform: ")));
-        QVERIFY(report.contains(QStringLiteral("\r\n\r\nUnable to continue because of a hardware or system error:\n\n") +
-                                QLatin1String(kAccessViolation) + QStringLiteral("\n\nThread: MonitoredThread\n\n")));
-        QVERIFY(report.endsWith(QStringLiteral("\n\nSorry, but this error is unrecoverable, application will be closed.")));
+        QVERIFY(report.contains(QStringLiteral("\r\n\r\nUnable to continue because of a hardware or system error:\n\n")
+                                + QLatin1String(kAccessViolation) + QStringLiteral("\n\nThread: MonitoredThread\n\n")));
+        QVERIFY(
+            report.endsWith(QStringLiteral("\n\nSorry, but this error is unrecoverable, application will be closed.")));
         const QStringList frames = callStack(report);
         QVERIFY2(!frames.isEmpty(), qPrintable(report));
         // The first frame is the faulting function, with module and line.

@@ -24,9 +24,9 @@ private slots:
         QTest::addColumn<int>("expectedResult");
         QTest::addColumn<QStringList>("expectedLog");
         QTest::newRow("normal return") << 0 << 0 << QStringList();
-        QTest::newRow("std::exception") << 1 << 1 << QStringList{QStringLiteral("std::exception:  disk is full")};
-        QTest::newRow("subclass") << 2 << 1 << QStringList{QStringLiteral("std::exception:  bad index")};
-        QTest::newRow("integer") << 3 << 1 << QStringList{QStringLiteral("Unexpected exception")};
+        QTest::newRow("std::exception") << 1 << 1 << QStringList {QStringLiteral("std::exception:  disk is full")};
+        QTest::newRow("subclass") << 2 << 1 << QStringList {QStringLiteral("std::exception:  bad index")};
+        QTest::newRow("integer") << 3 << 1 << QStringList {QStringLiteral("Unexpected exception")};
     }
     void execute()
     {
@@ -101,9 +101,12 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("expected");
         QTest::newRow("nothing known") << QString() << QString() << QString() << "0x0badf00d()";
-        QTest::newRow("module, no line") << "/usr/lib/libQt5Core.so.5" << "QThread::run()" << QString()
+        QTest::newRow("module, no line") << "/usr/lib/libQt5Core.so.5"
+                                         << "QThread::run()" << QString()
                                          << "/usr/lib/libQt5Core.so.5 - QThread::run()";
-        QTest::newRow("all") << "/opt/tolvar/tolvar_server_app" << "Engine::start()" << "engine.cpp"
+        QTest::newRow("all") << "/opt/tolvar/tolvar_server_app"
+                             << "Engine::start()"
+                             << "engine.cpp"
                              << "/opt/tolvar/tolvar_server_app - Engine::start(), line: 97";
         QTest::newRow("module only") << "/lib/libc.so.6" << QString() << QString() << "/lib/libc.so.6 - 0x0badf00d()";
     }

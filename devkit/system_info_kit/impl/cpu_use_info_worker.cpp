@@ -94,12 +94,12 @@ CpuUseInfo CpuUseInfoWorker::sampleCpuUseInfo()
 CpuUseInfo CpuUseInfoWorker::cpuUseInfoBetween(const CpuCounters &previous, const CpuCounters &current)
 {
     const double idle = double(current.system.idle - previous.system.idle);
-    const double systemTotal = double(current.system.kernel - previous.system.kernel)
-        + double(current.system.user - previous.system.user);
-    const double processTotal = double(current.process.kernel - previous.process.kernel)
-        + double(current.process.user - previous.process.user);
+    const double systemTotal =
+        double(current.system.kernel - previous.system.kernel) + double(current.system.user - previous.system.user);
+    const double processTotal =
+        double(current.process.kernel - previous.process.kernel) + double(current.process.user - previous.process.user);
     const double threadTotal = double(current.mainThread.kernel - previous.mainThread.kernel)
-        + double(current.mainThread.user - previous.mainThread.user);
+                               + double(current.mainThread.user - previous.mainThread.user);
     // The counters are read one after another and tick apart, so a share can
     // come out a little above 100 or with a zero divisor: keep it in range.
     const double total = systemTotal > 0 ? (1.0 - idle / systemTotal) * 100.0 : 0.0;

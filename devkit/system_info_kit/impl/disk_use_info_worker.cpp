@@ -78,8 +78,7 @@ DiskUseInfo DiskUseInfoWorker::sampleDiskUseInfo()
     if (info.isFile()) {
         used = info.size();
     } else if (info.isDir()) {
-        QDirIterator it(m_path, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(m_path, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             // A walk of a large tree must not hold up a stop request.
             if (isInterruptionRequested())

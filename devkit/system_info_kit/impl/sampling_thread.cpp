@@ -13,7 +13,7 @@
 namespace system_info_kit_impl {
 
 namespace {
-std::atomic<int> g_sampleIntervalMs{SamplingThread::kDefaultSampleIntervalMs};
+std::atomic<int> g_sampleIntervalMs {SamplingThread::kDefaultSampleIntervalMs};
 }
 
 SamplingThread::SamplingThread(QObject *parent)

@@ -91,8 +91,7 @@ private slots:
             QSKIP("the running copy's part of runningCopiesAppearEach");
         std::fputs("holding\n", stdout);
         std::fflush(stdout);
-        while (std::fgetc(stdin) != EOF) {
-        }
+        while (std::fgetc(stdin) != EOF) {}
     }
 };
 TOLVAR_TEST_CLASS(CpuOsInfoTest)

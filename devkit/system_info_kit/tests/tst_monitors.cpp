@@ -56,10 +56,7 @@ private slots:
         SamplingThread::setSampleIntervalMs(kTestSampleIntervalMs);
     }
 
-    void cleanupTestCase()
-    {
-        SamplingThread::setSampleIntervalMs(SamplingThread::kDefaultSampleIntervalMs);
-    }
+    void cleanupTestCase() { SamplingThread::setSampleIntervalMs(SamplingThread::kDefaultSampleIntervalMs); }
 
     // The workers of a test's monitors are gone before the next test.
     void cleanup() { QTRY_COMPARE(diskWorkers().size(), 0); }
@@ -89,7 +86,8 @@ private slots:
         for (const CpuUseInfo *info : {&first->cpuUseInfo(), &second->cpuUseInfo()}) {
             QVERIFY(!info->isNull());
             QVERIFY(info->totalCpuUsageInPercents() >= 0 && info->totalCpuUsageInPercents() <= 100);
-            QVERIFY(info->cpuUsageByCurrentProcessInPercents() >= 0 && info->cpuUsageByCurrentProcessInPercents() <= 100);
+            QVERIFY(info->cpuUsageByCurrentProcessInPercents() >= 0
+                    && info->cpuUsageByCurrentProcessInPercents() <= 100);
             QVERIFY(info->cpuUsageByMainThreadInPercents() >= 0 && info->cpuUsageByMainThreadInPercents() <= 100);
         }
         first.reset();

@@ -39,8 +39,8 @@ private slots:
         QTest::addColumn<qint64>("kernel");
         const QByteArray tail = " S 1 2 3 4 5 6 7 8 9 10 250 75 0 0 20 0 1 0 100 2000 300\n";
         QTest::newRow("plain name") << QByteArray("4711 (tolvar)" + tail) << true << qint64(250) << qint64(75);
-        QTest::newRow("blanks and parentheses in the name") << QByteArray("4711 (a) b (c)" + tail) << true
-                                                           << qint64(250) << qint64(75);
+        QTest::newRow("blanks and parentheses in the name")
+            << QByteArray("4711 (a) b (c)" + tail) << true << qint64(250) << qint64(75);
         QTest::newRow("too short") << QByteArray("4711 (x) S 1 2 3") << false << qint64(0) << qint64(0);
         QTest::newRow("no name") << QByteArray("4711 x S") << false << qint64(0) << qint64(0);
         QTest::newRow("empty") << QByteArray() << false << qint64(0) << qint64(0);
@@ -64,7 +64,8 @@ private slots:
     {
         qint64 total = 0;
         qint64 available = 0;
-        QVERIFY(parseMemInfo("MemTotal:       16384 kB\nMemFree:  100 kB\nMemAvailable:    8192 kB\n", &total, &available));
+        QVERIFY(
+            parseMemInfo("MemTotal:       16384 kB\nMemFree:  100 kB\nMemAvailable:    8192 kB\n", &total, &available));
         QCOMPARE(total, qint64(16384) * 1024);
         QCOMPARE(available, qint64(8192) * 1024);
         QVERIFY(!parseMemInfo("MemTotal:       16384 kB\n", &total, &available));
@@ -96,13 +97,13 @@ private slots:
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("process");
         QTest::addColumn<double>("thread");
-        QTest::newRow("idle machine") << QVector<qint64>{1000, 1000, 0, 0, 0} << 0.0 << 0.0 << 0.0;
-        QTest::newRow("half busy") << QVector<qint64>{500, 700, 300, 250, 50} << 50.0 << 25.0 << 20.0;
-        QTest::newRow("main thread idle") << QVector<qint64>{0, 400, 600, 100, 0} << 100.0 << 10.0 << 0.0;
-        QTest::newRow("no time passed") << QVector<qint64>{0, 0, 0, 0, 0} << 0.0 << 0.0 << 0.0;
+        QTest::newRow("idle machine") << QVector<qint64> {1000, 1000, 0, 0, 0} << 0.0 << 0.0 << 0.0;
+        QTest::newRow("half busy") << QVector<qint64> {500, 700, 300, 250, 50} << 50.0 << 25.0 << 20.0;
+        QTest::newRow("main thread idle") << QVector<qint64> {0, 400, 600, 100, 0} << 100.0 << 10.0 << 0.0;
+        QTest::newRow("no time passed") << QVector<qint64> {0, 0, 0, 0, 0} << 0.0 << 0.0 << 0.0;
         // Counters read a tick apart: the thread ticked, the process not yet.
-        QTest::newRow("thread without process time") << QVector<qint64>{900, 1000, 0, 0, 10} << 10.0 << 0.0 << 0.0;
-        QTest::newRow("process above the machine") << QVector<qint64>{0, 100, 0, 120, 120} << 100.0 << 100.0 << 100.0;
+        QTest::newRow("thread without process time") << QVector<qint64> {900, 1000, 0, 0, 10} << 10.0 << 0.0 << 0.0;
+        QTest::newRow("process above the machine") << QVector<qint64> {0, 100, 0, 120, 120} << 100.0 << 100.0 << 100.0;
     }
 
     void percentages()

@@ -15,10 +15,7 @@ class TestPeerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(TestCa::instance().isValid(), qPrintable(TestCa::instance().errorString()));
-    }
+    void initTestCase() { QVERIFY2(TestCa::instance().isValid(), qPrintable(TestCa::instance().errorString())); }
 
     void tlsPeerIsTrustedOnlyThroughItsCa_data()
     {
@@ -37,9 +34,8 @@ private slots:
         QFETCH(bool, encrypted);
         const TestCa &ca = TestCa::instance();
         TestPeer peer;
-        peer.setProgram(QStringLiteral("openssl"),
-                        {"s_server", "-accept", "127.0.0.1:{port}", "-cert", ca.serverCertificatePath(), "-key",
-                         ca.serverKeyPath(), "-www"});
+        peer.setProgram(QStringLiteral("openssl"), {"s_server", "-accept", "127.0.0.1:{port}", "-cert",
+                                                    ca.serverCertificatePath(), "-key", ca.serverKeyPath(), "-www"});
         QVERIFY2(peer.start(), qPrintable(peer.errorString()));
 
         QSslSocket socket;
@@ -89,8 +85,8 @@ private slots:
     void readyLineAndPlaceholders()
     {
         TestPeer peer;
-        peer.setReadyLine(QRegularExpression(QStringLiteral("^ready (\\d+) (\\S+)$"),
-                                             QRegularExpression::MultilineOption));
+        peer.setReadyLine(
+            QRegularExpression(QStringLiteral("^ready (\\d+) (\\S+)$"), QRegularExpression::MultilineOption));
         peer.setProgram(QStringLiteral("sh"), {"-c", "echo ready {port} {dir}; exec sleep 30"});
         QVERIFY2(peer.start(), qPrintable(peer.errorString()));
         QCOMPARE(QString::fromLocal8Bit(peer.output()).trimmed(),

@@ -6,20 +6,20 @@ namespace {
 
 const LanguageTable &rangeTable()
 {
-    static const LanguageTable table{
+    static const LanguageTable table {
         {EnglishLanguage, QStringLiteral("The field must be from %1 to %2 characters long.")}};
     return table;
 }
 
 const LanguageTable &tooLongTable()
 {
-    static const LanguageTable table{{EnglishLanguage, QStringLiteral("Must be max %1 character(s) long")}};
+    static const LanguageTable table {{EnglishLanguage, QStringLiteral("Must be max %1 character(s) long")}};
     return table;
 }
 
 const LanguageTable &tooShortTable()
 {
-    static const LanguageTable table{{EnglishLanguage, QStringLiteral("Must be min %1 character(s) long")}};
+    static const LanguageTable table {{EnglishLanguage, QStringLiteral("Must be min %1 character(s) long")}};
     return table;
 }
 

@@ -494,16 +494,14 @@ QString ArgList::toString() const
         }
         case ArgType::Point:
         case ArgType::Size:
-            body += name + QLatin1Char('[') + QString::number(readLittleEndian<qint32>(payload)) +
-                    QStringLiteral(", ") + QString::number(readLittleEndian<qint32>(payload + 4)) +
-                    QLatin1Char(']');
+            body += name + QLatin1Char('[') + QString::number(readLittleEndian<qint32>(payload)) + QStringLiteral(", ")
+                    + QString::number(readLittleEndian<qint32>(payload + 4)) + QLatin1Char(']');
             break;
         case ArgType::Rect:
-            body += name + QLatin1Char('[') + QString::number(readLittleEndian<qint32>(payload)) +
-                    QStringLiteral(", ") + QString::number(readLittleEndian<qint32>(payload + 4)) +
-                    QStringLiteral(", ") + QString::number(readLittleEndian<qint32>(payload + 8)) +
-                    QLatin1Char('x') + QString::number(readLittleEndian<qint32>(payload + 12)) +
-                    QLatin1Char(']');
+            body += name + QLatin1Char('[') + QString::number(readLittleEndian<qint32>(payload)) + QStringLiteral(", ")
+                    + QString::number(readLittleEndian<qint32>(payload + 4)) + QStringLiteral(", ")
+                    + QString::number(readLittleEndian<qint32>(payload + 8)) + QLatin1Char('x')
+                    + QString::number(readLittleEndian<qint32>(payload + 12)) + QLatin1Char(']');
             break;
         default: // a list never holds other tags
             body += name;

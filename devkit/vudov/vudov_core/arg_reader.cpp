@@ -29,8 +29,8 @@ T ArgReader::read(Getter getter, const char *typeText, T failureValue)
         return failureValue;
     T value = failureValue;
     if (!(m_args->*getter)(m_nextIndex, &value)) {
-        m_errorText = QStringLiteral("Cannot read ") + QLatin1String(typeText) + QStringLiteral(" by index ") +
-                      QString::number(m_nextIndex);
+        m_errorText = QStringLiteral("Cannot read ") + QLatin1String(typeText) + QStringLiteral(" by index ")
+                      + QString::number(m_nextIndex);
         return failureValue;
     }
     ++m_nextIndex;

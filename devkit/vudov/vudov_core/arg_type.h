@@ -49,7 +49,10 @@ public:
     };
     Q_ENUM(Value)
 
-    constexpr ArgType(Value value = Invalid) : m_value(value) {}
+    constexpr ArgType(Value value = Invalid)
+        : m_value(value)
+    {
+    }
 
     // The tag itself for 1 to 35, Invalid for every other number.
     static ArgType fromInt(int value);

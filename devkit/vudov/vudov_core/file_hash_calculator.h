@@ -18,8 +18,8 @@ class FileHashCalculator : public QObject {
     Q_OBJECT
 
 public:
-    FileHashCalculator(QCryptographicHash::Algorithm algorithm, const QString &filePath, qint64 startPos,
-                       qint64 endPos, QObject *parent = nullptr);
+    FileHashCalculator(QCryptographicHash::Algorithm algorithm, const QString &filePath, qint64 startPos, qint64 endPos,
+                       QObject *parent = nullptr);
     ~FileHashCalculator() override;
 
     // A second call while a calculation runs logs "Already started;" and does nothing.

@@ -2,7 +2,8 @@
 
 #include <QDir>
 
-FileTreeIterator::FileTreeIterator(const QString &rootPath) : m_rootPaths{rootPath}
+FileTreeIterator::FileTreeIterator(const QString &rootPath)
+    : m_rootPaths {rootPath}
 {
     reset();
 }
@@ -30,8 +31,8 @@ QFileInfo FileTreeIterator::next()
         // would make the tree endless. The root is entered as named.
         if (entry.isDir() && (isRoot || !entry.isSymLink())) {
             const QDir dir(entry.filePath());
-            m_stack.append(dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot,
-                                             QDir::Unsorted));
+            m_stack.append(
+                dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot, QDir::Unsorted));
         }
         return entry;
     }

@@ -116,8 +116,7 @@ bool FileUtil::openPrivateFile(const QString &path, PrivateFileOpening opening, 
     if (fd < 0)
         return false;
     // The umask may have narrowed a new file, and an existing one keeps its mode.
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0
-        || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }

@@ -3,7 +3,12 @@
 #include "vudov_core/string_util.h"
 #include "vudov_core/to_string_builder.h"
 
-HostPort::HostPort(const QString &host, quint16 port) : m_isNull(false), m_host(host), m_port(port) {}
+HostPort::HostPort(const QString &host, quint16 port)
+    : m_isNull(false)
+    , m_host(host)
+    , m_port(port)
+{
+}
 
 HostPort HostPort::fromString(const QString &text)
 {

@@ -18,8 +18,8 @@ InputValidationResult PasswordInputValidator::validate(const QString &input) con
     QString error;
     for (const QChar unit : input) {
         if (unit.unicode() < 33 || unit.unicode() > 126) {
-            error = localizedText(
-                {{EnglishLanguage, QStringLiteral("Use Latin letters, numbers and special characters")}});
+            error =
+                localizedText({{EnglishLanguage, QStringLiteral("Use Latin letters, numbers and special characters")}});
             break;
         }
     }
@@ -32,7 +32,7 @@ InputValidationResult PasswordInputValidator::validate(const QString &input) con
 
 QString PasswordInputValidator::hintText() const
 {
-    const LanguageTable table{
+    const LanguageTable table {
         {EnglishLanguage, QStringLiteral("Password must be from %1 to %2 characters long. It should be mix of upper "
                                          "and lower case Latin letters, numbers and special characters.")}};
     return localizedText(table).arg(minLength()).arg(maxLength());

@@ -14,8 +14,8 @@ struct StrengthRow {
 };
 
 const StrengthRow kRows[] = {
-    {"Unacceptable", "#ff0000"}, {"Very weak", "#ff8000"},   {"Weak", "#ffb000"},
-    {"Reasonable", "#d8d800"},   {"Strong", "#a8f000"},      {"Very strong", "#00e000"},
+    {"Unacceptable", "#ff0000"}, {"Very weak", "#ff8000"}, {"Weak", "#ffb000"},
+    {"Reasonable", "#d8d800"},   {"Strong", "#a8f000"},    {"Very strong", "#00e000"},
 };
 constexpr int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
 static_assert(kRowCount == PasswordStrength::VeryStrong + 1, "one row per value");
@@ -28,7 +28,7 @@ bool inTable(int value)
 bool isAsciiPunctuation(ushort unit)
 {
     return unit >= 33 && unit <= 126 && !(unit >= '0' && unit <= '9') && !(unit >= 'A' && unit <= 'Z')
-        && !(unit >= 'a' && unit <= 'z');
+           && !(unit >= 'a' && unit <= 'z');
 }
 
 } // namespace

@@ -32,7 +32,7 @@ InputValidationResult UserNameInputValidator::validate(const QString &input) con
 
 QString UserNameInputValidator::hintText() const
 {
-    const LanguageTable table{
+    const LanguageTable table {
         {EnglishLanguage, QStringLiteral("Username must be unique, from %1 to %2 characters long and contain ASCII "
                                          "printable characters only.")}};
     return localizedText(table).arg(minLength()).arg(maxLength());

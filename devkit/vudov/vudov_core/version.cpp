@@ -4,7 +4,11 @@
 #include <QtDebug>
 
 Version::Version(int first, int second, int third, int fourth)
-    : m_isNull(false), m_first(first), m_second(second), m_third(third), m_fourth(fourth)
+    : m_isNull(false)
+    , m_first(first)
+    , m_second(second)
+    , m_third(third)
+    , m_fourth(fourth)
 {
 }
 
@@ -40,5 +44,5 @@ QString Version::toString() const
 bool Version::operator==(const Version &other) const
 {
     return m_isNull == other.m_isNull && m_first == other.m_first && m_second == other.m_second
-        && m_third == other.m_third && m_fourth == other.m_fourth;
+           && m_third == other.m_third && m_fourth == other.m_fourth;
 }

@@ -40,15 +40,15 @@ void XmlContent::writePendingStartTag()
     if (m_tags.isEmpty() || m_tags.last().m_startTagWritten)
         return;
     TagEntry &entry = m_tags.last();
-    m_content += QString(m_tags.size() - 1, QLatin1Char('\t')) + QLatin1Char('<') + entry.m_name
-                 + QLatin1Char('>') + LineEnd;
+    m_content +=
+        QString(m_tags.size() - 1, QLatin1Char('\t')) + QLatin1Char('<') + entry.m_name + QLatin1Char('>') + LineEnd;
     entry.m_startTagWritten = true;
 }
 
 void XmlContent::openTag(const QString &name)
 {
     writePendingStartTag();
-    m_tags.append(TagEntry{name, false});
+    m_tags.append(TagEntry {name, false});
 }
 
 void XmlContent::addTextTag(const QString &name, const QString &value)

@@ -6,11 +6,11 @@ static void registerVudovGlyphs()
     Q_INIT_RESOURCE(vudov_glyphs);
 }
 
-#define VUDOV_GLYPH(name)                                                                                    \
-    const SvgIcon &Glyphs::name()                                                                            \
-    {                                                                                                        \
-        static const SvgIcon icon = load(QStringLiteral(#name));                                             \
-        return icon;                                                                                         \
+#define VUDOV_GLYPH(name) \
+    const SvgIcon &Glyphs::name() \
+    { \
+        static const SvgIcon icon = load(QStringLiteral(#name)); \
+        return icon; \
     }
 
 VUDOV_GLYPH(arrowDown)

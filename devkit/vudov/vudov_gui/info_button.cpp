@@ -4,14 +4,13 @@
 #include "vudov_gui/glyphs.h"
 #include "vudov_gui/mpalette.h"
 
-#include <QDebug>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-
 
 namespace {
 

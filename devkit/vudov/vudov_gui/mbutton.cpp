@@ -160,7 +160,7 @@ QImage MButton::content() const
             return image;
         }
     }
-    m_renderCache.append(CacheEntry{{key}, image});
+    m_renderCache.append(CacheEntry {{key}, image});
     return image;
 }
 
@@ -169,7 +169,8 @@ QSize MButton::sizeHint() const
     const QImage image = content();
     QSize size;
     if (!image.isNull())
-        size = QSize(qRound(image.width() / image.devicePixelRatio()), qRound(image.height() / image.devicePixelRatio()));
+        size =
+            QSize(qRound(image.width() / image.devicePixelRatio()), qRound(image.height() / image.devicePixelRatio()));
     else
         size = QSize(0, 0);
     const Dpi dpi(this);

@@ -57,7 +57,7 @@ QColor MButtonStyleBase::backgroundColor(const QAbstractButton *button) const
     const bool dark = palette->isDark();
     if (!button->isEnabled())
         return palette->shade(dark ? 2 : 1);
-    QVector<QColor> layers{palette->shade(dark ? 3 : 2)};
+    QVector<QColor> layers {palette->shade(dark ? 3 : 2)};
     const QColor overlay = QColor::fromRgba(dark ? 0x10FFFFFF : 0x10000000);
     for (const bool holds : {button->isChecked(), isHovered(button), button->isDown()})
         if (holds)

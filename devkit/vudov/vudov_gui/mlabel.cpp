@@ -170,8 +170,7 @@ int MLabel::ellipsisWidth() const
     return m_ellipsisWidth;
 }
 
-void MLabel::layOut(QTextLayout &layout, bool wordWrap, int width,
-                    const QList<QTextLayout::FormatRange> &formats) const
+void MLabel::layOut(QTextLayout &layout, bool wordWrap, int width, const QList<QTextLayout::FormatRange> &formats) const
 {
     buildTextLayout(layout, m_isMultiLine, wordWrap, m_maxLineCount, width, formats);
 }

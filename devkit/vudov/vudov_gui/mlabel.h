@@ -67,8 +67,8 @@ private:
     QList<QTextLayout::FormatRange> m_formats;
     QList<QTextLayout::FormatRange> m_extraFormats;
     bool m_isLayoutValid = false;
-    mutable QSize m_sizeHintCache{-1, -1};
-    mutable QSize m_minimumSizeHintCache{-1, -1};
+    mutable QSize m_sizeHintCache {-1, -1};
+    mutable QSize m_minimumSizeHintCache {-1, -1};
     mutable QPair<int, int> m_heightForWidthCache[HeightForWidthEntries];
     mutable int m_ellipsisWidth = 0;
     mutable int m_sizeLayoutCount = 0;

@@ -197,8 +197,7 @@ QColor MPalette::stateColor(const QColor &color, bool enabled, bool hovered, boo
 {
     if (!enabled)
         return ColorAdjustment(0, -100, 0).apply(color);
-    const QColor overlay =
-        greyValue(color.rgba()) < 128 ? QColor::fromRgba(0x20FFFFFF) : QColor::fromRgba(0x10000000);
+    const QColor overlay = greyValue(color.rgba()) < 128 ? QColor::fromRgba(0x20FFFFFF) : QColor::fromRgba(0x10000000);
     QColor result = color;
     if (hovered)
         result = compose({result, overlay});

@@ -2,9 +2,9 @@
 
 #include "vudov_gui/mpalette.h"
 
-#include <qdrawutil.h>
 #include <QPainter>
 #include <QWidget>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -87,8 +87,7 @@ void RoundedBoxGraphicsEffect::draw(QPainter *painter)
         const int sourceMargin = qRound(margin * ratio);
         qDrawBorderPixmap(&image, whole, QMargins(margin, margin, margin, margin), m_mask,
                           QRect(QPoint(0, 0), m_mask.size()),
-                          QMargins(sourceMargin, sourceMargin, sourceMargin, sourceMargin),
-                          QTileRules(Qt::RepeatTile));
+                          QMargins(sourceMargin, sourceMargin, sourceMargin, sourceMargin), QTileRules(Qt::RepeatTile));
 
         image.setCompositionMode(QPainter::CompositionMode_SourceOver);
         const double penWidth = 1.5 / ratio;

@@ -70,9 +70,8 @@ int Typography::loadCustomFontsFromDisk(const QString &dir)
         return 0;
     }
     const QDir fontsDir(dir);
-    const QFileInfoList files = fontsDir.entryInfoList({QStringLiteral("*.ttf")},
-                                                       QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-                                                       QDir::NoSort);
+    const QFileInfoList files = fontsDir.entryInfoList(
+        {QStringLiteral("*.ttf")}, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
     if (files.isEmpty()) {
         qWarning() << "No *.ttf files found in " << dir;
         return 0;
@@ -197,7 +196,7 @@ QFont Typography::combined(const QFont &first, const QFont &second)
 {
     const auto familiesOf = [](const QFont &font) {
         const QStringList families = font.families();
-        return families.isEmpty() ? QStringList{font.family()} : families;
+        return families.isEmpty() ? QStringList {font.family()} : families;
     };
     QFont result = first;
     result.setFamilies(familiesOf(first) + familiesOf(second));

@@ -6,8 +6,7 @@ namespace {
 
 bool takesFocus(const QWidget *widget)
 {
-    return widget->focusPolicy() != Qt::NoFocus && widget->testAttribute(Qt::WA_WState_Visible) &&
-           widget->isEnabled();
+    return widget->focusPolicy() != Qt::NoFocus && widget->testAttribute(Qt::WA_WState_Visible) && widget->isEnabled();
 }
 
 // Walks the chain from start while it stays inside root; the first

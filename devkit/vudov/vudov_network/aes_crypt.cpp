@@ -2,7 +2,10 @@
 
 #include "vudov_network/impl/aes_crypt_impl.h"
 
-AesCrypt::AesCrypt() : m_impl(new vudov_network_impl::AesCryptImpl) {}
+AesCrypt::AesCrypt()
+    : m_impl(new vudov_network_impl::AesCryptImpl)
+{
+}
 
 AesCrypt::~AesCrypt() = default;
 

@@ -53,7 +53,8 @@ QList<QSslCertificate> CaCertificateLoader::createCaCertificatesFromApplicationB
     const QList<QSslCertificate> certificates =
         createCaCertificatesFromBundleData(vudov_network_impl::Resources::instance().caCertificatesBundle());
     if (certificates.isEmpty())
-        qCritical() << "No ca-certificates created from bundle in app resources. SSL connections may not work properly.";
+        qCritical()
+            << "No ca-certificates created from bundle in app resources. SSL connections may not work properly.";
     else
         qDebug() << certificates.size() << "created from bundle in app resources.";
     return certificates;

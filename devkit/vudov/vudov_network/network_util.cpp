@@ -65,7 +65,7 @@ QString NetworkUtil::sslErrorName(QSslError::SslError error)
 QString NetworkUtil::sslErrorToString(const QSslError &error)
 {
     return QStringLiteral("QSslError[error=") + sslErrorName(error.error()) + QStringLiteral(", errorString=")
-        + error.errorString() + QLatin1Char(']');
+           + error.errorString() + QLatin1Char(']');
 }
 
 QString NetworkUtil::sslErrorsToString(const QList<QSslError> &errors)

@@ -9,7 +9,10 @@ namespace {
 // before OpenSSL's own clean-up runs (it was set up before this object).
 class DefaultProvider {
 public:
-    DefaultProvider() : m_provider(OSSL_PROVIDER_load(nullptr, "default")) {}
+    DefaultProvider()
+        : m_provider(OSSL_PROVIDER_load(nullptr, "default"))
+    {
+    }
     ~DefaultProvider()
     {
         if (m_provider != nullptr)

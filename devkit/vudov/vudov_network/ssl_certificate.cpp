@@ -1,9 +1,14 @@
 #include "vudov_network/ssl_certificate.h"
 
-SslCertificate::SslCertificate() : m_certificate(QByteArray(), QSsl::Pem) {}
+SslCertificate::SslCertificate()
+    : m_certificate(QByteArray(), QSsl::Pem)
+{
+}
 
 SslCertificate::SslCertificate(const QSslCertificate &certificate, const QSslKey &key)
-    : m_isNull(false), m_certificate(certificate), m_key(key)
+    : m_isNull(false)
+    , m_certificate(certificate)
+    , m_key(key)
 {
 }
 

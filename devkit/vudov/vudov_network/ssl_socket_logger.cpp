@@ -3,7 +3,8 @@
 #include <QSslSocket>
 #include <QtDebug>
 
-SslSocketLogger::SslSocketLogger(QSslSocket *socket) : QObject(socket)
+SslSocketLogger::SslSocketLogger(QSslSocket *socket)
+    : QObject(socket)
 {
     connect(socket, &QSslSocket::peerVerifyError, this, &SslSocketLogger::onPeerVerifyError);
     connect(socket, &QSslSocket::preSharedKeyAuthenticationRequired, this,

@@ -13,20 +13,22 @@
 
 TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &key,
                          QObject *parent)
-    : QTcpServer(parent), m_certificate(certificate), m_key(key)
+    : QTcpServer(parent)
+    , m_certificate(certificate)
+    , m_key(key)
 {
     qDebug().noquote() << QStringLiteral("Starting listening on ") + hostPort.toText() + QStringLiteral("...");
     QHostAddress address;
     const bool isAddress = hostAddressFromText(hostPort.host(), &address);
     if (isAddress && listen(address, hostPort.port())) {
         qDebug().noquote() << QStringLiteral("Successfully bound to ")
-                + HostPort(serverAddress().toString(), serverPort()).toText()
-                + QStringLiteral(". Waiting for incoming connections.");
+                                  + HostPort(serverAddress().toString(), serverPort()).toText()
+                                  + QStringLiteral(". Waiting for incoming connections.");
         return;
     }
     qCritical().noquote() << QStringLiteral("Cannot listen on ") + hostPort.toText()
-            + QStringLiteral(". Error from QTcpServer: ")
-            + (isAddress ? errorString() : QStringLiteral("The host is not an IP address."));
+                                 + QStringLiteral(". Error from QTcpServer: ")
+                                 + (isAddress ? errorString() : QStringLiteral("The host is not an IP address."));
     // End through the normal shutdown, so that an open storage transaction is
     // committed on the way out. Queued, because an exit asked for before the
     // event loop runs (at start-up) would be lost.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDateTime>
-#include <QVector>
 #include <QString>
+#include <QVector>
 
 class HttpCookie {
 public:

@@ -34,7 +34,7 @@ HttpSession *HttpSessionPool::createSession()
     const auto existing = m_sessions.constFind(session->id());
     if (existing != m_sessions.constEnd())
         m_recency.erase(existing->recency);
-    m_sessions.insert(session->id(), Entry{session, m_recency.insert(m_recency.end(), session)});
+    m_sessions.insert(session->id(), Entry {session, m_recency.insert(m_recency.end(), session)});
     return session;
 }
 

@@ -16,19 +16,21 @@ namespace client_server_protocol_impl {
 
 // What stands before a message's own fields on the wire.
 enum class WireHead {
-    None,                      // events, commands, broadcasts
-    RequestId,                 // requests
-    RequestIdAndError,         // most responses
-    RequestIdWithoutError,     // responses whose outcome travels in their own fields
+    None, // events, commands, broadcasts
+    RequestId, // requests
+    RequestIdAndError, // most responses
+    RequestIdWithoutError, // responses whose outcome travels in their own fields
 };
 
 // Whether a codec has the second read step:
 // static void finish(const ArgList &args, int at, Value *value), where at is
 // the index of the field's first element.
 template <typename Codec, typename = void>
-struct HasFinish : std::false_type {};
+struct HasFinish : std::false_type {
+};
 template <typename Codec>
-struct HasFinish<Codec, std::void_t<decltype(&Codec::finish)>> : std::true_type {};
+struct HasFinish<Codec, std::void_t<decltype(&Codec::finish)>> : std::true_type {
+};
 
 // The shared reading, writing and printing of declared message classes; the
 // declaration macros make it a friend of each class.

@@ -43,17 +43,22 @@ template <typename Codec>
 using FieldValue = typename Codec::Value;
 
 template <typename T, typename = void>
-struct HasName : std::false_type {};
+struct HasName : std::false_type {
+};
 template <typename T>
-struct HasName<T, std::void_t<decltype(std::declval<const T &>().name())>> : std::true_type {};
+struct HasName<T, std::void_t<decltype(std::declval<const T &>().name())>> : std::true_type {
+};
 
 template <typename T, typename = void>
-struct HasToString : std::false_type {};
+struct HasToString : std::false_type {
+};
 template <typename T>
-struct HasToString<T, std::void_t<decltype(std::declval<const T &>().toString())>> : std::true_type {};
+struct HasToString<T, std::void_t<decltype(std::declval<const T &>().toString())>> : std::true_type {
+};
 
 template <typename T>
-struct AlwaysFalse : std::false_type {};
+struct AlwaysFalse : std::false_type {
+};
 
 // The text of a field whose codec prints nothing special: numbers in decimal,
 // plain enumerations by number, enumeration classes by name, byte arrays in

@@ -13,15 +13,51 @@ namespace protocol_test {
 
 class Elements {
 public:
-    Elements &boolean(bool value) { m_args.appendBool(value); return *this; }
-    Elements &int8(qint8 value) { m_args.appendInt8(value); return *this; }
-    Elements &int16(qint16 value) { m_args.appendInt16(value); return *this; }
-    Elements &int32(qint32 value) { m_args.appendInt32(value); return *this; }
-    Elements &int64(qint64 value) { m_args.appendInt64(value); return *this; }
-    Elements &string(const QString &value) { m_args.appendString(value); return *this; }
-    Elements &bytes(const QByteArray &value) { m_args.appendByteArray(value); return *this; }
-    Elements &int16Vector(const QVector<qint16> &value) { m_args.appendInt16Vector(value); return *this; }
-    Elements &int64Vector(const QVector<qint64> &value) { m_args.appendInt64Vector(value); return *this; }
+    Elements &boolean(bool value)
+    {
+        m_args.appendBool(value);
+        return *this;
+    }
+    Elements &int8(qint8 value)
+    {
+        m_args.appendInt8(value);
+        return *this;
+    }
+    Elements &int16(qint16 value)
+    {
+        m_args.appendInt16(value);
+        return *this;
+    }
+    Elements &int32(qint32 value)
+    {
+        m_args.appendInt32(value);
+        return *this;
+    }
+    Elements &int64(qint64 value)
+    {
+        m_args.appendInt64(value);
+        return *this;
+    }
+    Elements &string(const QString &value)
+    {
+        m_args.appendString(value);
+        return *this;
+    }
+    Elements &bytes(const QByteArray &value)
+    {
+        m_args.appendByteArray(value);
+        return *this;
+    }
+    Elements &int16Vector(const QVector<qint16> &value)
+    {
+        m_args.appendInt16Vector(value);
+        return *this;
+    }
+    Elements &int64Vector(const QVector<qint64> &value)
+    {
+        m_args.appendInt64Vector(value);
+        return *this;
+    }
 
     operator QByteArray() const { return m_args.toByteArray(); }
     const ArgList &list() const { return m_args; }

@@ -31,31 +31,35 @@ inline QList<GoldenPayload> pingGoldenPayloads()
                                          "0607000000"
                                          "0800a8da769b010000" // client clock 1767225600000
                                          "042a00")});
-    payloads.append({QStringLiteral("ping_response"),
-                     QByteArray::fromHex("0400"
-                                         "0607000000"
-                                         "0800a8da769b010000"
-                                         "080fa8da769b010000")}); // server clock 15 ms later
-    payloads.append({QStringLiteral("ping_scores_request"),
-                     QByteArray::fromHex("9500"
-                                         "060a000000")});
+    payloads.append(
+        {QStringLiteral("ping_response"), QByteArray::fromHex("0400"
+                                                              "0607000000"
+                                                              "0800a8da769b010000"
+                                                              "080fa8da769b010000")}); // server clock 15 ms later
+    payloads.append({QStringLiteral("ping_scores_request"), QByteArray::fromHex("9500"
+                                                                                "060a000000")});
     payloads.append({QStringLiteral("ping_scores_response"),
                      QByteArray::fromHex("9600"
                                          "060a000000"
                                          "1818000000"
-                                         "0100000000000000" "1400" "0300"  // user 1: latency 20, jitter 3
-                                         "00f2052a01000000" "2800" "0600")}); // user 5000000000: 40, 6
-    payloads.append({QStringLiteral("ping_times_request"),
-                     QByteArray::fromHex("9700"
-                                         "060b000000"
-                                         "0605000000")});
-    payloads.append({QStringLiteral("ping_times_response"),
-                     QByteArray::fromHex("9800"
-                                         "060b000000"
-                                         "080100000000000000"
-                                         "0e02000000" "0c00" "0f00"
-                                         "080200000000000000"
-                                         "0e01000000" "1e00")});
+                                         "0100000000000000"
+                                         "1400"
+                                         "0300" // user 1: latency 20, jitter 3
+                                         "00f2052a01000000"
+                                         "2800"
+                                         "0600")}); // user 5000000000: 40, 6
+    payloads.append({QStringLiteral("ping_times_request"), QByteArray::fromHex("9700"
+                                                                               "060b000000"
+                                                                               "0605000000")});
+    payloads.append({QStringLiteral("ping_times_response"), QByteArray::fromHex("9800"
+                                                                                "060b000000"
+                                                                                "080100000000000000"
+                                                                                "0e02000000"
+                                                                                "0c00"
+                                                                                "0f00"
+                                                                                "080200000000000000"
+                                                                                "0e01000000"
+                                                                                "1e00")});
     return payloads;
 }
 
@@ -65,42 +69,49 @@ inline QList<GoldenPayload> loginGoldenPayloads()
     payloads.append({QStringLiteral("login_request"),
                      QByteArray::fromHex("0700"
                                          "0608000000"
-                                         "1a04000000" "616e6e61"                // "anna"
-                                         "1a06000000" "733363723374"            // "s3cr3t"
-                                         "0205"                                 // iOS
-                                         "1a0c000000" "6465766963652d746f6b656e" // "device-token"
+                                         "1a04000000"
+                                         "616e6e61" // "anna"
+                                         "1a06000000"
+                                         "733363723374" // "s3cr3t"
+                                         "0205" // iOS
+                                         "1a0c000000"
+                                         "6465766963652d746f6b656e" // "device-token"
                                          "0101")});
     payloads.append({QStringLiteral("login_response"),
                      QByteArray::fromHex("0800"
                                          "0608000000"
                                          "0200" // Success
-                                         "1820000000" "1111111111111111111111111111111111111111111111111111111111111111"
+                                         "1820000000"
+                                         "1111111111111111111111111111111111111111111111111111111111111111"
                                          "082a00000000000000"
                                          "0100")});
-    payloads.append({QStringLiteral("set_user_session_settings_request"),
-                     QByteArray::fromHex("0900"
-                                         "0609000000"
-                                         "1806000000" "0101" "0100" "0101")});
-    payloads.append({QStringLiteral("set_user_session_settings_response"),
-                     QByteArray::fromHex("0a00"
-                                         "0609000000"
-                                         "1800000000")}); // no error
-    payloads.append({QStringLiteral("logout_request"),
-                     QByteArray::fromHex("9f00"
-                                         "060c000000")});
-    payloads.append({QStringLiteral("logout_response"),
-                     QByteArray::fromHex("a000"
-                                         "060c000000"
-                                         "180b000000" "0201" "1a04000000" "62757379")}); // CommonError "busy"
-    payloads.append({QStringLiteral("renew_web_api_access_token_request"),
-                     QByteArray::fromHex("f300"
-                                         "060d000000"
-                                         "082a00000000000000"
-                                         "0800d48bcea2010000")});
+    payloads.append({QStringLiteral("set_user_session_settings_request"), QByteArray::fromHex("0900"
+                                                                                              "0609000000"
+                                                                                              "1806000000"
+                                                                                              "0101"
+                                                                                              "0100"
+                                                                                              "0101")});
+    payloads.append(
+        {QStringLiteral("set_user_session_settings_response"), QByteArray::fromHex("0a00"
+                                                                                   "0609000000"
+                                                                                   "1800000000")}); // no error
+    payloads.append({QStringLiteral("logout_request"), QByteArray::fromHex("9f00"
+                                                                           "060c000000")});
+    payloads.append({QStringLiteral("logout_response"), QByteArray::fromHex("a000"
+                                                                            "060c000000"
+                                                                            "180b000000"
+                                                                            "0201"
+                                                                            "1a04000000"
+                                                                            "62757379")}); // CommonError "busy"
+    payloads.append({QStringLiteral("renew_web_api_access_token_request"), QByteArray::fromHex("f300"
+                                                                                               "060d000000"
+                                                                                               "082a00000000000000"
+                                                                                               "0800d48bcea2010000")});
     payloads.append({QStringLiteral("renew_web_api_access_token_response"),
                      QByteArray::fromHex("f400"
                                          "060d000000"
-                                         "1810000000" "33333333333333333333333333333333")});
+                                         "1810000000"
+                                         "33333333333333333333333333333333")});
     payloads.append({QStringLiteral("udp_crypt_key_changed_event"),
                      QByteArray::fromHex("9900"
                                          "1820000000"
@@ -248,8 +259,8 @@ inline QList<GoldenPayload> userAccountGoldenPayloads()
     profile.appendInt64(41);
     profile.appendByteArray(s::user(QString()).properties().toByteArray());
     payloads.append({QStringLiteral("set_user_profile_fields_request"), s::payload(172, profile)});
-    payloads.append({QStringLiteral("set_user_profile_fields_response"),
-                     s::payload(173, requestIdAndError(54, QByteArray()))});
+    payloads.append(
+        {QStringLiteral("set_user_profile_fields_response"), s::payload(173, requestIdAndError(54, QByteArray()))});
     ArgList admin;
     admin.appendInt32(55);
     admin.appendInt64(41);
@@ -263,8 +274,8 @@ inline QList<GoldenPayload> userAccountGoldenPayloads()
     picture.appendByteArray(QByteArray::fromHex("89504e470d0a1a0a"));
     picture.appendByteArray(QByteArray()); // the properties' form is always empty
     payloads.append({QStringLiteral("set_user_picture_request"), s::payload(176, picture)});
-    payloads.append({QStringLiteral("set_user_picture_response"),
-                     s::payload(177, requestIdAndError(56, QByteArray()))});
+    payloads.append(
+        {QStringLiteral("set_user_picture_response"), s::payload(177, requestIdAndError(56, QByteArray()))});
     ArgList status;
     status.appendInt32(57);
     status.appendInt64(41);
@@ -336,8 +347,8 @@ inline QList<GoldenPayload> mediaGoldenPayloads()
     intercom.appendInt64Vector({});
     intercom.appendInt64Vector({9});
     payloads.append({QStringLiteral("set_user_intercom_summary_request"), s::payload(272, intercom)});
-    payloads.append({QStringLiteral("set_user_intercom_summary_response"),
-                     s::payload(273, requestIdAndError(71, QByteArray()))});
+    payloads.append(
+        {QStringLiteral("set_user_intercom_summary_response"), s::payload(273, requestIdAndError(71, QByteArray()))});
     ArgList summaries;
     summaries.appendInt32(72);
     summaries.appendInt64(41); // user 41: the sets, sorted
@@ -494,8 +505,8 @@ inline QList<GoldenPayload> synchronisationGoldenPayloads()
     pagesRequest.appendInt64(7);
     pagesRequest.appendInt32(25);
     add("text_message_pages_request", 57, pagesRequest);
-    const QByteArray pages = s::listForm({s::pageForm(100, 124, QByteArray::fromHex("aaaa")),
-                                          s::pageForm(125, 130, QByteArray::fromHex("bbbb"))});
+    const QByteArray pages = s::listForm(
+        {s::pageForm(100, 124, QByteArray::fromHex("aaaa")), s::pageForm(125, 130, QByteArray::fromHex("bbbb"))});
     ArgList textPages;
     textPages.appendInt32(66);
     textPages.appendInt64(7);
@@ -513,8 +524,10 @@ inline QList<GoldenPayload> synchronisationGoldenPayloads()
     textIds.appendInt64(7);
     textIds.appendInt64(100);
     textIds.appendInt64(200);
-    textIds.appendByteArray(QByteArray::fromHex("6400000000000000" "00a8da769b010000"    // 100: 1767225600000
-                                                "c800000000000000" "e8abda769b010000")); // 200: 1767225601000
+    textIds.appendByteArray(QByteArray::fromHex("6400000000000000"
+                                                "00a8da769b010000" // 100: 1767225600000
+                                                "c800000000000000"
+                                                "e8abda769b010000")); // 200: 1767225601000
     add("text_message_id_to_last_modified_response", 60, textIds);
     ArgList attachmentIds;
     attachmentIds.appendInt32(69);
@@ -568,8 +581,13 @@ inline QList<GoldenPayload> textMessageChangeGoldenPayloads()
         .add("set_text_messages_read_timestamps_response", 233,
              Elements().int32(37).bytes(Elements().int8(1).string(QStringLiteral("Access denied"))))
         .add("broadcast_text_message_request", 356,
-             Elements().int32(38).bytes(recipients).int16(0).int8(1).string(QStringLiteral("Office closed")).bytes(
-                 QByteArray()))
+             Elements()
+                 .int32(38)
+                 .bytes(recipients)
+                 .int16(0)
+                 .int8(1)
+                 .string(QStringLiteral("Office closed"))
+                 .bytes(QByteArray()))
         .add("broadcast_text_message_response", 357, Elements().int32(38).bytes(QByteArray()))
         .add("clear_chat_history_request", 360, Elements().int32(39).int64(7).int64(-1).int64(100).int64(200))
         .add("clear_chat_history_response", 361, Elements().int32(39).bytes(QByteArray()));
@@ -602,7 +620,7 @@ inline QList<GoldenPayload> issueGoldenPayloads()
              Elements().int32(86).bytes(Elements().int8(1).string(QStringLiteral("Access denied"))))
         .add("set_meeting_date_time_duration_request", 284,
              Elements().int32(87).int64(5).bytes(QByteArray::fromHex("00a8da769b010000" // 1767225600000
-                                                                      "40771b0000000000"))) // 30 minutes
+                                                                     "40771b0000000000"))) // 30 minutes
         .add("set_meeting_date_time_duration_response", 285, Elements().int32(87).bytes(noError));
 }
 
@@ -617,7 +635,8 @@ inline QList<GoldenPayload> synchronisationRequestGoldenPayloads()
     using protocol_test::Elements;
     const QByteArray chart = Elements()
                                  .int64(41)
-                                 .bytes(QByteArray::fromHex("2900000000000000" "e803000000000000")) // 41: 1000
+                                 .bytes(QByteArray::fromHex("2900000000000000"
+                                                            "e803000000000000")) // 41: 1000
                                  .bytes(QByteArray())
                                  .bytes(s::listForm({s::relationForm(s::relation(41, 7))}));
     return GoldenList()
@@ -691,7 +710,8 @@ inline QList<GoldenPayload> roomSettingGoldenPayloads()
         .add("set_can_users_self_add_to_room_response", 367, Elements().int32(115).bytes(noError))
         .add("set_can_users_self_remove_from_room_request", 368, Elements().int32(116).int64(12).boolean(true))
         .add("set_can_users_self_remove_from_room_response", 369, Elements().int32(116).bytes(noError))
-        .add("clone_public_room_request", 370, Elements().int32(117).int64(12).string(QStringLiteral("Design review 2")))
+        .add("clone_public_room_request", 370,
+             Elements().int32(117).int64(12).string(QStringLiteral("Design review 2")))
         .add("send_invite_request", 248, Elements().int32(118).int64(12).int64(42))
         .add("send_invite_response", 249, Elements().int32(118).bytes(noError))
         .add("invite_received_event", 250, Elements().int64(10).int64(20))
@@ -769,7 +789,8 @@ inline QList<GoldenPayload> attachmentChangeGoldenPayloads()
         .add("attachment_file_info_request", 76, Elements().int32(133).int64(9))
         .add("attachment_thumbnail_request", 110, Elements().int32(134).int64(9))
         .add("attachments_request", 114,
-             Elements().int32(135).bytes(QByteArray::fromHex("0100000000000000" "0201000000000000"))) // 1, 258
+             Elements().int32(135).bytes(QByteArray::fromHex("0100000000000000"
+                                                             "0201000000000000"))) // 1, 258
         .add("attachment_created_event", 116, Elements().bytes(s::attachmentForm(s::attachment(9, 101))))
         .add("attachment_updated_event", 117, Elements().bytes(s::attachmentForm(s::attachment(10, 101))));
 }
@@ -799,7 +820,9 @@ inline QList<GoldenPayload> attachmentGoldenPayloads()
 {
     namespace s = protocol_samples;
     QList<GoldenPayload> payloads;
-    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
 
     ArgList create = idAnd(81, 7);
     create.appendInt64(-1); // the requester's latest text message in room 7
@@ -811,7 +834,8 @@ inline QList<GoldenPayload> attachmentGoldenPayloads()
     add("create_attachment_response", 113, created);
     ArgList listed;
     listed.appendInt32(82);
-    listed.appendByteArray(s::listForm({s::attachmentForm(s::attachment(9, 101)), s::attachmentForm(s::attachment(10, 101))}));
+    listed.appendByteArray(
+        s::listForm({s::attachmentForm(s::attachment(9, 101)), s::attachmentForm(s::attachment(10, 101))}));
     add("attachments_response", 115, listed);
     ArgList info = idAnd(83, 9);
     info.appendBool(true);
@@ -856,18 +880,23 @@ inline QList<GoldenPayload> presenceGoldenPayloads()
 {
     namespace s = protocol_samples;
     QList<GoldenPayload> payloads;
-    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
     ArgList request;
     request.appendInt32(92);
     add("presence_statuses_request", 14, request);
     // 9-byte records: the user id, little-endian, then the status byte.
     ArgList statuses;
     statuses.appendInt32(92);
-    statuses.appendByteArray(QByteArray::fromHex("0c00000000000000" "02"    // 12: Available
-                                                 "2800000000000000" "03")); // 40: Away
+    statuses.appendByteArray(QByteArray::fromHex("0c00000000000000"
+                                                 "02" // 12: Available
+                                                 "2800000000000000"
+                                                 "03")); // 40: Away
     add("presence_statuses_response", 15, statuses);
     ArgList changed;
-    changed.appendByteArray(QByteArray::fromHex("0c00000000000000" "07")); // 12: BusyMeeting
+    changed.appendByteArray(QByteArray::fromHex("0c00000000000000"
+                                                "07")); // 12: BusyMeeting
     add("presence_status_changed_event", 16, changed);
     ArgList set;
     set.appendInt32(93);
@@ -888,7 +917,9 @@ inline QList<GoldenPayload> userLookupGoldenPayloads()
 {
     namespace s = protocol_samples;
     QList<GoldenPayload> payloads;
-    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
     ArgList pictureRequest;
     pictureRequest.appendInt32(95);
     pictureRequest.appendInt64(41);

@@ -147,19 +147,21 @@ inline void checkErrorOnlyResponse(int requestType, const QByteArray &request, i
         NetworkMessage::createFromByteArray(payload(quint16(requestType), request)));
     QVERIFY(received && received->isRequest());
     QCOMPARE(static_cast<const client_server_protocol::Request &>(*received).requestId(), 3);
-    const QSharedPointer<NetworkMessage> response = NetworkMessage::createErrorResponse(
-        static_cast<const client_server_protocol::Request &>(*received), error);
+    const QSharedPointer<NetworkMessage> response =
+        NetworkMessage::createErrorResponse(static_cast<const client_server_protocol::Request &>(*received), error);
     QVERIFY(response);
     const QByteArray elements = Elements().int32(3).bytes(error.toByteArray());
     QCOMPARE(response->toByteArray(), payload(quint16(responseType), elements));
     QCOMPARE(response->toString(), response->type().name() + "[requestId()=3, error()=" + error.toString() + "]");
     QCOMPARE(capture.records().size(), 0);
 
-    const std::unique_ptr<NetworkMessage> back(NetworkMessage::createFromByteArray(payload(quint16(responseType), elements)));
+    const std::unique_ptr<NetworkMessage> back(
+        NetworkMessage::createFromByteArray(payload(quint16(responseType), elements)));
     if (source.isEmpty()) {
         QVERIFY(!back);
-        QCOMPARE(capture.messages(),
-                 QStringList {QStringLiteral("Unexpected NetworkMessage::NetworkMessageType: \"%1\"").arg(responseType)});
+        QCOMPARE(
+            capture.messages(),
+            QStringList {QStringLiteral("Unexpected NetworkMessage::NetworkMessageType: \"%1\"").arg(responseType)});
         return;
     }
     QVERIFY(back);

@@ -71,8 +71,8 @@ inline QByteArray userSessionInfoForm(const UserSessionInfo &info)
 
 inline TolvarServerHealth serverHealth()
 {
-    return TolvarServerHealth(86400000, 1767225600000, 500000000000, 2000000000, 30000000000, 17179869184,
-                              8589934592, 268435456, 12.5, 3.25, 1.5, 1000, 2000, 3000, 4000);
+    return TolvarServerHealth(86400000, 1767225600000, 500000000000, 2000000000, 30000000000, 17179869184, 8589934592,
+                              268435456, 12.5, 3.25, 1.5, 1000, 2000, 3000, 4000);
 }
 
 } // namespace record_samples

@@ -14,8 +14,8 @@ namespace protocol_test {
 // base64, and the first bytes the way an element list prints a byte array.
 inline QStringList forbiddenForms(const QByteArray &sentinel)
 {
-    QStringList forms{QString::fromUtf8(sentinel), QString::fromLatin1(sentinel.toHex()),
-                      QString::fromLatin1(sentinel.toHex().toUpper()), QString::fromLatin1(sentinel.toBase64())};
+    QStringList forms {QString::fromUtf8(sentinel), QString::fromLatin1(sentinel.toHex()),
+                       QString::fromLatin1(sentinel.toHex().toUpper()), QString::fromLatin1(sentinel.toBase64())};
     if (sentinel.size() >= 3) {
         forms.append(QStringLiteral("%1, %2, %3")
                          .arg(int(qint8(sentinel.at(0))))

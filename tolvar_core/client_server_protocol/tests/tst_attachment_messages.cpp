@@ -30,11 +30,11 @@ namespace {
 
 const QString NoError = QStringLiteral("error()=ResponseError[m_errorCode.name()=NoError, m_errorText=]");
 
-#define ATTACHMENT_MESSAGE_CLASSES                                                                          \
-    CreateAttachmentRequest, CreateAttachmentResponse, AttachmentsResponse, AttachmentFileInfoResponse,     \
+#define ATTACHMENT_MESSAGE_CLASSES \
+    CreateAttachmentRequest, CreateAttachmentResponse, AttachmentsResponse, AttachmentFileInfoResponse, \
         UpdateAttachmentStateRequest, SetAttachmentFileChecksumRequest, SetAttachmentFileChecksumResponse, \
         RenameAttachmentRequest, RenameAttachmentResponse, DeleteAttachmentRequest, DeleteAttachmentResponse, \
-        AppendAttachmentChunkResponse, AttachmentChunkResponse, AttachmentThumbnailResponse,               \
+        AppendAttachmentChunkResponse, AttachmentChunkResponse, AttachmentThumbnailResponse, \
         SetAttachmentThumbnailRequest, SetAttachmentThumbnailResponse
 
 QString textOf(int type, const ArgList &args)
@@ -76,8 +76,8 @@ private slots:
                                                      "m_roomId=7, m_fileName=plan.pdf, m_fileSize=4096]"
                                                   << QStringList();
         const QByteArray four = Elements().int32(5).int64(7).int64(-1).string(QStringLiteral("plan.pdf"));
-        QTest::newRow("112: four elements") << 112 << four << "CreateAttachmentRequest[Null]"
-                                            << QStringList {wrongArgs(four)};
+        QTest::newRow("112: four elements")
+            << 112 << four << "CreateAttachmentRequest[Null]" << QStringList {wrongArgs(four)};
 
         const ResponseError clientError = ResponseError::fromByteArray(protocol_golden::errorBytes(2, "x"));
         QTest::newRow("113: client error and an attachment")
@@ -85,17 +85,18 @@ private slots:
             << "CreateAttachmentResponse[requestId()=7, error()=" + clientError.toString()
                    + ", m_attachment=" + samples::attachment(9, 101).toString() + "]"
             << QStringList();
-        QTest::newRow("113: none created") << 113 << QByteArray(Elements().int32(7).bytes(QByteArray()).bytes(QByteArray()))
-                                           << "CreateAttachmentResponse[requestId()=7, " + NoError
-                                                  + ", m_attachment=" + Attachment().toString() + "]"
-                                           << QStringList();
+        QTest::newRow("113: none created")
+            << 113 << QByteArray(Elements().int32(7).bytes(QByteArray()).bytes(QByteArray()))
+            << "CreateAttachmentResponse[requestId()=7, " + NoError + ", m_attachment=" + Attachment().toString() + "]"
+            << QStringList();
         const QByteArray noAttachment = Elements().int32(7).bytes(QByteArray()).bytes(QByteArray("\x00", 1));
         QTest::newRow("113: bytes that are no attachment")
             << 113 << noAttachment << "CreateAttachmentResponse[Null]"
             << QStringList {"Cannot create ArgList from QByteArray", wrongArgs(noAttachment)};
 
         QTest::newRow("115: empty list") << 115 << QByteArray(Elements().int32(5).bytes(samples::listForm({})))
-                                         << "AttachmentsResponse[requestId()=5, " + NoError + ", m_attachments.size()=0]"
+                                         << "AttachmentsResponse[requestId()=5, " + NoError
+                                                + ", m_attachments.size()=0]"
                                          << QStringList();
         QTest::newRow("115: two") << 115
                                   << QByteArray(Elements().int32(5).bytes(samples::listForm({attachment, attachment})))
@@ -134,8 +135,8 @@ private slots:
                                          << QStringList();
         QTest::newRow("192") << 192 << two << "DeleteAttachmentRequest[m_attachmentId=9]" << QStringList();
         const QByteArray idAlone = Elements().int32(5);
-        QTest::newRow("193: no error element") << 193 << idAlone << "DeleteAttachmentResponse[Null]"
-                                               << QStringList {wrongArgs(idAlone)};
+        QTest::newRow("193: no error element")
+            << 193 << idAlone << "DeleteAttachmentResponse[Null]" << QStringList {wrongArgs(idAlone)};
 
         // Transfer.
         QTest::newRow("43: empty data")
@@ -143,10 +144,11 @@ private slots:
             << "AttachmentChunkResponse[requestId()=5, " + NoError + ", m_attachmentId=9, m_offset=0, m_data.size()=0]"
             << QStringList();
         const QByteArray noData = Elements().int32(5).bytes(QByteArray()).int64(9).int64(0);
-        QTest::newRow("43: four elements") << 43 << noData << "AttachmentChunkResponse[Null]"
-                                           << QStringList {wrongArgs(noData)};
+        QTest::newRow("43: four elements")
+            << 43 << noData << "AttachmentChunkResponse[Null]" << QStringList {wrongArgs(noData)};
         QTest::newRow("40: no error") << 40 << QByteArray(Elements().int32(5).bytes(QByteArray()).int64(9))
-                                      << "AppendAttachmentChunkResponse[requestId()=5, " + NoError + ", m_attachmentId=9]"
+                                      << "AppendAttachmentChunkResponse[requestId()=5, " + NoError
+                                             + ", m_attachmentId=9]"
                                       << QStringList();
         const QByteArray commonError = protocol_golden::errorBytes(1, QStringLiteral("Disk full"));
         QTest::newRow("40: a fourth element")
@@ -238,13 +240,14 @@ private slots:
         const std::unique_ptr<NetworkMessage> clone(response.clone());
         QCOMPARE(copy.data().constData(), data.constData());
         QCOMPARE(static_cast<const AttachmentChunkResponse &>(*clone).data().constData(), data.constData());
-        QCOMPARE(response.toString(),
-                 "AttachmentChunkResponse[requestId()=5, " + NoError + ", m_attachmentId=9, m_offset=0, "
-                                                                       "m_data.size()=1024000]");
+        QCOMPARE(response.toString(), "AttachmentChunkResponse[requestId()=5, " + NoError
+                                          + ", m_attachmentId=9, m_offset=0, "
+                                            "m_data.size()=1024000]");
 
         // Refused lists log the list's text, which abbreviates byte arrays.
         test_support::LogCapture capture;
-        const QByteArray chunk = Elements().int32(5).bytes(QByteArray()).int64(9).string(QStringLiteral("0")).bytes(data);
+        const QByteArray chunk =
+            Elements().int32(5).bytes(QByteArray()).int64(9).string(QStringLiteral("0")).bytes(data);
         const QByteArray thumbnail = Elements().int32(5).bytes(QByteArray()).string(QStringLiteral("9")).bytes(data);
         const QByteArray setThumbnail = Elements().int32(5).string(QStringLiteral("9")).bytes(data);
         QVERIFY(AttachmentChunkResponse::fromArgs(protocol_test::args(chunk)).isNull());

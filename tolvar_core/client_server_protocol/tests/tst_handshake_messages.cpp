@@ -72,7 +72,8 @@ private slots:
         const test_support::CapturedLog record = capture.records().first();
         QCOMPARE(record.type, QtCriticalMsg);
         QCOMPARE(record.category, QStringLiteral("default"));
-        QCOMPARE(record.message, QStringLiteral("Wrong args: \"ArgList[Int32:4, Int32:21, String[host], String[7443]]\""));
+        QCOMPARE(record.message,
+                 QStringLiteral("Wrong args: \"ArgList[Int32:4, Int32:21, String[host], String[7443]]\""));
         QVERIFY2(record.file.endsWith(QLatin1String("client_server_protocol/handshake_request.cpp")),
                  qPrintable(record.file));
         QVERIFY2(record.function.contains(QLatin1String("client_server_protocol::HandshakeRequest::fromArgs(const "
@@ -102,7 +103,7 @@ private slots:
         test_support::LogCapture capture;
         const InitConnectionRequest request = InitConnectionRequest::fromArgs(args);
         QCOMPARE(request.isNull(), !valid);
-        QCOMPARE(capture.messages(), valid ? QStringList() : QStringList{QStringLiteral("Wrong args:")});
+        QCOMPARE(capture.messages(), valid ? QStringList() : QStringList {QStringLiteral("Wrong args:")});
     }
 
     void requestIdMustBeInt32()
@@ -114,12 +115,13 @@ private slots:
         QVERIFY(InitConnectionRequest::fromArgs(args).isNull());
         QVERIFY(ServerErrorEvent::fromArgs(ArgList()).isNull());
         QCOMPARE(capture.messages(),
-                 (QStringList{QStringLiteral("Wrong args:"), QStringLiteral("Wrong args: \"ArgList[]\"")}));
+                 (QStringList {QStringLiteral("Wrong args:"), QStringLiteral("Wrong args: \"ArgList[]\"")}));
     }
 
     void sessionIdNeverShows()
     {
-        const QByteArray sessionId = QByteArray::fromHex("5e55103d00c0ffee5e55103d00c0ffee5e55103d00c0ffee5e55103d00c0ffee");
+        const QByteArray sessionId =
+            QByteArray::fromHex("5e55103d00c0ffee5e55103d00c0ffee5e55103d00c0ffee5e55103d00c0ffee");
         ArgList args;
         args.appendInt32(8);
         args.appendByteArray(sessionId);
@@ -134,7 +136,7 @@ private slots:
         args.appendInt8(1);
         args.appendByteArray(sessionId);
         QVERIFY(InitConnectionRequest::fromArgs(args).isNull());
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args:")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args:")});
         const QString hex = QString::fromLatin1(sessionId.toHex());
         QVERIFY(!capture.anyContains(hex) && !request.toString().contains(hex));
         QVERIFY(!capture.anyContains(QStringLiteral("ByteArray(")));
@@ -156,7 +158,7 @@ private slots:
         args.appendInt16Vector({1, 2, 999});
         response = HandshakeResponse::fromArgs(args);
         QCOMPARE(response.tolvarServerId(), QByteArray::fromHex("00ff"));
-        QCOMPARE(response.networkMessageTypesSupportedByServer(), (QVector<qint16>{1, 2, 999}));
+        QCOMPARE(response.networkMessageTypesSupportedByServer(), (QVector<qint16> {1, 2, 999}));
         QCOMPARE(response.toArgs().toByteArray(), args.toByteArray());
         QCOMPARE(capture.records().size(), 0);
 
@@ -192,12 +194,13 @@ private slots:
     {
         const HandshakeResponse response(3, ResponseError(QStringLiteral("busy")), 20, 21,
                                          HostPort(QStringLiteral("h"), 1), QByteArray::fromHex("0aff"), {1, 78});
-        QCOMPARE(response.toString(),
-                 QStringLiteral("HandshakeResponse[requestId()=3, error()=ResponseError[m_errorCode.name()=CommonError, "
-                                "m_errorText=busy], m_minProtocolVersionSupportedByServer=20, "
-                                "m_maxProtocolVersionSupportedByServer=21, m_redirectHostPort=HostPort[m_host=h, "
-                                "m_port=1], QString(m_tolvarServerId.toHex())=0aff, "
-                                "m_networkMessageTypesSupportedByServer={1, 78}]"));
+        QCOMPARE(
+            response.toString(),
+            QStringLiteral("HandshakeResponse[requestId()=3, error()=ResponseError[m_errorCode.name()=CommonError, "
+                           "m_errorText=busy], m_minProtocolVersionSupportedByServer=20, "
+                           "m_maxProtocolVersionSupportedByServer=21, m_redirectHostPort=HostPort[m_host=h, "
+                           "m_port=1], QString(m_tolvarServerId.toHex())=0aff, "
+                           "m_networkMessageTypesSupportedByServer={1, 78}]"));
         QCOMPARE(HandshakeResponse().toString(), QStringLiteral("HandshakeResponse[Null]"));
         const HandshakeResponse back = HandshakeResponse::fromArgs(response.toArgs());
         QCOMPARE(back.error(), response.error());
@@ -215,7 +218,7 @@ private slots:
         const HandshakeResponse tolerated = HandshakeResponse::fromArgs(broken);
         QVERIFY(!tolerated.isNull());
         QCOMPARE(tolerated.error(), ResponseError());
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Invalid serializedResponseError")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Invalid serializedResponseError")});
     }
 
     void initConnectionResponseStatus_data()
@@ -242,8 +245,8 @@ private slots:
         QVERIFY(!response.isNull());
         QCOMPARE(int(response.status()), status);
         QCOMPARE(response.error(), ResponseError());
-        QCOMPARE(capture.messages(), logged ? QStringList{QStringLiteral("Unexpected statusValue: %1").arg(statusByte)}
-                                            : QStringList());
+        QCOMPARE(capture.messages(),
+                 logged ? QStringList {QStringLiteral("Unexpected statusValue: %1").arg(statusByte)} : QStringList());
     }
 
     void initConnectionErrorResponseSendsOnlyItsStatus()
@@ -269,7 +272,7 @@ private slots:
         QVERIFY(refused.isNull());
         QCOMPARE(refused.type().value(), qint16(70));
         QCOMPARE(refused.explanation(), QString());
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:1]\"")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"ArgList[Int32:1]\"")});
 
         const ServerErrorEvent event(QStringLiteral("You need to login first"));
         QVERIFY(!event.isRequest() && !event.isResponse() && !event.isNull());

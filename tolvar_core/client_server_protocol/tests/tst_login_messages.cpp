@@ -90,39 +90,40 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
         const QString head = QStringLiteral("LoginRequest[requestId()=5, m_userName=anna, ");
-        QTest::newRow("three elements")
-            << QByteArray(loginRequestHead())
-            << head + "m_clientOsType.name()=Unknown, m_clientDeviceToken=, "
-                      "m_isClientSignedByProductionCertificate=true]"
-            << QStringList();
+        QTest::newRow("three elements") << QByteArray(loginRequestHead())
+                                        << head
+                                               + "m_clientOsType.name()=Unknown, m_clientDeviceToken=, "
+                                                 "m_isClientSignedByProductionCertificate=true]"
+                                        << QStringList();
         QTest::newRow("four elements, the fourth unread")
             << QByteArray(loginRequestHead().int8(4))
-            << head + "m_clientOsType.name()=Unknown, m_clientDeviceToken=, "
-                      "m_isClientSignedByProductionCertificate=true]"
+            << head
+                   + "m_clientOsType.name()=Unknown, m_clientDeviceToken=, "
+                     "m_isClientSignedByProductionCertificate=true]"
             << QStringList();
-        QTest::newRow("five elements")
-            << QByteArray(loginRequestHead().int8(4).string(QStringLiteral("tok")))
-            << head + "m_clientOsType.name()=Android, m_clientDeviceToken=tok, "
-                      "m_isClientSignedByProductionCertificate=true]"
-            << QStringList();
-        QTest::newRow("five elements, system 9")
-            << QByteArray(loginRequestHead().int8(9).string(QStringLiteral("tok")))
-            << head + "m_clientOsType.name()=Unknown, m_clientDeviceToken=tok, "
-                      "m_isClientSignedByProductionCertificate=true]"
-            << QStringList{QStringLiteral("Unexpected intValue: 9")};
+        QTest::newRow("five elements") << QByteArray(loginRequestHead().int8(4).string(QStringLiteral("tok")))
+                                       << head
+                                              + "m_clientOsType.name()=Android, m_clientDeviceToken=tok, "
+                                                "m_isClientSignedByProductionCertificate=true]"
+                                       << QStringList();
+        QTest::newRow("five elements, system 9") << QByteArray(loginRequestHead().int8(9).string(QStringLiteral("tok")))
+                                                 << head
+                                                        + "m_clientOsType.name()=Unknown, m_clientDeviceToken=tok, "
+                                                          "m_isClientSignedByProductionCertificate=true]"
+                                                 << QStringList {QStringLiteral("Unexpected intValue: 9")};
         QTest::newRow("six elements")
             << QByteArray(loginRequestHead().int8(5).string(QString()).boolean(false))
             << head + "m_clientOsType.name()=iOS, m_clientDeviceToken=, m_isClientSignedByProductionCertificate=false]"
             << QStringList();
         QTest::newRow("six elements, element 5 an Int8")
             << QByteArray(loginRequestHead().int8(5).string(QString()).int8(0)) << QStringLiteral("LoginRequest[Null]")
-            << QStringList{QStringLiteral("Wrong args:")};
+            << QStringList {QStringLiteral("Wrong args:")};
         QTest::newRow("five elements, element 4 an Int8")
             << QByteArray(loginRequestHead().int8(1).int8(1)) << QStringLiteral("LoginRequest[Null]")
-            << QStringList{QStringLiteral("Wrong args:")};
+            << QStringList {QStringLiteral("Wrong args:")};
         QTest::newRow("password an Int32")
             << QByteArray(Elements().int32(5).string(QStringLiteral("anna")).int32(1))
-            << QStringLiteral("LoginRequest[Null]") << QStringList{QStringLiteral("Wrong args:")};
+            << QStringLiteral("LoginRequest[Null]") << QStringList {QStringLiteral("Wrong args:")};
     }
     void loginRequestOptionalTail()
     {
@@ -164,25 +165,27 @@ private slots:
                                        << QStringList();
         QTest::newRow("five elements")
             << QByteArray(Elements().int32(2).int8(11).bytes(QByteArray()).int64(-1).boolean(true))
-            << head + ", m_status.name()=DirectoryServerUnsupportedUserNameError, m_userId=-1, "
-                      "m_isCloudModeEnabled=true]"
+            << head
+                   + ", m_status.name()=DirectoryServerUnsupportedUserNameError, m_userId=-1, "
+                     "m_isCloudModeEnabled=true]"
             << QStringList();
         QTest::newRow("status 12") << QByteArray(Elements().int32(2).int8(12).bytes(id))
                                    << head + ", m_status.name()=UnknownError, m_userId=-1, m_isCloudModeEnabled=false]"
-                                   << QStringList{QStringLiteral("Unexpected value: 12")};
+                                   << QStringList {QStringLiteral("Unexpected value: 12")};
         QTest::newRow("status -1") << QByteArray(Elements().int32(2).int8(-1).bytes(id))
                                    << head + ", m_status.name()=UnknownError, m_userId=-1, m_isCloudModeEnabled=false]"
-                                   << QStringList{QStringLiteral("Unexpected value: -1")};
+                                   << QStringList {QStringLiteral("Unexpected value: -1")};
         QTest::newRow("status 7, no value") << QByteArray(Elements().int32(2).int8(7).bytes(id))
-                                            << head + ", m_status.name()=UnknownError, m_userId=-1, "
-                                                      "m_isCloudModeEnabled=false]"
-                                            << QStringList{QStringLiteral("Unexpected value: 7")};
-        QTest::newRow("user id an Int32") << QByteArray(Elements().int32(2).int8(0).bytes(id).int32(42))
-                                          << QStringLiteral("LoginResponse[Null]")
-                                          << QStringList{QStringLiteral("Wrong args:")};
+                                            << head
+                                                   + ", m_status.name()=UnknownError, m_userId=-1, "
+                                                     "m_isCloudModeEnabled=false]"
+                                            << QStringList {QStringLiteral("Unexpected value: 7")};
+        QTest::newRow("user id an Int32")
+            << QByteArray(Elements().int32(2).int8(0).bytes(id).int32(42)) << QStringLiteral("LoginResponse[Null]")
+            << QStringList {QStringLiteral("Wrong args:")};
         QTest::newRow("no session id") << QByteArray(Elements().int32(2).int8(0))
                                        << QStringLiteral("LoginResponse[Null]")
-                                       << QStringList{QStringLiteral("Wrong args:")};
+                                       << QStringList {QStringLiteral("Wrong args:")};
     }
     void loginResponseReading()
     {
@@ -254,13 +257,13 @@ private slots:
         QFETCH(int, value);
         test_support::LogCapture capture;
         QCOMPARE(LoginResponseStatus::fromInt(value), LoginResponseStatus(LoginResponseStatus::UnknownError));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected value: %1").arg(value)});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected value: %1").arg(value)});
         capture.clear();
         const qint8 stored = qint8(value);
         if (stored == LoginResponseStatus::UnknownError)
             return;
         QCOMPARE(LoginResponseStatus(static_cast<LoginResponseStatus::Value>(stored)).name(), QString::number(stored));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected m_value: %1").arg(stored)});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected m_value: %1").arg(stored)});
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
     }
 
@@ -279,16 +282,15 @@ private slots:
             << QByteArray(Elements().int32(4).bytes(QByteArray::fromHex("ff00")))
             << QStringLiteral("SetUserSessionSettingsRequest[requestId()=4, "
                               "m_userSessionSettings=UserSessionSettings[Null]]")
-            << QStringList{QStringLiteral("Cannot create ArgList from QByteArray")};
-        QTest::newRow("a list of other elements")
-            << QByteArray(Elements().int32(4).bytes(Elements().int32(1)))
-            << QStringLiteral("SetUserSessionSettingsRequest[requestId()=4, "
-                              "m_userSessionSettings=UserSessionSettings[Null]]")
-            << QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:1]\"")};
+            << QStringList {QStringLiteral("Cannot create ArgList from QByteArray")};
+        QTest::newRow("a list of other elements") << QByteArray(Elements().int32(4).bytes(Elements().int32(1)))
+                                                  << QStringLiteral("SetUserSessionSettingsRequest[requestId()=4, "
+                                                                    "m_userSessionSettings=UserSessionSettings[Null]]")
+                                                  << QStringList {QStringLiteral("Wrong args: \"ArgList[Int32:1]\"")};
         QTest::newRow("a String element")
             << QByteArray(Elements().int32(4).string(QStringLiteral("on")))
             << QStringLiteral("SetUserSessionSettingsRequest[Null]")
-            << QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:4, String[on]]\"")};
+            << QStringList {QStringLiteral("Wrong args: \"ArgList[Int32:4, String[on]]\"")};
     }
     void sessionSettings()
     {
@@ -322,7 +324,7 @@ private slots:
             RenewWebApiAccessTokenRequest::fromArgs(Elements().int32(6).int64(42).list());
         QVERIFY(refused.isNull());
         QCOMPARE(refused.targetUserId(), qint64(0));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:6, Int64:42]\"")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"ArgList[Int32:6, Int64:42]\"")});
 
         const RenewWebApiAccessTokenResponse response(6, TokenSentinel);
         QCOMPARE(response.error(), ResponseError());
@@ -337,8 +339,10 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("className");
-        QTest::newRow("10") << 10 << "set_user_session_settings_request.cpp" << "SetUserSessionSettingsResponse";
-        QTest::newRow("160") << 160 << "logout_request.cpp" << "LogoutResponse";
+        QTest::newRow("10") << 10 << "set_user_session_settings_request.cpp"
+                            << "SetUserSessionSettingsResponse";
+        QTest::newRow("160") << 160 << "logout_request.cpp"
+                             << "LogoutResponse";
     }
     void shortResponsesLogFromTheirRequestsFile()
     {
@@ -348,8 +352,8 @@ private slots:
         test_support::LogCapture capture;
         const QByteArray idAlone = protocol_test::payload(quint16(type), Elements().int32(1));
         QCOMPARE(NetworkMessage::createFromByteArray(idAlone), nullptr);
-        QCOMPARE(capture.messages(), (QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:1]\""),
-                                                  QStringLiteral("Cannot create %1 from QByteArray").arg(className)}));
+        QCOMPARE(capture.messages(), (QStringList {QStringLiteral("Wrong args: \"ArgList[Int32:1]\""),
+                                                   QStringLiteral("Cannot create %1 from QByteArray").arg(className)}));
         const test_support::CapturedLog record = capture.records().first();
         QVERIFY2(record.file.endsWith(QStringLiteral("client_server_protocol/") + file), qPrintable(record.file));
         const QString function = QStringLiteral("client_server_protocol::%1::fromArgs(const ArgList&)").arg(className);
@@ -373,10 +377,11 @@ private slots:
         QTest::addColumn<QByteArray>("broken");
         QTest::addColumn<QString>("file");
         const QByteArray id(32, '\x07');
-        QTest::newRow("7 password")
-            << 7 << PasswordSentinel
-            << QByteArray(loginRequestHead().int8(1).string(QStringLiteral("tok")).boolean(true))
-            << QByteArray(loginRequestHead().int32(1).string(QStringLiteral("tok"))) << "login_request.cpp";
+        QTest::newRow("7 password") << 7 << PasswordSentinel
+                                    << QByteArray(
+                                           loginRequestHead().int8(1).string(QStringLiteral("tok")).boolean(true))
+                                    << QByteArray(loginRequestHead().int32(1).string(QStringLiteral("tok")))
+                                    << "login_request.cpp";
         QTest::newRow("8 session id")
             << 8 << SessionIdSentinel
             << QByteArray(Elements().int32(5).int8(0).bytes(SessionIdSentinel).int64(42).boolean(false))
@@ -416,7 +421,7 @@ private slots:
         QVERIFY2(leak.isEmpty(), qPrintable(leak));
 
         QCOMPARE(read(protocol_test::args(broken)), className + QStringLiteral("[Null]"));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args:")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args:")});
         const test_support::CapturedLog record = capture.records().first();
         QCOMPARE(record.type, QtCriticalMsg);
         QVERIFY2(record.file.endsWith(QStringLiteral("client_server_protocol/") + file), qPrintable(record.file));
@@ -426,8 +431,8 @@ private slots:
         QCOMPARE(record.function, signature);
 
         QCOMPARE(NetworkMessage::createFromByteArray(protocol_test::payload(quint16(type), broken)), nullptr);
-        QCOMPARE(capture.messages(), (QStringList{QStringLiteral("Wrong args:"), QStringLiteral("Wrong args:"),
-                                                  QStringLiteral("Cannot create %1 from QByteArray").arg(className)}));
+        QCOMPARE(capture.messages(), (QStringList {QStringLiteral("Wrong args:"), QStringLiteral("Wrong args:"),
+                                                   QStringLiteral("Cannot create %1 from QByteArray").arg(className)}));
         QCOMPARE(capture.records().at(1).function, signature);
         leak = protocol_test::leakIn(capture, sentinel);
         QVERIFY2(leak.isEmpty(), qPrintable(leak));
@@ -439,7 +444,7 @@ private slots:
         test_support::LogCapture capture;
         QCOMPARE(readerOf(9)(Elements().int32(4).int64(1).list()),
                  QStringLiteral("SetUserSessionSettingsRequest[Null]"));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:4, Int64:1]\"")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"ArgList[Int32:4, Int64:1]\"")});
     }
 
     void errorResponses_data()

@@ -68,10 +68,10 @@ private slots:
                "m_watchVideoInRoomIds={}, m_streamVideoToRoomIds={9}]");
         golden("set_user_intercom_summary_response",
                "SetUserIntercomSummaryResponse[requestId()=71, error()=" + NoError + "]");
-        golden("user_intercom_summaries_response",
-               "UserIntercomSummariesResponse[m_requestId=72, m_error=" + NoError + ", m_userIntercomSummaries={"
-                   + summaryText(41, {"{3, 7}", "{3}", "{}", "{9}"}) + ", "
-                   + summaryText(42, {"{}", "{}", "{7}", "{}"}) + "}]");
+        golden("user_intercom_summaries_response", "UserIntercomSummariesResponse[m_requestId=72, m_error=" + NoError
+                                                       + ", m_userIntercomSummaries={"
+                                                       + summaryText(41, {"{3, 7}", "{3}", "{}", "{9}"}) + ", "
+                                                       + summaryText(42, {"{}", "{}", "{7}", "{}"}) + "}]");
         golden("screen_sharing_finished_event", "ScreenSharingFinishedEvent[m_roomId=7, m_screenPublisherUserId=41]");
         golden("set_remote_control_enabled_request",
                "SetRemoteControlEnabledRequest[isNull()=false, requestId()=73, m_roomId=7, m_enabledUserIds=[42,12]]");
@@ -98,17 +98,17 @@ private slots:
             << QStringList();
         const QByteArray incomplete = withVectors(Elements().int32(5).int64(9), {{1}, {2}});
         QTest::newRow("148 incomplete group") << 148 << incomplete << "UserIntercomSummariesResponse[Null]"
-                                              << QStringList{protocol_test::wrongArgs(incomplete)};
+                                              << QStringList {protocol_test::wrongArgs(incomplete)};
         const QByteArray secondIncomplete =
             withVectors(Elements().int32(5).int64(9), {{}, {}, {}, {}}) + withVectors(Elements().int64(10), {{}});
         QTest::newRow("148 second group incomplete") << 148 << secondIncomplete << "UserIntercomSummariesResponse[Null]"
-                                                     << QStringList{protocol_test::wrongArgs(secondIncomplete)};
+                                                     << QStringList {protocol_test::wrongArgs(secondIncomplete)};
         const QByteArray int32Group = withVectors(Elements().int32(5).int32(9), {{}, {}, {}, {}});
         QTest::newRow("148 user id as Int32") << 148 << int32Group << "UserIntercomSummariesResponse[Null]"
-                                              << QStringList{protocol_test::wrongArgs(int32Group)};
+                                              << QStringList {protocol_test::wrongArgs(int32Group)};
         const QByteArray noId = Elements().int64(5);
         QTest::newRow("148 request id as Int64")
-            << 148 << noId << "UserIntercomSummariesResponse[Null]" << QStringList{protocol_test::wrongArgs(noId)};
+            << 148 << noId << "UserIntercomSummariesResponse[Null]" << QStringList {protocol_test::wrongArgs(noId)};
         // Sets, sorted and without repeats, when the summary is built.
         QTest::newRow("148 room ids 4, 2, 4")
             << 148 << withVectors(Elements().int32(5).int64(9), {{4, 2, 4}, {}, {}, {}})
@@ -122,10 +122,10 @@ private slots:
             << QStringList();
         const QByteArray threeLists = withVectors(Elements().int32(5), {{}, {}, {}});
         QTest::newRow("272 three lists") << 272 << threeLists << "SetUserIntercomSummaryRequest[Null]"
-                                         << QStringList{protocol_test::wrongArgs(threeLists)};
+                                         << QStringList {protocol_test::wrongArgs(threeLists)};
         const QByteArray int32Publisher = Elements().int64(7).int32(41);
         QTest::newRow("136 publisher as Int32") << 136 << int32Publisher << "ScreenSharingFinishedEvent[Null]"
-                                                << QStringList{protocol_test::wrongArgs(int32Publisher)};
+                                                << QStringList {protocol_test::wrongArgs(int32Publisher)};
         QTest::newRow("261 ids 3 and 12")
             << 261 << withVectors(Elements().int32(5).int64(7), {{3, 12}})
             << "SetRemoteControlEnabledRequest[isNull()=false, requestId()=5, m_roomId=7, m_enabledUserIds=[3,12]]"
@@ -134,7 +134,7 @@ private slots:
         QTest::newRow("261 without ids")
             << 261 << noIds
             << "SetRemoteControlEnabledRequest[isNull()=true, requestId()=0, m_roomId=-1, m_enabledUserIds=[]]"
-            << QStringList{protocol_test::wrongArgs(noIds)};
+            << QStringList {protocol_test::wrongArgs(noIds)};
         QTest::newRow("165 from 1, 2, empty: a null frame")
             << 165 << QByteArray(Elements().int64(1).int64(2).bytes(QByteArray()))
             << "SvcVideoFrameEvent[m_svcVideoFrameEventId=1, m_senderUserId=2, m_svcVideoFrame="
@@ -142,27 +142,27 @@ private slots:
             << QStringList();
         const QByteArray notAFrame = Elements().int64(1).int64(2).bytes(Elements().int32(812).boolean(true));
         QTest::newRow("165 bytes that are no frame")
-            << 165 << notAFrame << "SvcVideoFrameEvent[Null]" << QStringList{protocol_test::wrongArgs(notAFrame)};
+            << 165 << notAFrame << "SvcVideoFrameEvent[Null]" << QStringList {protocol_test::wrongArgs(notAFrame)};
         const QByteArray stringFrame = Elements().int64(1).int64(2).string(QStringLiteral("frame"));
         QTest::newRow("165 frame as String")
-            << 165 << stringFrame << "SvcVideoFrameEvent[Null]" << QStringList{protocol_test::wrongArgs(stringFrame)};
-        QTest::newRow("164 from 4, 123")
-            << 164 << QByteArray(Elements().int32(4).int64(123))
-            << "TransmitSvcVideoFrameResponse[requestId()=4, error()=" + NoError + ", m_serverUtcTimestampInMillis=123]"
-            << QStringList();
+            << 165 << stringFrame << "SvcVideoFrameEvent[Null]" << QStringList {protocol_test::wrongArgs(stringFrame)};
+        QTest::newRow("164 from 4, 123") << 164 << QByteArray(Elements().int32(4).int64(123))
+                                         << "TransmitSvcVideoFrameResponse[requestId()=4, error()=" + NoError
+                                                + ", m_serverUtcTimestampInMillis=123]"
+                                         << QStringList();
         const QByteArray onlyFour = Elements().int32(4);
         QTest::newRow("164 from 4") << 164 << onlyFour << "TransmitSvcVideoFrameResponse[Null]"
-                                    << QStringList{protocol_test::wrongArgs(onlyFour)};
-        QTest::newRow("262 request id alone")
-            << 262 << onlyFour << "SetRemoteControlEnabledResponse[Null]" << QStringList{protocol_test::wrongArgs(onlyFour)};
+                                    << QStringList {protocol_test::wrongArgs(onlyFour)};
+        QTest::newRow("262 request id alone") << 262 << onlyFour << "SetRemoteControlEnabledResponse[Null]"
+                                              << QStringList {protocol_test::wrongArgs(onlyFour)};
     }
     void reading() { protocol_test::checkReadingRow(&textOf); }
 
     void summariesAreFiveElementsEach()
     {
         const UserIntercomSummariesResponse response(
-            3, QList<UserIntercomSummary>{UserIntercomSummary(41, {4, 2, 4}, {}, {7}, {}),
-                                          UserIntercomSummary(42, {}, {1}, {}, {3, 1})});
+            3, QList<UserIntercomSummary> {UserIntercomSummary(41, {4, 2, 4}, {}, {7}, {}),
+                                           UserIntercomSummary(42, {}, {1}, {}, {3, 1})});
         const ArgList args = response.toArgs();
         QCOMPARE(args.count(), 11);
         QCOMPARE(args.toByteArray(), withVectors(Elements().int32(3).int64(41), {{2, 4}, {}, {7}, {}})

@@ -12,7 +12,10 @@ namespace protocol_test {
 struct Stamp {
     qint64 m_value = 0;
     bool m_isNull = true;
-    QString toString() const { return m_isNull ? QStringLiteral("Stamp[Null]") : QStringLiteral("Stamp[%1]").arg(m_value); }
+    QString toString() const
+    {
+        return m_isNull ? QStringLiteral("Stamp[Null]") : QStringLiteral("Stamp[%1]").arg(m_value);
+    }
 };
 struct StampSerializer {
     static QByteArray toByteArray(const Stamp &stamp)
@@ -51,26 +54,26 @@ struct Note {
 
 // Field families under registry names; classes of later work never meet them.
 class SetUserStatusRequest : public Request {
-#define SAMPLE_REQUEST_FIELDS(F)                                                                     \
-    F(userId, "m_userId", wire::Int64)                                                               \
-    F(errorCode, "m_errorCode.name()", wire::Int8Enum<ResponseErrorCode>)                            \
-    F(stamp, "m_stamp.toString()", wire::Entity<Stamp, StampSerializer>)                             \
-    F(names, "m_names.size()", wire::Length<wire::StringList>)                                       \
+#define SAMPLE_REQUEST_FIELDS(F) \
+    F(userId, "m_userId", wire::Int64) \
+    F(errorCode, "m_errorCode.name()", wire::Int8Enum<ResponseErrorCode>) \
+    F(stamp, "m_stamp.toString()", wire::Entity<Stamp, StampSerializer>) \
+    F(names, "m_names.size()", wire::Length<wire::StringList>) \
     F(priority, "m_priority", wire::Optional<wire::StartsAt<wire::Int8, -1>, wire::IfCountIs<6>, wire::Fixed<4>>)
     TOLVAR_REQUEST(SetUserStatusRequest, SAMPLE_REQUEST_FIELDS, MessageOption::NoRequestIdInText)
 };
 
 class UserPictureResponse : public Response {
-#define SAMPLE_RESPONSE_FIELDS(F)                                                                    \
-    F(stamp, "m_stamp.toString()", wire::LenientEntity<Stamp, StampSerializer>)                      \
-    F(note, "m_note.toString()", wire::Blob<Note>)                                                   \
+#define SAMPLE_RESPONSE_FIELDS(F) \
+    F(stamp, "m_stamp.toString()", wire::LenientEntity<Stamp, StampSerializer>) \
+    F(note, "m_note.toString()", wire::Blob<Note>) \
     F(imageData, "m_imageData.length()", wire::Length<wire::ByteArray>)
     TOLVAR_RESPONSE(UserPictureResponse, SAMPLE_RESPONSE_FIELDS, MessageOption::None)
 };
 
 class SetUserPasswordRequest : public Request {
-#define SAMPLE_SECRET_FIELDS(F)                                                                      \
-    F(userId, "m_userId", wire::Int64)                                                               \
+#define SAMPLE_SECRET_FIELDS(F) \
+    F(userId, "m_userId", wire::Int64) \
     F(newPassword, "m_newPassword.length()", wire::SecretLength<wire::String>)
     TOLVAR_REQUEST(SetUserPasswordRequest, SAMPLE_SECRET_FIELDS, MessageOption::None)
 };
@@ -80,8 +83,8 @@ class SetPushNotificationEncryptionKeyResponse : public Response {
 };
 
 class PresenceStatusChangedEvent : public NetworkMessage {
-#define SAMPLE_EVENT_FIELDS(F)                                                                       \
-    F(userId, "m_userId", wire::Int64)                                                               \
+#define SAMPLE_EVENT_FIELDS(F) \
+    F(userId, "m_userId", wire::Int64) \
     F(online, "m_online", wire::Bool)
     TOLVAR_EVENT(PresenceStatusChangedEvent, SAMPLE_EVENT_FIELDS, MessageOption::NoNullInText)
 };
@@ -96,9 +99,9 @@ class PingResponse : public Response {
 };
 
 class SetRemoteControlEnabledRequest : public Request {
-#define SAMPLE_ALWAYS_PRINTED_FIELDS(F)                                                              \
-    F(roomId, "m_roomId", wire::StartsAt<wire::Int64, -1>)                                           \
-    F(enabledUserIds, "m_enabledUserIds", wire::JoinedIds<wire::Int64Vector, '[', ']'>)              \
+#define SAMPLE_ALWAYS_PRINTED_FIELDS(F) \
+    F(roomId, "m_roomId", wire::StartsAt<wire::Int64, -1>) \
+    F(enabledUserIds, "m_enabledUserIds", wire::JoinedIds<wire::Int64Vector, '[', ']'>) \
     F(userIds, "m_userIds", wire::JoinedIds<wire::Int64Vector>)
     TOLVAR_REQUEST(SetRemoteControlEnabledRequest, SAMPLE_ALWAYS_PRINTED_FIELDS, MessageOption::IsNullCallInText)
 };
@@ -175,7 +178,7 @@ private slots:
         const SetUserStatusRequest request = SetUserStatusRequest::fromArgs(args);
         QVERIFY(!request.isNull());
         QCOMPARE(request.errorCode(), ResponseErrorCode(ResponseErrorCode::CommonError));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected value: 7")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected value: 7")});
     }
 
     void strictEntityFailsTheMessage()
@@ -188,7 +191,7 @@ private slots:
         args.appendStringList({});
         test_support::LogCapture capture;
         QVERIFY(SetUserStatusRequest::fromArgs(args).isNull());
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"%1\"").arg(args.toString())});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"%1\"").arg(args.toString())});
         QVERIFY(capture.records().first().file.endsWith(QLatin1String("tst_message_declaration.cpp")));
     }
 
@@ -229,7 +232,7 @@ private slots:
         ArgList secretResponse;
         secretResponse.appendString(password);
         QVERIFY(SetPushNotificationEncryptionKeyResponse::fromArgs(secretResponse).isNull());
-        QCOMPARE(capture.messages(), (QStringList{QStringLiteral("Wrong args:"), QStringLiteral("Wrong args:")}));
+        QCOMPARE(capture.messages(), (QStringList {QStringLiteral("Wrong args:"), QStringLiteral("Wrong args:")}));
         QVERIFY(!capture.anyContains(password));
         QCOMPARE(SetUserPasswordRequest::fromArgs(request.toArgs()).newPassword(), password);
     }

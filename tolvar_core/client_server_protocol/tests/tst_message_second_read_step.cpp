@@ -69,7 +69,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         test_support::LogCapture capture;
-        const AttachmentUploadProgressEvent event = AttachmentUploadProgressEvent::fromArgs(protocol_test::args(elements));
+        const AttachmentUploadProgressEvent event =
+            AttachmentUploadProgressEvent::fromArgs(protocol_test::args(elements));
         QCOMPARE(event.toString(), text);
         QCOMPARE(capture.messages(), lines);
         if (!event.isNull())

@@ -61,7 +61,8 @@ private slots:
         QVERIFY(!request.isNull());
         QVERIFY(request.isRequest());
         QVERIFY(!request.isResponse());
-        QCOMPARE(request.toByteArray(), QByteArray::fromHex("0300" "0607000000"));
+        QCOMPARE(request.toByteArray(), QByteArray::fromHex("0300"
+                                                            "0607000000"));
         QCOMPARE(protocol_test::PingRequest().toString(), QStringLiteral("PingRequest[Null]"));
         QCOMPARE(request.toString(), QStringLiteral("PingRequest[requestId()=7]"));
     }
@@ -73,7 +74,7 @@ private slots:
         test_support::LogCapture capture;
         QCOMPARE(NetworkMessage::type(QByteArray::fromHex("01")).value(), qint16(0));
         QCOMPARE(capture.messages(),
-                 QStringList{QStringLiteral("serializedNetworkMessage.length() too small: 1. Must be at least 2.")});
+                 QStringList {QStringLiteral("serializedNetworkMessage.length() too small: 1. Must be at least 2.")});
     }
 
     void factoryBuildsKnownClasses()
@@ -101,32 +102,39 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QString unexpected = QStringLiteral("Unexpected NetworkMessage::NetworkMessageType: \"%1\"");
         QTest::newRow("empty") << QByteArray()
-                               << QStringList{QStringLiteral("serializedNetworkMessage.length() too small: 0. Must be at "
-                                                             "least 2."),
-                                              unexpected.arg(0)};
+                               << QStringList {
+                                      QStringLiteral("serializedNetworkMessage.length() too small: 0. Must be at "
+                                                     "least 2."),
+                                      unexpected.arg(0)};
         QTest::newRow("type -1") << QByteArray::fromHex("ffff0605000000")
-                                 << QStringList{QStringLiteral("Unexpected value: -1"), unexpected.arg(0)};
-        QTest::newRow("unknown") << QByteArray::fromHex("0000") << QStringList{unexpected.arg(0)};
+                                 << QStringList {QStringLiteral("Unexpected value: -1"), unexpected.arg(0)};
+        QTest::newRow("unknown") << QByteArray::fromHex("0000") << QStringList {unexpected.arg(0)};
         for (const int type : {75, 158, 204, 205})
-            QTest::newRow(qPrintable(QString::number(type))) << payload(quint16(type), handshakeArgs())
-                                                             << QStringList{unexpected.arg(type)};
-        QTest::newRow("tag 0") << QByteArray::fromHex("0100" "0605000000" "00")
-                               << QStringList{QStringLiteral("Cannot create args")};
-        QTest::newRow("past the end") << QByteArray::fromHex("0100" "060500")
-                                      << QStringList{QStringLiteral("Cannot create args")};
+            QTest::newRow(qPrintable(QString::number(type)))
+                << payload(quint16(type), handshakeArgs()) << QStringList {unexpected.arg(type)};
+        QTest::newRow("tag 0") << QByteArray::fromHex("0100"
+                                                      "0605000000"
+                                                      "00")
+                               << QStringList {QStringLiteral("Cannot create args")};
+        QTest::newRow("past the end") << QByteArray::fromHex("0100"
+                                                             "060500")
+                                      << QStringList {QStringLiteral("Cannot create args")};
         // A count that promises more bytes than there are is refused before
         // anything is reserved for it.
-        QTest::newRow("vector count past the end") << QByteArray::fromHex("0200" "0e" "ffffff7f" "0100")
-                                                   << QStringList{QStringLiteral("Cannot create args")};
+        QTest::newRow("vector count past the end") << QByteArray::fromHex("0200"
+                                                                          "0e"
+                                                                          "ffffff7f"
+                                                                          "0100")
+                                                   << QStringList {QStringLiteral("Cannot create args")};
         QTest::newRow("empty list") << QByteArray::fromHex("0100")
-                                    << QStringList{QStringLiteral("Wrong args: \"ArgList[]\""),
-                                                   QStringLiteral("Cannot create HandshakeRequest from QByteArray")};
+                                    << QStringList {QStringLiteral("Wrong args: \"ArgList[]\""),
+                                                    QStringLiteral("Cannot create HandshakeRequest from QByteArray")};
         ArgList wrong;
         wrong.appendString(QStringLiteral("x"));
         QTest::newRow("other class's list")
             << payload(1, wrong)
-            << QStringList{QStringLiteral("Wrong args: \"ArgList[String[x]]\""),
-                           QStringLiteral("Cannot create HandshakeRequest from QByteArray")};
+            << QStringList {QStringLiteral("Wrong args: \"ArgList[String[x]]\""),
+                            QStringLiteral("Cannot create HandshakeRequest from QByteArray")};
     }
     void factoryRefusals()
     {
@@ -138,7 +146,8 @@ private slots:
         for (const test_support::CapturedLog &record : capture.records())
             QCOMPARE(record.type, QtCriticalMsg);
         const test_support::CapturedLog last = capture.records().last();
-        QVERIFY2(last.function.contains(QLatin1String("NetworkMessage::createFromByteArray")), qPrintable(last.function));
+        QVERIFY2(last.function.contains(QLatin1String("NetworkMessage::createFromByteArray")),
+                 qPrintable(last.function));
     }
 
     void theSameListUnderTheRightTypeIsBuilt()
@@ -184,8 +193,7 @@ private slots:
         const ResponseError error(QStringLiteral("Access denied"));
         test_support::LogCapture capture;
 
-        const HandshakeRequest handshake =
-            HandshakeRequest(requestId, 21, HostPort(QStringLiteral("localhost"), 1));
+        const HandshakeRequest handshake = HandshakeRequest(requestId, 21, HostPort(QStringLiteral("localhost"), 1));
         QSharedPointer<NetworkMessage> response = NetworkMessage::createErrorResponse(handshake, error);
         QVERIFY(response);
         auto *handshakeResponse = dynamic_cast<HandshakeResponse *>(response.data());

@@ -15,7 +15,7 @@ private slots:
         const QVector<NetworkMessageType> &values = NetworkMessageType::allValues();
         QCOMPARE(values.size(), 289);
         QCOMPARE(&values, &NetworkMessageType::allValues());
-        const QVector<qint16> firstSix{0, 1, 2, 3, 4, 78};
+        const QVector<qint16> firstSix {0, 1, 2, 3, 4, 78};
         for (int i = 0; i < firstSix.size(); ++i)
             QCOMPARE(values.at(i).value(), firstSix.at(i));
         QCOMPARE(values.last().value(), qint16(371));
@@ -80,13 +80,13 @@ private slots:
         QFETCH(int, number);
         test_support::LogCapture capture;
         QCOMPARE(NetworkMessageType::fromInt16Value(qint16(number)), NetworkMessageType(NetworkMessageType::Unknown));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected value: %1").arg(number)});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected value: %1").arg(number)});
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
 
         capture.clear();
         const NetworkMessageType stored(static_cast<NetworkMessageType::Value>(number));
         QCOMPARE(stored.name(), QString::number(number));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected m_value: %1").arg(number)});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected m_value: %1").arg(number)});
     }
 };
 

@@ -45,8 +45,8 @@ private slots:
         QTest::newRow("a fourth element ignored")
             << QByteArray(Elements().int32(1).int64(7).int16(35).string(QStringLiteral("x")))
             << "PingRequest[requestId()=1, m_clientTimestampUtcInMillis=7, m_previousRoundTripTimeInMillis=35]";
-        QTest::newRow("element 2 an Int32") << QByteArray(Elements().int32(1).int64(7).int32(35))
-                                            << "PingRequest[Null]";
+        QTest::newRow("element 2 an Int32")
+            << QByteArray(Elements().int32(1).int64(7).int32(35)) << "PingRequest[Null]";
         QTest::newRow("clock an Int32") << QByteArray(Elements().int32(1).int32(7)) << "PingRequest[Null]";
     }
     void pingRequestReading()
@@ -58,7 +58,7 @@ private slots:
         const PingRequest request = PingRequest::fromArgs(args);
         QCOMPARE(request.toString(), text);
         if (request.isNull()) {
-            QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"%1\"").arg(args.toString())});
+            QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"%1\"").arg(args.toString())});
             return;
         }
         QCOMPARE(capture.records().size(), 0);
@@ -75,8 +75,8 @@ private slots:
         QTest::newRow("three elements")
             << QByteArray(Elements().int32(1).int64(1000).int64(1767225600015))
             << head + ", m_clientTimestampUtcInMillis=1000, m_serverTimestampUtcInMillis=1767225600015]";
-        QTest::newRow("element 2 an Int16") << QByteArray(Elements().int32(1).int64(1000).int16(3))
-                                            << "PingResponse[Null]";
+        QTest::newRow("element 2 an Int16")
+            << QByteArray(Elements().int32(1).int64(1000).int16(3)) << "PingResponse[Null]";
     }
     void pingResponseReading()
     {
@@ -140,7 +140,9 @@ private slots:
         PingScoresResponse::Fields::pingScores::Value scores;
         scores.insert(1, PingScore(20, 3));
         QCOMPARE(PingScoresResponse(4, scores).toArgs().toByteArray(),
-                 QByteArray(Elements().int32(4).bytes(QByteArray::fromHex("0100000000000000" "1400" "0300"))));
+                 QByteArray(Elements().int32(4).bytes(QByteArray::fromHex("0100000000000000"
+                                                                          "1400"
+                                                                          "0300"))));
 
         // One user's two sessions: two entries, the later read first, so they
         // encode in the opposite order.
@@ -155,7 +157,7 @@ private slots:
         test_support::LogCapture capture;
         const PingScoresResponse refused = PingScoresResponse::fromArgs(Elements().int32(4).string("x").list());
         QVERIFY(refused.isNull() && refused.pingScores().isEmpty());
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:4, String[x]]\"")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"ArgList[Int32:4, String[x]]\"")});
     }
 
     void pingTimesDecoding_data()
@@ -167,8 +169,7 @@ private slots:
                                     << "PingTimes[0={40, 41}]";
         QTest::newRow("key without times") << QByteArray(Elements().int32(2).int64(9)) << "PingTimes[9={}]";
         QTest::newRow("times of another tag, reading goes on")
-            << QByteArray(Elements().int32(2).int64(9).int32(40).int64(3).int16Vector({7}))
-            << "PingTimes[3={7}, 9={}]";
+            << QByteArray(Elements().int32(2).int64(9).int32(40).int64(3).int16Vector({7})) << "PingTimes[3={7}, 9={}]";
     }
     void pingTimesDecoding()
     {
@@ -195,14 +196,14 @@ private slots:
         QCOMPARE(PingTimesResponse(6, PingTimes()).toArgs().toByteArray(), QByteArray(Elements().int32(6)));
 
         // One user's two sessions: the later read first, so written in the opposite order.
-        const PingTimesResponse twoSessions = PingTimesResponse::fromArgs(
-            Elements().int32(6).int64(5).int16Vector({1}).int64(5).int16Vector({2}).list());
+        const PingTimesResponse twoSessions =
+            PingTimesResponse::fromArgs(Elements().int32(6).int64(5).int16Vector({1}).int64(5).int16Vector({2}).list());
         QCOMPARE(twoSessions.pingTimes().toString(), QStringLiteral("PingTimes[5={2}, 5={1}]"));
         QCOMPARE(twoSessions.toArgs().toByteArray(),
                  QByteArray(Elements().int32(6).int64(5).int16Vector({2}).int64(5).int16Vector({1})));
         test_support::LogCapture capture;
         QVERIFY(PingTimesResponse::fromArgs(Elements().int64(6).list()).isNull());
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"ArgList[Int64:6]\"")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"ArgList[Int64:6]\"")});
     }
 
     void requestsForScoresAndTimes()
@@ -215,7 +216,7 @@ private slots:
         const PingTimesRequest refused = PingTimesRequest::fromArgs(Elements().int32(3).list());
         QVERIFY(refused.isNull());
         QCOMPARE(refused.maxPingTimesCount(), 0);
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:3]\"")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"ArgList[Int32:3]\"")});
     }
 
     // The factory reads a list under its type's class, whatever else it fits.
@@ -229,8 +230,8 @@ private slots:
                                       "m_previousRoundTripTimeInMillis=12]"
                                    << QStringList();
         QTest::newRow("as a login") << 7 << QString()
-                                    << QStringList{QStringLiteral("Wrong args:"),
-                                                   QStringLiteral("Cannot create LoginRequest from QByteArray")};
+                                    << QStringList {QStringLiteral("Wrong args:"),
+                                                    QStringLiteral("Cannot create LoginRequest from QByteArray")};
     }
     void factoryReadsByType()
     {

@@ -35,12 +35,11 @@ const QString NoErrorPair = QStringLiteral("m_error=ResponseError[m_errorCode.na
 
 QString textOf(int type, const ArgList &args)
 {
-    return protocol_test::fromArgsText<PresenceStatusesRequest, PresenceStatusesResponse, PresenceStatusChangedEvent,
-                                       SetPresenceStatusRequest, SetPresenceStatusResponse, SetIdleStateRequest,
-                                       SetIdleStateResponse, UserPictureRequest, UserPictureResponse,
-                                       UsersByUserIdsRequest, UsersByUserIdsResponse, SearchUserRequest,
-                                       SearchUserResponse, UserThumbnailsRequest, UserThumbnailsResponse,
-                                       UserPictureChangedEvent>(type, args);
+    return protocol_test::fromArgsText<
+        PresenceStatusesRequest, PresenceStatusesResponse, PresenceStatusChangedEvent, SetPresenceStatusRequest,
+        SetPresenceStatusResponse, SetIdleStateRequest, SetIdleStateResponse, UserPictureRequest, UserPictureResponse,
+        UsersByUserIdsRequest, UsersByUserIdsResponse, SearchUserRequest, SearchUserResponse, UserThumbnailsRequest,
+        UserThumbnailsResponse, UserPictureChangedEvent>(type, args);
 }
 
 // One 9-byte presence record: the user id, little-endian, and the status byte.
@@ -94,12 +93,12 @@ private slots:
                 << "SetPresenceStatusRequest[requestId()=5, m_presenceStatus.name()=Undefined]"
                 << QStringList {QStringLiteral("Unexpected intValue: %1").arg(status)};
         }
-        QTest::newRow("270: BusyMeeting") << 270 << QByteArray(Elements().int32(9).int8(7))
-                                          << "SetPresenceStatusRequest[requestId()=9, m_presenceStatus.name()=BusyMeeting]"
-                                          << QStringList();
+        QTest::newRow("270: BusyMeeting")
+            << 270 << QByteArray(Elements().int32(9).int8(7))
+            << "SetPresenceStatusRequest[requestId()=9, m_presenceStatus.name()=BusyMeeting]" << QStringList();
         const QByteArray int32Idle = Elements().int32(5).int32(1);
-        QTest::newRow("268: Int32 element 1") << 268 << int32Idle << "SetIdleStateRequest[Null]"
-                                              << QStringList {wrongArgs(int32Idle)};
+        QTest::newRow("268: Int32 element 1")
+            << 268 << int32Idle << "SetIdleStateRequest[Null]" << QStringList {wrongArgs(int32Idle)};
         QTest::newRow("268") << 268 << QByteArray(Elements().int32(5).boolean(true))
                              << "SetIdleStateRequest[requestId()=5, m_isIdleState=true]" << QStringList();
 
@@ -135,11 +134,11 @@ private slots:
                 << QStringList();
         }
         const QByteArray pairMissing = Elements().int32(5).int32(2).int64(7).bytes("A");
-        QTest::newRow("209: a pair missing") << 209 << pairMissing << "UserThumbnailsResponse[Null]"
-                                             << QStringList {wrongArgs(pairMissing)};
+        QTest::newRow("209: a pair missing")
+            << 209 << pairMissing << "UserThumbnailsResponse[Null]" << QStringList {wrongArgs(pairMissing)};
         const QByteArray hugeCount = Elements().int32(5).int32(2147483647).int64(7).bytes("A");
-        QTest::newRow("209: count 2147483647") << 209 << hugeCount << "UserThumbnailsResponse[Null]"
-                                               << QStringList {wrongArgs(hugeCount)};
+        QTest::newRow("209: count 2147483647")
+            << 209 << hugeCount << "UserThumbnailsResponse[Null]" << QStringList {wrongArgs(hugeCount)};
         const QByteArray noElement;
         QTest::newRow("132: no element") << 132 << noElement << "UserPictureChangedEvent[Null]"
                                          << QStringList {wrongArgs(noElement)};
@@ -150,13 +149,13 @@ private slots:
             << 206 << QByteArray(Elements().int32(5).string(QStringLiteral("ine")).int64(1))
             << "SearchUserRequest[m_searchPhrase=ine]" << QStringList();
         const UserList users({samples::user(QString())});
-        QTest::newRow("100") << 100
-                             << QByteArray(Elements().int32(5).bytes(samples::listForm({samples::userForm(users.at(0))})))
-                             << "UsersByUserIdsResponse[requestId()=5, " + NoError + ", m_users=" + users.toString() + "]"
-                             << QStringList();
+        QTest::newRow("100")
+            << 100 << QByteArray(Elements().int32(5).bytes(samples::listForm({samples::userForm(users.at(0))})))
+            << "UsersByUserIdsResponse[requestId()=5, " + NoError + ", m_users=" + users.toString() + "]"
+            << QStringList();
         QTest::newRow("207: none found") << 207 << QByteArray(Elements().int32(5).bytes(samples::listForm({})))
-                                         << "SearchUserResponse[requestId()=5, " + NoError + ", m_foundUsers="
-                                                + UserList().toString() + "]"
+                                         << "SearchUserResponse[requestId()=5, " + NoError
+                                                + ", m_foundUsers=" + UserList().toString() + "]"
                                          << QStringList();
     }
     void reading() { protocol_test::checkReadingRow(&textOf); }
@@ -164,7 +163,8 @@ private slots:
     void idListTexts()
     {
         const QVector<qint64> ids {1, 2, 3};
-        QCOMPARE(UsersByUserIdsRequest(5, ids).toString(), QStringLiteral("UsersByUserIdsRequest[requestId()=5, m_userIds={1,2,3}]"));
+        QCOMPARE(UsersByUserIdsRequest(5, ids).toString(),
+                 QStringLiteral("UsersByUserIdsRequest[requestId()=5, m_userIds={1,2,3}]"));
         QCOMPARE(UserThumbnailsRequest(5, ids).toString(), QStringLiteral("UserThumbnailsRequest[m_userIds.size()=3]"));
         ArgList duplicates;
         duplicates.appendInt32(5);
@@ -178,8 +178,9 @@ private slots:
         QMap<qint64, PresenceStatus> statuses;
         statuses.insert(40, PresenceStatus::Away);
         statuses.insert(12, PresenceStatus::Available);
-        QCOMPARE(PresenceStatusesResponse(5, statuses).toString(),
-                 "PresenceStatusesResponse[m_requestId=5, " + NoErrorPair + ", m_onlineStatuses={12:Available, 40:Away}]");
+        QCOMPARE(PresenceStatusesResponse(5, statuses).toString(), "PresenceStatusesResponse[m_requestId=5, "
+                                                                       + NoErrorPair
+                                                                       + ", m_onlineStatuses={12:Available, 40:Away}]");
         QMap<qint64, PresenceStatus> away;
         away.insert(12, PresenceStatus::Away);
         const PresenceStatusChangedEvent event(away);
@@ -220,7 +221,8 @@ private slots:
             ascending.appendByteArray(pair.second);
         }
         QCOMPARE(built.toArgs().toByteArray(), ascending.toByteArray());
-        QCOMPARE(built.toString(), "UserThumbnailsResponse[requestId()=6, " + NoError + ", m_userThumbnails.count()=3]");
+        QCOMPARE(built.toString(),
+                 "UserThumbnailsResponse[requestId()=6, " + NoError + ", m_userThumbnails.count()=3]");
         QCOMPARE(capture.records().size(), 0);
     }
 
@@ -239,13 +241,15 @@ private slots:
     void usersTravelWithoutTheirHash()
     {
         const QByteArray hashSentinel = QByteArrayLiteral("hash-SENTINEL-7c21");
-        const UserList users({samples::user(QString::fromUtf8(hashSentinel)), samples::user(QString::fromUtf8(hashSentinel))});
+        const UserList users(
+            {samples::user(QString::fromUtf8(hashSentinel)), samples::user(QString::fromUtf8(hashSentinel))});
         const UsersByUserIdsResponse byIds(5, users);
         const SearchUserResponse found(6, users);
-        for (const NetworkMessage *message : {static_cast<const NetworkMessage *>(&byIds),
-                                              static_cast<const NetworkMessage *>(&found)}) {
+        for (const NetworkMessage *message :
+             {static_cast<const NetworkMessage *>(&byIds), static_cast<const NetworkMessage *>(&found)}) {
             UserList written;
-            QVERIFY(client_server_protocol_impl::UserSerializer::fromByteArray(element(message->toArgs(), 1), &written));
+            QVERIFY(
+                client_server_protocol_impl::UserSerializer::fromByteArray(element(message->toArgs(), 1), &written));
             QCOMPARE(written.size(), 2);
             const ArgList list = protocol_test::args(element(message->toArgs(), 1));
             for (int i = 0; i < list.count(); ++i) {

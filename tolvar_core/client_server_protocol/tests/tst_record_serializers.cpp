@@ -102,11 +102,10 @@ private slots:
         const SvcVideoFrame none(5, false, {}, QSize(640, 360));
         QTest::newRow("-1, then the size") << samples::svcVideoFrameForm(none, -1) << true;
         QTest::newRow("0, then the size") << samples::svcVideoFrameForm(none, 0) << true;
-        QTest::newRow("no original size")
-            << QByteArray(Elements().int32(5).boolean(false).int32(0)) << false;
+        QTest::newRow("no original size") << QByteArray(Elements().int32(5).boolean(false).int32(0)) << false;
         QTest::newRow("no element list") << QByteArray::fromHex("06ff") << false;
-        QTest::newRow("a String first")
-            << QByteArray(Elements().string(QStringLiteral("5")).boolean(false).int32(0)) << false;
+        QTest::newRow("a String first") << QByteArray(Elements().string(QStringLiteral("5")).boolean(false).int32(0))
+                                        << false;
     }
     void frameLayerCount()
     {
@@ -155,8 +154,8 @@ private slots:
         QTest::addColumn<QString>("line");
         ArgList fourteen = protocol_test::args(zeroHealthForm());
         fourteen.removeAt(14);
-        QTest::newRow("fourteen elements") << fourteen.toByteArray()
-                                           << QStringLiteral("Wrong args: \"%1\"").arg(fourteen.toString());
+        QTest::newRow("fourteen elements")
+            << fourteen.toByteArray() << QStringLiteral("Wrong args: \"%1\"").arg(fourteen.toString());
         ArgList int32Uptime = protocol_test::args(zeroHealthForm());
         int32Uptime.removeAt(0);
         ArgList shifted;
@@ -185,7 +184,7 @@ private slots:
         TolvarServerHealth health = samples::serverHealth();
         QVERIFY(!ServerHealthSerializer::fromByteArray(bytes, &health));
         QCOMPARE(health.toString(), samples::serverHealth().toString());
-        QCOMPARE(capture.messages(), QStringList{line});
+        QCOMPARE(capture.messages(), QStringList {line});
         const test_support::CapturedLog record = capture.records().first();
         QCOMPARE(record.type, QtCriticalMsg);
         QVERIFY2(record.file.endsWith(QLatin1String("client_server_protocol/impl/server_health_serializer.cpp")),
@@ -209,7 +208,7 @@ private slots:
         QCOMPARE(read.toString(), info.toString());
         QVERIFY(read.toString().contains(QLatin1String("m_clientIpV4Address=10.0.0.1")));
 
-        const UserSessionInfoList infos{info, samples::userSessionInfo('\x01', 0xC0A80001)};
+        const UserSessionInfoList infos {info, samples::userSessionInfo('\x01', 0xC0A80001)};
         UserSessionInfoList readList;
         QVERIFY(UserSessionInfoSerializer::fromByteArray(UserSessionInfoSerializer::toByteArray(infos), &readList));
         QCOMPARE(readList.size(), 2);
@@ -225,7 +224,7 @@ private slots:
         unknownSystem.appendInt8(9);
         QVERIFY(UserSessionInfoSerializer::fromByteArray(unknownSystem.toByteArray(), &read));
         QCOMPARE(read.clientOsType(), ClientOsType(ClientOsType::Unknown));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected intValue: 9")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected intValue: 9")});
     }
 
     void sessionInfoFailures()
@@ -233,25 +232,25 @@ private slots:
         test_support::LogCapture capture;
         const UserSessionInfo start = samples::userSessionInfo('\x33');
         UserSessionInfo info = start;
-        QVERIFY(!UserSessionInfoSerializer::fromByteArray(Elements().bytes(QByteArray(16, 'x')).int64(1).int32(1),
-                                                          &info));
+        QVERIFY(
+            !UserSessionInfoSerializer::fromByteArray(Elements().bytes(QByteArray(16, 'x')).int64(1).int32(1), &info));
         QCOMPARE(info.toString(), start.toString());
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Cannot read quint32 by index 2")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Cannot read quint32 by index 2")});
         QVERIFY2(capture.records().first().file.endsWith(
                      QLatin1String("client_server_protocol/impl/user_session_info_serializer.cpp")),
                  qPrintable(capture.records().first().file));
 
         capture.clear();
-        UserSessionInfoList list{start};
+        UserSessionInfoList list {start};
         QVERIFY(!UserSessionInfoSerializer::fromByteArray(Elements().string(QStringLiteral("x")), &list));
         QCOMPARE(list.size(), 1);
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Cannot read QByteArray by index 0")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Cannot read QByteArray by index 0")});
     }
 
     void importListRoundTrip()
     {
         test_support::LogCapture capture;
-        const UserToImportList users{
+        const UserToImportList users {
             UserToImport(QStringLiteral("olga"), QStringLiteral("first-pw"), UserStatus::Active, true,
                          importProperties(), {7, 8}, {8}),
             UserToImport(QStringLiteral("piet"), QString(), UserStatus::Suspended, false, UserProperties(), {}, {})};
@@ -261,7 +260,7 @@ private slots:
         QVERIFY(protocol_test::args(bytes).getByteArray(0, &first));
         QCOMPARE(first, userToImportForm(QStringLiteral("olga"), QStringLiteral("first-pw"), 0));
 
-        UserToImportList read{UserToImport()};
+        UserToImportList read {UserToImport()};
         QVERIFY(UserToImportSerializer::fromByteArray(bytes, &read));
         QCOMPARE(read.size(), 2);
         for (int i = 0; i < 2; ++i) {
@@ -286,10 +285,14 @@ private slots:
         QTest::addColumn<bool>("whole");
         QTest::newRow("no element list") << QByteArray::fromHex("18ffffff") << true;
         QTest::newRow("a String first") << QByteArray(Elements().string(QStringLiteral("olga"))) << true;
-        QTest::newRow("a record of six elements")
-            << QByteArray(Elements().bytes(Elements().string(QStringLiteral("olga")).string(QStringLiteral("pw"))
-                                               .int8(0).boolean(true).bytes(QByteArray()).bytes(QByteArray())))
-            << true;
+        QTest::newRow("a record of six elements") << QByteArray(Elements().bytes(Elements()
+                                                                                     .string(QStringLiteral("olga"))
+                                                                                     .string(QStringLiteral("pw"))
+                                                                                     .int8(0)
+                                                                                     .boolean(true)
+                                                                                     .bytes(QByteArray())
+                                                                                     .bytes(QByteArray())))
+                                                  << true;
         QTest::newRow("one record, status as Int32")
             << QByteArray(Elements().string(QStringLiteral("olga")).string(QStringLiteral("pw")).int32(0)) << false;
     }
@@ -301,7 +304,7 @@ private slots:
         const UserToImport start(QStringLiteral("keep"), QString(), UserStatus::Active, false, UserProperties(), {},
                                  {});
         if (whole) {
-            UserToImportList list{start};
+            UserToImportList list {start};
             QVERIFY(!UserToImportSerializer::fromByteArray(bytes, &list));
             QCOMPARE(list.size(), 1);
             QCOMPARE(importText(list.first()), importText(start));

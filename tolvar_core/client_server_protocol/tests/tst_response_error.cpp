@@ -32,13 +32,13 @@ private slots:
         QTest::newRow("no error") << ResponseError() << QByteArray();
         QTest::newRow("no error with text")
             << ResponseError(ResponseErrorCode::NoError, QStringLiteral("ignored")) << QByteArray();
-        QTest::newRow("text") << ResponseError(QStringLiteral("Room not found"))
-                              << listBytes([](ArgList &a) {
-                                     a.appendInt8(1);
-                                     a.appendString(QStringLiteral("Room not found"));
-                                 });
+        QTest::newRow("text") << ResponseError(QStringLiteral("Room not found")) << listBytes([](ArgList &a) {
+            a.appendInt8(1);
+            a.appendString(QStringLiteral("Room not found"));
+        });
         QTest::newRow("server error") << ResponseError(ResponseErrorCode::ServerError, QString())
-                                      << QByteArray::fromHex("0203" "1a00000000");
+                                      << QByteArray::fromHex("0203"
+                                                             "1a00000000");
     }
     void toByteArray()
     {
@@ -57,8 +57,9 @@ private slots:
         QTest::newRow("no element list") << QByteArray::fromHex("00") << 0 << QString()
                                          << "Invalid serializedResponseError";
         QTest::newRow("string first") << listBytes([](ArgList &a) { a.appendString(QStringLiteral("x")); }) << 0
-                                      << QString() << "\"Wrong args; it=ArgReader[m_args=ArgList[String[x]], "
-                                                      "m_nextIndex=0, m_errorText=Cannot read qint8 by index 0]\"";
+                                      << QString()
+                                      << "\"Wrong args; it=ArgReader[m_args=ArgList[String[x]], "
+                                         "m_nextIndex=0, m_errorText=Cannot read qint8 by index 0]\"";
         QTest::newRow("unknown code") << listBytes([](ArgList &a) {
             a.appendInt8(9);
             a.appendString(QStringLiteral("odd"));
@@ -68,8 +69,7 @@ private slots:
             a.appendInt8(2);
             a.appendString(QStringLiteral("bad input"));
             a.appendInt32(5);
-        }) << 2 << "bad input"
-                                       << QString();
+        }) << 2 << "bad input" << QString();
         QTest::newRow("text missing") << listBytes([](ArgList &a) { a.appendInt8(3); }) << 0 << QString()
                                       << "\"Wrong args; it=ArgReader[m_args=ArgList[Int8:3], m_nextIndex=1, "
                                          "m_errorText=Cannot read QString by index 1]\"";
@@ -84,7 +84,7 @@ private slots:
         const ResponseError error = ResponseError::fromByteArray(bytes);
         QCOMPARE(int(error.errorCode().value()), code);
         QCOMPARE(error.errorText(), text);
-        QCOMPARE(capture.messages(), logLine.isEmpty() ? QStringList() : QStringList{logLine});
+        QCOMPARE(capture.messages(), logLine.isEmpty() ? QStringList() : QStringList {logLine});
         for (const test_support::CapturedLog &record : capture.records())
             QCOMPARE(record.type, QtCriticalMsg);
     }
@@ -95,10 +95,10 @@ private slots:
         QCOMPARE(ResponseErrorCode::fromInt(3).name(), QStringLiteral("ServerError"));
         test_support::LogCapture capture;
         QCOMPARE(ResponseErrorCode(static_cast<ResponseErrorCode::Value>(9)).name(), QStringLiteral("9"));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected m_value: 9")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected m_value: 9")});
         capture.clear();
         QCOMPARE(ResponseErrorCode::fromInt(-1), ResponseErrorCode(ResponseErrorCode::CommonError));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected value: -1")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected value: -1")});
     }
 
     void text()

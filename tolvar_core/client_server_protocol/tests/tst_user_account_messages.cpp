@@ -100,20 +100,20 @@ private slots:
         // An unknown status is kept blocked, and the request stands.
         QTest::newRow("178 status 5") << 178 << QByteArray(Elements(head).int8(5))
                                       << "SetUserStatusRequest[m_userId=41, m_userStatus.name()=Suspended]"
-                                      << QStringList{"Unexpected intValue: 5"};
+                                      << QStringList {"Unexpected intValue: 5"};
         const QByteArray int32Status = Elements(head).int32(1);
-        QTest::newRow("178 status as Int32")
-            << 178 << int32Status << "SetUserStatusRequest[Null]" << QStringList{protocol_test::wrongArgs(int32Status)};
+        QTest::newRow("178 status as Int32") << 178 << int32Status << "SetUserStatusRequest[Null]"
+                                             << QStringList {protocol_test::wrongArgs(int32Status)};
         QTest::newRow("172 bytes that are no property blob")
             << 172 << QByteArray(Elements(head).bytes(QByteArray::fromHex("ffff")))
             << "SetUserProfileFieldsRequest[m_userId=41, m_userProfileFields=" + UserProperties().toString() + "]"
             << QStringList();
         const QByteArray stringProfile = Elements(head).string(QStringLiteral("Ines"));
-        QTest::newRow("172 profile as String")
-            << 172 << stringProfile << "SetUserProfileFieldsRequest[Null]" << QStringList{protocol_test::wrongArgs(stringProfile)};
+        QTest::newRow("172 profile as String") << 172 << stringProfile << "SetUserProfileFieldsRequest[Null]"
+                                               << QStringList {protocol_test::wrongArgs(stringProfile)};
         const QByteArray threePicture = Elements(head).bytes(QByteArray::fromHex("89504e47"));
-        QTest::newRow("176 three elements")
-            << 176 << threePicture << "SetUserPictureRequest[Null]" << QStringList{protocol_test::wrongArgs(threePicture)};
+        QTest::newRow("176 three elements") << 176 << threePicture << "SetUserPictureRequest[Null]"
+                                            << QStringList {protocol_test::wrongArgs(threePicture)};
         QTest::newRow("176 empty picture data removes the picture")
             << 176 << QByteArray(Elements(head).bytes(QByteArray()).bytes(QByteArray()))
             << "SetUserPictureRequest[m_userId=41, m_userPictureData.size()=0, m_userPictureProperties="
@@ -121,25 +121,25 @@ private slots:
             << QStringList();
         const QByteArray int8Admin = Elements(head).int8(1);
         QTest::newRow("174 admin flag as Int8")
-            << 174 << int8Admin << "SetUserAdminRoleRequest[Null]" << QStringList{protocol_test::wrongArgs(int8Admin)};
+            << 174 << int8Admin << "SetUserAdminRoleRequest[Null]" << QStringList {protocol_test::wrongArgs(int8Admin)};
         const QByteArray noName = Elements(head);
         QTest::newRow("105 without a name")
-            << 105 << noName << "SetUserNameRequest[Null]" << QStringList{protocol_test::wrongArgs(noName)};
+            << 105 << noName << "SetUserNameRequest[Null]" << QStringList {protocol_test::wrongArgs(noName)};
         const QByteArray int32User = Elements().int32(12).int32(41);
         QTest::newRow("304 user as Int32") << 304 << int32User << "ForceUserToChangeItsPasswordRequest[Null]"
-                                           << QStringList{protocol_test::wrongArgs(int32User)};
+                                           << QStringList {protocol_test::wrongArgs(int32User)};
         QTest::newRow("304 trailing elements are ignored")
             << 304 << QByteArray(Elements(head).string(QStringLiteral("more")))
             << "ForceUserToChangeItsPasswordRequest[m_userId=41]" << QStringList();
         const QByteArray badUser = Elements().int32(12).bytes(QByteArray()).bytes(Elements().int64(41));
         QTest::newRow("91 user bytes that do not read")
             << 91 << badUser << "CreateUserResponse[Null]"
-            << QStringList{"Cannot read QString by index 1", protocol_test::wrongArgs(badUser)};
+            << QStringList {"Cannot read QString by index 1", protocol_test::wrongArgs(badUser)};
         const QByteArray noUserId = Elements().int32(12).bytes(QByteArray());
         QTest::newRow("106 without the user id")
-            << 106 << noUserId << "SetUserNameResponse[Null]" << QStringList{protocol_test::wrongArgs(noUserId)};
+            << 106 << noUserId << "SetUserNameResponse[Null]" << QStringList {protocol_test::wrongArgs(noUserId)};
         QTest::newRow("108 without the user id")
-            << 108 << noUserId << "SetUserPasswordResponse[Null]" << QStringList{protocol_test::wrongArgs(noUserId)};
+            << 108 << noUserId << "SetUserPasswordResponse[Null]" << QStringList {protocol_test::wrongArgs(noUserId)};
     }
     void reading() { protocol_test::checkReadingRow(&textOf); }
 
@@ -210,7 +210,7 @@ private slots:
 
         const QString name = NetworkMessageType::fromInt16Value(qint16(responseType)).name();
         QCOMPARE(textOf(responseType, Elements().int32(-7).list()), name + QStringLiteral("[Null]"));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong args: \"ArgList[Int32:-7]\"")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong args: \"ArgList[Int32:-7]\"")});
         QVERIFY2(protocol_test::loggedFrom(capture.records().first(), source),
                  qPrintable(capture.records().first().file));
         QVERIFY(capture.records().first().function.contains(name + QStringLiteral("::fromArgs")));
@@ -246,14 +246,13 @@ private slots:
                                 "m_newPassword.length()=18]"
                              << "set_user_password_request.cpp";
         // An administrator sets a password without the current one.
-        QTest::newRow("107 empty current") << 107
-                                           << QByteArray(Elements().int32(5).int64(41).string(QString()).string(other))
-                                           << QByteArray(Elements().int32(5).int32(41).string(QString()).string(other))
-                                           << "SetUserPasswordRequest[m_userId=41, m_currentPassword.length()=0, "
-                                              "m_newPassword.length()=18]"
-                                           << "set_user_password_request.cpp";
-        QTest::newRow("305") << 305
-                             << QByteArray(Elements().int32(5).bytes(QByteArray()).int64(41).string(password))
+        QTest::newRow("107 empty current")
+            << 107 << QByteArray(Elements().int32(5).int64(41).string(QString()).string(other))
+            << QByteArray(Elements().int32(5).int32(41).string(QString()).string(other))
+            << "SetUserPasswordRequest[m_userId=41, m_currentPassword.length()=0, "
+               "m_newPassword.length()=18]"
+            << "set_user_password_request.cpp";
+        QTest::newRow("305") << 305 << QByteArray(Elements().int32(5).bytes(QByteArray()).int64(41).string(password))
                              << QByteArray(Elements().int32(5).bytes(QByteArray()).string(password))
                              << "ForceUserToChangeItsPasswordResponse[requestId()=5, " + NoError
                                     + ", m_userId=41, m_newTemporaryPassword.length()=18]"
@@ -282,8 +281,8 @@ private slots:
 
         QCOMPARE(NetworkMessage::createFromByteArray(protocol_test::payload(quint16(type), broken)), nullptr);
         const QString name = NetworkMessageType::fromInt16Value(qint16(type)).name();
-        QCOMPARE(capture.messages(), (QStringList{QStringLiteral("Wrong args:"),
-                                                  QStringLiteral("Cannot create %1 from QByteArray").arg(name)}));
+        QCOMPARE(capture.messages(), (QStringList {QStringLiteral("Wrong args:"),
+                                                   QStringLiteral("Cannot create %1 from QByteArray").arg(name)}));
         QVERIFY2(protocol_test::loggedFrom(capture.records().first(), source),
                  qPrintable(capture.records().first().file));
         QCOMPARE(textOf(type, protocol_test::args(broken)), name + QStringLiteral("[Null]"));
@@ -299,7 +298,7 @@ private slots:
         test_support::LogCapture capture;
         using client_server_protocol_impl::UserToImport;
         using client_server_protocol_impl::UserToImportSerializer;
-        const client_server_protocol_impl::UserToImportList users{
+        const client_server_protocol_impl::UserToImportList users {
             UserToImport(QStringLiteral("anna"), sentinel(PasswordSentinel), UserStatus::Active, false,
                          UserProperties(), {7}, {}),
             UserToImport(QStringLiteral("piet"), sentinel(OtherPasswordSentinel), UserStatus::Active, true,

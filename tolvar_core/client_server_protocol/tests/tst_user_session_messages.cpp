@@ -70,40 +70,39 @@ private slots:
         QTest::newRow("288 3-byte hash") << 288 << QByteArray(Elements().int32(4).bytes(QByteArray::fromHex("0a0b0c")))
                                          << "DeleteUserSessionRequest[requestId()=4, userSessionIdHash=0a0b0c]"
                                          << QStringList();
-        QTest::newRow("288 40-byte hash")
-            << 288 << QByteArray(Elements().int32(4).bytes(QByteArray(40, '\x01')))
-            << "DeleteUserSessionRequest[requestId()=4, userSessionIdHash="
-                   + QString::fromLatin1(QByteArray(40, '\x01').toHex()) + "]"
-            << QStringList();
+        QTest::newRow("288 40-byte hash") << 288 << QByteArray(Elements().int32(4).bytes(QByteArray(40, '\x01')))
+                                          << "DeleteUserSessionRequest[requestId()=4, userSessionIdHash="
+                                                 + QString::fromLatin1(QByteArray(40, '\x01').toHex()) + "]"
+                                          << QStringList();
         // Its failure line is the reader's own text, without the list.
         QTest::newRow("288 hash as String")
-            << 288 << QByteArray(Elements().int32(4).string(QStringLiteral("5a5a")))
-            << "DeleteUserSessionRequest[Null]" << QStringList{"Cannot read QByteArray by index 1"};
+            << 288 << QByteArray(Elements().int32(4).string(QStringLiteral("5a5a"))) << "DeleteUserSessionRequest[Null]"
+            << QStringList {"Cannot read QByteArray by index 1"};
         QTest::newRow("288 empty") << 288 << QByteArray() << "DeleteUserSessionRequest[Null]"
-                                   << QStringList{"Cannot read qint32 by index 0"};
+                                   << QStringList {"Cannot read qint32 by index 0"};
         const QByteArray int32User = Elements().int32(3).int32(42);
         QTest::newRow("286 user as Int32")
             << 286 << int32User << "UserSessionInfosRequest[isNull()=true, requestId()=0, m_userId=0]"
-            << QStringList{protocol_test::wrongArgs(int32User)};
+            << QStringList {protocol_test::wrongArgs(int32User)};
         const QByteArray onlyId = Elements().int32(9);
         QTest::newRow("289 request id alone")
-            << 289 << onlyId << "DeleteUserSessionResponse[Null]" << QStringList{protocol_test::wrongArgs(onlyId)};
+            << 289 << onlyId << "DeleteUserSessionResponse[Null]" << QStringList {protocol_test::wrongArgs(onlyId)};
         const QByteArray badInfo = Elements().bytes(Elements().bytes(QByteArray(16, 'x')).int64(1).int32(1));
         QTest::newRow("290 info that does not read")
             << 290 << badInfo << "UserSessionCreatedEvent[Null]"
-            << QStringList{"Cannot read quint32 by index 2", protocol_test::wrongArgs(badInfo)};
+            << QStringList {"Cannot read quint32 by index 2", protocol_test::wrongArgs(badInfo)};
         QTest::newRow("292 info that does not read")
             << 292 << badInfo << "UserSessionInfoUpdatedEvent[Null]"
-            << QStringList{"Cannot read quint32 by index 2", protocol_test::wrongArgs(badInfo)};
+            << QStringList {"Cannot read quint32 by index 2", protocol_test::wrongArgs(badInfo)};
         const QByteArray stringInfo = Elements().string(QStringLiteral("x"));
-        QTest::newRow("292 info as String")
-            << 292 << stringInfo << "UserSessionInfoUpdatedEvent[Null]" << QStringList{protocol_test::wrongArgs(stringInfo)};
+        QTest::newRow("292 info as String") << 292 << stringInfo << "UserSessionInfoUpdatedEvent[Null]"
+                                            << QStringList {protocol_test::wrongArgs(stringInfo)};
         QTest::newRow("290 empty info bytes: the null info")
             << 290 << QByteArray(Elements().bytes(QByteArray()))
             << "UserSessionCreatedEvent[m_userSessionInfo=UserSessionInfo[Null]]" << QStringList();
         const QByteArray stringHash = Elements().string(QStringLiteral("5a"));
-        QTest::newRow("291 hash as String")
-            << 291 << stringHash << "UserSessionDeletedEvent[Null]" << QStringList{protocol_test::wrongArgs(stringHash)};
+        QTest::newRow("291 hash as String") << 291 << stringHash << "UserSessionDeletedEvent[Null]"
+                                            << QStringList {protocol_test::wrongArgs(stringHash)};
     }
     void reading() { protocol_test::checkReadingRow(&textOf); }
 
@@ -116,8 +115,8 @@ private slots:
         QVERIFY(response.isNull());
         QCOMPARE(response.requestId(), 0);
         QCOMPARE(response.userId(), qint64(0));
-        QCOMPARE(capture.messages(),
-                 (QStringList{QStringLiteral("Cannot read QByteArray by index 0"), protocol_test::wrongArgs(elements)}));
+        QCOMPARE(capture.messages(), (QStringList {QStringLiteral("Cannot read QByteArray by index 0"),
+                                                   protocol_test::wrongArgs(elements)}));
 
         capture.clear();
         const UserSessionInfosResponse empty(8, ResponseError(), 42, UserSessionInfoList());

@@ -12,10 +12,10 @@ using Steps = engine_impl::AttachmentTaskSteps<engine_impl::DownloadTaskKind>;
 } // namespace
 
 engine_impl::AttachmentDownloadTaskEngineImpl::AttachmentDownloadTaskEngineImpl(Storage *storage, Engine *engine,
-                                                                                 int cleanupIntervalMs)
-    : AttachmentDownloadTaskEngine(engine),
-      m_storage(storage),
-      m_engine(engine)
+                                                                                int cleanupIntervalMs)
+    : AttachmentDownloadTaskEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
 {
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &AttachmentDownloadTaskEngine::deleteObsoleteAttachmentDownloadTasks);
@@ -44,8 +44,8 @@ void engine_impl::AttachmentDownloadTaskEngineImpl::deleteAttachmentDownloadTask
     Steps::removeAll(m_engine, attachmentIds);
 }
 
-AttachmentDownloadTask engine_impl::AttachmentDownloadTaskEngineImpl::findAttachmentDownloadTaskByAttachmentId(
-    qint64 attachmentId)
+AttachmentDownloadTask
+engine_impl::AttachmentDownloadTaskEngineImpl::findAttachmentDownloadTaskByAttachmentId(qint64 attachmentId)
 {
     return DownloadTaskKind::find(m_storage, attachmentId);
 }
@@ -64,8 +64,7 @@ void engine_impl::AttachmentDownloadTaskEngineImpl::deleteObsoleteAttachmentDown
     }
 }
 
-bool engine_impl::AttachmentDownloadTaskEngineImpl::isObsoleteAttachmentDownloadTask(
-    const AttachmentDownloadTask &task)
+bool engine_impl::AttachmentDownloadTaskEngineImpl::isObsoleteAttachmentDownloadTask(const AttachmentDownloadTask &task)
 {
     if (task.state() != AttachmentDownloadTaskState::Completed)
         return false;

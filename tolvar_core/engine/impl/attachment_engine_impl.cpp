@@ -13,9 +13,9 @@
 #include <QDebug>
 
 engine_impl::AttachmentEngineImpl::AttachmentEngineImpl(Storage *storage, Engine *engine)
-    : AttachmentEngine(engine),
-      m_storage(storage),
-      m_engine(engine)
+    : AttachmentEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
 {
 }
 
@@ -59,8 +59,8 @@ Attachment engine_impl::AttachmentEngineImpl::createAttachment(qint64 textMessag
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const Attachment attachment(m_storage->attachmentDao()->nextAttachmentId(), textMessageId, textMessage.roomId(),
-                                AttachmentState::Initial, fileName, fileSize, QByteArray(), AttachmentProperties(),
-                                0, now);
+                                AttachmentState::Initial, fileName, fileSize, QByteArray(), AttachmentProperties(), 0,
+                                now);
     m_storage->attachmentDao()->insertAttachment(attachment);
     emit engineEvent(AttachmentCreatedEngineEvent(attachment));
     return attachment;
@@ -99,10 +99,9 @@ void engine_impl::AttachmentEngineImpl::setAttachmentState(qint64 attachmentId, 
         qDebug() << "Nothing to do";
         return;
     }
-    attachments->updateAttachment(Attachment(stored.attachmentId(), stored.textMessageId(), stored.roomId(), state,
-                                             stored.fileName(), stored.fileSize(), stored.fileChecksum(),
-                                             stored.properties(), stored.createdUtcMillis(),
-                                             QDateTime::currentMSecsSinceEpoch()));
+    attachments->updateAttachment(Attachment(
+        stored.attachmentId(), stored.textMessageId(), stored.roomId(), state, stored.fileName(), stored.fileSize(),
+        stored.fileChecksum(), stored.properties(), stored.createdUtcMillis(), QDateTime::currentMSecsSinceEpoch()));
 }
 
 void engine_impl::AttachmentEngineImpl::insertOrUpdateAttachments(const AttachmentList &attachments)
@@ -165,7 +164,7 @@ QByteArray engine_impl::AttachmentEngineImpl::attachmentSummaryChecksumByRoomId(
 }
 
 EntityIdToLastModifiedMap engine_impl::AttachmentEngineImpl::attachmentIdToLastModifiedMap(qint64 roomId,
-                                                                                          const EntityIdRange &range)
+                                                                                           const EntityIdRange &range)
 {
     return m_storage->attachmentDao()->attachmentIdToLastModifiedMap(roomId, range);
 }

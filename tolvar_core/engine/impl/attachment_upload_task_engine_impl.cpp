@@ -7,9 +7,9 @@ using Steps = engine_impl::AttachmentTaskSteps<engine_impl::UploadTaskKind>;
 } // namespace
 
 engine_impl::AttachmentUploadTaskEngineImpl::AttachmentUploadTaskEngineImpl(Storage *storage, Engine *engine)
-    : AttachmentUploadTaskEngine(engine),
-      m_storage(storage),
-      m_engine(engine)
+    : AttachmentUploadTaskEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
 {
 }
 
@@ -34,8 +34,8 @@ void engine_impl::AttachmentUploadTaskEngineImpl::deleteAttachmentUploadTasksByA
     Steps::removeAll(m_engine, attachmentIds);
 }
 
-AttachmentUploadTask engine_impl::AttachmentUploadTaskEngineImpl::findAttachmentUploadTaskByAttachmentId(
-    qint64 attachmentId)
+AttachmentUploadTask
+engine_impl::AttachmentUploadTaskEngineImpl::findAttachmentUploadTaskByAttachmentId(qint64 attachmentId)
 {
     return UploadTaskKind::find(m_storage, attachmentId);
 }

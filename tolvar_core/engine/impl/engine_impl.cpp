@@ -6,6 +6,7 @@
 #include "engine/impl/room_engine_impl.h"
 #include "engine/impl/server_property_engine_impl.h"
 #include "engine/impl/text_message_engine_impl.h"
+#include "engine/impl/user_picture_engine_impl.h"
 #include "engine/impl/user_to_room_relation_engine_impl.h"
 #include "storage/storage.h"
 
@@ -17,11 +18,14 @@ SubEngine *engine_impl::EngineImpl::createSubEngine(Extra... extra)
     return subEngine;
 }
 
-engine_impl::EngineImpl::EngineImpl(Storage *storage, QObject *parent, int downloadTaskCleanupIntervalMs)
-    : Engine(parent),
-      m_storage(storage)
+engine_impl::EngineImpl::EngineImpl(Storage *storage, QObject *parent, int downloadTaskCleanupIntervalMs,
+                                    int userDeletionDelayMs, qint64 maxUserPicturePixels)
+    : Engine(parent)
+    , m_storage(storage)
 {
     m_storage->setParent(this);
+    m_userEngine = createSubEngine<UserEngineImpl>(userDeletionDelayMs);
+    m_userPictureEngine = createSubEngine<UserPictureEngineImpl>(maxUserPicturePixels);
     m_roomEngine = createSubEngine<RoomEngineImpl>();
     m_userToRoomRelationEngine = createSubEngine<UserToRoomRelationEngineImpl>();
     m_textMessageEngine = createSubEngine<TextMessageEngineImpl>();
@@ -36,6 +40,8 @@ engine_impl::EngineImpl::~EngineImpl()
 {
     // By QObject order the storage, the first child, would go first and
     // leave the others pointing at it.
+    delete m_userEngine;
+    delete m_userPictureEngine;
     delete m_roomEngine;
     delete m_userToRoomRelationEngine;
     delete m_textMessageEngine;
@@ -63,12 +69,12 @@ engine_impl::EngineImpl::~EngineImpl()
 
 UserEngine *engine_impl::EngineImpl::userEngine()
 {
-    return nullptr;
+    return m_userEngine;
 }
 
 UserPictureEngine *engine_impl::EngineImpl::userPictureEngine()
 {
-    return nullptr;
+    return m_userPictureEngine;
 }
 
 RoomEngine *engine_impl::EngineImpl::roomEngine()

@@ -7,14 +7,14 @@
 #include <QMap>
 
 engine_impl::LocalDataItemEngineImpl::LocalDataItemEngineImpl(Storage *storage, Engine *engine)
-    : LocalDataItemEngine(engine),
-      m_storage(storage),
-      m_engine(engine)
+    : LocalDataItemEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
 {
 }
 
-void engine_impl::LocalDataItemEngineImpl::createTextMessagesReadTimestampsItems(
-    const QVector<qint64> &textMessageIds, qint64 readUtcMillis)
+void engine_impl::LocalDataItemEngineImpl::createTextMessagesReadTimestampsItems(const QVector<qint64> &textMessageIds,
+                                                                                 qint64 readUtcMillis)
 {
     // Cut before anything is written.
     QVector<QVector<qint64>> pieces;
@@ -32,8 +32,8 @@ void engine_impl::LocalDataItemEngineImpl::createTextMessagesReadTimestampsItems
     }
 }
 
-LocalDataItemList engine_impl::LocalDataItemEngineImpl::selectLocalDataItemsByDataType(
-    const LocalDataItemDataType &dataType, int limit)
+LocalDataItemList
+engine_impl::LocalDataItemEngineImpl::selectLocalDataItemsByDataType(const LocalDataItemDataType &dataType, int limit)
 {
     return m_storage->localDataItemDao()->selectLocalDataItemsByDataType(dataType, limit);
 }

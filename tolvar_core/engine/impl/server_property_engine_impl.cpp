@@ -8,9 +8,9 @@
 #include "vudov_core/random_util.h"
 
 engine_impl::ServerPropertyEngineImpl::ServerPropertyEngineImpl(Storage *storage, Engine *engine)
-    : ServerPropertyEngine(engine),
-      m_storage(storage),
-      m_engine(engine)
+    : ServerPropertyEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
 {
 }
 

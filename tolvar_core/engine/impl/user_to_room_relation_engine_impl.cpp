@@ -9,9 +9,9 @@
 #include <QDebug>
 
 engine_impl::UserToRoomRelationEngineImpl::UserToRoomRelationEngineImpl(Storage *storage, Engine *engine)
-    : UserToRoomRelationEngine(engine),
-      m_storage(storage),
-      m_engine(engine)
+    : UserToRoomRelationEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
 {
 }
 
@@ -59,8 +59,7 @@ void engine_impl::UserToRoomRelationEngineImpl::deleteAllUserToRoomRelationsByRo
     }
 }
 
-void engine_impl::UserToRoomRelationEngineImpl::deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId,
-                                                                                          qint64 roomId)
+void engine_impl::UserToRoomRelationEngineImpl::deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId)
 {
     UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
     if (dao->findUserToRoomRelationByUserIdAndRoomId(userId, roomId).isNull()) {
@@ -89,7 +88,7 @@ FlatSet<qint64> engine_impl::UserToRoomRelationEngineImpl::userIdsByMutualRooms(
 }
 
 UserToRoomRelation engine_impl::UserToRoomRelationEngineImpl::findUserToRoomRelationByUserIdAndRoomId(qint64 userId,
-                                                                                                     qint64 roomId)
+                                                                                                      qint64 roomId)
 {
     return m_storage->userToRoomRelationDao()->findUserToRoomRelationByUserIdAndRoomId(userId, roomId);
 }

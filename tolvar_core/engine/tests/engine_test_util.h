@@ -2,6 +2,7 @@
 
 #include "engine/engine_events.h"
 #include "engine/impl/engine_impl.h"
+#include "persistent_data_entities/user_to_room_relation.h"
 #include "storage_test_util.h"
 #include "test_support/log_capture.h"
 
@@ -106,8 +107,8 @@ public:
     }
 
     // False when the folder or the storage cannot be made.
-    bool open(int downloadTaskCleanupIntervalMs =
-                  engine_impl::AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs)
+    bool
+    open(int downloadTaskCleanupIntervalMs = engine_impl::AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs)
     {
         close();
         m_dir.reset(new QTemporaryDir);
@@ -115,8 +116,8 @@ public:
         return m_dir->isValid() && build(downloadTaskCleanupIntervalMs);
     }
     // A new engine over the same file; the old one commits as it goes.
-    bool reopen(int downloadTaskCleanupIntervalMs =
-                    engine_impl::AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs)
+    bool
+    reopen(int downloadTaskCleanupIntervalMs = engine_impl::AttachmentDownloadTaskEngineImpl::DefaultCleanupIntervalMs)
     {
         m_engine.reset();
         return build(downloadTaskCleanupIntervalMs);
@@ -127,6 +128,10 @@ public:
         m_dir.reset();
         m_recorder.clear();
     }
+
+    // For the engines built after the call.
+    void setUserDeletionDelayMs(int delayMs) { m_userDeletionDelayMs = delayMs; }
+    void setMaxUserPicturePixels(qint64 maxPixels) { m_maxUserPicturePixels = maxPixels; }
 
     engine_impl::EngineImpl *engine() const { return m_engine.get(); }
     // The storage the engine holds, for setting up records unannounced.
@@ -146,7 +151,8 @@ private:
         m_storage = m_factory(m_path);
         if (m_storage == nullptr)
             return false;
-        m_engine.reset(new engine_impl::EngineImpl(m_storage, nullptr, downloadTaskCleanupIntervalMs));
+        m_engine.reset(new engine_impl::EngineImpl(m_storage, nullptr, downloadTaskCleanupIntervalMs,
+                                                   m_userDeletionDelayMs, m_maxUserPicturePixels));
         QObject::connect(m_engine.get(), &Engine::engineEvent, &m_recorder, &EventRecorder::record);
         return true;
     }
@@ -156,6 +162,8 @@ private:
     QString m_path;
     EventRecorder m_recorder;
     Storage *m_storage = nullptr;
+    int m_userDeletionDelayMs = engine_impl::UserEngineImpl::DefaultDeletionDelayMs;
+    qint64 m_maxUserPicturePixels = DefaultMaxUserPicturePixels;
     std::unique_ptr<engine_impl::EngineImpl> m_engine;
 };
 
@@ -178,7 +186,8 @@ protected:
 class ScopedStatementTrace : public storage_test::StatementTrace {
 public:
     explicit ScopedStatementTrace(const QSqlDatabase &database)
-        : StatementTrace(database), m_handle(storage_test::sqliteHandle(database))
+        : StatementTrace(database)
+        , m_handle(storage_test::sqliteHandle(database))
     {
     }
     ~ScopedStatementTrace() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
@@ -191,7 +200,7 @@ public:
         QStringList writes;
         for (const QString &statement : statements()) {
             const QString verb = statement.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
-            if (QStringList{"INSERT", "UPDATE", "DELETE", "REPLACE", "BEGIN"}.contains(verb))
+            if (QStringList {"INSERT", "UPDATE", "DELETE", "REPLACE", "BEGIN"}.contains(verb))
                 writes << statement;
         }
         return writes;
@@ -208,6 +217,11 @@ inline int linesAt(const test_support::LogCapture &log, QtMsgType level, const Q
     for (const test_support::CapturedLog &record : log.matching(text))
         count += record.type == level ? 1 : 0;
     return count;
+}
+
+inline UserToRoomRelation member(qint64 userId, qint64 roomId)
+{
+    return UserToRoomRelation(userId, roomId, UserToRoomRelationProperties());
 }
 
 inline TextMessage makeTextMessage(qint64 id, qint64 userId, qint64 roomId, qint64 parentTextMessageId = 0)
@@ -253,8 +267,9 @@ inline QStringList eventSummaries(const EventRecorder &recorder)
 
 inline Attachment makeAttachment(qint64 id, qint64 textMessageId, qint64 roomId, qint64 fileSize = 5)
 {
-    return Attachment(id, textMessageId, roomId, AttachmentState::Initial, QStringLiteral("file ") + QString::number(id),
-                      fileSize, QByteArray("sum"), AttachmentProperties(), 30 + id, 40 + id);
+    return Attachment(id, textMessageId, roomId, AttachmentState::Initial,
+                      QStringLiteral("file ") + QString::number(id), fileSize, QByteArray("sum"),
+                      AttachmentProperties(), 30 + id, 40 + id);
 }
 
 } // namespace engine_test

@@ -70,8 +70,9 @@ private slots:
         for (const TextMessage &message : {engine_test::makeTextMessage(1, 1, 1), engine_test::makeTextMessage(2, 2, 1),
                                            engine_test::makeTextMessage(3, 1, 2)})
             storage->textMessageDao()->insertTextMessage(message);
-        for (const Attachment &attachment : {engine_test::makeAttachment(10, 1, 1), engine_test::makeAttachment(11, 1, 1),
-                                             engine_test::makeAttachment(12, 3, 2)})
+        for (const Attachment &attachment :
+             {engine_test::makeAttachment(10, 1, 1), engine_test::makeAttachment(11, 1, 1),
+              engine_test::makeAttachment(12, 3, 2)})
             storage->attachmentDao()->insertAttachment(attachment);
     }
     void cleanup() { m_fixture.close(); }
@@ -118,9 +119,11 @@ private slots:
         QTest::newRow("missing message") << false << engine_test::makeAttachment(20, 99, 1)
                                          << "TextMessage not found by textMessageId= 99";
         QTest::newRow("another room than its message")
-            << false << engine_test::makeAttachment(20, 1, 2) << "Wrong Attachment: attachment.roomId() != textMessage.roomId()";
+            << false << engine_test::makeAttachment(20, 1, 2)
+            << "Wrong Attachment: attachment.roomId() != textMessage.roomId()";
         QTest::newRow("another room, inserted in a list")
-            << true << engine_test::makeAttachment(20, 3, 1) << "Wrong Attachment: attachment.roomId() != textMessage.roomId()";
+            << true << engine_test::makeAttachment(20, 3, 1)
+            << "Wrong Attachment: attachment.roomId() != textMessage.roomId()";
     }
     void createRefusals()
     {
@@ -146,9 +149,11 @@ private slots:
         const Attachment resized = engine_test::makeAttachment(20, 2, 1, 77);
         const Attachment added = engine_test::makeAttachment(21, 3, 2);
         attachments()->insertOrUpdateAttachments(AttachmentList({resized, added}));
-        QCOMPARE(typeNames(m_fixture.recorder()),
-                 QStringLiteral("AttachmentCreatedEngineEvent AttachmentUpdatedEngineEvent AttachmentCreatedEngineEvent"));
-        QCOMPARE(m_fixture.recorder().as<AttachmentUpdatedEngineEvent>(1)->oldAttachment().toString(), fresh.toString());
+        QCOMPARE(
+            typeNames(m_fixture.recorder()),
+            QStringLiteral("AttachmentCreatedEngineEvent AttachmentUpdatedEngineEvent AttachmentCreatedEngineEvent"));
+        QCOMPARE(m_fixture.recorder().as<AttachmentUpdatedEngineEvent>(1)->oldAttachment().toString(),
+                 fresh.toString());
         QCOMPARE(stored(20).toString(), resized.toString());
         QCOMPARE(stored(21).toString(), added.toString());
     }
@@ -159,19 +164,19 @@ private slots:
         QTest::addColumn<QString>("events");
         QTest::addColumn<QString>("line");
         QTest::addColumn<qint64>("storedTextMessageId");
-        QTest::newRow("same keys") << engine_test::makeAttachment(10, 1, 1, 99) << "AttachmentUpdatedEngineEvent" << ""
-                                   << qint64(1);
+        QTest::newRow("same keys") << engine_test::makeAttachment(10, 1, 1, 99) << "AttachmentUpdatedEngineEvent"
+                                   << "" << qint64(1);
         QTest::newRow("moved to another message of the room")
-            << engine_test::makeAttachment(10, 2, 1) << "AttachmentDeletedEngineEvent AttachmentCreatedEngineEvent" << ""
-            << qint64(2);
+            << engine_test::makeAttachment(10, 2, 1) << "AttachmentDeletedEngineEvent AttachmentCreatedEngineEvent"
+            << "" << qint64(2);
         // Checked before the deletion: a refused move keeps the attachment.
         QTest::newRow("moved to a message of another room")
             << engine_test::makeAttachment(10, 3, 1) << ""
             << "Wrong Attachment: attachment.roomId() != textMessage.roomId()" << qint64(1);
-        QTest::newRow("moved to a missing message")
-            << engine_test::makeAttachment(10, 99, 1) << "" << "TextMessage not found by textMessageId= 99" << qint64(1);
-        QTest::newRow("missing attachment")
-            << engine_test::makeAttachment(55, 1, 1) << "" << "Attachment not found by attachmentId= 55" << qint64(0);
+        QTest::newRow("moved to a missing message") << engine_test::makeAttachment(10, 99, 1) << ""
+                                                    << "TextMessage not found by textMessageId= 99" << qint64(1);
+        QTest::newRow("missing attachment") << engine_test::makeAttachment(55, 1, 1) << ""
+                                            << "Attachment not found by attachmentId= 55" << qint64(0);
     }
     void updates()
     {
@@ -231,7 +236,7 @@ private slots:
             AttachmentDownloadTask(11, QStringLiteral("/down/11"), AttachmentDownloadTaskState::Active));
         // The tasks go with their attachment, unannounced.
         attachments()->deleteAttachmentByAttachmentId(10);
-        QCOMPARE(m_fixture.recorder().texts(), QStringList{"AttachmentDeletedEngineEvent[]"});
+        QCOMPARE(m_fixture.recorder().texts(), QStringList {"AttachmentDeletedEngineEvent[]"});
         QCOMPARE(m_fixture.recorder().as<AttachmentDeletedEngineEvent>(0)->attachmentId(), qint64(10));
         QCOMPARE(m_fixture.recorder().as<AttachmentDeletedEngineEvent>(0)->textMessageId(), qint64(1));
         QVERIFY(stored(10).isNull());
@@ -259,11 +264,11 @@ private slots:
     void queries()
     {
         QCOMPARE(attachments()->attachmentCount(), qint64(3));
-        QCOMPARE(attachments()->selectAttachmentsByTextMessageId(1).attachmentIds(), (QVector<qint64>{10, 11}));
+        QCOMPARE(attachments()->selectAttachmentsByTextMessageId(1).attachmentIds(), (QVector<qint64> {10, 11}));
         QCOMPARE(attachments()->attachmentPagesByRoomId(1, 1).size(), 2);
         QCOMPARE(attachments()->attachmentPagesByRoomId(1, 1).checksum(),
                  attachments()->attachmentSummaryChecksumByRoomId(1, 1));
-        QCOMPARE(attachments()->attachmentIdToLastModifiedMap(1).keys(), (QList<qint64>{10, 11}));
+        QCOMPARE(attachments()->attachmentIdToLastModifiedMap(1).keys(), (QList<qint64> {10, 11}));
         QCOMPARE(m_fixture.recorder().count(), 0);
     }
 
@@ -290,12 +295,12 @@ private slots:
         uploads()->updateAttachmentUploadTask(paused);
         uploads()->deleteAttachmentUploadTaskByAttachmentId(10);
         QCOMPARE(m_fixture.recorder().texts(),
-                 (QStringList{"AttachmentUploadTaskCreatedEngineEvent[m_attachmentUploadTask=" + active.toString()
-                                  + ", m_attachment=" + stored(10).toString() + "]",
-                              "AttachmentUploadTaskUpdatedEngineEvent[m_attachmentUploadTask=" + paused.toString()
-                                  + ", m_oldAttachmentUploadTask=" + active.toString() + "]",
-                              "AttachmentUploadTaskDeletedEngineEvent[m_deletedAttachmentUploadTask="
-                                  + paused.toString() + "]"}));
+                 (QStringList {"AttachmentUploadTaskCreatedEngineEvent[m_attachmentUploadTask=" + active.toString()
+                                   + ", m_attachment=" + stored(10).toString() + "]",
+                               "AttachmentUploadTaskUpdatedEngineEvent[m_attachmentUploadTask=" + paused.toString()
+                                   + ", m_oldAttachmentUploadTask=" + active.toString() + "]",
+                               "AttachmentUploadTaskDeletedEngineEvent[m_deletedAttachmentUploadTask="
+                                   + paused.toString() + "]"}));
     }
 
     void duplicateDownloadTask()
@@ -348,9 +353,14 @@ private slots:
         QCOMPARE(log.records().size(), 0);
         QVector<qint64> deleted;
         for (int i = 0; i < m_fixture.recorder().count(); ++i)
-            deleted << (download
-                            ? m_fixture.recorder().as<AttachmentDownloadTaskDeletedEngineEvent>(i)->deletedAttachmentDownloadTask().attachmentId()
-                            : m_fixture.recorder().as<AttachmentUploadTaskDeletedEngineEvent>(i)->deletedAttachmentUploadTask().attachmentId());
+            deleted << (download ? m_fixture.recorder()
+                                       .as<AttachmentDownloadTaskDeletedEngineEvent>(i)
+                                       ->deletedAttachmentDownloadTask()
+                                       .attachmentId()
+                                 : m_fixture.recorder()
+                                       .as<AttachmentUploadTaskDeletedEngineEvent>(i)
+                                       ->deletedAttachmentUploadTask()
+                                       .attachmentId());
         QCOMPARE(deleted, listOrder);
         QCOMPARE(listOrder.size(), 2);
     }
@@ -406,7 +416,7 @@ private slots:
                            ->deletedAttachmentDownloadTask()
                            .attachmentId();
         std::sort(deleted.begin(), deleted.end());
-        QCOMPARE(deleted, (goes ? QVector<qint64>{10, 11} : QVector<qint64>{11}));
+        QCOMPARE(deleted, (goes ? QVector<qint64> {10, 11} : QVector<qint64> {11}));
         QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, attachmentNotFoundText(10)), attachmentGone && goes ? 1 : 0);
         // Files are never touched.
         QCOMPARE(QFileInfo(path).exists(), fileSize >= 0);

@@ -6,6 +6,8 @@
 #include "engine/room_engine.h"
 #include "engine/server_property_engine.h"
 #include "engine/text_message_engine.h"
+#include "engine/user_engine.h"
+#include "engine/user_picture_engine.h"
 #include "engine/user_to_room_relation_engine.h"
 #include "engine_test_util.h"
 #include "persistent_data_entities/user_to_room_relation_list.h"
@@ -65,8 +67,8 @@ private slots:
         LocalDataItem item(5, LocalDataItemDataType::Undefined, QByteArray());
         item.setDataAsTextMessagesReadTimestamps({{4, 100}});
         const ServerProperty property = ServerProperty::fromSmtpServerOptions(SmtpServerOptions::defaultOptions());
-        const QVector<qint64> ids{3, 12};
-        const FlatSet<qint64> idSet{12, 3};
+        const QVector<qint64> ids {3, 12};
+        const FlatSet<qint64> idSet {12, 3};
 
         const auto row = [](const EventPointer &event, const char *className, const QString &text) {
             QTest::newRow(className) << event << QString::fromLatin1(className) << text;
@@ -85,9 +87,9 @@ private slots:
         row(makeEvent<AttachmentDeletedEngineEvent>(qint64(8), qint64(4)), "AttachmentDeletedEngineEvent",
             "AttachmentDeletedEngineEvent[]");
         // Id sets: no blank after the comma but in the room's deletion.
-        row(makeEvent<UserDeletedEngineEvent>(qint64(3), QVector<qint64>{1, 2}, ids), "UserDeletedEngineEvent",
+        row(makeEvent<UserDeletedEngineEvent>(qint64(3), QVector<qint64> {1, 2}, ids), "UserDeletedEngineEvent",
             "UserDeletedEngineEvent[m_userId=3, m_deletedAttachmentIds.size()=2, m_usersToNotify={3,12}]");
-        row(makeEvent<ChatHistoryClearedEngineEvent>(qint64(9), FlatSet<qint64>{4}, idSet),
+        row(makeEvent<ChatHistoryClearedEngineEvent>(qint64(9), FlatSet<qint64> {4}, idSet),
             "ChatHistoryClearedEngineEvent",
             "ChatHistoryClearedEngineEvent[m_roomId=9, m_deletedAttachmentIds.size()=1, m_usersToNotify={3,12}]");
         row(makeEvent<UserToRoomRelationDeletedEngineEvent>(qint64(3), qint64(9), ids),
@@ -99,22 +101,26 @@ private slots:
             "UserPictureChangedEngineEvent[m_userId=-4]");
         row(makeEvent<UserPictureDeletedEngineEvent>(qint64(4)), "UserPictureDeletedEngineEvent",
             "UserPictureDeletedEngineEvent[m_userId=4]");
-        row(makeEvent<RoomCreatedEngineEvent>(qint64(6)), "RoomCreatedEngineEvent", "RoomCreatedEngineEvent[m_roomId=6]");
-        row(makeEvent<RoomUpdatedEngineEvent>(qint64(7)), "RoomUpdatedEngineEvent", "RoomUpdatedEngineEvent[m_roomId=7]");
-        row(makeEvent<UserToRoomRelationCreatedEngineEvent>(qint64(5), qint64(7)), "UserToRoomRelationCreatedEngineEvent",
-            "UserToRoomRelationCreatedEngineEvent[m_userId=5, m_roomId=7]");
-        row(makeEvent<UserToRoomRelationUpdatedEngineEvent>(qint64(5), qint64(7)), "UserToRoomRelationUpdatedEngineEvent",
-            "UserToRoomRelationUpdatedEngineEvent[m_userId=5, m_roomId=7]");
+        row(makeEvent<RoomCreatedEngineEvent>(qint64(6)), "RoomCreatedEngineEvent",
+            "RoomCreatedEngineEvent[m_roomId=6]");
+        row(makeEvent<RoomUpdatedEngineEvent>(qint64(7)), "RoomUpdatedEngineEvent",
+            "RoomUpdatedEngineEvent[m_roomId=7]");
+        row(makeEvent<UserToRoomRelationCreatedEngineEvent>(qint64(5), qint64(7)),
+            "UserToRoomRelationCreatedEngineEvent", "UserToRoomRelationCreatedEngineEvent[m_userId=5, m_roomId=7]");
+        row(makeEvent<UserToRoomRelationUpdatedEngineEvent>(qint64(5), qint64(7)),
+            "UserToRoomRelationUpdatedEngineEvent", "UserToRoomRelationUpdatedEngineEvent[m_userId=5, m_roomId=7]");
         // Records in their own text forms.
         row(makeEvent<TextMessagesCreatedEngineEvent>(messages, true), "TextMessagesCreatedEngineEvent",
             "TextMessagesCreatedEngineEvent[m_textMessages=" + messages.toString() + ", m_isNewlyCreated=true]");
         row(makeEvent<TextMessagesUpdatedEngineEvent>(messages, oldMessages), "TextMessagesUpdatedEngineEvent",
             "TextMessagesUpdatedEngineEvent[m_textMessages=" + messages.toString()
                 + ", m_oldTextMessages=" + oldMessages.toString() + "]");
-        row(makeEvent<AttachmentUploadTaskCreatedEngineEvent>(upload, attachment), "AttachmentUploadTaskCreatedEngineEvent",
+        row(makeEvent<AttachmentUploadTaskCreatedEngineEvent>(upload, attachment),
+            "AttachmentUploadTaskCreatedEngineEvent",
             "AttachmentUploadTaskCreatedEngineEvent[m_attachmentUploadTask=" + upload.toString()
                 + ", m_attachment=" + attachment.toString() + "]");
-        row(makeEvent<AttachmentUploadTaskUpdatedEngineEvent>(upload, oldUpload), "AttachmentUploadTaskUpdatedEngineEvent",
+        row(makeEvent<AttachmentUploadTaskUpdatedEngineEvent>(upload, oldUpload),
+            "AttachmentUploadTaskUpdatedEngineEvent",
             "AttachmentUploadTaskUpdatedEngineEvent[m_attachmentUploadTask=" + upload.toString()
                 + ", m_oldAttachmentUploadTask=" + oldUpload.toString() + "]");
         row(makeEvent<AttachmentUploadTaskDeletedEngineEvent>(upload), "AttachmentUploadTaskDeletedEngineEvent",
@@ -168,7 +174,7 @@ private slots:
         QFETCH(bool, logged);
         test_support::LogCapture log;
         QCOMPARE(EngineEventType(qint32(value)).name(), name);
-        QCOMPARE(log.messages(), logged ? QStringList{"Unexpected m_value: " + name} : QStringList());
+        QCOMPARE(log.messages(), logged ? QStringList {"Unexpected m_value: " + name} : QStringList());
         QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, QStringLiteral("Unexpected m_value:")), logged ? 1 : 0);
     }
 
@@ -178,11 +184,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("attachment") << attachmentNotFoundText(0) << "Attachment not found by attachmentId=0.";
         QTest::newRow("room") << roomNotFoundText(-5) << "Room not found by roomId=-5.";
-        QTest::newRow("message exists")
-            << textMessageAlreadyExistsText(0) << "TextMessage already exists with textMessageId=0.";
+        QTest::newRow("message exists") << textMessageAlreadyExistsText(0)
+                                        << "TextMessage already exists with textMessageId=0.";
         QTest::newRow("message") << textMessageNotFoundText(-5) << "TextMessage not found by textMessageId=-5.";
-        QTest::newRow("top level")
-            << topLevelTextMessageExpectedText(0) << "Top level TextMessage expected by textMessageId=0.";
+        QTest::newRow("top level") << topLevelTextMessageExpectedText(0)
+                                   << "Top level TextMessage expected by textMessageId=0.";
         QTest::newRow("user 0") << userNotFoundText(0) << "User not found by userId=0.";
         QTest::newRow("user -5") << userNotFoundText(-5) << "User not found by userId=-5.";
         QTest::newRow("relation, user first")
@@ -202,14 +208,16 @@ private slots:
         engine_impl::EngineImpl *engine = m_fixture.engine();
         QCOMPARE(engine->databaseFilePathName(), m_fixture.path());
         QCOMPARE(m_fixture.storage()->parent(), engine);
-        // Not built yet.
-        QVERIFY(engine->userEngine() == nullptr);
-        QVERIFY(engine->userPictureEngine() == nullptr);
-        const QList<QObject *> subEngines{engine->roomEngine(),
-                                          engine->textMessageEngine(),
-                                          engine->userToRoomRelationEngine(),   engine->attachmentEngine(),
-                                          engine->attachmentUploadTaskEngine(), engine->attachmentDownloadTaskEngine(),
-                                          engine->localDataItemEngine(),        engine->serverPropertyEngine()};
+        const QList<QObject *> subEngines {engine->userEngine(),
+                                           engine->userPictureEngine(),
+                                           engine->roomEngine(),
+                                           engine->textMessageEngine(),
+                                           engine->userToRoomRelationEngine(),
+                                           engine->attachmentEngine(),
+                                           engine->attachmentUploadTaskEngine(),
+                                           engine->attachmentDownloadTaskEngine(),
+                                           engine->localDataItemEngine(),
+                                           engine->serverPropertyEngine()};
         for (QObject *subEngine : subEngines) {
             QVERIFY(subEngine != nullptr);
             QCOMPARE(subEngine->parent(), engine);
@@ -226,7 +234,7 @@ private slots:
         relations()->createUserToRoomRelation(UserToRoomRelation(1, 2, UserToRoomRelationProperties()));
         QVERIFY(seen);
         QCOMPARE(m_fixture.recorder().texts(),
-                 QStringList{"UserToRoomRelationCreatedEngineEvent[m_userId=1, m_roomId=2]"});
+                 QStringList {"UserToRoomRelationCreatedEngineEvent[m_userId=1, m_roomId=2]"});
     }
 
     // Listeners in connect order; a late one gets every later event; a nested
@@ -246,14 +254,14 @@ private slots:
                          .arg(static_cast<const UserToRoomRelationCreatedEngineEvent &>(event).userId());
         });
         relations()->createUserToRoomRelation(UserToRoomRelation(1, 1, UserToRoomRelationProperties()));
-        QCOMPARE(calls, (QStringList{"first 1", "first 2", "second 2", "second 1"}));
+        QCOMPARE(calls, (QStringList {"first 1", "first 2", "second 2", "second 1"}));
 
         calls.clear();
         engine_test::EventRecorder late;
         connect(engine, &Engine::engineEvent, &late, &engine_test::EventRecorder::record);
         relations()->createUserToRoomRelation(UserToRoomRelation(3, 1, UserToRoomRelationProperties()));
-        QCOMPARE(calls, (QStringList{"first 3", "second 3"}));
-        QCOMPARE(late.texts(), QStringList{"UserToRoomRelationCreatedEngineEvent[m_userId=3, m_roomId=1]"});
+        QCOMPARE(calls, (QStringList {"first 3", "second 3"}));
+        QCOMPARE(late.texts(), QStringList {"UserToRoomRelationCreatedEngineEvent[m_userId=3, m_roomId=1]"});
         // The fixture's recorder, connected first, saw all three, nested one second.
         QCOMPARE(m_fixture.recorder().count(), 3);
         QCOMPARE(m_fixture.recorder().as<UserToRoomRelationCreatedEngineEvent>(1)->userId(), qint64(2));
@@ -265,7 +273,7 @@ private slots:
         QStringList gone;
         engine_impl::EngineImpl *engine = m_fixture.releaseEngine();
         auto *watcher = new QObject(engine);
-        const QList<QPair<QObject *, QString>> watched{
+        const QList<QPair<QObject *, QString>> watched {
             {m_fixture.storage(), QStringLiteral("storage")},
             {engine->userToRoomRelationEngine(), QStringLiteral("relations")},
             {engine->attachmentEngine(), QStringLiteral("attachments")},
@@ -277,8 +285,8 @@ private slots:
         for (const auto &object : watched)
             connect(object.first, &QObject::destroyed, this, [&gone, name = object.second]() { gone << name; });
         delete engine;
-        QCOMPARE(gone, (QStringList{"relations", "attachments", "uploads", "downloads", "items", "properties",
-                                    "watcher", "storage"}));
+        QCOMPARE(gone, (QStringList {"relations", "attachments", "uploads", "downloads", "items", "properties",
+                                     "watcher", "storage"}));
         QCOMPARE(m_fixture.recorder().count(), 0);
     }
 };

@@ -37,10 +37,10 @@ private slots:
                 [&](const EngineEvent &) { storedAtEvent << stored().size(); });
         items()->createTextMessagesReadTimestampsItems(ids, 777);
 
-        QCOMPARE(storedAtEvent, (QList<int>{1, 2, 3}));
+        QCOMPARE(storedAtEvent, (QList<int> {1, 2, 3}));
         const LocalDataItemList items = stored();
         QCOMPARE(items.size(), 3);
-        const QList<int> sizes{100, 100, 50};
+        const QList<int> sizes {100, 100, 50};
         for (int i = 0; i < 3; ++i) {
             const LocalDataItem &item = items.at(i);
             QCOMPARE(item.localDataItemId(), items.first().localDataItemId() + i);
@@ -64,7 +64,7 @@ private slots:
 
         items()->createTextMessagesReadTimestampsItems({7, 8, 7}, 777);
         QCOMPARE(stored().size(), 1);
-        QCOMPARE(stored().first().dataAsTextMessagesReadTimestamps(), (QMap<qint64, qint64>{{7, 777}, {8, 777}}));
+        QCOMPARE(stored().first().dataAsTextMessagesReadTimestamps(), (QMap<qint64, qint64> {{7, 777}, {8, 777}}));
     }
 
     void deleteTwice()
@@ -76,7 +76,7 @@ private slots:
         items()->deleteLocalDataItemByLocalDataItemId(item.localDataItemId());
         items()->deleteLocalDataItemByLocalDataItemId(item.localDataItemId());
         QCOMPARE(m_fixture.recorder().texts(),
-                 QStringList{"LocalDataItemDeletedEngineEvent[m_localDataItem=" + item.toString() + "]"});
+                 QStringList {"LocalDataItemDeletedEngineEvent[m_localDataItem=" + item.toString() + "]"});
         QVERIFY(stored().isEmpty());
         QCOMPARE(log.records().size(), 0);
     }
@@ -108,7 +108,8 @@ private slots:
         QCOMPARE(properties()->smtpServerOptions().smtpServerPort(), quint16(587));
         QCOMPARE(properties()->smtpServerOptions().toString(), SmtpServerOptions::defaultOptions().toString());
         QCOMPARE(properties()->directoryServerOptions().hostPort().port(), quint16(636));
-        QCOMPARE(properties()->directoryServerOptions().toString(), DirectoryServerOptions::defaultOptions().toString());
+        QCOMPARE(properties()->directoryServerOptions().toString(),
+                 DirectoryServerOptions::defaultOptions().toString());
         QCOMPARE(properties()->serverSslOptions().toString(), ServerSslOptions::defaultOptions().toString());
         QVERIFY(properties()->pushNotificationOptions().isPushNotificationsEnabled());
         QCOMPARE(properties()->userSelfRegistrationOptions().toString(),
@@ -152,7 +153,8 @@ private slots:
         const QByteArray id = properties()->tolvarServerId();
         QCOMPARE(id.size(), 16);
         QCOMPARE(m_fixture.recorder().count(), 1);
-        QCOMPARE(m_fixture.recorder().events().first().type, EngineEventType(EngineEventType::ServerPropertyChangedEngineEvent));
+        QCOMPARE(m_fixture.recorder().events().first().type,
+                 EngineEventType(EngineEventType::ServerPropertyChangedEngineEvent));
         QCOMPARE(m_fixture.recorder().as<ServerPropertyChangedEngineEvent>(0)->serverProperty().type(),
                  ServerPropertyType(ServerPropertyType::TolvarServerId));
         QCOMPARE(properties()->tolvarServerId(), id);

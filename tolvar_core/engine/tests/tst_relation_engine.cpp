@@ -1,5 +1,5 @@
-#include "engine/user_to_room_relation_engine.h"
 #include "engine/engine_util.h"
+#include "engine/user_to_room_relation_engine.h"
 #include "engine_test_util.h"
 #include "storage/user_to_room_relation_dao.h"
 #include "test_support/test_registry.h"
@@ -45,8 +45,8 @@ private slots:
         QVERIFY(m_fixture.open());
         storage_test::addUsersAndRooms(m_fixture.storage(), 4);
         UserToRoomRelationDao *dao = m_fixture.storage()->userToRoomRelationDao();
-        for (const UserToRoomRelation &member : {relation(1, 1), relation(2, 1, true), relation(3, 1), relation(3, 2),
-                                                 relation(4, 2)})
+        for (const UserToRoomRelation &member :
+             {relation(1, 1), relation(2, 1, true), relation(3, 1), relation(3, 2), relation(4, 2)})
             dao->insertUserToRoomRelation(member);
     }
     void cleanup() { m_fixture.close(); }
@@ -56,7 +56,7 @@ private slots:
         test_support::LogCapture log;
         relations()->createUserToRoomRelation(relation(1, 3, true));
         QCOMPARE(m_fixture.recorder().texts(),
-                 QStringList{"UserToRoomRelationCreatedEngineEvent[m_userId=1, m_roomId=3]"});
+                 QStringList {"UserToRoomRelationCreatedEngineEvent[m_userId=1, m_roomId=3]"});
         QVERIFY(relations()->findUserToRoomRelationByUserIdAndRoomId(1, 3).properties().isModerator());
 
         // An existing pair keeps its properties; changing them is an update.
@@ -96,7 +96,7 @@ private slots:
     void deleteOneTellsTheUsersOfTheRoomLeft()
     {
         relations()->deleteUserToRoomRelationByUserIdAndRoomId(1, 1);
-        QCOMPARE(m_fixture.recorder().texts(), QStringList{deletedText(1, 1, "1,2,3")});
+        QCOMPARE(m_fixture.recorder().texts(), QStringList {deletedText(1, 1, "1,2,3")});
         QVERIFY(relations()->findUserToRoomRelationByUserIdAndRoomId(1, 1).isNull());
         QCOMPARE(relations()->roomIdsByUserId(1), FlatSet<qint64>());
     }
@@ -105,16 +105,16 @@ private slots:
     {
         relations()->deleteAllUserToRoomRelationsByRoomId(1);
         QCOMPARE(m_fixture.recorder().texts(),
-                 (QStringList{deletedText(1, 1, "1,2,3"), deletedText(2, 1, "1,2,3"), deletedText(3, 1, "1,2,3")}));
+                 (QStringList {deletedText(1, 1, "1,2,3"), deletedText(2, 1, "1,2,3"), deletedText(3, 1, "1,2,3")}));
         QCOMPARE(relations()->userIdsByRoomId(1), FlatSet<qint64>());
-        QCOMPARE(relations()->userIdsByRoomId(2), (FlatSet<qint64>{3, 4}));
+        QCOMPARE(relations()->userIdsByRoomId(2), (FlatSet<qint64> {3, 4}));
     }
 
     void deleteAllByUser()
     {
         relations()->deleteAllUserToRoomRelationsByUserId(3);
         QCOMPARE(m_fixture.recorder().texts(),
-                 (QStringList{deletedText(3, 1, "1,2,3,4"), deletedText(3, 2, "1,2,3,4")}));
+                 (QStringList {deletedText(3, 1, "1,2,3,4"), deletedText(3, 2, "1,2,3,4")}));
         QCOMPARE(relations()->roomIdsByUserId(3), FlatSet<qint64>());
         m_fixture.recorder().clear();
         test_support::LogCapture log;
@@ -125,10 +125,10 @@ private slots:
 
     void queries()
     {
-        QCOMPARE(relations()->roomIdsByUserId(3), (FlatSet<qint64>{1, 2}));
-        QCOMPARE(relations()->userIdsByRoomId(1), (FlatSet<qint64>{1, 2, 3}));
-        QCOMPARE(relations()->userIdsByMutualRooms(1), (FlatSet<qint64>{1, 2, 3}));
-        QCOMPARE(relations()->moderatorUserIdsByRoomId(1), FlatSet<qint64>{2});
+        QCOMPARE(relations()->roomIdsByUserId(3), (FlatSet<qint64> {1, 2}));
+        QCOMPARE(relations()->userIdsByRoomId(1), (FlatSet<qint64> {1, 2, 3}));
+        QCOMPARE(relations()->userIdsByMutualRooms(1), (FlatSet<qint64> {1, 2, 3}));
+        QCOMPARE(relations()->moderatorUserIdsByRoomId(1), FlatSet<qint64> {2});
         QCOMPARE(relations()->moderatorUserIdsByRoomId(2), FlatSet<qint64>());
         QCOMPARE(relations()->selectUserToRoomRelationsByRoomIds({2, 1}).size(), 5);
         QCOMPARE(relations()->selectAllUserToRoomRelations().values().toString(),
@@ -148,7 +148,7 @@ private slots:
         dispatch.post([this]() { relations()->deleteAllUserToRoomRelationsByRoomId(1); });
         QTRY_COMPARE(dispatch.caught().size(), 1);
         QCOMPARE(dispatch.handled(), 0);
-        QCOMPARE(m_fixture.recorder().texts(), QStringList{deletedText(1, 1, "1,2,3")});
+        QCOMPARE(m_fixture.recorder().texts(), QStringList {deletedText(1, 1, "1,2,3")});
         QCOMPARE(engine_test::linesAt(log, QtCriticalMsg, dispatch.caught().first()), 1);
         QVERIFY(dispatch.caught().first().contains(QStringLiteral("refused by the test")));
     }

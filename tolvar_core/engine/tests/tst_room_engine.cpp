@@ -16,15 +16,7 @@ Q_DECLARE_METATYPE(Room)
 Q_DECLARE_METATYPE(UserToRoomRelationList)
 
 using engine_test::makeTextMessage;
-
-namespace {
-
-UserToRoomRelation member(qint64 userId, qint64 roomId)
-{
-    return UserToRoomRelation(userId, roomId, UserToRoomRelationProperties());
-}
-
-} // namespace
+using engine_test::member;
 
 class RoomEngineTest : public engine_test::EngineSuite {
     Q_OBJECT

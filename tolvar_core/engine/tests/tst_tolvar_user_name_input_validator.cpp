@@ -18,6 +18,18 @@ public:
         return users.findByUserName(userName);
     }
 
+    // The validator asks by name only.
+    qint64 nextUserId() override { return 0; }
+    void createUser(const User &) override {}
+    void updateUser(const User &) override {}
+    void deleteUser(qint64) override {}
+    UserList selectAllUsers() override { return users; }
+    User findUserByUserId(qint64) override { return User(); }
+    User findUserByEmailAddress(const QString &) override { return User(); }
+    UserList selectUsersByUserIds(const QVector<qint64> &) override { return UserList(); }
+    UserList selectUsersByRoomId(qint64) override { return UserList(); }
+    FlatSet<qint64> userIdsByRoomId(qint64) override { return FlatSet<qint64>(); }
+
     UserList users;
     QStringList askedNames;
 };
@@ -61,15 +73,18 @@ private slots:
         QTest::addColumn<QString>("resultInput");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("askedNames");
-        QTest::newRow("taken") << "john" << false << "john" << "The \"john\" username is already taken"
-                               << QStringList{"john"};
+        QTest::newRow("taken") << "john" << false << "john"
+                               << "The \"john\" username is already taken" << QStringList {"john"};
         QTest::newRow("taken in another letter case")
-            << "John" << false << "John" << "The \"John\" username is already taken" << QStringList{"john"};
-        QTest::newRow("free") << "Mary.Ann" << true << "mary.ann" << "" << QStringList{"mary.ann"};
+            << "John" << false << "John"
+            << "The \"John\" username is already taken" << QStringList {"john"};
+        QTest::newRow("free") << "Mary.Ann" << true << "mary.ann"
+                              << "" << QStringList {"mary.ann"};
         QTest::newRow("bad character never reaches the engine")
-            << "john doe" << false << "johndoe" << "Use ASCII printable characters only" << QStringList{};
-        QTest::newRow("too short never reaches the engine")
-            << "" << false << "" << "Must be min 1 character(s) long" << QStringList{};
+            << "john doe" << false << "johndoe"
+            << "Use ASCII printable characters only" << QStringList {};
+        QTest::newRow("too short never reaches the engine") << "" << false << ""
+                                                            << "Must be min 1 character(s) long" << QStringList {};
     }
     void validate()
     {
@@ -80,8 +95,8 @@ private slots:
         QFETCH(QStringList, askedNames);
 
         FakeEngine engine;
-        engine.fakeUserEngine()->users
-            = UserList({User(7, QStringLiteral("john"), QString(), UserStatus::Active, false, {}, 0, 0)});
+        engine.fakeUserEngine()->users =
+            UserList({User(7, QStringLiteral("john"), QString(), UserStatus::Active, false, {}, 0, 0)});
         const TolvarUserNameInputValidator validator(&engine);
         const InputValidationResult result = validator.validate(input);
         QCOMPARE(result.isValid(), valid);

@@ -21,7 +21,7 @@ EnumOperations enumOperations()
     EnumOperations operations;
     operations.fromInt = [](int input) {
         const Enum v = Enum::fromInt(input);
-        return EnumProbe{v.value(), v.name()};
+        return EnumProbe {v.value(), v.name()};
     };
     operations.nameOfRaw = [](int raw) { return Enum(typename Enum::Value(raw)).name(); };
     return operations;

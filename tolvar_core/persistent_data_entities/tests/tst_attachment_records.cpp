@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(AttachmentUploadTaskState(AttachmentUploadTaskState::Value(9)).name(), QStringLiteral("9"));
         QCOMPARE(LocalDataItemDataType(LocalDataItemDataType::Value(7)).name(), QStringLiteral("7"));
         QCOMPARE(capture.messages(),
-                 (QStringList{"Unexpected m_value: 3", "Unexpected m_value: \"9\"", "Unexpected m_value: \"7\""}));
+                 (QStringList {"Unexpected m_value: 3", "Unexpected m_value: \"9\"", "Unexpected m_value: \"7\""}));
     }
 
     void attachmentProperties_data()
@@ -127,21 +127,21 @@ private slots:
         QVERIFY(!a.hasSameKeys(sampleAttachment(4)));
 
         QCOMPARE(AttachmentList().attachmentIds(), QVector<qint64>());
-        QCOMPARE(AttachmentList({a, renamed, sampleAttachment(9)}).attachmentIds(), (QVector<qint64>{1, 1, 1}));
+        QCOMPARE(AttachmentList({a, renamed, sampleAttachment(9)}).attachmentIds(), (QVector<qint64> {1, 1, 1}));
     }
 
     void taskStates()
     {
         test_support::LogCapture capture;
         QCOMPARE(AttachmentUploadTaskState::fromInt(3), AttachmentUploadTaskState(AttachmentUploadTaskState::Active));
-        QCOMPARE(capture.messages(), QStringList{"Unexpected value: 3"});
+        QCOMPARE(capture.messages(), QStringList {"Unexpected value: 3"});
         capture.clear();
         QCOMPARE(AttachmentDownloadTaskState::fromInt(3).name(), QStringLiteral("Completed"));
         QCOMPARE(AttachmentUploadTaskState::fromInt(2).name(), QStringLiteral("Paused"));
         QVERIFY(capture.records().isEmpty());
         QCOMPARE(AttachmentUploadTaskState::fromInt(0).name(), QStringLiteral("Active"));
         QCOMPARE(AttachmentDownloadTaskState::fromInt(0).name(), QStringLiteral("Active"));
-        QCOMPARE(capture.messages(), (QStringList{"Unexpected value: 0", "Unexpected value: 0"}));
+        QCOMPARE(capture.messages(), (QStringList {"Unexpected value: 0", "Unexpected value: 0"}));
     }
 
     void tasks()
@@ -149,8 +149,9 @@ private slots:
         QCOMPARE(AttachmentUploadTask().toString(), QStringLiteral("AttachmentUploadTask[Null]"));
         QCOMPARE(AttachmentDownloadTask().state().name(), QStringLiteral("Active"));
         const AttachmentUploadTask upload(5, QStringLiteral("/srv/a/5"), AttachmentUploadTaskState::Paused);
-        QCOMPARE(upload.toString(),
-                 QStringLiteral("AttachmentUploadTask[m_attachmentId=5, m_filePathName=/srv/a/5, m_state.name()=Paused]"));
+        QCOMPARE(
+            upload.toString(),
+            QStringLiteral("AttachmentUploadTask[m_attachmentId=5, m_filePathName=/srv/a/5, m_state.name()=Paused]"));
         const AttachmentDownloadTask download(6, QStringLiteral("/srv/a/6"), AttachmentDownloadTaskState::Completed);
         QCOMPARE(download.toString(), QStringLiteral("AttachmentDownloadTask[m_attachmentId=6, "
                                                      "m_filePathName=/srv/a/6, m_state.name()=Completed]"));
@@ -162,7 +163,7 @@ private slots:
         QCOMPARE(LocalDataItemDataType::fromInt(2).name(), QStringLiteral("StorageCache"));
         QVERIFY(capture.records().isEmpty());
         QCOMPARE(LocalDataItemDataType::fromInt(3).name(), QStringLiteral("Undefined"));
-        QCOMPARE(capture.messages(), QStringList{"Unexpected value: 3"});
+        QCOMPARE(capture.messages(), QStringList {"Unexpected value: 3"});
     }
 
     void readTimestampsForm()
@@ -177,14 +178,14 @@ private slots:
         QCOMPARE(item.dataAsTextMessagesReadTimestamps(), IdMap());
         QVERIFY(capture.records().isEmpty());
 
-        item.setDataAsTextMessagesReadTimestamps(IdMap{{5, 1000}, {3, 2000}});
+        item.setDataAsTextMessagesReadTimestamps(IdMap {{5, 1000}, {3, 2000}});
         QCOMPARE(item.data(), twoVectors({3, 5}, {2000, 1000}));
-        QCOMPARE(item.dataAsTextMessagesReadTimestamps(), (IdMap{{5, 1000}, {3, 2000}}));
+        QCOMPARE(item.dataAsTextMessagesReadTimestamps(), (IdMap {{5, 1000}, {3, 2000}}));
         QCOMPARE(item.toString(), QStringLiteral("LocalDataItem[m_dataType.name()=TextMessagesReadTimestamps, "
                                                  "textMessageIds={3, 5}, readTimestamps={2000, 1000}]"));
 
         LocalDataItem nullItem;
-        nullItem.setDataAsTextMessagesReadTimestamps(IdMap{{1, 1}});
+        nullItem.setDataAsTextMessagesReadTimestamps(IdMap {{1, 1}});
         QVERIFY(nullItem.isNull());
     }
 
@@ -193,7 +194,7 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<IdMap>("expected");
         QTest::addColumn<bool>("logs");
-        QTest::newRow("repeated id keeps the first") << twoVectors({7, 7}, {1, 2}) << IdMap{{7, 1}} << false;
+        QTest::newRow("repeated id keeps the first") << twoVectors({7, 7}, {1, 2}) << IdMap {{7, 1}} << false;
         QTest::newRow("lengths differ") << twoVectors({1, 2, 3}, {1, 2}) << IdMap() << true;
         ArgList int64Second;
         int64Second.appendInt64Vector({1});
@@ -205,7 +206,7 @@ private slots:
         extra.appendInt64Vector({1});
         extra.appendInt64Vector({9});
         extra.appendBool(true);
-        QTest::newRow("extra element ignored") << extra.toByteArray() << IdMap{{1, 9}} << false;
+        QTest::newRow("extra element ignored") << extra.toByteArray() << IdMap {{1, 9}} << false;
     }
     void readTimestampsData()
     {
@@ -225,7 +226,7 @@ private slots:
         const LocalDataItem cache(1, LocalDataItemDataType::StorageCache, twoVectors({1}, {2}));
         test_support::LogCapture capture;
         QCOMPARE(cache.dataAsTextMessagesReadTimestamps(), IdMap());
-        QCOMPARE(capture.messages(), QStringList{"Wrong data type: \"StorageCache\""});
+        QCOMPARE(capture.messages(), QStringList {"Wrong data type: \"StorageCache\""});
         QCOMPARE(cache.toString(), QStringLiteral("LocalDataItem[m_dataType.name()=StorageCache]"));
         QCOMPARE(LocalDataItem().toString(), QStringLiteral("LocalDataItem[m_dataType.name()=Undefined]"));
     }

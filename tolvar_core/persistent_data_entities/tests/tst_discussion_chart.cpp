@@ -36,12 +36,11 @@ QString describe(const DiscussionChart &chart)
     for (auto it = chart.discussionTextMessageIds().cbegin(); it != chart.discussionTextMessageIds().cend(); ++it)
         discussions.append(QString::number(it.key()) + QLatin1Char(':') + ids(it.value()));
     QStringList times;
-    for (auto it = chart.textMessageCreatedUtcMillis().cbegin(); it != chart.textMessageCreatedUtcMillis().cend();
-         ++it)
+    for (auto it = chart.textMessageCreatedUtcMillis().cbegin(); it != chart.textMessageCreatedUtcMillis().cend(); ++it)
         times.append(QString::number(it.key()) + QLatin1Char(':') + QString::number(it.value()));
-    return QStringLiteral("top=") + ids(chart.topLevelTextMessageIds()) + QStringLiteral(" disc={") +
-           discussions.join(QLatin1Char(',')) + QStringLiteral("} times={") + times.join(QLatin1Char(',')) +
-           QLatin1Char('}');
+    return QStringLiteral("top=") + ids(chart.topLevelTextMessageIds()) + QStringLiteral(" disc={")
+           + discussions.join(QLatin1Char(',')) + QStringLiteral("} times={") + times.join(QLatin1Char(','))
+           + QLatin1Char('}');
 }
 
 QByteArray pairs(const QList<QPair<qint64, IdVector>> &entries)
@@ -74,22 +73,21 @@ private slots:
     {
         QTest::addColumn<QStringList>("operations"); // "+id/parent" inserts, "-id/parent" deletes
         QTest::addColumn<QString>("expected");
-        QTest::newRow("top-level") << QStringList{"+100/0"} << "top={100} disc={} times={100:1000}";
-        QTest::newRow("reply") << QStringList{"+100/0", "+101/100"}
+        QTest::newRow("top-level") << QStringList {"+100/0"} << "top={100} disc={} times={100:1000}";
+        QTest::newRow("reply") << QStringList {"+100/0", "+101/100"}
                                << "top={100} disc={100:{101}} times={100:1000,101:1010}";
-        QTest::newRow("reply deleted") << QStringList{"+100/0", "+101/100", "-101/100"}
+        QTest::newRow("reply deleted") << QStringList {"+100/0", "+101/100", "-101/100"}
                                        << "top={100} disc={} times={100:1000}";
         QTest::newRow("top-level deleted first keeps the discussion")
-            << QStringList{"+100/0", "+101/100", "-100/0"} << "top={} disc={100:{101}} times={101:1010}";
-        QTest::newRow("reply before its top-level message") << QStringList{"+101/100"}
-                                                            << "top={100} disc={100:{101}} times={101:1010}";
-        QTest::newRow("negative parent is top-level") << QStringList{"+5/-1"} << "top={5} disc={} times={5:50}";
-        QTest::newRow("insert twice changes nothing more")
-            << QStringList{"+100/0", "+101/100", "+101/100", "+100/0"}
-            << "top={100} disc={100:{101}} times={100:1000,101:1010}";
-        QTest::newRow("delete of unknown messages") << QStringList{"+100/0", "-7/0", "-8/100", "-9/3"}
-                                                    << "top={100} disc={} times={100:1000}";
-        QTest::newRow("two discussions") << QStringList{"+1/0", "+2/0", "+4/2", "+3/1", "+5/2", "-4/2"}
+            << QStringList {"+100/0", "+101/100", "-100/0"} << "top={} disc={100:{101}} times={101:1010}";
+        QTest::newRow("reply before its top-level message")
+            << QStringList {"+101/100"} << "top={100} disc={100:{101}} times={101:1010}";
+        QTest::newRow("negative parent is top-level") << QStringList {"+5/-1"} << "top={5} disc={} times={5:50}";
+        QTest::newRow("insert twice changes nothing more") << QStringList {"+100/0", "+101/100", "+101/100", "+100/0"}
+                                                           << "top={100} disc={100:{101}} times={100:1000,101:1010}";
+        QTest::newRow("delete of unknown messages")
+            << QStringList {"+100/0", "-7/0", "-8/100", "-9/3"} << "top={100} disc={} times={100:1000}";
+        QTest::newRow("two discussions") << QStringList {"+1/0", "+2/0", "+4/2", "+3/1", "+5/2", "-4/2"}
                                          << "top={1,2} disc={1:{3},2:{5}} times={1:10,2:20,3:30,5:50}";
     }
     void insertThenDelete()
@@ -118,7 +116,7 @@ private slots:
         chart.onTextMessageInsertedOrUpdated_usedByDiscussionChartCacheOnly(message(101, 100));
         chart.onTextMessageInsertedOrUpdated_usedByDiscussionChartCacheOnly(message(102, 100));
         QVERIFY(chart.hasDiscussion(100));
-        QCOMPARE(chart.textMessageIdsInDiscussion(100).vector(), (IdVector{101, 102}));
+        QCOMPARE(chart.textMessageIdsInDiscussion(100).vector(), (IdVector {101, 102}));
         QVERIFY(!chart.hasDiscussion(101));
         QVERIFY(chart.textMessageIdsInDiscussion(55).isEmpty());
         chart.onTextMessageDeleted_usedByDiscussionChartCacheOnly(message(102, 100));
@@ -136,7 +134,7 @@ private slots:
             test_support::LogCapture capture;
             chart.onTextMessageInsertedOrUpdated_usedByDiscussionChartCacheOnly(message(200, 0, 11));
             chart.onTextMessageDeleted_usedByDiscussionChartCacheOnly(message(100, 0, 11));
-            QCOMPARE(capture.messages(), (QStringList{"Wrong roomId", "Wrong roomId"}));
+            QCOMPARE(capture.messages(), (QStringList {"Wrong roomId", "Wrong roomId"}));
             QCOMPARE(capture.records().first().type, QtCriticalMsg);
         }
         QCOMPARE(chart, before);
@@ -146,7 +144,7 @@ private slots:
         null.onTextMessageInsertedOrUpdated_usedByDiscussionChartCacheOnly(message(1, 0, 0));
         null.onTextMessageDeleted_usedByDiscussionChartCacheOnly(message(1, 0, 0));
         const QString line = QStringLiteral("The modifier method cannot be called on a null DiscussionChart.");
-        QCOMPARE(capture.messages(), (QStringList{line, line}));
+        QCOMPARE(capture.messages(), (QStringList {line, line}));
         QVERIFY(null.isNull());
         QVERIFY(null.topLevelTextMessageIds().isEmpty());
         QVERIFY(null.textMessageCreatedUtcMillis().isEmpty());
@@ -162,15 +160,14 @@ private slots:
         chart.onTextMessageInsertedOrUpdated_usedByDiscussionChartCacheOnly(message(1, 0, -3));
         chart.onTextMessageInsertedOrUpdated_usedByDiscussionChartCacheOnly(message(7, 2, -3));
         chart.onTextMessageInsertedOrUpdated_usedByDiscussionChartCacheOnly(message(5, 2, -3));
-        const QByteArray expected =
-            chartBytes(-3, {1, 2}, pairs({{2, {5, 7}}}), [] {
-                ArgList times;
-                for (qint64 id : {1, 2, 5, 7}) {
-                    times.appendInt64(id);
-                    times.appendInt64(id * 10);
-                }
-                return times.toByteArray();
-            }());
+        const QByteArray expected = chartBytes(-3, {1, 2}, pairs({{2, {5, 7}}}), [] {
+            ArgList times;
+            for (qint64 id : {1, 2, 5, 7}) {
+                times.appendInt64(id);
+                times.appendInt64(id * 10);
+            }
+            return times.toByteArray();
+        }());
         QCOMPARE(chart.toByteArray(), expected);
         QCOMPARE(DiscussionChartSerializer::toByteArray(chart), expected);
         const DiscussionChart read = DiscussionChartSerializer::fromByteArray(expected);
@@ -187,8 +184,8 @@ private slots:
     {
         const QByteArray bytes = chartBytes(10, {5, 1, 5}, pairs({{3, {9, 8, 9}}, {1, {}}, {3, {4}}}), QByteArray());
         const DiscussionChart chart = DiscussionChart::fromByteArray(bytes);
-        QCOMPARE(chart.topLevelTextMessageIds().vector(), (IdVector{1, 5}));
-        QCOMPARE(chart.textMessageIdsInDiscussion(3).vector(), IdVector{4}); // a repeated key keeps its last set
+        QCOMPARE(chart.topLevelTextMessageIds().vector(), (IdVector {1, 5}));
+        QCOMPARE(chart.textMessageIdsInDiscussion(3).vector(), IdVector {4}); // a repeated key keeps its last set
         QVERIFY(chart.hasDiscussion(1)); // an empty set read from bytes stays until its next update
         DiscussionChart updated = chart;
         updated.onTextMessageDeleted_usedByDiscussionChartCacheOnly(message(99, 1));
@@ -227,13 +224,13 @@ private slots:
         QFETCH(QString, logLine);
         test_support::LogCapture capture;
         QVERIFY(DiscussionChart::fromByteArray(bytes).isNull());
-        QCOMPARE(capture.messages(), QStringList{logLine});
+        QCOMPARE(capture.messages(), QStringList {logLine});
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
     }
 
     void mapReadersLeaveTheMapOnFailure()
     {
-        QMap<qint64, FlatSet<qint64>> sets{{1, FlatSet<qint64>{2}}};
+        QMap<qint64, FlatSet<qint64>> sets {{1, FlatSet<qint64> {2}}};
         {
             test_support::LogCapture capture;
             QVERIFY(!DiscussionChartSerializer::fromByteArray(QByteArray("\xff", 1), &sets));
@@ -242,21 +239,21 @@ private slots:
         QVERIFY(DiscussionChartSerializer::fromByteArray(QByteArray(), &sets));
         QVERIFY(sets.isEmpty());
 
-        Times times{{1, 2}};
+        Times times {{1, 2}};
         ArgList keyOnly;
         keyOnly.appendInt64(5);
         {
             test_support::LogCapture capture;
             QVERIFY(!DiscussionChartSerializer::fromByteArray(keyOnly.toByteArray(), &times));
         }
-        QCOMPARE(times, (Times{{1, 2}}));
+        QCOMPARE(times, (Times {{1, 2}}));
         ArgList good;
         good.appendInt64(5);
         good.appendInt64(50);
         good.appendInt64(5);
         good.appendInt64(51);
         QVERIFY(DiscussionChartSerializer::fromByteArray(good.toByteArray(), &times));
-        QCOMPARE(times, (Times{{5, 51}}));
+        QCOMPARE(times, (Times {{5, 51}}));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "enum_probe.h"
 #include "persistent_data_entities/entity_text.h"
 #include "persistent_data_entities/issue_status.h"
 #include "persistent_data_entities/issue_type.h"
@@ -9,7 +10,6 @@
 #include "persistent_data_entities/text_message_type.h"
 #include "persistent_data_entities/user_property_key.h"
 #include "persistent_data_entities/user_status.h"
-#include "enum_probe.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 const EnumTable &enumTable()
 {
-    static const EnumTable table{
+    static const EnumTable table {
         {QStringLiteral("UserStatus"), enumOperations<UserStatus>()},
         {QStringLiteral("PermissionState"), enumOperations<PermissionState>()},
         {QStringLiteral("UserPropertyKey"), enumOperations<UserPropertyKey>()},
@@ -118,7 +118,7 @@ private slots:
         const EnumProbe probe = probeFromInt(enumClass, input);
         QCOMPARE(probe.value, expected);
         QCOMPARE(probe.name, expectedName);
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("%1 %2").arg(logPrefix).arg(input)});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("%1 %2").arg(logPrefix).arg(input)});
         const test_support::CapturedLog record = capture.records().first();
         QCOMPARE(record.type, QtCriticalMsg);
         QVERIFY2(record.file.endsWith(QStringLiteral(".cpp")), qPrintable(record.file));
@@ -150,19 +150,19 @@ private slots:
         QCOMPARE(nameOfRaw(enumClass, raw), QString::number(raw));
         // One line per call, from the class's own name().
         const QString line = QStringLiteral("Unexpected m_value: %1").arg(raw);
-        QCOMPARE(capture.messages(), (QStringList{line, line}));
+        QCOMPARE(capture.messages(), (QStringList {line, line}));
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
         QVERIFY2(capture.records().first().function.contains(enumClass + QStringLiteral("::name")),
-            qPrintable(capture.records().first().function));
+                 qPrintable(capture.records().first().function));
     }
 
     void valuesInOrder()
     {
         QCOMPARE(UserStatus::values(),
-                 (QVector<UserStatus>{UserStatus::Active, UserStatus::Suspended, UserStatus::DeletionInProgress}));
-        QCOMPARE(PermissionState::values(),
-                 (QVector<PermissionState>{PermissionState::Denied, PermissionState::Granted,
-                                           PermissionState::Inherited}));
+                 (QVector<UserStatus> {UserStatus::Active, UserStatus::Suspended, UserStatus::DeletionInProgress}));
+        QCOMPARE(
+            PermissionState::values(),
+            (QVector<PermissionState> {PermissionState::Denied, PermissionState::Granted, PermissionState::Inherited}));
         QCOMPARE(UserPropertyKey::values().size(), 18);
         for (int i = 0; i < 18; ++i)
             QCOMPARE(int(UserPropertyKey::values().at(i).value()), i);
@@ -223,8 +223,7 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<qint32>("stored");
         QTest::addColumn<QDate>("readBack");
-        QTest::newRow("valid") << QDate(1985, 4, 12) << qint32(QDate(1985, 4, 12).toJulianDay())
-                               << QDate(1985, 4, 12);
+        QTest::newRow("valid") << QDate(1985, 4, 12) << qint32(QDate(1985, 4, 12).toJulianDay()) << QDate(1985, 4, 12);
         QTest::newRow("null") << QDate() << qint32(-1) << QDate();
         QTest::newRow("invalid") << QDate(2021, 2, 30) << qint32(-1) << QDate();
         QTest::newRow("julian day -1 reads as null") << QDate::fromJulianDay(-1) << qint32(-1) << QDate();
@@ -252,7 +251,7 @@ private slots:
         };
         QCOMPARE(EntityText::list(QStringLiteral("ItemList"), QList<Item>()), QStringLiteral("ItemList[]"));
         QCOMPARE(EntityText::list(QStringLiteral("ItemList"),
-                                  QList<Item>{{QStringLiteral("A[x=1]")}, {QStringLiteral("A[Null]")}}),
+                                  QList<Item> {{QStringLiteral("A[x=1]")}, {QStringLiteral("A[Null]")}}),
                  QStringLiteral("ItemList[A[x=1], A[Null]]"));
     }
 };

@@ -16,12 +16,12 @@ private slots:
     {
         QTest::addColumn<IdVector>("input");
         QTest::addColumn<IdVector>("expected");
-        QTest::newRow("empty") << IdVector{} << IdVector{};
-        QTest::newRow("unsorted with repeats") << IdVector{5, 3, 5, 1} << IdVector{1, 3, 5};
-        QTest::newRow("all the same") << IdVector{9, 9, 9} << IdVector{9};
+        QTest::newRow("empty") << IdVector {} << IdVector {};
+        QTest::newRow("unsorted with repeats") << IdVector {5, 3, 5, 1} << IdVector {1, 3, 5};
+        QTest::newRow("all the same") << IdVector {9, 9, 9} << IdVector {9};
         QTest::newRow("negative and extremes")
-            << IdVector{0, std::numeric_limits<qint64>::max(), -1, std::numeric_limits<qint64>::min()}
-            << IdVector{std::numeric_limits<qint64>::min(), -1, 0, std::numeric_limits<qint64>::max()};
+            << IdVector {0, std::numeric_limits<qint64>::max(), -1, std::numeric_limits<qint64>::min()}
+            << IdVector {std::numeric_limits<qint64>::min(), -1, 0, std::numeric_limits<qint64>::max()};
     }
     void construction()
     {
@@ -35,24 +35,24 @@ private slots:
 
     void insertRemoveContains()
     {
-        FlatSet<qint64> set(IdVector{5, 3, 5, 1});
+        FlatSet<qint64> set(IdVector {5, 3, 5, 1});
         set.insert(7);
-        QCOMPARE(set.vector(), (IdVector{1, 3, 5, 7}));
+        QCOMPARE(set.vector(), (IdVector {1, 3, 5, 7}));
         set.insert(3);
         set.insert(7);
-        QCOMPARE(set.vector(), (IdVector{1, 3, 5, 7}));
+        QCOMPARE(set.vector(), (IdVector {1, 3, 5, 7}));
         set.insert(4);
-        QCOMPARE(set.vector(), (IdVector{1, 3, 4, 5, 7}));
+        QCOMPARE(set.vector(), (IdVector {1, 3, 4, 5, 7}));
         set.insert(0);
-        QCOMPARE(set.vector(), (IdVector{0, 1, 3, 4, 5, 7}));
+        QCOMPARE(set.vector(), (IdVector {0, 1, 3, 4, 5, 7}));
         set.remove(2);
         set.remove(100);
         set.remove(-100);
-        QCOMPARE(set.vector(), (IdVector{0, 1, 3, 4, 5, 7}));
+        QCOMPARE(set.vector(), (IdVector {0, 1, 3, 4, 5, 7}));
         set.remove(0);
         set.remove(4);
         set.remove(7);
-        QCOMPARE(set.vector(), (IdVector{1, 3, 5}));
+        QCOMPARE(set.vector(), (IdVector {1, 3, 5}));
         QVERIFY(set.contains(1));
         QVERIFY(set.contains(5));
         QVERIFY(!set.contains(4));
@@ -62,17 +62,17 @@ private slots:
         FlatSet<qint64> empty;
         empty.remove(1);
         empty.insert(2);
-        QCOMPARE(empty.vector(), IdVector{2});
+        QCOMPARE(empty.vector(), IdVector {2});
     }
 
     void copiesAreIndependent()
     {
-        FlatSet<qint64> a(IdVector{1, 2});
+        FlatSet<qint64> a(IdVector {1, 2});
         FlatSet<qint64> b = a;
         b.insert(3);
         a.remove(1);
-        QCOMPARE(a.vector(), IdVector{2});
-        QCOMPARE(b.vector(), (IdVector{1, 2, 3}));
+        QCOMPARE(a.vector(), IdVector {2});
+        QCOMPARE(b.vector(), (IdVector {1, 2, 3}));
     }
 
     void lowerBound_data()
@@ -80,11 +80,11 @@ private slots:
         QTest::addColumn<IdVector>("values");
         QTest::addColumn<qint64>("value");
         QTest::addColumn<int>("position");
-        QTest::newRow("between") << IdVector{1, 3, 5} << qint64(4) << 2;
-        QTest::newRow("past the end") << IdVector{1, 3, 5} << qint64(6) << 3;
-        QTest::newRow("equal") << IdVector{1, 3, 5} << qint64(3) << 1;
-        QTest::newRow("before all") << IdVector{1, 3, 5} << qint64(-7) << 0;
-        QTest::newRow("empty") << IdVector{} << qint64(1) << 0;
+        QTest::newRow("between") << IdVector {1, 3, 5} << qint64(4) << 2;
+        QTest::newRow("past the end") << IdVector {1, 3, 5} << qint64(6) << 3;
+        QTest::newRow("equal") << IdVector {1, 3, 5} << qint64(3) << 1;
+        QTest::newRow("before all") << IdVector {1, 3, 5} << qint64(-7) << 0;
+        QTest::newRow("empty") << IdVector {} << qint64(1) << 0;
     }
     void lowerBound()
     {

@@ -65,11 +65,11 @@ private slots:
         QTest::newRow("upper-case legacy") << User::passwordHashFromPassword(QStringLiteral("pw")).toUpper();
         QTest::newRow("39 hex digits") << User::passwordHashFromPassword(QStringLiteral("pw")).left(39);
         QTest::newRow("other scheme") << QString(good).replace(QStringLiteral("sha256"), QStringLiteral("sha1"));
-        QTest::newRow("zero iterations") << QStringList{parts[0], "0", parts[2], parts[3]}.join('$');
-        QTest::newRow("bad iteration text") << QStringList{parts[0], "ten", parts[2], parts[3]}.join('$');
-        QTest::newRow("bad base64") << QStringList{parts[0], parts[1], "%%%", parts[3]}.join('$');
-        QTest::newRow("empty key") << QStringList{parts[0], parts[1], parts[2], ""}.join('$');
-        QTest::newRow("short key") << QStringList{parts[0], parts[1], parts[2], "AAAA"}.join('$');
+        QTest::newRow("zero iterations") << QStringList {parts[0], "0", parts[2], parts[3]}.join('$');
+        QTest::newRow("bad iteration text") << QStringList {parts[0], "ten", parts[2], parts[3]}.join('$');
+        QTest::newRow("bad base64") << QStringList {parts[0], parts[1], "%%%", parts[3]}.join('$');
+        QTest::newRow("empty key") << QStringList {parts[0], parts[1], parts[2], ""}.join('$');
+        QTest::newRow("short key") << QStringList {parts[0], parts[1], parts[2], "AAAA"}.join('$');
         QTest::newRow("extra part") << good + QStringLiteral("$x");
     }
     void malformedStoredValues()

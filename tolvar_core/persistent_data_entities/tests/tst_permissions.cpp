@@ -111,7 +111,7 @@ private slots:
     void constructorsTakeFieldOrder()
     {
         const GlobalPermissions global(G, D, I, G, D, I, G);
-        QCOMPARE(numbersOf(global), (QVector<int>{1, 0, 2, 1, 0, 2, 1}));
+        QCOMPARE(numbersOf(global), (QVector<int> {1, 0, 2, 1, 0, 2, 1}));
         const RoomPermissions room(D, G, I, D, G, I, D, G, I, D, G, I, D, G, I, D, G, I, D, G, I, D, G, I);
         for (int i = 0; i < 24; ++i)
             QCOMPARE(numbersOf(room).at(i), i % 3);
@@ -199,10 +199,10 @@ private slots:
         map.setInt8(99, 1);
         test_support::LogCapture capture;
         const GlobalPermissions read = GlobalPermissions::fromByteArray(map.toByteArray());
-        QCOMPARE(numbersOf(read), (QVector<int>{2, 2, 0, 2, 2, 2, 2}));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected intValue: 3")});
+        QCOMPARE(numbersOf(read), (QVector<int> {2, 2, 0, 2, 2, 2, 2}));
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected intValue: 3")});
         capture.clear();
-        QCOMPARE(numbersOf(RoomPermissions::fromByteArray(map.toByteArray())).mid(0, 4), (QVector<int>{2, 2, 0, 2}));
+        QCOMPARE(numbersOf(RoomPermissions::fromByteArray(map.toByteArray())).mid(0, 4), (QVector<int> {2, 2, 0, 2}));
         QCOMPARE(capture.records().size(), 1);
     }
 
@@ -210,13 +210,13 @@ private slots:
     {
         const GlobalPermissions publicDenied(I, D, I, I, I, I, I);
         const GlobalPermissions merged = GlobalPermissions::merge({GlobalPermissions::allGranted(), publicDenied});
-        QCOMPARE(numbersOf(merged), (QVector<int>{1, 0, 1, 1, 1, 1, 1}));
+        QCOMPARE(numbersOf(merged), (QVector<int> {1, 0, 1, 1, 1, 1, 1}));
         QCOMPARE(GlobalPermissions::merge({}), GlobalPermissions());
         QCOMPARE(GlobalPermissions::merge({publicDenied}), publicDenied);
         // The last decided layer wins, a Granted above a Denied included.
         const GlobalPermissions grantedAgain(I, G, D, I, I, I, I);
         QCOMPARE(numbersOf(GlobalPermissions::merge({GlobalPermissions::allGranted(), publicDenied, grantedAgain})),
-                 (QVector<int>{1, 1, 0, 1, 1, 1, 1}));
+                 (QVector<int> {1, 1, 0, 1, 1, 1, 1}));
     }
 
     void roomMerge_data()
@@ -266,15 +266,15 @@ private slots:
         PermissionStateChain chain;
         QCOMPARE(chain.result(), I);
         chain.append(D, false);
-        QCOMPARE(chain.allowedStates(), (QVector<PermissionState>{D, G, I}));
+        QCOMPARE(chain.allowedStates(), (QVector<PermissionState> {D, G, I}));
         chain.append(I, true);
-        QCOMPARE(chain.allowedStates(), (QVector<PermissionState>{D, I}));
+        QCOMPARE(chain.allowedStates(), (QVector<PermissionState> {D, I}));
         chain.append(G, false); // above restrict-only, over a denial below it
-        QCOMPARE(chain.states(), (QVector<PermissionState>{D, I, I}));
+        QCOMPARE(chain.states(), (QVector<PermissionState> {D, I, I}));
         QCOMPARE(chain.result(), D);
         chain.append(G, false); // two layers up the restriction no longer holds
         QCOMPARE(chain.result(), G);
-        QCOMPARE(chain.restrictOnlyFlags(), (QVector<bool>{false, true, false, false}));
+        QCOMPARE(chain.restrictOnlyFlags(), (QVector<bool> {false, true, false, false}));
 
         PermissionStateChain first;
         first.append(G, true); // the first value is never replaced

@@ -31,15 +31,15 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<Timestamps>("expected");
         const QByteArray record5 = int64Bytes(5) + int64Bytes(1000);
-        QTest::newRow("empty") << QByteArray() << Timestamps{};
-        QTest::newRow("one record") << record5 << Timestamps{{5, 1000}};
-        QTest::newRow("one record and 7 spare bytes") << record5 + QByteArray(7, '\x7f') << Timestamps{{5, 1000}};
-        QTest::newRow("a user id alone") << int64Bytes(5) << Timestamps{};
-        QTest::newRow("15 bytes") << record5.left(15) << Timestamps{};
+        QTest::newRow("empty") << QByteArray() << Timestamps {};
+        QTest::newRow("one record") << record5 << Timestamps {{5, 1000}};
+        QTest::newRow("one record and 7 spare bytes") << record5 + QByteArray(7, '\x7f') << Timestamps {{5, 1000}};
+        QTest::newRow("a user id alone") << int64Bytes(5) << Timestamps {};
+        QTest::newRow("15 bytes") << record5.left(15) << Timestamps {};
         QTest::newRow("repeated user keeps the later time")
-            << record5 + int64Bytes(5) + int64Bytes(2000) << Timestamps{{5, 2000}};
+            << record5 + int64Bytes(5) + int64Bytes(2000) << Timestamps {{5, 2000}};
         QTest::newRow("descending users come out ascending")
-            << int64Bytes(9) + int64Bytes(1) + int64Bytes(-4) + int64Bytes(2) << Timestamps{{-4, 2}, {9, 1}};
+            << int64Bytes(9) + int64Bytes(1) + int64Bytes(-4) + int64Bytes(2) << Timestamps {{-4, 2}, {9, 1}};
     }
     void rawForm()
     {
@@ -64,7 +64,7 @@ private slots:
     void text()
     {
         QCOMPARE(TextMessageReadTimestamps().toString(), QStringLiteral("TextMessageReadTimestamps[]"));
-        const TextMessageReadTimestamps timestamps{{7, 2000}, {5, 1000}};
+        const TextMessageReadTimestamps timestamps {{7, 2000}, {5, 1000}};
         QCOMPARE(timestamps.toString(), QStringLiteral("TextMessageReadTimestamps[5:1000, 7:2000]"));
     }
 
@@ -74,7 +74,7 @@ private slots:
         QTest::newRow("null") << UnreadTextMessagesSummary();
         QTest::newRow("nothing unread") << UnreadTextMessagesSummary(4, {});
         QTest::newRow("two rooms") << UnreadTextMessagesSummary(
-            4, {{2, FlatSet<qint64>{30, 10}}, {-1, FlatSet<qint64>{5}}, {8, FlatSet<qint64>{}}});
+            4, {{2, FlatSet<qint64> {30, 10}}, {-1, FlatSet<qint64> {5}}, {8, FlatSet<qint64> {}}});
     }
     void summaryRoundTrip()
     {
@@ -105,7 +105,7 @@ private slots:
         const UnreadTextMessagesSummary read = UnreadTextMessagesSummary::fromByteArray(args.toByteArray());
         QVERIFY(!read.isNull());
         QCOMPARE(read.userId(), 4);
-        QCOMPARE(read.roomIdToUnreadTextMessageIds().value(1).vector(), (QVector<qint64>{3, 9}));
+        QCOMPARE(read.roomIdToUnreadTextMessageIds().value(1).vector(), (QVector<qint64> {3, 9}));
         QCOMPARE(read.unreadTextMessageCount(), 3);
     }
 
@@ -116,19 +116,19 @@ private slots:
         ArgList int32Second;
         int32Second.appendInt64(4);
         int32Second.appendInt32(1);
-        QTest::newRow("Int32 as room id") << int32Second.toByteArray()
-                                          << QStringLiteral("\"Cannot read qint64 by index 1\"");
+        QTest::newRow("Int32 as room id")
+            << int32Second.toByteArray() << QStringLiteral("\"Cannot read qint64 by index 1\"");
         ArgList roomWithoutVector;
         roomWithoutVector.appendInt64(4);
         roomWithoutVector.appendInt64(1);
-        QTest::newRow("room id without its vector") << roomWithoutVector.toByteArray()
-                                                    << QStringLiteral("\"Cannot read QVector<qint64> by index 2\"");
+        QTest::newRow("room id without its vector")
+            << roomWithoutVector.toByteArray() << QStringLiteral("\"Cannot read QVector<qint64> by index 2\"");
         QTest::newRow("not an ArgList") << QByteArray("\xff", 1)
                                         << QStringLiteral("\"Cannot create ArgList from QByteArray\"");
         ArgList int32User;
         int32User.appendInt32(4);
-        QTest::newRow("user id of another type") << int32User.toByteArray()
-                                                 << QStringLiteral("\"Cannot read qint64 by index 0\"");
+        QTest::newRow("user id of another type")
+            << int32User.toByteArray() << QStringLiteral("\"Cannot read qint64 by index 0\"");
     }
     void damagedSummary()
     {
@@ -136,11 +136,10 @@ private slots:
         QFETCH(QString, logLine);
         test_support::LogCapture capture;
         QVERIFY(UnreadTextMessagesSummary::fromByteArray(bytes).isNull());
-        QCOMPARE(capture.messages(), QStringList{logLine});
+        QCOMPARE(capture.messages(), QStringList {logLine});
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
     }
 };
-
 
 TOLVAR_TEST_CLASS(ReadTimestampsTest)
 #include "tst_read_timestamps.moc"

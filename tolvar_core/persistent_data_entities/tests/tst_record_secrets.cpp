@@ -33,10 +33,9 @@ private:
 
     static QList<ServerProperty> secretProperties()
     {
-        const DirectoryServerOptions directory(true, HostPort(QStringLiteral("ldap"), 636), true,
-                                               QStringLiteral("cn=admin"), sentinel(), QStringLiteral("dc=x"),
-                                               QStringLiteral("uid"), true, 1000,
-                                               DirectoryFieldMapping::defaultMapping());
+        const DirectoryServerOptions directory(
+            true, HostPort(QStringLiteral("ldap"), 636), true, QStringLiteral("cn=admin"), sentinel(),
+            QStringLiteral("dc=x"), QStringLiteral("uid"), true, 1000, DirectoryFieldMapping::defaultMapping());
         const ServerSslOptions ssl(true, QStringLiteral("CERT"), sentinel(), sentinel());
         const SmtpServerOptions smtp(QStringLiteral("mail"), 587, QStringLiteral("user"), sentinel(),
                                      QStringLiteral("a@b"), QStringLiteral("A"), false, false);
@@ -73,8 +72,8 @@ private slots:
             texts << ServerProperty::fromTypeAndData(property.type(), brokenAfterSecret(property.data())).toString();
         }
         const QList<ServerProperty> properties = secretProperties();
-        texts << properties.at(0).toDirectoryServerOptions().toString() << properties.at(1).toServerSslOptions().toString()
-              << properties.at(2).toSmtpServerOptions().toString()
+        texts << properties.at(0).toDirectoryServerOptions().toString()
+              << properties.at(1).toServerSslOptions().toString() << properties.at(2).toSmtpServerOptions().toString()
               << properties.at(3).toSelfSignedSslCertificateOptions().toString()
               << properties.at(4).toWebApiAccessTokens().toString();
 

@@ -66,7 +66,8 @@ private slots:
         ArgList list;
         QVERIFY(ArgList::fromByteArray(bytes, &list));
         QCOMPARE(list.count(), 2 * 4);
-        QCOMPARE(map.getBool(4, !properties.canUserSelfRemoveFromThisRoom()), properties.canUserSelfRemoveFromThisRoom());
+        QCOMPARE(map.getBool(4, !properties.canUserSelfRemoveFromThisRoom()),
+                 properties.canUserSelfRemoveFromThisRoom());
         QCOMPARE(map.getByteArray(1, {}), properties.specificRoomPermissions().toByteArray());
         compareProperties(RoomProperties::fromByteArray(bytes), properties);
         QVERIFY(capture.records().isEmpty());
@@ -106,15 +107,15 @@ private slots:
         QCOMPARE(Room().toString(), QStringLiteral("Room[Null]"));
         const Room r(7, RoomType::Public, QStringLiteral("General"), RoomProperties(), 100, 200);
         QCOMPARE(r.toString(), QStringLiteral("Room[m_roomId=7, m_roomType.name()=Public, m_roomName=General, "
-                                              "m_properties=RoomProperties[m_specificRoomPermissions=") +
-                                   RoomPermissions().toString() +
-                                   QStringLiteral(", m_autoAddNewUsersToThisRoom=false, "
-                                                  "m_canUserSelfAddToThisRoom=false, "
-                                                  "m_canUserSelfRemoveFromThisRoom=true], m_createdUtcMillis=100, "
-                                                  "m_lastModifiedUtcMillis=200]"));
-        const RoomList list{room(1), room(2)};
-        QCOMPARE(list.toString(), QStringLiteral("RoomList[") + list.at(0).toString() + QStringLiteral(", ") +
-                                      list.at(1).toString() + QLatin1Char(']'));
+                                              "m_properties=RoomProperties[m_specificRoomPermissions=")
+                                   + RoomPermissions().toString()
+                                   + QStringLiteral(", m_autoAddNewUsersToThisRoom=false, "
+                                                    "m_canUserSelfAddToThisRoom=false, "
+                                                    "m_canUserSelfRemoveFromThisRoom=true], m_createdUtcMillis=100, "
+                                                    "m_lastModifiedUtcMillis=200]"));
+        const RoomList list {room(1), room(2)};
+        QCOMPARE(list.toString(), QStringLiteral("RoomList[") + list.at(0).toString() + QStringLiteral(", ")
+                                      + list.at(1).toString() + QLatin1Char(']'));
         QCOMPARE(RoomList().toString(), QStringLiteral("RoomList[]"));
     }
 
@@ -131,17 +132,17 @@ private slots:
 
     void filters()
     {
-        const RoomList rooms{room(9, RoomType::Public, true, QStringLiteral("a")),
-                             room(4, RoomType::Private, false, QStringLiteral("b")),
-                             room(9, RoomType::Private, true, QStringLiteral("c")),
-                             room(6, RoomType::Public, false, QStringLiteral("d"))};
-        QCOMPARE(names(rooms.filterByAutoAddNewUsers()), (QStringList{"a", "c"}));
-        QCOMPARE(names(rooms.filterByRoomType(RoomType::Private)), (QStringList{"b", "c"}));
-        QCOMPARE(names(rooms.filterByRoomIds({})), QStringList{});
-        QCOMPARE(names(rooms.filterByRoomIds({9, 6})), (QStringList{"a", "c", "d"}));
-        QCOMPARE(names(rooms.filterByRoomIds({6, 4})), (QStringList{"b", "d"})); // list order, not the vector's
-        QCOMPARE(rooms.roomIds(), (QVector<qint64>{9, 4, 9, 6}));
-        QCOMPARE(names(rooms.uniqueByRoomId()), (QStringList{"b", "d", "c"}));
+        const RoomList rooms {room(9, RoomType::Public, true, QStringLiteral("a")),
+                              room(4, RoomType::Private, false, QStringLiteral("b")),
+                              room(9, RoomType::Private, true, QStringLiteral("c")),
+                              room(6, RoomType::Public, false, QStringLiteral("d"))};
+        QCOMPARE(names(rooms.filterByAutoAddNewUsers()), (QStringList {"a", "c"}));
+        QCOMPARE(names(rooms.filterByRoomType(RoomType::Private)), (QStringList {"b", "c"}));
+        QCOMPARE(names(rooms.filterByRoomIds({})), QStringList {});
+        QCOMPARE(names(rooms.filterByRoomIds({9, 6})), (QStringList {"a", "c", "d"}));
+        QCOMPARE(names(rooms.filterByRoomIds({6, 4})), (QStringList {"b", "d"})); // list order, not the vector's
+        QCOMPARE(rooms.roomIds(), (QVector<qint64> {9, 4, 9, 6}));
+        QCOMPARE(names(rooms.uniqueByRoomId()), (QStringList {"b", "d", "c"}));
         QCOMPARE(RoomList().uniqueByRoomId().size(), 0);
     }
 };

@@ -43,9 +43,9 @@ DirectoryServerOptions sampleDirectory()
 {
     DirectoryFieldMapping mapping;
     mapping.insert(UserPropertyKey::LastName, QStringLiteral("surname"));
-    return DirectoryServerOptions(true, HostPort(QStringLiteral("ldap.local"), 389), false,
-                                  QStringLiteral("cn=admin"), QStringLiteral("pw"), QStringLiteral("dc=x"),
-                                  QStringLiteral("uid"), true, 60000, mapping);
+    return DirectoryServerOptions(true, HostPort(QStringLiteral("ldap.local"), 389), false, QStringLiteral("cn=admin"),
+                                  QStringLiteral("pw"), QStringLiteral("dc=x"), QStringLiteral("uid"), true, 60000,
+                                  mapping);
 }
 
 } // namespace
@@ -98,18 +98,18 @@ private slots:
 
         ArgList dangling = one;
         dangling.appendInt16(4);
-        QTest::newRow("key without name") << dangling.toByteArray() << emptyText
-                                          << QStringList{"\"Cannot read QString by index 3\""};
+        QTest::newRow("key without name")
+            << dangling.toByteArray() << emptyText << QStringList {"\"Cannot read QString by index 3\""};
 
         ArgList unknown;
         unknown.appendInt16(99);
         unknown.appendString(QStringLiteral("x"));
         QTest::newRow("unknown key becomes Undefined")
             << unknown.toByteArray() << QString(emptyText).replace("[Title=", "[Undefined=x, Title=")
-            << QStringList{"Unexpected intValue: 99"};
+            << QStringList {"Unexpected intValue: 99"};
 
         QTest::newRow("not a list") << QByteArray("\xff", 1) << emptyText
-                                    << QStringList{"\"Cannot create ArgList from QByteArray\""};
+                                    << QStringList {"\"Cannot create ArgList from QByteArray\""};
     }
     void mappingFromBytes()
     {
@@ -182,8 +182,8 @@ private slots:
         QVERIFY(SmtpServerOptions::fromByteArray(QByteArray()).isNull());
         QVERIFY(UserSelfRegistrationOptions::fromByteArray(QByteArray()).isNull());
         QCOMPARE(capture.messages(),
-                 (QStringList{"\"Cannot read bool by index 0\"", "\"Cannot read bool by index 0\"",
-                              "\"Cannot read QString by index 0\"", "\"Cannot read bool by index 0\""}));
+                 (QStringList {"\"Cannot read bool by index 0\"", "\"Cannot read bool by index 0\"",
+                               "\"Cannot read QString by index 0\"", "\"Cannot read bool by index 0\""}));
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
     }
 
@@ -222,12 +222,12 @@ private slots:
         args.appendInt32(25);
         test_support::LogCapture capture;
         QVERIFY(SmtpServerOptions::fromByteArray(args.toByteArray()).isNull());
-        QCOMPARE(capture.messages(), QStringList{"\"Cannot read quint16 by index 1\""});
+        QCOMPARE(capture.messages(), QStringList {"\"Cannot read quint16 by index 1\""});
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
 
         capture.clear();
         QVERIFY(DirectoryServerOptions::fromByteArray(QByteArray::fromHex("0101")).isNull());
-        QCOMPARE(capture.messages(), QStringList{"\"Cannot read QString by index 1\""});
+        QCOMPARE(capture.messages(), QStringList {"\"Cannot read QString by index 1\""});
     }
 
     void extraElementIsIgnored()
@@ -289,9 +289,9 @@ private slots:
         QCOMPARE(SelfSignedSslCertificateOptions(QByteArray(5, 'c'), QByteArray(3, 'k')).toString(),
                  QStringLiteral("SelfSignedSslCertificateOptions[m_caCertificateInPem.size()=5, "
                                 "m_privateKeyInPem.size()=3]"));
-        QCOMPARE(ServerSslOptions(true, QStringLiteral("CERT"), QStringLiteral("KEY"), QStringLiteral("PASS"))
-                     .toString(),
-                 QStringLiteral("ServerSslOptions[m_isUseCaCertificateForSsl=true, m_caCertificateInPem=CERT]"));
+        QCOMPARE(
+            ServerSslOptions(true, QStringLiteral("CERT"), QStringLiteral("KEY"), QStringLiteral("PASS")).toString(),
+            QStringLiteral("ServerSslOptions[m_isUseCaCertificateForSsl=true, m_caCertificateInPem=CERT]"));
         QCOMPARE(SmtpServerOptions(QStringLiteral("h"), 25, QStringLiteral("u"), QStringLiteral("p"),
                                    QStringLiteral("e"), QStringLiteral("n"), false, true)
                      .toString(),

@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(WebApiAccessToken().toByteArray(), QByteArray());
         test_support::LogCapture capture;
         QVERIFY(WebApiAccessToken::fromByteArray(QByteArray()).isNull());
-        QCOMPARE(capture.messages(), QStringList{"Wrong args"});
+        QCOMPARE(capture.messages(), QStringList {"Wrong args"});
     }
 
     void tokensByUserAndDigest()
@@ -83,8 +83,8 @@ private slots:
         QCOMPARE(tokens.userIdByToken(digest("new")), qint64(7));
 
         // A stored form with two entries for one user: the later one wins.
-        const QByteArray stored = listOfByteArrays({WebApiAccessToken(5, -1, digest("a")).toByteArray(),
-                                                    WebApiAccessToken(5, -1, digest("b")).toByteArray()});
+        const QByteArray stored = listOfByteArrays(
+            {WebApiAccessToken(5, -1, digest("a")).toByteArray(), WebApiAccessToken(5, -1, digest("b")).toByteArray()});
         const WebApiAccessTokens read = WebApiAccessTokens::fromByteArray(stored);
         QCOMPARE(read.userIdByToken(digest("a")), qint64(-1));
         QCOMPARE(read.userIdByToken(digest("b")), qint64(5));
@@ -95,7 +95,7 @@ private slots:
         WebApiAccessTokens tokens;
         test_support::LogCapture capture;
         tokens.insert(WebApiAccessToken());
-        QCOMPARE(capture.messages(), QStringList{"token.isNull()"});
+        QCOMPARE(capture.messages(), QStringList {"token.isNull()"});
         QVERIFY(tokens.userIdToTokenMap().isEmpty());
         QCOMPARE(tokens.userIdByToken(QByteArray()), qint64(-1));
     }
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(target.userIdByToken(digest("one")), qint64(1));
         QVERIFY(!WebApiAccessTokens::fromByteArray(QByteArray::fromHex("ff"), &target));
         QCOMPARE(target.userIdByToken(digest("one")), qint64(1));
-        QCOMPARE(capture.messages(), (QStringList{"Wrong args", "Wrong args"}));
+        QCOMPARE(capture.messages(), (QStringList {"Wrong args", "Wrong args"}));
 
         capture.clear();
         const QByteArray oneGood =
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(target.userIdByToken(digest("one")), qint64(-1));
         QCOMPARE(target.userIdByToken(digest("two")), qint64(2));
         QCOMPARE(target.userIdToTokenMap().size(), 1);
-        QCOMPARE(capture.messages(), QStringList{"Wrong args"});
+        QCOMPARE(capture.messages(), QStringList {"Wrong args"});
 
         QVERIFY(WebApiAccessTokens::fromByteArray(QByteArray(), &target));
         QVERIFY(target.userIdToTokenMap().isEmpty());
@@ -143,15 +143,15 @@ private slots:
         QFETCH(bool, logs);
         test_support::LogCapture capture;
         QCOMPARE(ServerPropertyType::fromInt(input).name(), name);
-        QCOMPARE(capture.messages(), logs ? QStringList{QStringLiteral("Unexpected value: %1").arg(input)}
-                                          : QStringList());
+        QCOMPARE(capture.messages(),
+                 logs ? QStringList {QStringLiteral("Unexpected value: %1").arg(input)} : QStringList());
     }
 
     void equality()
     {
         const QByteArray bytes = QByteArray::fromHex("0101");
         QCOMPARE(ServerProperty(ServerPropertyType::PushNotificationOptions, bytes),
-            ServerProperty::fromPushNotificationOptions(PushNotificationOptions(true)));
+                 ServerProperty::fromPushNotificationOptions(PushNotificationOptions(true)));
         QVERIFY(ServerProperty(ServerPropertyType::ServerSslOptions, bytes)
                 != ServerProperty(ServerPropertyType::PushNotificationOptions, bytes));
         QVERIFY(ServerProperty() != ServerProperty(ServerPropertyType::Undefined, QByteArray()));
@@ -175,11 +175,9 @@ private slots:
         QTest::newRow("server id kept") << 11 << garbage << false << garbage << 0;
         QTest::newRow("push extra element dropped")
             << 7 << QByteArray::fromHex("01010100") << false << QByteArray::fromHex("0101") << 0;
-        const QByteArray tokens =
-            listOfByteArrays({QByteArray(), WebApiAccessToken(2, -1, digest("t")).toByteArray()});
+        const QByteArray tokens = listOfByteArrays({QByteArray(), WebApiAccessToken(2, -1, digest("t")).toByteArray()});
         QTest::newRow("tokens drop unreadable entries")
-            << 2 << tokens << false << listOfByteArrays({WebApiAccessToken(2, -1, digest("t")).toByteArray()})
-            << 1;
+            << 2 << tokens << false << listOfByteArrays({WebApiAccessToken(2, -1, digest("t")).toByteArray()}) << 1;
         QTest::newRow("global permissions rewritten")
             << 1 << QByteArray() << false << GlobalPermissions().toByteArray() << 0;
         QTest::newRow("room permissions rewritten")
@@ -212,8 +210,8 @@ private slots:
 
     void toOperationsLookAtTheType()
     {
-        const ServerProperty ssl = ServerProperty::fromServerSslOptions(
-            ServerSslOptions(true, QStringLiteral("c"), QString(), QString()));
+        const ServerProperty ssl =
+            ServerProperty::fromServerSslOptions(ServerSslOptions(true, QStringLiteral("c"), QString(), QString()));
         QVERIFY(ssl.toServerSslOptions().isUseCaCertificateForSsl());
         QVERIFY(ssl.toPushNotificationOptions().isNull());
         QVERIFY(ssl.toDirectoryServerOptions().isNull());
@@ -245,10 +243,9 @@ private slots:
         QCOMPARE(ssl.toBasicGlobalPermissions().toString(), GlobalPermissions::allGranted().toString());
         QCOMPARE(ssl.toBasicPublicRoomPermissions().toString(), RoomPermissions::allGranted().toString());
 
-        const GlobalPermissions oneDenied(PermissionState::Denied, PermissionState::Inherited,
-                                          PermissionState::Inherited, PermissionState::Inherited,
-                                          PermissionState::Inherited, PermissionState::Inherited,
-                                          PermissionState::Inherited);
+        const GlobalPermissions oneDenied(
+            PermissionState::Denied, PermissionState::Inherited, PermissionState::Inherited, PermissionState::Inherited,
+            PermissionState::Inherited, PermissionState::Inherited, PermissionState::Inherited);
         const GlobalPermissions merged =
             ServerProperty::fromBasicGlobalPermissions(oneDenied).toBasicGlobalPermissions();
         QCOMPARE(merged.canCreatePrivateRoom(), PermissionState(PermissionState::Denied));

@@ -31,7 +31,7 @@ QByteArray bools(const QList<bool> &values)
 bool isBareCritical(const test_support::CapturedLog &record)
 {
     return record.type == QtCriticalMsg && record.file.isEmpty() && record.line == 0 && record.function.isEmpty()
-        && record.category == QLatin1String("default");
+           && record.category == QLatin1String("default");
 }
 
 } // namespace
@@ -49,7 +49,7 @@ private slots:
 
         QCOMPARE(ClientOsType::fromInt(6).name(), QStringLiteral("Unknown"));
         QCOMPARE(PresenceStatus::fromInt(4).name(), QStringLiteral("Undefined"));
-        QCOMPARE(capture.messages(), (QStringList{"Unexpected intValue: 6", "Unexpected intValue: 4"}));
+        QCOMPARE(capture.messages(), (QStringList {"Unexpected intValue: 6", "Unexpected intValue: 4"}));
         QVERIFY(isBareCritical(capture.records().at(0)));
         QVERIFY(isBareCritical(capture.records().at(1)));
 
@@ -86,7 +86,7 @@ private slots:
         QFETCH(QString, log);
         test_support::LogCapture capture;
         QCOMPARE(UserSessionSettings::fromByteArray(bytes).toString(), expected);
-        QCOMPARE(capture.messages(), log.isEmpty() ? QStringList() : QStringList{log});
+        QCOMPARE(capture.messages(), log.isEmpty() ? QStringList() : QStringList {log});
         if (!log.isEmpty())
             QVERIFY(isBareCritical(capture.records().first()));
     }
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(all.size(), 64);
         QCOMPARE(all.first(), qint16(2));
         QCOMPARE(all.last(), qint16(65));
-        QCOMPARE(history.last(3), (Times{63, 64, 65}));
+        QCOMPARE(history.last(3), (Times {63, 64, 65}));
         QCOMPARE(history.last(0), Times());
         QCOMPARE(history.last(-1), Times());
         history.clear();
@@ -135,13 +135,13 @@ private slots:
         QTest::addColumn<Times>("times");
         QTest::addColumn<int>("latency");
         QTest::addColumn<int>("jitter");
-        QTest::newRow("10 20 40") << Times{10, 20, 40} << 23 << 15;
-        QTest::newRow("single") << Times{30} << 30 << 0;
+        QTest::newRow("10 20 40") << Times {10, 20, 40} << 23 << 15;
+        QTest::newRow("single") << Times {30} << 30 << 0;
         QTest::newRow("empty") << Times() << 0 << 0;
-        QTest::newRow("alternating") << Times{10, 30, 10, 30} << 20 << 20;
-        QTest::newRow("truncates toward zero") << Times{-3, -4} << -3 << 1;
+        QTest::newRow("alternating") << Times {10, 30, 10, 30} << 20 << 20;
+        QTest::newRow("truncates toward zero") << Times {-3, -4} << -3 << 1;
         QTest::newRow("large values") << Times(64, 32767) << 32767 << 0;
-        QTest::newRow("largest swings") << Times{-32768, 32767} << 0 << 32767;
+        QTest::newRow("largest swings") << Times {-32768, 32767} << 0 << 32767;
     }
     void pingScore()
     {
@@ -160,9 +160,9 @@ private slots:
     {
         QCOMPARE(PingScore(23, 15).toString(), QStringLiteral("PingScore[m_latencyInMillis=23, m_jitterInMillis=15]"));
         PingTimes times;
-        times.insert(9, Times{1});
-        times.insert(2, Times{5, 6});
-        times.insert(2, Times{7});
+        times.insert(9, Times {1});
+        times.insert(2, Times {5, 6});
+        times.insert(2, Times {7});
         QCOMPARE(times.toString(), QStringLiteral("PingTimes[2={7}, 2={5, 6}, 9={1}]"));
         QCOMPARE(PingTimes().toString(), QStringLiteral("PingTimes[]"));
     }
@@ -186,16 +186,15 @@ private slots:
     void intercom()
     {
         const UserIntercomSummary summary(4, {9, 3, 9}, {}, {1}, {2, 2});
-        QCOMPARE(summary.peersToReceiveAudioFrom().roomIds(), (QVector<qint64>{3, 9}));
+        QCOMPARE(summary.peersToReceiveAudioFrom().roomIds(), (QVector<qint64> {3, 9}));
         QCOMPARE(summary, UserIntercomSummary(4, {3, 9}, {}, {1}, {2}));
         QVERIFY(summary != UserIntercomSummary(4, {3, 9}, {}, {1}, {3}));
         QVERIFY(UserIntercomSummary() != UserIntercomSummary(0, {}, {}, {}, {}));
-        QCOMPARE(summary.toString(),
-                 QStringLiteral("UserIntercomSummary[m_userId=4, "
-                                "m_peersToReceiveAudioFrom=IntercomPeers[m_roomIds={3, 9}], "
-                                "m_peersToStreamAudioTo=IntercomPeers[m_roomIds={}], "
-                                "m_peersToReceiveCameraFrom=IntercomPeers[m_roomIds={1}], "
-                                "m_peersToStreamCameraTo=IntercomPeers[m_roomIds={2}]]"));
+        QCOMPARE(summary.toString(), QStringLiteral("UserIntercomSummary[m_userId=4, "
+                                                    "m_peersToReceiveAudioFrom=IntercomPeers[m_roomIds={3, 9}], "
+                                                    "m_peersToStreamAudioTo=IntercomPeers[m_roomIds={}], "
+                                                    "m_peersToReceiveCameraFrom=IntercomPeers[m_roomIds={1}], "
+                                                    "m_peersToStreamCameraTo=IntercomPeers[m_roomIds={2}]]"));
         QCOMPARE(UserIntercomSummary().toString(), QStringLiteral("UserIntercomSummary[Null]"));
     }
 
@@ -203,8 +202,7 @@ private slots:
     {
         QCOMPARE(SvcVideoFrame().toString(), QStringLiteral("SvcVideoFrame[m_sequenceNumber=0, m_isKeyFrame=false, "
                                                             "m_layers.size()=0, m_originalSize=QSize[-1x-1]]"));
-        const SvcVideoFrame frame(7, true, {SvcVideoFrameLayer(QSize(320, 240), 1, QByteArray("a"))},
-                                  QSize(640, 480));
+        const SvcVideoFrame frame(7, true, {SvcVideoFrameLayer(QSize(320, 240), 1, QByteArray("a"))}, QSize(640, 480));
         QVERIFY(!frame.isNull());
         QCOMPARE(frame.toString(), QStringLiteral("SvcVideoFrame[m_sequenceNumber=7, m_isKeyFrame=true, "
                                                   "m_layers.size()=1, m_originalSize=QSize[640x480]]"));
@@ -218,10 +216,11 @@ private slots:
         args.appendInt64Vector({4});
         args.appendBool(false);
         test_support::LogCapture capture;
-        const TextMessageBroadcastRecipients recipients = TextMessageBroadcastRecipients::fromByteArray(args.toByteArray());
+        const TextMessageBroadcastRecipients recipients =
+            TextMessageBroadcastRecipients::fromByteArray(args.toByteArray());
         QVERIFY(!recipients.isNull());
         QVERIFY(recipients.isSendToAllUsers());
-        QCOMPARE(recipients.roomIdsToSendTo(), QVector<qint64>{4});
+        QCOMPARE(recipients.roomIdsToSendTo(), QVector<qint64> {4});
         QVERIFY(!recipients.isSendToAllRooms());
         QCOMPARE(recipients.toByteArray(), args.toByteArray());
         QCOMPARE(recipients.toString(), QStringLiteral("TextMessageBroadcastRecipients[m_userIdsToSendTo={}, "
@@ -233,7 +232,7 @@ private slots:
 
         QVERIFY(args.removeLast());
         QVERIFY(TextMessageBroadcastRecipients::fromByteArray(args.toByteArray()).isNull());
-        QCOMPARE(capture.messages(), QStringList{"\"Cannot read bool by index 3\""});
+        QCOMPARE(capture.messages(), QStringList {"\"Cannot read bool by index 3\""});
         QVERIFY(isBareCritical(capture.records().first()));
     }
 };

@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(mapOf({{1, 2}}).toEntityPages(1).toString(),
                  QStringLiteral("EntityPageList[{1-1:") + QString::fromLatin1(page.toHex()) + "}]");
         QCOMPARE(EntityPageList().toString(), QStringLiteral("EntityPageList[]"));
-        QCOMPARE(map.entityIds().vector(), (Ids{1, 3}));
+        QCOMPARE(map.entityIds().vector(), (Ids {1, 3}));
     }
 
     void subMap_data()
@@ -118,11 +118,11 @@ private slots:
         QTest::addColumn<qint64>("first");
         QTest::addColumn<qint64>("last");
         QTest::addColumn<Ids>("expected");
-        QTest::newRow("10-20") << qint64(10) << qint64(20) << Ids{10, 15, 20};
-        QTest::newRow("between") << qint64(11) << qint64(14) << Ids{};
-        QTest::newRow("reversed") << qint64(20) << qint64(10) << Ids{};
-        QTest::newRow("all") << qint64(-100) << qint64(100) << Ids{5, 10, 15, 20, 25};
-        QTest::newRow("one") << qint64(25) << qint64(25) << Ids{25};
+        QTest::newRow("10-20") << qint64(10) << qint64(20) << Ids {10, 15, 20};
+        QTest::newRow("between") << qint64(11) << qint64(14) << Ids {};
+        QTest::newRow("reversed") << qint64(20) << qint64(10) << Ids {};
+        QTest::newRow("all") << qint64(-100) << qint64(100) << Ids {5, 10, 15, 20, 25};
+        QTest::newRow("one") << qint64(25) << qint64(25) << Ids {25};
     }
     void subMap()
     {
@@ -153,14 +153,20 @@ private slots:
                                                   "m_roomIdToLastModifiedPairs.size()=1, "
                                                   "m_userToRoomRelations.size()=2]"));
 
-        QByteArray expected = QByteArray::fromHex("00" "0200000000000000"
-                                                  "0200000000000000" "6400000000000000"
-                                                  "0900000000000000" "c800000000000000"
-                                                  "0400000000000000" "2c01000000000000");
+        QByteArray expected = QByteArray::fromHex("00"
+                                                  "0200000000000000"
+                                                  "0200000000000000"
+                                                  "6400000000000000"
+                                                  "0900000000000000"
+                                                  "c800000000000000"
+                                                  "0400000000000000"
+                                                  "2c01000000000000");
         // Relations in key order (user 2 before user 9), each with its blob.
-        expected += QByteArray::fromHex("0200000000000000" "0400000000000000");
+        expected += QByteArray::fromHex("0200000000000000"
+                                        "0400000000000000");
         expected += UserToRoomRelationProperties().toByteArray();
-        expected += QByteArray::fromHex("0900000000000000" "0400000000000000");
+        expected += QByteArray::fromHex("0900000000000000"
+                                        "0400000000000000");
         expected += moderator.toByteArray();
         QCOMPARE(chart.checksum(), sha1(expected));
 
@@ -239,7 +245,7 @@ private slots:
         const IssueFilter author5({5}, {}, {}, {}, {}, {}, false);
         QCOMPARE(qHash(author5, 0), uint(5u + 0x9E3779B9u + 0x55555555u));
 
-        QSet<IssueFilter> cache{a, sameA, reordered};
+        QSet<IssueFilter> cache {a, sameA, reordered};
         QCOMPARE(cache.size(), 2);
     }
 };

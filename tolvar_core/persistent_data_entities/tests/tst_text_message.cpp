@@ -121,9 +121,9 @@ private slots:
         const TextMessage m = message(100, 7, QStringLiteral("a, b]"));
         QCOMPARE(m.toString(), QStringLiteral("TextMessage[m_textMessageId=100, m_userId=2, m_roomId=10, "
                                               "m_parentTextMessageId=7, m_textMessageType.name()=Regular, "
-                                              "m_textMarkupType.name()=TextMarkdown, m_text=a, b], m_properties=") +
-                                  m.properties().toString() +
-                                  QStringLiteral(", m_createdUtcMillis=1000, m_lastModifiedUtcMillis=2000]"));
+                                              "m_textMarkupType.name()=TextMarkdown, m_text=a, b], m_properties=")
+                                   + m.properties().toString()
+                                   + QStringLiteral(", m_createdUtcMillis=1000, m_lastModifiedUtcMillis=2000]"));
     }
 
     void listIdsAndText()
@@ -134,11 +134,11 @@ private slots:
         QCOMPARE(list.size(), 1);
         list.append(message(3));
         list.append(message(5));
-        QCOMPARE(list.textMessageIds(), (QVector<qint64>{5, 3, 5}));
+        QCOMPARE(list.textMessageIds(), (QVector<qint64> {5, 3, 5}));
 
-        const TextMessageList two{QList<TextMessage>{message(1, 0, QStringLiteral("x")), message(2)}};
-        QCOMPARE(two.toString(), QStringLiteral("TextMessageList[") + two.at(0).toString() + QStringLiteral(", ") +
-                                     two.at(1).toString() + QLatin1Char(']'));
+        const TextMessageList two {QList<TextMessage> {message(1, 0, QStringLiteral("x")), message(2)}};
+        QCOMPARE(two.toString(), QStringLiteral("TextMessageList[") + two.at(0).toString() + QStringLiteral(", ")
+                                     + two.at(1).toString() + QLatin1Char(']'));
     }
 
     void sortByMeetingStart()
@@ -151,8 +151,8 @@ private slots:
         list.append(meeting(5, -50));
         const TextMessageList shared = list;
         list.sort();
-        QCOMPARE(list.textMessageIds(), (QVector<qint64>{5, 3, 2, 4, 1}));
-        QCOMPARE(shared.textMessageIds(), (QVector<qint64>{1, 2, 3, 4, 5})); // the other holder keeps its order
+        QCOMPARE(list.textMessageIds(), (QVector<qint64> {5, 3, 2, 4, 1}));
+        QCOMPARE(shared.textMessageIds(), (QVector<qint64> {1, 2, 3, 4, 5})); // the other holder keeps its order
     }
 };
 

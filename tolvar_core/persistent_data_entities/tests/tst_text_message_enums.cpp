@@ -27,13 +27,13 @@ private slots:
         QVector<int> types;
         for (IssueType t : IssueType::values())
             types.append(t.value());
-        QCOMPARE(types, (QVector<int>{1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(types, (QVector<int> {1, 2, 3, 4, 5, 6, 7}));
         QCOMPARE(&IssueType::values(), &IssueType::values());
 
         QVector<int> statuses;
         for (IssueStatus s : IssueStatus::values())
             statuses.append(s.value());
-        QCOMPARE(statuses, (QVector<int>{1, 2, 3, 4, 5, 7}));
+        QCOMPARE(statuses, (QVector<int> {1, 2, 3, 4, 5, 7}));
     }
 
     void issueStatusHash()
@@ -57,8 +57,7 @@ private slots:
         QTest::addColumn<qint64>("duration");
         QTest::addColumn<bool>("logs");
         QTest::newRow("empty") << QByteArray() << true << qint64(0) << qint64(0) << false;
-        QTest::newRow("1 and 2") << hex("01000000000000000200000000000000") << false << qint64(1) << qint64(2)
-                                 << false;
+        QTest::newRow("1 and 2") << hex("01000000000000000200000000000000") << false << qint64(1) << qint64(2) << false;
         QTest::newRow("zeros are not null") << QByteArray(16, '\0') << false << qint64(0) << qint64(0) << false;
         QTest::newRow("negative") << hex("ffffffffffffffff00e40b5402000000") << false << qint64(-1)
                                   << qint64(10000000000LL) << false;
@@ -81,7 +80,7 @@ private slots:
         QCOMPARE(value.durationMillis(), duration);
         if (logs) {
             QCOMPARE(capture.messages(),
-                     QStringList{QStringLiteral("Wrong serializedForm.length() %1").arg(bytes.length())});
+                     QStringList {QStringLiteral("Wrong serializedForm.length() %1").arg(bytes.length())});
             QCOMPARE(capture.records().first().type, QtCriticalMsg);
         } else {
             QVERIFY(capture.records().isEmpty());

@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(map.getByteArray(3, {}).size(), 32);
         QCOMPARE(map.getInt8(4, -9), qint8(7));
         QCOMPARE(map.getInt8(5, -9), qint8(7));
-        QCOMPARE(map.getInt64Vector(6, {}), (QVector<qint64>{8, 2, 8})); // kept as given
+        QCOMPARE(map.getInt64Vector(6, {}), (QVector<qint64> {8, 2, 8})); // kept as given
         QCOMPARE(map.getByteArray(7, {}).size(), 16);
         QCOMPARE(map.getInt64(8, -9), 77);
         QVERIFY(!map.getByteArray(9, {}).isEmpty());
@@ -95,9 +95,9 @@ private slots:
         QCOMPARE(read.issueType(), IssueType(IssueType::Task));
         QCOMPARE(read.issueStatus(), IssueStatus(IssueStatus::Backlog));
         QCOMPARE(read.repliedToTextMessageId(), -1);
-        QCOMPARE(capture.messages(), (QStringList{QStringLiteral("Unexpected value: -1"),
-                                                  QStringLiteral("Unexpected value: -1"),
-                                                  QStringLiteral("Unexpected value: -1")}));
+        QCOMPARE(capture.messages(),
+                 (QStringList {QStringLiteral("Unexpected value: -1"), QStringLiteral("Unexpected value: -1"),
+                               QStringLiteral("Unexpected value: -1")}));
         for (const test_support::CapturedLog &record : capture.records())
             QCOMPARE(record.type, QtCriticalMsg);
     }
@@ -129,7 +129,7 @@ private slots:
             test_support::LogCapture capture;
             const TextMessageProperties read = TextMessageProperties::fromByteArray(wrongPriorityType.toByteArray());
             QCOMPARE(read.priority(), TextMessagePriority(TextMessagePriority::Normal));
-            QCOMPARE(capture.messages(), QStringList{QStringLiteral("Unexpected value: -1")});
+            QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected value: -1")});
         }
 
         ArgMap meeting15 = base;
@@ -138,7 +138,7 @@ private slots:
             test_support::LogCapture capture;
             const TextMessageProperties read = TextMessageProperties::fromByteArray(meeting15.toByteArray());
             QVERIFY(read.dateTimeDuration().isNull());
-            QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong serializedForm.length() 15")});
+            QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong serializedForm.length() 15")});
         }
 
         ArgMap extraKey = base;
@@ -152,8 +152,8 @@ private slots:
             test_support::LogCapture capture;
             const TextMessageProperties read = TextMessageProperties::fromByteArray(damagedReactions.toByteArray());
             QVERIFY(read.userReactions().groups().isEmpty());
-            QCOMPARE(read.issueAssignees(), (QVector<qint64>{8, 2, 8}));
-            QCOMPARE(capture.messages(), QStringList{QStringLiteral("Cannot read QString by index 1")});
+            QCOMPARE(read.issueAssignees(), (QVector<qint64> {8, 2, 8}));
+            QCOMPARE(capture.messages(), QStringList {QStringLiteral("Cannot read QString by index 1")});
         }
     }
 
@@ -179,7 +179,8 @@ private slots:
                                 "m_issueStatus.name()=Backlog, m_issueAssignees={}, "
                                 "m_dateTimeDuration.toDebugString()=DateTimeDuration[Null], "
                                 "m_repliedToTextMessageId=-1]"));
-        QVERIFY(a.toString().contains(QStringLiteral("m_textMessageReadTimestamps=TextMessageReadTimestamps[3:30, 9:90]")));
+        QVERIFY(
+            a.toString().contains(QStringLiteral("m_textMessageReadTimestamps=TextMessageReadTimestamps[3:30, 9:90]")));
         QVERIFY(a.toString().contains(QStringLiteral("m_issueAssignees={8, 2, 8}")));
     }
 };

@@ -48,18 +48,18 @@ private slots:
     // its byte form.
     void scenario()
     {
-        const QList<Step> steps{
+        const QList<Step> steps {
             {5, A, 100, QStringLiteral("A:5@100")},
             {6, A, 200, QStringLiteral("A:5@100,6@200")},
             {7, B, 300, QStringLiteral("A:5@100,6@200|B:7@300")},
-            {7, A, 400, QStringLiteral("A:5@100,6@200,7@400")},         // the emptied B group goes
-            {6, A, 500, QStringLiteral("A:5@100,7@400")},               // the same text again: toggle off
-            {5, QString(), 600, QStringLiteral("A:7@400")},             // the empty text removes
-            {9, QString(), 700, QStringLiteral("A:7@400")},             // no reaction: nothing changes
-            {9, QStringLiteral(""), 700, QStringLiteral("A:7@400")},    // empty, not null, text likewise
-            {-1, A, 800, QStringLiteral("A:7@400")},                    // no valid user
+            {7, A, 400, QStringLiteral("A:5@100,6@200,7@400")}, // the emptied B group goes
+            {6, A, 500, QStringLiteral("A:5@100,7@400")}, // the same text again: toggle off
+            {5, QString(), 600, QStringLiteral("A:7@400")}, // the empty text removes
+            {9, QString(), 700, QStringLiteral("A:7@400")}, // no reaction: nothing changes
+            {9, QStringLiteral(""), 700, QStringLiteral("A:7@400")}, // empty, not null, text likewise
+            {-1, A, 800, QStringLiteral("A:7@400")}, // no valid user
             {1, B, 900, QStringLiteral("A:7@400|B:1@900")},
-            {2, B, 1000, QStringLiteral("B:1@900,2@1000|A:7@400")},     // B overtakes A
+            {2, B, 1000, QStringLiteral("B:1@900,2@1000|A:7@400")}, // B overtakes A
             {7, B, 1100, QStringLiteral("B:1@900,2@1000,7@1100")},
         };
         TextMessageUserReactions reactions;
@@ -160,15 +160,15 @@ private slots:
         lastMissing.appendInt64(5);
         lastMissing.appendInt64(100);
         lastMissing.appendInt64(6);
-        QTest::newRow("last Int64 missing") << lastMissing.toByteArray()
-                                            << QStringLiteral("Cannot read qint64 by index 6");
+        QTest::newRow("last Int64 missing")
+            << lastMissing.toByteArray() << QStringLiteral("Cannot read qint64 by index 6");
 
         ArgList hugeGroupCount;
         hugeGroupCount.appendInt32(std::numeric_limits<qint32>::max());
         hugeGroupCount.appendString(A);
         hugeGroupCount.appendInt32(0);
-        QTest::newRow("group count 2^31-1") << hugeGroupCount.toByteArray()
-                                            << QStringLiteral("Cannot read QString by index 3");
+        QTest::newRow("group count 2^31-1")
+            << hugeGroupCount.toByteArray() << QStringLiteral("Cannot read QString by index 3");
 
         ArgList hugeReactionCount;
         hugeReactionCount.appendInt32(1);
@@ -176,13 +176,13 @@ private slots:
         hugeReactionCount.appendInt32(std::numeric_limits<qint32>::max());
         hugeReactionCount.appendInt64(5);
         hugeReactionCount.appendInt64(100);
-        QTest::newRow("reaction count 2^31-1") << hugeReactionCount.toByteArray()
-                                               << QStringLiteral("Cannot read qint64 by index 5");
+        QTest::newRow("reaction count 2^31-1")
+            << hugeReactionCount.toByteArray() << QStringLiteral("Cannot read qint64 by index 5");
 
         ArgList wrongType;
         wrongType.appendInt64(1);
-        QTest::newRow("group count of another type") << wrongType.toByteArray()
-                                                     << QStringLiteral("Cannot read qint32 by index 0");
+        QTest::newRow("group count of another type")
+            << wrongType.toByteArray() << QStringLiteral("Cannot read qint32 by index 0");
         QTest::newRow("not an ArgList") << QByteArray("\x06\x01", 2)
                                         << QStringLiteral("Cannot create ArgList from QByteArray");
     }
@@ -193,7 +193,7 @@ private slots:
         test_support::LogCapture capture;
         const TextMessageUserReactions reactions = TextMessageUserReactions::fromByteArray(bytes);
         QVERIFY(reactions.groups().isEmpty());
-        QCOMPARE(capture.messages(), QStringList{logLine});
+        QCOMPARE(capture.messages(), QStringList {logLine});
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
     }
 

@@ -67,7 +67,7 @@ private slots:
         UserToRoomRelationProperties denied;
         denied.setPersonalRoomPermissions(RoomPermissions::allDenied());
         QCOMPARE(UserToRoomRelationProperties::fromByteArray(denied.toByteArray()).personalRoomPermissions(),
-            RoomPermissions::allDenied());
+                 RoomPermissions::allDenied());
 
         ArgList notAMap;
         notAMap.appendBool(true);
@@ -79,10 +79,10 @@ private slots:
     {
         QTest::addColumn<Pairs>("inserted");
         QTest::addColumn<Pairs>("expected");
-        QTest::newRow("key order") << Pairs{{2, 1}, {1, 5}, {1, 3}} << Pairs{{1, 3}, {1, 5}, {2, 1}};
-        QTest::newRow("duplicate pair") << Pairs{{4, 9}, {4, 9}} << Pairs{{4, 9}};
-        QTest::newRow("negative ids first") << Pairs{{0, 0}, {-1, 7}, {0, -2}} << Pairs{{-1, 7}, {0, -2}, {0, 0}};
-        QTest::newRow("empty") << Pairs{} << Pairs{};
+        QTest::newRow("key order") << Pairs {{2, 1}, {1, 5}, {1, 3}} << Pairs {{1, 3}, {1, 5}, {2, 1}};
+        QTest::newRow("duplicate pair") << Pairs {{4, 9}, {4, 9}} << Pairs {{4, 9}};
+        QTest::newRow("negative ids first") << Pairs {{0, 0}, {-1, 7}, {0, -2}} << Pairs {{-1, 7}, {0, -2}, {0, 0}};
+        QTest::newRow("empty") << Pairs {} << Pairs {};
     }
     void mapOrderAndReplacement()
     {
@@ -100,17 +100,17 @@ private slots:
 
     void laterRelationWins()
     {
-        const UserToRoomRelationList list{relation(4, 9, false), relation(4, 9, true)};
+        const UserToRoomRelationList list {relation(4, 9, false), relation(4, 9, true)};
         UserToRoomRelationMap map(list);
         QCOMPARE(map.values().size(), 1);
         QVERIFY(map.value(4, 9).properties().isModerator());
-        map.insert(UserToRoomRelationList{relation(4, 9, false)});
+        map.insert(UserToRoomRelationList {relation(4, 9, false)});
         QVERIFY(!map.value(4, 9).properties().isModerator());
     }
 
     void lookups()
     {
-        UserToRoomRelationMap map(UserToRoomRelationList{relation(1, 2), relation(3, 4)});
+        UserToRoomRelationMap map(UserToRoomRelationList {relation(1, 2), relation(3, 4)});
         QVERIFY(map.contains(1, 2));
         QVERIFY(!map.contains(2, 1));
         QVERIFY(map.value(2, 1).isNull());
@@ -123,8 +123,8 @@ private slots:
 
     void userIdsByRoomId()
     {
-        const UserToRoomRelationMap map(UserToRoomRelationList{relation(7, 1), relation(3, 1), relation(3, 2)});
-        const QMap<qint64, IdVector> expected{{1, IdVector{3, 7}}, {2, IdVector{3}}};
+        const UserToRoomRelationMap map(UserToRoomRelationList {relation(7, 1), relation(3, 1), relation(3, 2)});
+        const QMap<qint64, IdVector> expected {{1, IdVector {3, 7}}, {2, IdVector {3}}};
         QCOMPARE(map.userIdsByRoomId(), expected);
         QVERIFY(UserToRoomRelationMap().userIdsByRoomId().isEmpty());
     }
@@ -132,9 +132,9 @@ private slots:
     void idSets()
     {
         QVERIFY(UserToRoomRelationList().roomIds().isEmpty());
-        const UserToRoomRelationList list{relation(8, 5), relation(1, 2), relation(8, 5)};
-        QCOMPARE(list.roomIds().vector(), (IdVector{2, 5}));
-        QCOMPARE(list.userIds().vector(), (IdVector{1, 8}));
+        const UserToRoomRelationList list {relation(8, 5), relation(1, 2), relation(8, 5)};
+        QCOMPARE(list.roomIds().vector(), (IdVector {2, 5}));
+        QCOMPARE(list.userIds().vector(), (IdVector {1, 8}));
     }
 
     void text()
@@ -142,11 +142,11 @@ private slots:
         const UserToRoomRelationProperties defaults;
         QCOMPARE(defaults.toString(),
                  QStringLiteral("UserToRoomRelationProperties[m_isModerator=false, m_isArchived=false, "
-                                "m_isPinned=false, m_isNotificationsMuted=false, m_personalRoomPermissions=") +
-                     RoomPermissions().toString() + QLatin1Char(']'));
-        QCOMPARE(UserToRoomRelationList{relation(4, 9)}.toString(),
+                                "m_isPinned=false, m_isNotificationsMuted=false, m_personalRoomPermissions=")
+                     + RoomPermissions().toString() + QLatin1Char(']'));
+        QCOMPARE(UserToRoomRelationList {relation(4, 9)}.toString(),
                  QStringLiteral("UserToRoomRelationList[4:9:") + defaults.toString() + QLatin1Char(']'));
-        QCOMPARE((UserToRoomRelationList{relation(1, 2), relation(3, 4)}.toString()),
+        QCOMPARE((UserToRoomRelationList {relation(1, 2), relation(3, 4)}.toString()),
                  QStringLiteral("UserToRoomRelationList[1:2:%1, 3:4:%1]").arg(defaults.toString()));
         QCOMPARE(UserToRoomRelationList().toString(), QStringLiteral("UserToRoomRelationList[]"));
     }

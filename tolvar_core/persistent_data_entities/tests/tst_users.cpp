@@ -31,16 +31,15 @@ UserProperties fullProfile()
     p.setEmailAddresses({QStringLiteral("jane@example.com"), QStringLiteral("jd@example.org")});
     p.setSocialProfileUrls({QStringLiteral("https://example.com/jane")});
     p.setPostalAddresses({QStringLiteral("1 Main St")});
-    p.setPersonalGlobalPermissions(GlobalPermissions(PermissionState::Denied, PermissionState::Granted,
-        PermissionState::Inherited, PermissionState::Denied, PermissionState::Granted, PermissionState::Inherited,
-        PermissionState::Denied));
+    p.setPersonalGlobalPermissions(GlobalPermissions(
+        PermissionState::Denied, PermissionState::Granted, PermissionState::Inherited, PermissionState::Denied,
+        PermissionState::Granted, PermissionState::Inherited, PermissionState::Denied));
     p.setIsUserForcedToChangeItsPassword(true);
     p.setIsUserFromDirectoryServer(true);
     return p;
 }
 
-User makeUser(qint64 id, const QString &name, const UserProperties &properties = UserProperties(),
-    bool isAdmin = false)
+User makeUser(qint64 id, const QString &name, const UserProperties &properties = UserProperties(), bool isAdmin = false)
 {
     return User(id, name, QStringLiteral("stored-hash-%1").arg(id), UserStatus::Active, isAdmin, properties, 100, 200);
 }
@@ -94,8 +93,10 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("hash");
-        QTest::newRow("empty") << "" << "da39a3ee5e6b4b0d3255bfef95601890afd80709";
-        QTest::newRow("ascii") << "secret" << "e5e9fa1ba31ecd1ae84f75caaa474f3a663f05f4";
+        QTest::newRow("empty") << ""
+                               << "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+        QTest::newRow("ascii") << "secret"
+                               << "e5e9fa1ba31ecd1ae84f75caaa474f3a663f05f4";
         QTest::newRow("utf-8") << QString::fromUtf8("\xC3\xA4") << "961fa22f61a56e19f3f5f8867901ac8cf5e6d11f";
     }
     void passwordHashFromPassword()
@@ -112,13 +113,35 @@ private slots:
         QTest::addColumn<QString>("firstName");
         QTest::addColumn<QString>("lastName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("nickname trimmed") << "jdoe" << " JD \t" << "Jane" << "Doe" << "JD";
-        QTest::newRow("first and last") << "jdoe" << "" << "Jane" << "Doe" << "Jane Doe";
-        QTest::newRow("first only, blank nickname") << "jdoe" << "   " << " Jane" << "" << "Jane";
-        QTest::newRow("last only") << "jdoe" << "" << "" << " Doe " << "Doe";
-        QTest::newRow("all blank gives untrimmed user name") << " jdoe " << " " << " " << "\n" << " jdoe ";
+        QTest::newRow("nickname trimmed") << "jdoe"
+                                          << " JD \t"
+                                          << "Jane"
+                                          << "Doe"
+                                          << "JD";
+        QTest::newRow("first and last") << "jdoe"
+                                        << ""
+                                        << "Jane"
+                                        << "Doe"
+                                        << "Jane Doe";
+        QTest::newRow("first only, blank nickname") << "jdoe"
+                                                    << "   "
+                                                    << " Jane"
+                                                    << ""
+                                                    << "Jane";
+        QTest::newRow("last only") << "jdoe"
+                                   << ""
+                                   << ""
+                                   << " Doe "
+                                   << "Doe";
+        QTest::newRow("all blank gives untrimmed user name") << " jdoe "
+                                                             << " "
+                                                             << " "
+                                                             << "\n"
+                                                             << " jdoe ";
         QTest::newRow("no-break space is white space")
-            << "jdoe" << QString(QChar(0xa0)) << QString(QChar(0x2003)) + "Jane" << "" << "Jane";
+            << "jdoe" << QString(QChar(0xa0)) << QString(QChar(0x2003)) + "Jane"
+            << ""
+            << "Jane";
     }
     void displayName()
     {
@@ -201,8 +224,8 @@ private slots:
         old.appendBool(true);
         ArgMap withOldPermissions;
         withOldPermissions.setByteArray(UserPropertyKey::PersonalGlobalPermissions, old.toByteArray());
-        const GlobalPermissions permissions
-            = UserProperties::fromByteArray(withOldPermissions.toByteArray()).personalGlobalPermissions();
+        const GlobalPermissions permissions =
+            UserProperties::fromByteArray(withOldPermissions.toByteArray()).personalGlobalPermissions();
         QCOMPARE(permissions.canCreatePrivateRoom(), PermissionState(PermissionState::Denied));
         QCOMPARE(permissions.canChangePassword(), PermissionState(PermissionState::Granted));
     }
@@ -247,12 +270,12 @@ private slots:
         UserProperties p;
         QCOMPARE(p.emailAddress(), QString());
         p.setEmailAddress(QString());
-        QCOMPARE(p.emailAddresses(), QStringList{QString()});
+        QCOMPARE(p.emailAddresses(), QStringList {QString()});
         QCOMPARE(p.emailAddress(), QString());
         p.setEmailAddresses({QStringLiteral("a@x"), QStringLiteral("b@x")});
         QCOMPARE(p.emailAddress(), QStringLiteral("a@x"));
         p.setEmailAddress(QStringLiteral("c@x"));
-        QCOMPARE(p.emailAddresses(), QStringList{QStringLiteral("c@x")});
+        QCOMPARE(p.emailAddresses(), QStringList {QStringLiteral("c@x")});
     }
 
     void texts()
@@ -262,24 +285,25 @@ private slots:
 
         const QString defaults = UserProperties().toString();
         QCOMPARE(defaults,
-            QStringLiteral("UserProperties[m_title=, m_firstName=, m_middleName=, m_lastName=, m_nickname=, "
-                           "m_dateOfBirth=, m_jobTitle=, m_jobDepartment=, m_jobDescription=, m_phoneNumbers={}, "
-                           "m_emailAddresses={}, m_socialProfileUrls={}, m_postalAddresses={}, "
-                           "m_personalGlobalPermissions=")
-                + GlobalPermissions().toString()
-                + QStringLiteral(", m_isUserForcedToChangeItsPassword=false, m_isUserFromDirectoryServer=false]"));
+                 QStringLiteral("UserProperties[m_title=, m_firstName=, m_middleName=, m_lastName=, m_nickname=, "
+                                "m_dateOfBirth=, m_jobTitle=, m_jobDepartment=, m_jobDescription=, m_phoneNumbers={}, "
+                                "m_emailAddresses={}, m_socialProfileUrls={}, m_postalAddresses={}, "
+                                "m_personalGlobalPermissions=")
+                     + GlobalPermissions().toString()
+                     + QStringLiteral(", m_isUserForcedToChangeItsPassword=false, m_isUserFromDirectoryServer=false]"));
         const QString full = fullProfile().toString();
         QVERIFY2(full.contains(QStringLiteral("m_dateOfBirth=") + QDate(1985, 4, 12).toString(Qt::TextDate)
-                     + QStringLiteral(", m_jobTitle=Engineer")),
-            qPrintable(full));
-        QVERIFY2(full.contains(QStringLiteral("m_emailAddresses={jane@example.com, jd@example.org}")), qPrintable(full));
+                               + QStringLiteral(", m_jobTitle=Engineer")),
+                 qPrintable(full));
+        QVERIFY2(full.contains(QStringLiteral("m_emailAddresses={jane@example.com, jd@example.org}")),
+                 qPrintable(full));
 
         const User user(5, QStringLiteral("jdoe"), QStringLiteral("pbkdf2-sha256$1$c2FsdA==$a2V5"),
-            UserStatus::Suspended, true, UserProperties(), 100, 200);
+                        UserStatus::Suspended, true, UserProperties(), 100, 200);
         const QString text = user.toString();
-        QCOMPARE(text,
-            QStringLiteral("User[m_userId=5, m_userName=jdoe, m_status.name()=Suspended, m_isAdmin=true, m_properties=")
-                + defaults + QStringLiteral(", m_createdUtcMillis=100, m_lastModifiedUtcMillis=200]"));
+        QCOMPARE(text, QStringLiteral(
+                           "User[m_userId=5, m_userName=jdoe, m_status.name()=Suspended, m_isAdmin=true, m_properties=")
+                           + defaults + QStringLiteral(", m_createdUtcMillis=100, m_lastModifiedUtcMillis=200]"));
         QVERIFY(!text.contains(QStringLiteral("pbkdf2")));
 
         const UserList list({user, User()});
@@ -294,29 +318,28 @@ private slots:
         QTest::addColumn<QVector<qint64>>("expected");
 
         const UserList positions({makeUser(1, "xjohn"), makeUser(2, "john"), makeUser(3, "abjohn")});
-        QTest::newRow("earlier position first") << positions << "john" << 5 << QVector<qint64>{2, 1, 3};
-        QTest::newRow("blank text") << positions << "  \t" << 5 << QVector<qint64>{};
-        QTest::newRow("text trimmed, case-insensitive") << positions << " JOHN " << 5 << QVector<qint64>{2, 1, 3};
-        QTest::newRow("maxCount 1 gives the earliest") << positions << "john" << 1 << QVector<qint64>{2};
-        QTest::newRow("no hit") << positions << "mary" << 5 << QVector<qint64>{};
+        QTest::newRow("earlier position first") << positions << "john" << 5 << QVector<qint64> {2, 1, 3};
+        QTest::newRow("blank text") << positions << "  \t" << 5 << QVector<qint64> {};
+        QTest::newRow("text trimmed, case-insensitive") << positions << " JOHN " << 5 << QVector<qint64> {2, 1, 3};
+        QTest::newRow("maxCount 1 gives the earliest") << positions << "john" << 1 << QVector<qint64> {2};
+        QTest::newRow("no hit") << positions << "mary" << 5 << QVector<qint64> {};
 
         const UserList sameStart({makeUser(1, "anna"), makeUser(2, "annabel"), makeUser(3, "anne")});
-        QTest::newRow("equal positions in reverse list order") << sameStart << "ann" << 5 << QVector<qint64>{3, 2, 1};
+        QTest::newRow("equal positions in reverse list order") << sameStart << "ann" << 5 << QVector<qint64> {3, 2, 1};
 
         const UserList byDisplayName(
             {withNickname(1, "u1", "Big Johnny"), makeUser(2, "xxxxjohn"), withNickname(3, "johnny", "Zed")});
         // u1 matches in its display name at 4, before xxxxjohn also at 4 (later in list first).
-        QTest::newRow("display name position")
-            << byDisplayName << "john" << 5 << QVector<qint64>{3, 2, 1};
+        QTest::newRow("display name position") << byDisplayName << "john" << 5 << QVector<qint64> {3, 2, 1};
         QTest::newRow("user name before display name")
             << UserList({withNickname(1, "zed", "zed"), withNickname(2, "abc", "zed")}) << "zed" << 5
-            << QVector<qint64>{2, 1};
+            << QVector<qint64> {2, 1};
 
         UserList many;
         for (int i = 1; i <= 8; ++i)
             many.append(makeUser(i, QStringLiteral("user%1").arg(i)));
-        QTest::newRow("limit of 5") << many << "user" << 5 << QVector<qint64>{8, 7, 6, 5, 4};
-        QTest::newRow("maxCount 0 gives nothing") << many << "user" << 0 << QVector<qint64>{};
+        QTest::newRow("limit of 5") << many << "user" << 5 << QVector<qint64> {8, 7, 6, 5, 4};
+        QTest::newRow("maxCount 0 gives nothing") << many << "user" << 0 << QVector<qint64> {};
     }
     void search()
     {
@@ -330,8 +353,8 @@ private slots:
     void lookups()
     {
         const UserList users({makeUser(1, "john", withEmail({"  John@Example.COM "})),
-            makeUser(2, "John", withEmail({"other@example.com", "second@example.com"})), makeUser(3, "mary"),
-            makeUser(4, "john", withEmail({"x@example.com"}))});
+                              makeUser(2, "John", withEmail({"other@example.com", "second@example.com"})),
+                              makeUser(3, "mary"), makeUser(4, "john", withEmail({"x@example.com"}))});
         QCOMPARE(users.findByUserName("john").userId(), qint64(1));
         QCOMPARE(users.findByUserName("John").userId(), qint64(2));
         QVERIFY(users.findByUserName("JOHN").isNull());
@@ -347,15 +370,16 @@ private slots:
 
     void filters()
     {
-        const UserList users({makeUser(5, "a", {}, true), makeUser(3, "b"), makeUser(5, "c"), makeUser(9, "d", {}, true)});
+        const UserList users(
+            {makeUser(5, "a", {}, true), makeUser(3, "b"), makeUser(5, "c"), makeUser(9, "d", {}, true)});
         const UserList unique = users.uniqueByUserId();
-        QCOMPARE(idsOf(unique), (QVector<qint64>{3, 5, 9}));
+        QCOMPARE(idsOf(unique), (QVector<qint64> {3, 5, 9}));
         QCOMPARE(unique.at(1).userName(), QStringLiteral("c"));
 
-        QCOMPARE(idsOf(users.filterByIsAdmin(true)), (QVector<qint64>{5, 9}));
-        QCOMPARE(idsOf(users.filterByIsAdmin(false)), (QVector<qint64>{3, 5}));
-        QCOMPARE(idsOf(users.filterByUserIds({9, 3, 42})), (QVector<qint64>{3, 9}));
-        QCOMPARE(users.userIds(), (QVector<qint64>{5, 3, 5, 9}));
+        QCOMPARE(idsOf(users.filterByIsAdmin(true)), (QVector<qint64> {5, 9}));
+        QCOMPARE(idsOf(users.filterByIsAdmin(false)), (QVector<qint64> {3, 5}));
+        QCOMPARE(idsOf(users.filterByUserIds({9, 3, 42})), (QVector<qint64> {3, 9}));
+        QCOMPARE(users.userIds(), (QVector<qint64> {5, 3, 5, 9}));
     }
 
     void removePasswordHashes()

@@ -75,16 +75,19 @@ private:
 
 // One forwarding operation that counts itself under its own name.
 #define STORAGE_TEST_FORWARD(Result, name, parameters, arguments) \
-    Result name parameters override                               \
-    {                                                             \
-        hit(#name);                                               \
-        return m_dao->name arguments;                             \
+    Result name parameters override \
+    { \
+        hit(#name); \
+        return m_dao->name arguments; \
     }
 
 template <typename Dao>
 class CountingDao : public Dao, public CallCounter {
 public:
-    explicit CountingDao(Dao *dao) : m_dao(dao) {}
+    explicit CountingDao(Dao *dao)
+        : m_dao(dao)
+    {
+    }
 
 protected:
     Dao *m_dao;
@@ -183,7 +186,8 @@ public:
                          (roomId, id, limit))
     STORAGE_TEST_FORWARD(UnreadTextMessagesSummary, unreadTextMessagesSummaryByUserId, (qint64 id), (id))
     STORAGE_TEST_FORWARD(void, setTextMessageReadTimestampsByTextMessageIds,
-                         (const QVector<qint64> &ids, qint64 userId, qint64 readUtcMillis), (ids, userId, readUtcMillis))
+                         (const QVector<qint64> &ids, qint64 userId, qint64 readUtcMillis),
+                         (ids, userId, readUtcMillis))
     STORAGE_TEST_FORWARD(QVector<qint64>, setReadTimestampsForUnreadTextMessagesInRoom,
                          (qint64 roomId, qint64 userId, qint64 readUtcMillis), (roomId, userId, readUtcMillis))
     STORAGE_TEST_FORWARD(QVector<qint64>, selectUserIdsWhoCreatedTextMessagesInRoom, (qint64 id), (id))

@@ -12,8 +12,8 @@
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlQuery>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -84,7 +84,8 @@ private:
 class ProgressInterrupt {
 public:
     explicit ProgressInterrupt(const QSqlDatabase &database, qint64 budget = -1)
-        : m_handle(sqliteHandle(database)), m_budget(budget)
+        : m_handle(sqliteHandle(database))
+        , m_budget(budget)
     {
         sqlite3_progress_handler(m_handle, 1, &ProgressInterrupt::callback, this);
     }
@@ -216,7 +217,8 @@ inline TextMessage makeTextMessage(qint64 id, qint64 roomId, qint64 userId = 1)
 class SqlLengthLimit {
 public:
     SqlLengthLimit(const QSqlDatabase &database, int limit)
-        : m_handle(sqliteHandle(database)), m_previous(sqlite3_limit(m_handle, SQLITE_LIMIT_SQL_LENGTH, limit))
+        : m_handle(sqliteHandle(database))
+        , m_previous(sqlite3_limit(m_handle, SQLITE_LIMIT_SQL_LENGTH, limit))
     {
     }
     ~SqlLengthLimit() { sqlite3_limit(m_handle, SQLITE_LIMIT_SQL_LENGTH, m_previous); }

@@ -183,7 +183,7 @@ private slots:
         plain()->updateAttachment(moved);
         maps.onUpdated(moved, makeAttachment(1, 41, 5));
         QCOMPARE(maps.map(5).size(), 0);
-        QCOMPARE(maps.map(6).toString(), EntityIdToLastModifiedMap(QMap<qint64, qint64>{{1, 777}}).toString());
+        QCOMPARE(maps.map(6).toString(), EntityIdToLastModifiedMap(QMap<qint64, qint64> {{1, 777}}).toString());
         maps.onDeleted(moved);
         QCOMPARE(maps.map(6).size(), 0);
         QCOMPARE(m_dao->count(QStringLiteral("attachmentIdToLastModifiedMap")), 2);
@@ -235,7 +235,7 @@ private slots:
         plain()->insertAttachment(makeAttachment(1, 1, 1));
         SummaryChecksumCache<Attachment> checksums(m_dao.get());
         const auto computations = [this]() { return m_dao->count(QStringLiteral("attachmentIdToLastModifiedMap")); };
-        const QVector<int> pageSizes{0, -1, 1, 2, 3, 1000, 2147483647, -2147483647 - 1};
+        const QVector<int> pageSizes {0, -1, 1, 2, 3, 1000, 2147483647, -2147483647 - 1};
         QCOMPARE(pageSizes.size(), SummaryChecksumCache<Attachment>::MaxPageSizesPerRoom);
         for (const int pageSize : pageSizes)
             QCOMPARE(checksums.summaryChecksum(1, pageSize), plain()->attachmentSummaryChecksumByRoomId(1, pageSize));
@@ -294,14 +294,16 @@ private slots:
 
         const Attachment moved = makeAttachment(1, 12, 2, 999);
         m_cache->updateAttachment(moved);
-        QCOMPARE(m_cache->toString(),
-                 QStringLiteral("AttachmentCache[m_attachmentHash=AttachmentHash[m_hash.size()=0, "
-                                "m_textMessageIdToAttachmentIdsMap.size()=0], m_attachmentIdToLastModifiedCache.size()=2, "
-                                "m_attachmentSummaryChecksumCache.size()=0]"));
+        QCOMPARE(
+            m_cache->toString(),
+            QStringLiteral("AttachmentCache[m_attachmentHash=AttachmentHash[m_hash.size()=0, "
+                           "m_textMessageIdToAttachmentIdsMap.size()=0], m_attachmentIdToLastModifiedCache.size()=2, "
+                           "m_attachmentSummaryChecksumCache.size()=0]"));
         QCOMPARE(m_cache->attachmentIdToLastModifiedMap(1).size(), 0);
         QCOMPARE(m_cache->attachmentIdToLastModifiedMap(2).value(1), qint64(999));
         for (const qint64 room : {1, 2})
-            QCOMPARE(m_cache->attachmentSummaryChecksumByRoomId(room, 10), plain()->attachmentSummaryChecksumByRoomId(room, 10));
+            QCOMPARE(m_cache->attachmentSummaryChecksumByRoomId(room, 10),
+                     plain()->attachmentSummaryChecksumByRoomId(room, 10));
         QCOMPARE(ids(m_cache->selectAttachmentsByTextMessageId(12)), QStringLiteral("1"));
         QCOMPARE(m_cache->findAttachmentByAttachmentId(1).toString(), moved.toString());
         QCOMPARE(m_dao->count(QStringLiteral("attachmentIdToLastModifiedMap")), 2);
@@ -345,10 +347,10 @@ private slots:
         QVERIFY(m_cache->findAttachmentByAttachmentId(1).isNull());
 
         // The bulk deletes drop everything.
-        for (const auto &bulkDelete : QVector<std::function<void()>>{
-                 [this]() { m_cache->deleteAttachmentsByRoomId(2); },
-                 [this]() { m_cache->deleteAttachmentsByTextMessageId(11); },
-                 [this]() { m_cache->deleteAttachmentsByUserId(1); }}) {
+        for (const auto &bulkDelete :
+             QVector<std::function<void()>> {[this]() { m_cache->deleteAttachmentsByRoomId(2); },
+                                             [this]() { m_cache->deleteAttachmentsByTextMessageId(11); },
+                                             [this]() { m_cache->deleteAttachmentsByUserId(1); }}) {
             m_cache->selectAttachmentsByTextMessageId(11);
             m_cache->attachmentSummaryChecksumByRoomId(2, 5);
             QVERIFY(m_cache->toString() != EmptyAttachmentCache);
@@ -372,7 +374,7 @@ private slots:
             const char *fill;
             std::function<QString()> read;
         };
-        const QVector<Case> cases{
+        const QVector<Case> cases {
             {"find", "findAttachmentByAttachmentId",
              [this]() { return m_cache->findAttachmentByAttachmentId(1).toString(); }},
             {"by text message", "selectAttachmentsByTextMessageId",

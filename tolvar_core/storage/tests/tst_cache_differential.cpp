@@ -39,8 +39,8 @@ constexpr qint64 MaxRoomId = 7;
 constexpr qint64 CreatedRoomCount = 5;
 constexpr qint64 TextMessageCount = 30;
 constexpr qint64 MaxAttachmentId = 40;
-const QStringList UserNames{"ann", "bo", "cy", "di", "ed", "fay", "gus", "hal", "ida", "jo"};
-const QVector<int> PageSizes{0, -1, -2147483647 - 1, 1, 2, 3, 7, 50, 100, 2147483647};
+const QStringList UserNames {"ann", "bo", "cy", "di", "ed", "fay", "gus", "hal", "ida", "jo"};
+const QVector<int> PageSizes {0, -1, -2147483647 - 1, 1, 2, 3, 7, 50, 100, 2147483647};
 
 // The DAOs one side answers through: the caches over one storage, or the
 // plain DAOs of another.
@@ -69,7 +69,7 @@ struct Caches {
     }
     Side side()
     {
-        Side side{&users, &rooms, &relations, &attachments, &uploads, &downloads, &serverProperties};
+        Side side {&users, &rooms, &relations, &attachments, &uploads, &downloads, &serverProperties};
         side.clear = [this]() {
             users.clear();
             rooms.clear();
@@ -93,9 +93,13 @@ struct Caches {
 
 Side plainSide(Storage *storage)
 {
-    return Side{storage->userDao(),     storage->roomDao(),   storage->userToRoomRelationDao(),
-                storage->attachmentDao(), storage->attachmentUploadTaskDao(), storage->attachmentDownloadTaskDao(),
-                storage->serverPropertyDao()};
+    return Side {storage->userDao(),
+                 storage->roomDao(),
+                 storage->userToRoomRelationDao(),
+                 storage->attachmentDao(),
+                 storage->attachmentUploadTaskDao(),
+                 storage->attachmentDownloadTaskDao(),
+                 storage->serverPropertyDao()};
 }
 
 template <typename List, typename Text>
@@ -164,11 +168,10 @@ QStringList readAll(const Side &side, const ReadPlan &plan)
     read(QStringLiteral("users"), [&]() { return sortedText(side.users->selectAllUsers(), userText); });
     for (qint64 id = 0; id <= MaxUserId + 1; ++id)
         read(QStringLiteral("user %1").arg(id), [&]() { return userText(side.users->findUserByUserId(id)); });
-    for (const QString &name : UserNames + QStringList{QStringLiteral("Ann")})
+    for (const QString &name : UserNames + QStringList {QStringLiteral("Ann")})
         read(QStringLiteral("user ") + name, [&]() { return userText(side.users->findUserByUserName(name)); });
-    read(QStringLiteral("rooms"), [&]() {
-        return sortedText(side.rooms->selectAllRooms(), [](const Room &room) { return room.toString(); });
-    });
+    read(QStringLiteral("rooms"),
+         [&]() { return sortedText(side.rooms->selectAllRooms(), [](const Room &room) { return room.toString(); }); });
     for (qint64 id = 0; id <= MaxRoomId + 1; ++id)
         read(QStringLiteral("room %1").arg(id), [&]() { return side.rooms->findRoomByRoomId(id).toString(); });
 
@@ -189,7 +192,7 @@ QStringList readAll(const Side &side, const ReadPlan &plan)
         read(QStringLiteral("pair %1:%2").arg(pair.first).arg(pair.second), [&]() {
             const UserToRoomRelation found =
                 side.relations->findUserToRoomRelationByUserIdAndRoomId(pair.first, pair.second);
-            return found.isNull() ? QStringLiteral("null") : UserToRoomRelationList{found}.toString();
+            return found.isNull() ? QStringLiteral("null") : UserToRoomRelationList {found}.toString();
         });
 
     for (qint64 id = 0; id <= MaxAttachmentId + 1; ++id)
@@ -250,7 +253,8 @@ QString firstDifference(const QStringList &cached, const QStringList &plain)
 // A second connection that holds an exclusive lock on a file while it lives.
 class ExclusiveLock {
 public:
-    ExclusiveLock(const QString &path, const QString &name) : m_name(name)
+    ExclusiveLock(const QString &path, const QString &name)
+        : m_name(name)
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         database.setDatabaseName(path);
@@ -331,100 +335,115 @@ class CacheDifferentialTest : public QObject {
         const qint64 time = draw(1, 5000);
         const bool flag = coin();
         switch (draw(0, 21)) {
-        case 0: return {QStringLiteral("insert user %1 %2").arg(user).arg(name), [=](const Side &side) {
-                    side.users->insertUser(storage_test::makeUser(user, name));
-                }};
-        case 1: return {QStringLiteral("update user %1 %2").arg(user).arg(name), [=](const Side &side) {
-                    side.users->updateUser(User(user, name, name + QStringLiteral("-hash"),
-                                                flag ? UserStatus::Active : UserStatus::Suspended, flag,
-                                                UserProperties(), time, time + 1));
-                }};
-        case 2: return {QStringLiteral("delete user %1").arg(user),
-                        [=](const Side &side) { side.users->deleteUserByUserId(user); }};
-        case 3: return {QStringLiteral("insert room %1").arg(room), [=](const Side &side) {
-                    side.rooms->insertRoom(storage_test::makeRoom(room, name, flag ? RoomType::Public : RoomType::Private));
-                }};
-        case 4: return {QStringLiteral("update room %1").arg(room), [=](const Side &side) {
-                    side.rooms->updateRoom(Room(room, flag ? RoomType::Public : RoomType::Private, name,
-                                                RoomProperties(), time, time + 7));
-                }};
-        case 5: return {QStringLiteral("delete room %1").arg(room),
-                        [=](const Side &side) { side.rooms->deleteRoomByRoomId(room); }};
+        case 0:
+            return {QStringLiteral("insert user %1 %2").arg(user).arg(name),
+                    [=](const Side &side) { side.users->insertUser(storage_test::makeUser(user, name)); }};
+        case 1:
+            return {QStringLiteral("update user %1 %2").arg(user).arg(name), [=](const Side &side) {
+                        side.users->updateUser(User(user, name, name + QStringLiteral("-hash"),
+                                                    flag ? UserStatus::Active : UserStatus::Suspended, flag,
+                                                    UserProperties(), time, time + 1));
+                    }};
+        case 2:
+            return {QStringLiteral("delete user %1").arg(user),
+                    [=](const Side &side) { side.users->deleteUserByUserId(user); }};
+        case 3:
+            return {QStringLiteral("insert room %1").arg(room), [=](const Side &side) {
+                        side.rooms->insertRoom(
+                            storage_test::makeRoom(room, name, flag ? RoomType::Public : RoomType::Private));
+                    }};
+        case 4:
+            return {QStringLiteral("update room %1").arg(room), [=](const Side &side) {
+                        side.rooms->updateRoom(Room(room, flag ? RoomType::Public : RoomType::Private, name,
+                                                    RoomProperties(), time, time + 7));
+                    }};
+        case 5:
+            return {QStringLiteral("delete room %1").arg(room),
+                    [=](const Side &side) { side.rooms->deleteRoomByRoomId(room); }};
         case 6:
-        case 7: return {QStringLiteral("insert relation %1:%2").arg(user).arg(room), [=](const Side &side) {
-                    side.relations->insertUserToRoomRelation(relation(user, room, flag));
-                }};
-        case 8: return {QStringLiteral("update relation %1:%2").arg(user).arg(room), [=](const Side &side) {
-                    side.relations->updateUserToRoomRelation(relation(user, room, flag));
-                }};
-        case 9: return {QStringLiteral("delete relation %1:%2 (%3)").arg(user).arg(room).arg(time % 3),
-                        [=](const Side &side) {
-                            if (time % 3 == 0)
-                                side.relations->deleteAllUserToRoomRelationsByUserId(user);
-                            else if (time % 3 == 1)
-                                side.relations->deleteAllUserToRoomRelationsByRoomId(room);
-                            else
-                                side.relations->deleteUserToRoomRelationByUserIdAndRoomId(user, room);
-                        }};
+        case 7:
+            return {QStringLiteral("insert relation %1:%2").arg(user).arg(room),
+                    [=](const Side &side) { side.relations->insertUserToRoomRelation(relation(user, room, flag)); }};
+        case 8:
+            return {QStringLiteral("update relation %1:%2").arg(user).arg(room),
+                    [=](const Side &side) { side.relations->updateUserToRoomRelation(relation(user, room, flag)); }};
+        case 9:
+            return {QStringLiteral("delete relation %1:%2 (%3)").arg(user).arg(room).arg(time % 3),
+                    [=](const Side &side) {
+                        if (time % 3 == 0)
+                            side.relations->deleteAllUserToRoomRelationsByUserId(user);
+                        else if (time % 3 == 1)
+                            side.relations->deleteAllUserToRoomRelationsByRoomId(room);
+                        else
+                            side.relations->deleteUserToRoomRelationByUserIdAndRoomId(user, room);
+                    }};
         case 10:
         case 11:
-        case 12: return {QStringLiteral("insert attachment %1 %2 %3").arg(attachment).arg(message).arg(room),
-                         [=](const Side &side) {
-                             side.attachments->insertAttachment(
-                                 storage_test::makeAttachment(attachment, message, room, time));
-                         }};
+        case 12:
+            return {QStringLiteral("insert attachment %1 %2 %3").arg(attachment).arg(message).arg(room),
+                    [=](const Side &side) {
+                        side.attachments->insertAttachment(
+                            storage_test::makeAttachment(attachment, message, room, time));
+                    }};
         case 13:
-        case 14: return {QStringLiteral("update attachment %1 %2 %3").arg(attachment).arg(message).arg(room),
-                         [=](const Side &side) {
-                             side.attachments->updateAttachment(
-                                 storage_test::makeAttachment(attachment, message, room, time));
-                         }};
-        case 15: return {QStringLiteral("delete attachment %1").arg(attachment),
-                         [=](const Side &side) { side.attachments->deleteAttachmentByAttachmentId(attachment); }};
-        case 16: return {QStringLiteral("bulk delete attachments %1 %2 %3").arg(time % 8).arg(room).arg(message),
-                         [=](const Side &side) {
-                             // Rare, so that rooms fill up between them.
-                             if (time % 8 == 0)
-                                 side.attachments->deleteAttachmentsByRoomId(room);
-                             else if (time % 8 == 1)
-                                 side.attachments->deleteAttachmentsByTextMessageId(message);
-                             else if (time % 8 == 2)
-                                 side.attachments->deleteAttachmentsByUserId(1 + time % 2);
-                         }};
-        case 17: return {QStringLiteral("write upload task %1 (%2)").arg(attachment).arg(time % 3),
-                         [=](const Side &side) {
-                             const AttachmentUploadTask task(attachment, name, flag ? AttachmentUploadTaskState::Active
-                                                                                    : AttachmentUploadTaskState::Paused);
-                             if (time % 3 == 0)
-                                 side.uploads->insertAttachmentUploadTask(task);
-                             else if (time % 3 == 1)
-                                 side.uploads->updateAttachmentUploadTask(task);
-                             else
-                                 side.uploads->deleteAttachmentUploadTaskByAttachmentId(attachment);
-                         }};
-        case 18: return {QStringLiteral("write download task %1 (%2)").arg(attachment).arg(time % 3),
-                         [=](const Side &side) {
-                             const AttachmentDownloadTask task(attachment, name,
-                                                               flag ? AttachmentDownloadTaskState::Completed
-                                                                    : AttachmentDownloadTaskState::Active);
-                             if (time % 3 == 0)
-                                 side.downloads->insertAttachmentDownloadTask(task);
-                             else if (time % 3 == 1)
-                                 side.downloads->updateAttachmentDownloadTask(task);
-                             else
-                                 side.downloads->deleteAttachmentDownloadTaskByAttachmentId(attachment);
-                         }};
-        case 19: return {QStringLiteral("write server property (%1)").arg(time % 4), [=](const Side &side) {
-                    const ServerProperty property = time % 2 == 0
-                                                        ? ServerProperty::fromTolvarServerId(name.toUtf8())
-                                                        : ServerProperty::fromSmtpServerOptions(SmtpServerOptions());
-                    if (time % 4 < 2)
-                        side.serverProperties->insertServerProperty(property);
-                    else
-                        side.serverProperties->updateServerProperty(property);
-                }};
-        case 20: return {QStringLiteral("clear"), [](const Side &side) { side.clear(); }};
-        default: return {QStringLiteral("nothing"), [](const Side &) {}};
+        case 14:
+            return {QStringLiteral("update attachment %1 %2 %3").arg(attachment).arg(message).arg(room),
+                    [=](const Side &side) {
+                        side.attachments->updateAttachment(
+                            storage_test::makeAttachment(attachment, message, room, time));
+                    }};
+        case 15:
+            return {QStringLiteral("delete attachment %1").arg(attachment),
+                    [=](const Side &side) { side.attachments->deleteAttachmentByAttachmentId(attachment); }};
+        case 16:
+            return {QStringLiteral("bulk delete attachments %1 %2 %3").arg(time % 8).arg(room).arg(message),
+                    [=](const Side &side) {
+                        // Rare, so that rooms fill up between them.
+                        if (time % 8 == 0)
+                            side.attachments->deleteAttachmentsByRoomId(room);
+                        else if (time % 8 == 1)
+                            side.attachments->deleteAttachmentsByTextMessageId(message);
+                        else if (time % 8 == 2)
+                            side.attachments->deleteAttachmentsByUserId(1 + time % 2);
+                    }};
+        case 17:
+            return {QStringLiteral("write upload task %1 (%2)").arg(attachment).arg(time % 3), [=](const Side &side) {
+                        const AttachmentUploadTask task(attachment, name,
+                                                        flag ? AttachmentUploadTaskState::Active
+                                                             : AttachmentUploadTaskState::Paused);
+                        if (time % 3 == 0)
+                            side.uploads->insertAttachmentUploadTask(task);
+                        else if (time % 3 == 1)
+                            side.uploads->updateAttachmentUploadTask(task);
+                        else
+                            side.uploads->deleteAttachmentUploadTaskByAttachmentId(attachment);
+                    }};
+        case 18:
+            return {QStringLiteral("write download task %1 (%2)").arg(attachment).arg(time % 3), [=](const Side &side) {
+                        const AttachmentDownloadTask task(attachment, name,
+                                                          flag ? AttachmentDownloadTaskState::Completed
+                                                               : AttachmentDownloadTaskState::Active);
+                        if (time % 3 == 0)
+                            side.downloads->insertAttachmentDownloadTask(task);
+                        else if (time % 3 == 1)
+                            side.downloads->updateAttachmentDownloadTask(task);
+                        else
+                            side.downloads->deleteAttachmentDownloadTaskByAttachmentId(attachment);
+                    }};
+        case 19:
+            return {QStringLiteral("write server property (%1)").arg(time % 4), [=](const Side &side) {
+                        const ServerProperty property =
+                            time % 2 == 0 ? ServerProperty::fromTolvarServerId(name.toUtf8())
+                                          : ServerProperty::fromSmtpServerOptions(SmtpServerOptions());
+                        if (time % 4 < 2)
+                            side.serverProperties->insertServerProperty(property);
+                        else
+                            side.serverProperties->updateServerProperty(property);
+                    }};
+        case 20:
+            return {QStringLiteral("clear"), [](const Side &side) { side.clear(); }};
+        default:
+            return {QStringLiteral("nothing"), [](const Side &) {}};
         }
     }
 
@@ -454,7 +473,8 @@ class CacheDifferentialTest : public QObject {
             const QStringList cached = readAll(m_cached, plan);
             const QStringList plain = readAll(m_plain, plan);
             for (int i = 0; i < cached.size(); ++i)
-                QVERIFY2(cached.at(i).endsWith(QStringLiteral(": throws")) && plain.at(i).endsWith(QStringLiteral(": throws")),
+                QVERIFY2(cached.at(i).endsWith(QStringLiteral(": throws"))
+                             && plain.at(i).endsWith(QStringLiteral(": throws")),
                          qPrintable(context + QLatin1Char('\n') + cached.at(i) + QLatin1Char('\n') + plain.at(i)));
         }
         const QString difference = firstDifference(readAll(m_cached, plan), readAll(m_plain, plan));
@@ -538,8 +558,8 @@ private slots:
             bothThrow += cachedThrew && plainThrew;
             const ReadPlan plan = drawReadPlan();
             const QString difference = firstDifference(readAll(m_cached, plan), readAll(m_plain, plan));
-            QVERIFY2(difference.isEmpty(), qPrintable(context + QStringLiteral(": ") + write.first + QLatin1Char('\n')
-                                                      + difference));
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(context + QStringLiteral(": ") + write.first + QLatin1Char('\n') + difference));
             log.clear();
         }
         // The sequence reached the refusals it is meant to hold.

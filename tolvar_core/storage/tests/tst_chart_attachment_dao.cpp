@@ -119,8 +119,8 @@ private slots:
                                     makeReply(5, 2, 0), makeReply(6, 1, 99), makeReply(7, 1, -1)})
             messages()->insertTextMessage(message);
         const DiscussionChart chart = messages()->discussionChartByRoomId(1);
-        const DiscussionChart expected(1, FlatSet<qint64>{1, 3, 7},
-                                       {{1, FlatSet<qint64>{2, 4}}, {99, FlatSet<qint64>{6}}},
+        const DiscussionChart expected(1, FlatSet<qint64> {1, 3, 7},
+                                       {{1, FlatSet<qint64> {2, 4}}, {99, FlatSet<qint64> {6}}},
                                        {{1, 100}, {2, 200}, {3, 300}, {4, 400}, {6, 600}, {7, 700}});
         QCOMPARE(chart.toByteArray().toHex(), expected.toByteArray().toHex());
         QVERIFY(!chart.discussionTextMessageIds().contains(3));
@@ -136,12 +136,12 @@ private slots:
         QTest::addColumn<QString>("chart");
         QTest::newRow("everything") << filterOf({}, {}, {}, {}, false)
                                     << "3:1,3,7 5:2,6|rooms 1,2,3,4|authors 1,2|assignees 2,3";
-        QTest::newRow("flag alone: unassigned only") << filterOf({}, {}, {}, {}, true)
-                                                     << "3:7 5:2|rooms 2,3|authors 2|assignees ";
+        QTest::newRow("flag alone: unassigned only")
+            << filterOf({}, {}, {}, {}, true) << "3:7 5:2|rooms 2,3|authors 2|assignees ";
         QTest::newRow("flag with {2}: assigned to 2 or unassigned")
             << filterOf({}, {}, {2}, {}, true) << "3:1,3,7 5:2|rooms 1,2,3|authors 1,2|assignees 2,3";
-        QTest::newRow("{2} alone: assigned to 2") << filterOf({}, {}, {2}, {}, false)
-                                                  << "3:1,3|rooms 1,3|authors 1|assignees 2,3";
+        QTest::newRow("{2} alone: assigned to 2")
+            << filterOf({}, {}, {2}, {}, false) << "3:1,3|rooms 1,3|authors 1|assignees 2,3";
         QTest::newRow("rooms 4, 3") << filterOf({}, {4, 3}, {}, {}, false)
                                     << "3:3,7 5:6|rooms 3,4|authors 1,2|assignees 2,3";
         QTest::newRow("author 2, done") << filterOf({2}, {}, {}, {IssueStatus::Done}, false)
@@ -159,7 +159,8 @@ private slots:
         QCOMPARE(trace.statements().size(), 1);
         if (!filter.roomIds().isEmpty()) {
             const QString sorted = joined(FlatSet<qint64>(filter.roomIds()).vector());
-            QVERIFY2(trace.statements().first().contains(QStringLiteral("ROOM_ID IN (") + sorted + QStringLiteral(")  ORDER BY")),
+            QVERIFY2(trace.statements().first().contains(QStringLiteral("ROOM_ID IN (") + sorted
+                                                         + QStringLiteral(")  ORDER BY")),
                      qPrintable(trace.statements().first()));
             // One room per statement: the same chart, ids still ascending.
             storage_test::SqlLengthLimit limit(m_file.connection(), 170);
@@ -205,24 +206,29 @@ private slots:
                  QStringLiteral("EntityIdToLastModifiedMap[5:25, 6:26]"));
 
         // Every column but the id is overwritten.
-        const Attachment changed(4, 2, 1, AttachmentState::Initial, QString(), 0, QByteArray(), AttachmentProperties(), 1, 2);
+        const Attachment changed(4, 2, 1, AttachmentState::Initial, QString(), 0, QByteArray(), AttachmentProperties(),
+                                 1, 2);
         attachments()->updateAttachment(changed);
         QCOMPARE(attachments()->findAttachmentByAttachmentId(4).toString(), changed.toString());
         attachments()->updateAttachment(storage_test::makeAttachment(99, 1, 1));
         QCOMPARE(attachments()->attachmentCount(), qint64(5));
 
         // Through the messages' authors: user 2 wrote message 3 only.
-        QCOMPARE(attachments()->attachmentIdsByUserId(2), QVector<qint64>{7});
+        QCOMPARE(attachments()->attachmentIdsByUserId(2), QVector<qint64> {7});
         attachments()->deleteAttachmentsByUserId(2);
-        QCOMPARE(attachmentIds(attachments()->selectAttachmentsByAttachmentIds({4, 5, 6, 7, 8})), QStringLiteral("4,5,6,8"));
+        QCOMPARE(attachmentIds(attachments()->selectAttachmentsByAttachmentIds({4, 5, 6, 7, 8})),
+                 QStringLiteral("4,5,6,8"));
         attachments()->deleteAttachmentsByTextMessageId(1);
-        QCOMPARE(attachmentIds(attachments()->selectAttachmentsByAttachmentIds({4, 5, 6, 7, 8})), QStringLiteral("4,6,8"));
+        QCOMPARE(attachmentIds(attachments()->selectAttachmentsByAttachmentIds({4, 5, 6, 7, 8})),
+                 QStringLiteral("4,6,8"));
         attachments()->deleteAttachmentsByRoomId(2);
         attachments()->deleteAttachmentByAttachmentId(4);
         QCOMPARE(attachmentIds(attachments()->selectAttachmentsByAttachmentIds({4, 5, 6, 7, 8})), QStringLiteral("6"));
 
-        QVERIFY_EXCEPTION_THROWN(attachments()->insertAttachment(storage_test::makeAttachment(6, 1, 1)), StorageException);
-        QVERIFY_EXCEPTION_THROWN(attachments()->insertAttachment(storage_test::makeAttachment(9, 99, 1)), StorageException);
+        QVERIFY_EXCEPTION_THROWN(attachments()->insertAttachment(storage_test::makeAttachment(6, 1, 1)),
+                                 StorageException);
+        QVERIFY_EXCEPTION_THROWN(attachments()->insertAttachment(storage_test::makeAttachment(9, 99, 1)),
+                                 StorageException);
     }
 
     void attachmentForeignKeysAndStates()
@@ -240,8 +246,9 @@ private slots:
             }
             return false;
         };
-        QVERIFY(refusedOnForeignKey([&]() { messages()->deleteTextMessageByTextMessageId(1); },
-                                    QStringLiteral("storage_impl::TextMessageDaoImpl::deleteTextMessageByTextMessageId")));
+        QVERIFY(
+            refusedOnForeignKey([&]() { messages()->deleteTextMessageByTextMessageId(1); },
+                                QStringLiteral("storage_impl::TextMessageDaoImpl::deleteTextMessageByTextMessageId")));
         QVERIFY(refusedOnForeignKey([&]() { attachments()->deleteAttachmentByAttachmentId(4); },
                                     QStringLiteral("storage_impl::AttachmentDaoImpl::deleteAttachmentByAttachmentId")));
 

@@ -298,11 +298,21 @@ private slots:
 
         // Any write, touching rooms and users that none of the entries has.
         switch (write) {
-        case 0: m_relations->insertUserToRoomRelation(relation(4, 4)); break;
-        case 1: m_relations->updateUserToRoomRelation(relation(3, 2, true)); break;
-        case 2: m_relations->deleteAllUserToRoomRelationsByUserId(4); break;
-        case 3: m_relations->deleteAllUserToRoomRelationsByRoomId(4); break;
-        case 4: m_relations->deleteUserToRoomRelationByUserIdAndRoomId(4, 4); break;
+        case 0:
+            m_relations->insertUserToRoomRelation(relation(4, 4));
+            break;
+        case 1:
+            m_relations->updateUserToRoomRelation(relation(3, 2, true));
+            break;
+        case 2:
+            m_relations->deleteAllUserToRoomRelationsByUserId(4);
+            break;
+        case 3:
+            m_relations->deleteAllUserToRoomRelationsByRoomId(4);
+            break;
+        case 4:
+            m_relations->deleteUserToRoomRelationByUserIdAndRoomId(4, 4);
+            break;
         }
         QCOMPARE(m_relations->toString(),
                  QStringLiteral("UserToRoomRelationCache[m_byUserIdAndRoomIdCache.size()=0, "
@@ -318,7 +328,7 @@ private slots:
     void membershipLookupsOfAbsentPairsAndRoomLists()
     {
         storage_test::addUsersAndRooms(storage(), 7);
-        for (const auto &pair : QVector<QPair<qint64, qint64>>{{5, 7}, {2, 3}, {1, 7}, {2, 7}, {6, 3}})
+        for (const auto &pair : QVector<QPair<qint64, qint64>> {{5, 7}, {2, 3}, {1, 7}, {2, 7}, {6, 3}})
             storage()->userToRoomRelationDao()->insertUserToRoomRelation(relation(pair.first, pair.second));
 
         // An absent pair is asked of the DAO every time.
@@ -405,7 +415,8 @@ private slots:
 
         // A write of one type makes every type ask again.
         m_serverProperties->insertServerProperty(ServerProperty::fromTolvarServerId("a"));
-        QVERIFY(!m_serverProperties->findServerPropertyByServerPropertyType(ServerPropertyType::TolvarServerId).isNull());
+        QVERIFY(
+            !m_serverProperties->findServerPropertyByServerPropertyType(ServerPropertyType::TolvarServerId).isNull());
         m_serverProperties->findServerPropertyByServerPropertyType(smtp);
         m_serverPropertyDao->resetCounts();
         m_serverProperties->updateServerProperty(ServerProperty::fromTolvarServerId("b"));
@@ -433,13 +444,13 @@ private slots:
             std::function<QString()> read;
             std::function<QString()> state;
         };
-        const QVector<Case> cases{
+        const QVector<Case> cases {
             {"users", m_userDao.get(), "selectAllUsers", [this]() { return m_users->findUserByUserId(1).toString(); },
              [this]() { return m_users->toString(); }},
             {"rooms", m_roomDao.get(), "selectAllRooms", [this]() { return m_rooms->findRoomByRoomId(2).toString(); },
              [this]() { return m_rooms->toString(); }},
-            {"room list", m_roomDao.get(), "selectAllRooms",
-             [this]() { return roomIds(m_rooms->selectAllRooms()); }, [this]() { return m_rooms->toString(); }},
+            {"room list", m_roomDao.get(), "selectAllRooms", [this]() { return roomIds(m_rooms->selectAllRooms()); },
+             [this]() { return m_rooms->toString(); }},
             {"relations by room", m_relationDao.get(), "selectUserToRoomRelationsByRoomId",
              [this]() { return pairs(m_relations->selectUserToRoomRelationsByRoomId(1)); },
              [this]() { return m_relations->toString(); }},

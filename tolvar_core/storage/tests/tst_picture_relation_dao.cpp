@@ -23,7 +23,10 @@ UserPicture makePicture(qint64 userId, qint64 lastModifiedUtcMillis)
 }
 
 // Relations print only through their list.
-QString text(const UserToRoomRelation &relation) { return UserToRoomRelationList{relation}.toString(); }
+QString text(const UserToRoomRelation &relation)
+{
+    return UserToRoomRelationList {relation}.toString();
+}
 
 UserToRoomRelation makeRelation(qint64 userId, qint64 roomId, bool muted = false)
 {
@@ -55,12 +58,14 @@ class PictureRelationDaoTest : public QObject {
     void addUsers(const QVector<qint64> &ids)
     {
         for (const qint64 id : ids)
-            m_file.storage()->userDao()->insertUser(storage_test::makeUser(id, QStringLiteral("u") + QString::number(id)));
+            m_file.storage()->userDao()->insertUser(
+                storage_test::makeUser(id, QStringLiteral("u") + QString::number(id)));
     }
     void addRooms(const QVector<qint64> &ids)
     {
         for (const qint64 id : ids)
-            m_file.storage()->roomDao()->insertRoom(storage_test::makeRoom(id, QStringLiteral("r") + QString::number(id)));
+            m_file.storage()->roomDao()->insertRoom(
+                storage_test::makeRoom(id, QStringLiteral("r") + QString::number(id)));
     }
 
 private slots:
@@ -96,8 +101,9 @@ private slots:
             pictures()->insertUserPicture(makePicture(99, 1));
             QFAIL("no exception");
         } catch (const StorageException &exception) {
-            QVERIFY2(exception.where().startsWith(QStringLiteral("storage_impl::UserPictureDaoImpl::insertUserPicture:")),
-                     qPrintable(exception.where()));
+            QVERIFY2(
+                exception.where().startsWith(QStringLiteral("storage_impl::UserPictureDaoImpl::insertUserPicture:")),
+                qPrintable(exception.where()));
             QVERIFY(exception.message().contains(QStringLiteral("FOREIGN KEY constraint failed")));
         }
         pictures()->deleteUserPictureByUserId(3);
@@ -110,14 +116,14 @@ private slots:
     {
         QTest::addColumn<QVector<qint64>>("userIds");
         QTest::addColumn<QVector<qint64>>("hashed");
-        const QVector<qint64> both{3, 2000, 5, 1000};
-        QTest::newRow("5, 3") << QVector<qint64>{5, 3} << both;
-        QTest::newRow("3, 5") << QVector<qint64>{3, 5} << both;
-        QTest::newRow("5, 3, 3") << QVector<qint64>{5, 3, 3} << both;
-        QTest::newRow("with users without pictures") << QVector<qint64>{7, 5, 99, 3} << both;
-        QTest::newRow("one") << QVector<qint64>{5} << QVector<qint64>{5, 1000};
-        QTest::newRow("empty") << QVector<qint64>{} << QVector<qint64>{};
-        QTest::newRow("no pictures") << QVector<qint64>{7, 99} << QVector<qint64>{};
+        const QVector<qint64> both {3, 2000, 5, 1000};
+        QTest::newRow("5, 3") << QVector<qint64> {5, 3} << both;
+        QTest::newRow("3, 5") << QVector<qint64> {3, 5} << both;
+        QTest::newRow("5, 3, 3") << QVector<qint64> {5, 3, 3} << both;
+        QTest::newRow("with users without pictures") << QVector<qint64> {7, 5, 99, 3} << both;
+        QTest::newRow("one") << QVector<qint64> {5} << QVector<qint64> {5, 1000};
+        QTest::newRow("empty") << QVector<qint64> {} << QVector<qint64> {};
+        QTest::newRow("no pictures") << QVector<qint64> {7, 99} << QVector<qint64> {};
     }
     void pictureChecksum()
     {
@@ -145,15 +151,15 @@ private slots:
     {
         addUsers({4, 6, 9, 11});
         addRooms({3, 7, 8});
-        for (const auto &pair : QVector<QPair<qint64, qint64>>{{9, 7}, {6, 8}, {4, 7}, {6, 7}, {9, 3}, {4, 3}})
+        for (const auto &pair : QVector<QPair<qint64, qint64>> {{9, 7}, {6, 8}, {4, 7}, {6, 7}, {9, 3}, {4, 3}})
             relations()->insertUserToRoomRelation(makeRelation(pair.first, pair.second));
 
-        QCOMPARE(relations()->userIdsByMutualRooms(6).vector(), (QVector<qint64>{4, 6, 9}));
-        QCOMPARE(relations()->userIdsByMutualRooms(11).vector(), QVector<qint64>{11});
-        QCOMPARE(relations()->userIdsByMutualRooms(404).vector(), QVector<qint64>{404});
+        QCOMPARE(relations()->userIdsByMutualRooms(6).vector(), (QVector<qint64> {4, 6, 9}));
+        QCOMPARE(relations()->userIdsByMutualRooms(11).vector(), QVector<qint64> {11});
+        QCOMPARE(relations()->userIdsByMutualRooms(404).vector(), QVector<qint64> {404});
 
-        const UserToRoomRelationList byUserThenRoom{makeRelation(4, 3), makeRelation(4, 7), makeRelation(6, 7),
-                                                    makeRelation(9, 3), makeRelation(9, 7)};
+        const UserToRoomRelationList byUserThenRoom {makeRelation(4, 3), makeRelation(4, 7), makeRelation(6, 7),
+                                                     makeRelation(9, 3), makeRelation(9, 7)};
         QCOMPARE(relations()->selectUserToRoomRelationsByRoomIds({7, 3}).toString(), byUserThenRoom.toString());
         QCOMPARE(relations()->selectUserToRoomRelationsByRoomIds({3, 7, 7, 3}).toString(), byUserThenRoom.toString());
         {
@@ -164,12 +170,12 @@ private slots:
         QVERIFY(relations()->selectUserToRoomRelationsByRoomIds({}).isEmpty());
 
         QCOMPARE(relations()->selectUserToRoomRelationsByUserId(6).toString(),
-                 (UserToRoomRelationList{makeRelation(6, 7), makeRelation(6, 8)}).toString());
+                 (UserToRoomRelationList {makeRelation(6, 7), makeRelation(6, 8)}).toString());
         QCOMPARE(relations()->selectUserToRoomRelationsByRoomId(7).toString(),
-                 (UserToRoomRelationList{makeRelation(4, 7), makeRelation(6, 7), makeRelation(9, 7)}).toString());
+                 (UserToRoomRelationList {makeRelation(4, 7), makeRelation(6, 7), makeRelation(9, 7)}).toString());
         QCOMPARE(relations()->selectAllUserToRoomRelations().values().toString(),
-                 (UserToRoomRelationList{makeRelation(4, 3), makeRelation(4, 7), makeRelation(6, 7), makeRelation(6, 8),
-                                         makeRelation(9, 3), makeRelation(9, 7)})
+                 (UserToRoomRelationList {makeRelation(4, 3), makeRelation(4, 7), makeRelation(6, 7),
+                                          makeRelation(6, 8), makeRelation(9, 3), makeRelation(9, 7)})
                      .toString());
 
         // The update writes the properties only; a missing pair is no error.
@@ -182,13 +188,13 @@ private slots:
 
         relations()->deleteUserToRoomRelationByUserIdAndRoomId(9, 3);
         QCOMPARE(relations()->selectUserToRoomRelationsByRoomId(3).toString(),
-                 UserToRoomRelationList{makeRelation(4, 3)}.toString());
+                 UserToRoomRelationList {makeRelation(4, 3)}.toString());
         relations()->deleteAllUserToRoomRelationsByRoomId(7);
         QCOMPARE(relations()->selectAllUserToRoomRelations().values().toString(),
-                 (UserToRoomRelationList{makeRelation(4, 3), makeRelation(6, 8, true)}).toString());
+                 (UserToRoomRelationList {makeRelation(4, 3), makeRelation(6, 8, true)}).toString());
         relations()->deleteAllUserToRoomRelationsByUserId(6);
         QCOMPARE(relations()->selectAllUserToRoomRelations().values().toString(),
-                 UserToRoomRelationList{makeRelation(4, 3)}.toString());
+                 UserToRoomRelationList {makeRelation(4, 3)}.toString());
     }
 };
 

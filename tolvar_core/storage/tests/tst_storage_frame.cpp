@@ -81,7 +81,8 @@ class StorageFrameTest : public QObject {
     {
         m_storage.reset(new StorageImpl);
         QVERIFY(m_storage->init(m_path));
-        needs()->execSqlQuery(QStringLiteral("CREATE TABLE IF NOT EXISTS ITEM (ITEM_ID INTEGER PRIMARY KEY, NAME TEXT UNIQUE)"));
+        needs()->execSqlQuery(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS ITEM (ITEM_ID INTEGER PRIMARY KEY, NAME TEXT UNIQUE)"));
     }
     void insertItem(qint64 id, const QString &name)
     {
@@ -142,7 +143,10 @@ private slots:
         QVERIFY(pragma.next());
         QCOMPARE(pragma.value(0).toString(), QStringLiteral("delete"));
         pragma = QSqlQuery();
-        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'ID_COUNTER'")).size(), 1);
+        QCOMPARE(
+            storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'ID_COUNTER'"))
+                .size(),
+            1);
         m_storage.reset();
         QVERIFY(!QFile::exists(m_path + QStringLiteral("-wal")));
         QVERIFY(!QFile::exists(m_path + QStringLiteral("-shm")));
@@ -209,10 +213,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("none") << 0 << QString() << QString() << "No error occurred";
         QTest::newRow("connection") << 1 << QString() << QString() << "Connection error";
-        QTest::newRow("statement") << 2 << "UNIQUE constraint failed: USER.USER_NAME" << "Unable to fetch row"
+        QTest::newRow("statement") << 2 << "UNIQUE constraint failed: USER.USER_NAME"
+                                   << "Unable to fetch row"
                                    << "SQL statement syntax error; Unable to fetch row; UNIQUE constraint failed: "
                                       "USER.USER_NAME; UNIQUE constraint failed: USER.USER_NAME Unable to fetch row";
-        QTest::newRow("transaction") << 3 << QString() << "d" << "Transaction failed error; d; d";
+        QTest::newRow("transaction") << 3 << QString() << "d"
+                                     << "Transaction failed error; d; d";
         QTest::newRow("unknown") << 4 << "b" << QString() << "Unknown error; b; b";
         QTest::newRow("outside, empty") << 7 << QString() << QString() << "QSqlError (7)";
     }
@@ -239,7 +245,8 @@ private slots:
         static const char otherLiteral[] = "SELECT NAME FROM ITEM WHERE ITEM_ID = ?";
         QVERIFY(needs()->preparedQuery(otherLiteral) != first);
 
-        for (const char *sql : {"select NAME from ITEM", "WITH X AS (SELECT 1) SELECT * FROM X", "PRAGMA user_version"}) {
+        for (const char *sql :
+             {"select NAME from ITEM", "WITH X AS (SELECT 1) SELECT * FROM X", "PRAGMA user_version"}) {
             QVERIFY(!automator->isTransactionOpen());
             needs()->preparedQuery(sql);
             QVERIFY2(automator->isTransactionOpen(), sql);
@@ -291,8 +298,8 @@ private slots:
             insertItem(3, QStringLiteral("never"));
         });
         QTRY_COMPARE(dispatch.caught().size(), 1);
-        QVERIFY(dispatch.caught().first().startsWith(
-            QStringLiteral("StorageException at StorageFrameTest::insertItem:")));
+        QVERIFY(
+            dispatch.caught().first().startsWith(QStringLiteral("StorageException at StorageFrameTest::insertItem:")));
         QVERIFY(dispatch.caught().first().contains(QStringLiteral("UNIQUE constraint failed: ITEM.NAME")));
         QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(1));
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT NAME FROM ITEM")),
@@ -304,8 +311,13 @@ private slots:
     {
         openStorage();
         int commits = 0;
-        sqlite3_commit_hook(storage_test::sqliteHandle(connection()),
-                            [](void *count) { ++*static_cast<int *>(count); return 0; }, &commits);
+        sqlite3_commit_hook(
+            storage_test::sqliteHandle(connection()),
+            [](void *count) {
+                ++*static_cast<int *>(count);
+                return 0;
+            },
+            &commits);
         insertItem(1, QStringLiteral("one"));
         QVERIFY(needs()->transactionAutomator()->isTransactionOpen());
         m_storage.reset();
@@ -379,7 +391,8 @@ private slots:
         const test_support::CapturedLog first = log.matching(text).first();
         QCOMPARE(first.type, QtCriticalMsg);
         const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("^COMMIT deferred for (\\d+) ms, the database is still busy; 3 writes wait$"))
+            QRegularExpression(
+                QStringLiteral("^COMMIT deferred for (\\d+) ms, the database is still busy; 3 writes wait$"))
                 .match(first.message);
         QVERIFY2(match.hasMatch(), qPrintable(first.message));
         QVERIFY(match.captured(1).toInt() >= limitMs);
@@ -483,7 +496,7 @@ private slots:
         QTRY_VERIFY(!needs()->transactionAutomator()->isTransactionOpen());
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT NAME FROM ITEM ORDER BY ITEM_ID")),
                  QVariantList() << QStringLiteral("before") << QStringLiteral("second"));
-        QCOMPARE(reports, QStringList{QStringLiteral("before it")});
+        QCOMPARE(reports, QStringList {QStringLiteral("before it")});
         QCOMPARE(m_storage->lostTurnCount(), qint64(1));
         const QList<test_support::CapturedLog> lines = log.matching(QStringLiteral("are lost"));
         QCOMPARE(lines.size(), 1);
@@ -495,7 +508,8 @@ private slots:
         openStorage();
         needs()->execSqlQuery(QStringLiteral("CREATE TABLE R (USER_ID INTEGER, ROOM_ID INTEGER)"));
         for (int round = 0; round < 2; ++round)
-            needs()->createIndexesIfNotExists(QStringLiteral("R"), {QStringLiteral("USER_ID"), QStringLiteral("ROOM_ID")});
+            needs()->createIndexesIfNotExists(QStringLiteral("R"),
+                                              {QStringLiteral("USER_ID"), QStringLiteral("ROOM_ID")});
         needs()->createIndexesIfNotExists(QStringLiteral("R"), {});
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' "
                                                                  "AND tbl_name = 'R' ORDER BY name")),
@@ -508,7 +522,8 @@ private slots:
             needs()->createIndexesIfNotExists(QStringLiteral("R"), {QStringLiteral("NOPE"), QStringLiteral("ROOM_ID")});
             QFAIL("no exception");
         } catch (const StorageException &exception) {
-            QVERIFY(exception.where().startsWith(QStringLiteral("storage_impl::DaoImplNeeds::createIndexesIfNotExists:")));
+            QVERIFY(
+                exception.where().startsWith(QStringLiteral("storage_impl::DaoImplNeeds::createIndexesIfNotExists:")));
             QVERIFY(exception.message().contains(QStringLiteral("no such column: NOPE")));
         }
         QVERIFY_EXCEPTION_THROWN(needs()->execSqlQuery(QStringLiteral("CREATE TABLE R (X)")), StorageException);
@@ -520,7 +535,8 @@ private slots:
         openStorage();
         storage_impl::EntityIdCounterDaoImpl *counter = needs()->entityIdCounterDao();
         QCOMPARE(counter->nextEntityId(EntityType::Room), qint64(1));
-        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT NEXT_ENTITY_ID FROM ID_COUNTER WHERE ENTITY_TYPE = 2")),
+        QCOMPARE(storage_test::readColumn(
+                     m_path, QStringLiteral("SELECT NEXT_ENTITY_ID FROM ID_COUNTER WHERE ENTITY_TYPE = 2")),
                  QVariantList() << qint64(2));
         QCOMPARE(counter->nextEntityId(EntityType::Room), qint64(2));
         for (qint64 expected = 1; expected <= 3; ++expected)
@@ -531,8 +547,14 @@ private slots:
         QCOMPARE(counter->nextEntityId(EntityType::Room), qint64(3));
         // Outside a turn's transaction the counter is written at once.
         QVERIFY(!needs()->transactionAutomator()->isTransactionOpen());
-        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT ENTITY_TYPE || ':' || NEXT_ENTITY_ID FROM ID_COUNTER ORDER BY ENTITY_TYPE")),
-                 QVariantList() << "1:4" << "2:4" << "3:2" << "5:2" << "6:2");
+        QCOMPARE(storage_test::readColumn(
+                     m_path, QStringLiteral(
+                                 "SELECT ENTITY_TYPE || ':' || NEXT_ENTITY_ID FROM ID_COUNTER ORDER BY ENTITY_TYPE")),
+                 QVariantList() << "1:4"
+                                << "2:4"
+                                << "3:2"
+                                << "5:2"
+                                << "6:2");
     }
 
     void inListRead()
@@ -550,13 +572,15 @@ private slots:
         }
         db.commit();
 
-        const std::function<qint64(const QSqlQuery &)> readId = [](const QSqlQuery &q) { return q.value(0).toLongLong(); };
+        const std::function<qint64(const QSqlQuery &)> readId = [](const QSqlQuery &q) {
+            return q.value(0).toLongLong();
+        };
         const storage_impl::QuerySite where = STORAGE_IMPL_SITE;
         QCOMPARE(needs()->inListRead<qint64>("SELECT ID FROM N WHERE ID IN (", {}, ") ORDER BY ID ASC", readId, where),
                  QVector<qint64>());
-        QCOMPARE(needs()->inListRead<qint64>("SELECT ID FROM N WHERE ID IN (", {9, 3, 3, -1, 70000, 5}, ") ORDER BY ID ASC",
-                                             readId, where, {}, 2),
-                 (QVector<qint64>{3, 5, 9}));
+        QCOMPARE(needs()->inListRead<qint64>("SELECT ID FROM N WHERE ID IN (", {9, 3, 3, -1, 70000, 5},
+                                             ") ORDER BY ID ASC", readId, where, {}, 2),
+                 (QVector<qint64> {3, 5, 9}));
 
         // Tens of thousands of ids: chunked, merged in the statement's order.
         QVector<qint64> all;
@@ -581,17 +605,17 @@ private slots:
         const std::function<bool(const Row &, const Row &)> byRankThenId = [](const Row &a, const Row &b) {
             return a.second != b.second ? a.second < b.second : a.first < b.first;
         };
-        const QVector<qint64> some{40, 1, 17, 33, 2, 8, 25};
+        const QVector<qint64> some {40, 1, 17, 33, 2, 8, 25};
         const QVector<Row> oneStatement = needs()->inListRead<Row>(
             "SELECT ID, RANK FROM N WHERE ID IN (", some, ") ORDER BY RANK ASC, ID ASC", readRow, where, byRankThenId);
-        const QVector<Row> chunked = needs()->inListRead<Row>(
-            "SELECT ID, RANK FROM N WHERE ID IN (", some, ") ORDER BY RANK ASC, ID ASC", readRow, where, byRankThenId, 3);
+        const QVector<Row> chunked =
+            needs()->inListRead<Row>("SELECT ID, RANK FROM N WHERE ID IN (", some, ") ORDER BY RANK ASC, ID ASC",
+                                     readRow, where, byRankThenId, 3);
         QCOMPARE(chunked, oneStatement);
         QVERIFY(std::is_sorted(oneStatement.begin(), oneStatement.end(), byRankThenId));
         QVERIFY(!needs()->transactionAutomator()->isTransactionOpen());
 
-        QCOMPARE(storage_impl::DaoImplNeeds::inListSqlText("IN (", {-5, 0, 7}, ")"),
-                 QStringLiteral("IN (-5,0,7)"));
+        QCOMPARE(storage_impl::DaoImplNeeds::inListSqlText("IN (", {-5, 0, 7}, ")"), QStringLiteral("IN (-5,0,7)"));
         test_support::LogCapture log;
         try {
             needs()->inListRead<qint64>("SELECT ID FROM MISSING WHERE ID IN (", {1}, ")", readId, where);

@@ -2,11 +2,11 @@
 #include "persistent_data_entities/attachment_download_task.h"
 #include "persistent_data_entities/attachment_list.h"
 #include "persistent_data_entities/attachment_upload_task.h"
+#include "persistent_data_entities/discussion_chart.h"
 #include "persistent_data_entities/entity_id_range.h"
 #include "persistent_data_entities/entity_id_to_last_modified_map.h"
 #include "persistent_data_entities/issue_chart.h"
 #include "persistent_data_entities/issue_filter.h"
-#include "persistent_data_entities/discussion_chart.h"
 #include "persistent_data_entities/server_property.h"
 #include "persistent_data_entities/smtp_server_options.h"
 #include "persistent_data_entities/text_message.h"
@@ -27,9 +27,16 @@
 
 namespace {
 
-const QStringList SchemaTables{"ID_COUNTER",   "USER",       "USER_PICTURE",           "ROOM",
-                               "USER_TO_ROOM_RELATION", "TEXT_MESSAGE", "ATTACHMENT", "ATTACHMENT_UPLOAD_TASK",
-                               "ATTACHMENT_DOWNLOAD_TASK", "SERVER_PROPERTY"};
+const QStringList SchemaTables {"ID_COUNTER",
+                                "USER",
+                                "USER_PICTURE",
+                                "ROOM",
+                                "USER_TO_ROOM_RELATION",
+                                "TEXT_MESSAGE",
+                                "ATTACHMENT",
+                                "ATTACHMENT_UPLOAD_TASK",
+                                "ATTACHMENT_DOWNLOAD_TASK",
+                                "SERVER_PROPERTY"};
 
 QStringList triggerNames(const QStringList &tables)
 {
@@ -106,7 +113,8 @@ class TaskPropertyLocalDaoTest : public QObject {
     QVector<qint64> storedItemIds()
     {
         QVector<qint64> ids;
-        for (const LocalDataItemDataType type : {LocalDataItemDataType::TextMessagesReadTimestamps, LocalDataItemDataType::StorageCache})
+        for (const LocalDataItemDataType type :
+             {LocalDataItemDataType::TextMessagesReadTimestamps, LocalDataItemDataType::StorageCache})
             for (const LocalDataItem &stored : items()->selectLocalDataItemsByDataType(type, -1))
                 ids << stored.localDataItemId();
         return ids;
@@ -123,11 +131,13 @@ private slots:
     {
         QVERIFY(m_file.open());
         storage_test::addUsersAndRooms(m_file.storage(), 1);
-        m_file.storage()->textMessageDao()->insertTextMessage(TextMessage(
-            1, 1, 1, 0, TextMessageType::Regular, TextMarkupType::TextPlain, QStringLiteral("m"), TextMessageProperties(), 1, 1));
+        m_file.storage()->textMessageDao()->insertTextMessage(
+            TextMessage(1, 1, 1, 0, TextMessageType::Regular, TextMarkupType::TextPlain, QStringLiteral("m"),
+                        TextMessageProperties(), 1, 1));
         for (const qint64 id : {4, 5})
-            m_file.storage()->attachmentDao()->insertAttachment(
-                Attachment(id, 1, 1, AttachmentState::Initial, QStringLiteral("f"), 1, QByteArray(), AttachmentProperties(), 1, 1));
+            m_file.storage()->attachmentDao()->insertAttachment(Attachment(id, 1, 1, AttachmentState::Initial,
+                                                                           QStringLiteral("f"), 1, QByteArray(),
+                                                                           AttachmentProperties(), 1, 1));
     }
     void cleanup() { m_file.close(); }
 
@@ -140,7 +150,8 @@ private slots:
             [&](const AttachmentUploadTask &task) { dao->updateAttachmentUploadTask(task); },
             [&](qint64 id) { dao->deleteAttachmentUploadTaskByAttachmentId(id); },
             [&](qint64 id) { return dao->findAttachmentUploadTaskByAttachmentId(id); },
-            [&]() { return dao->selectAllAttachmentUploadTasks(); }, AttachmentUploadTaskState(AttachmentUploadTaskState::Paused));
+            [&]() { return dao->selectAllAttachmentUploadTasks(); },
+            AttachmentUploadTaskState(AttachmentUploadTaskState::Paused));
     }
 
     void downloadTasks()
@@ -168,7 +179,8 @@ private slots:
         QCOMPARE(dao->findServerPropertyByServerPropertyType(ServerPropertyType::TolvarServerId).data().toHex(),
                  id.data().toHex());
         dao->updateServerProperty(ServerProperty::fromTolvarServerId("new"));
-        QCOMPARE(dao->findServerPropertyByServerPropertyType(ServerPropertyType::TolvarServerId).data(), QByteArray("new"));
+        QCOMPARE(dao->findServerPropertyByServerPropertyType(ServerPropertyType::TolvarServerId).data(),
+                 QByteArray("new"));
         QVERIFY_EXCEPTION_THROWN(dao->insertServerProperty(id), StorageException);
 
         // An update of a type without a row stores nothing.
@@ -177,7 +189,8 @@ private slots:
 
         // Stored bytes come back in the form the type's reader and writer give them.
         dao->insertServerProperty(ServerProperty(ServerPropertyType::SmtpServerOptions, QByteArray("not an arg map")));
-        const ServerProperty reencoded = dao->findServerPropertyByServerPropertyType(ServerPropertyType::SmtpServerOptions);
+        const ServerProperty reencoded =
+            dao->findServerPropertyByServerPropertyType(ServerPropertyType::SmtpServerOptions);
         QCOMPARE(reencoded.data().toHex(), SmtpServerOptions().toByteArray().toHex());
         QCOMPARE(reencoded.toString(), ServerProperty::fromSmtpServerOptions(SmtpServerOptions()).toString());
     }
@@ -190,12 +203,16 @@ private slots:
             items()->insertLocalDataItem(item(id, LocalDataItemDataType::TextMessagesReadTimestamps));
         QCOMPARE(items()->findLocalDataItemByLocalDataItemId(3).toString(),
                  item(3, LocalDataItemDataType::TextMessagesReadTimestamps).toString());
-        QCOMPARE(items()->findLocalDataItemByLocalDataItemId(3).data(), item(3, LocalDataItemDataType::TextMessagesReadTimestamps).data());
-        QCOMPARE(items()->selectLocalDataItemsByDataType(LocalDataItemDataType::TextMessagesReadTimestamps, -1).size(), 3);
-        const LocalDataItemList lowest = items()->selectLocalDataItemsByDataType(LocalDataItemDataType::TextMessagesReadTimestamps, 1);
+        QCOMPARE(items()->findLocalDataItemByLocalDataItemId(3).data(),
+                 item(3, LocalDataItemDataType::TextMessagesReadTimestamps).data());
+        QCOMPARE(items()->selectLocalDataItemsByDataType(LocalDataItemDataType::TextMessagesReadTimestamps, -1).size(),
+                 3);
+        const LocalDataItemList lowest =
+            items()->selectLocalDataItemsByDataType(LocalDataItemDataType::TextMessagesReadTimestamps, 1);
         QCOMPARE(lowest.size(), 1);
         QCOMPARE(lowest.first().localDataItemId(), qint64(3));
-        QVERIFY(items()->selectLocalDataItemsByDataType(LocalDataItemDataType::TextMessagesReadTimestamps, 0).isEmpty());
+        QVERIFY(
+            items()->selectLocalDataItemsByDataType(LocalDataItemDataType::TextMessagesReadTimestamps, 0).isEmpty());
         QVERIFY(items()->selectLocalDataItemsByDataType(LocalDataItemDataType::StorageCache, -1).isEmpty());
         // A type-1 item installs nothing.
         QCOMPARE(triggers(), QStringList());
@@ -205,7 +222,8 @@ private slots:
         items()->deleteLocalDataItemByLocalDataItemId(4);
         items()->deleteLocalDataItemByLocalDataItemId(44);
         QVERIFY(items()->findLocalDataItemByLocalDataItemId(4).isNull());
-        QVERIFY_EXCEPTION_THROWN(items()->insertLocalDataItem(item(3, LocalDataItemDataType::StorageCache)), StorageException);
+        QVERIFY_EXCEPTION_THROWN(items()->insertLocalDataItem(item(3, LocalDataItemDataType::StorageCache)),
+                                 StorageException);
 
         QVERIFY(m_file.rawSql(QStringLiteral("UPDATE LOCAL_DATA_ITEM SET DATA_TYPE = 7 WHERE LOCAL_DATA_ITEM_ID = 5")));
         test_support::LogCapture log;
@@ -224,7 +242,7 @@ private slots:
         items()->insertLocalDataItem(item(4, LocalDataItemDataType::TextMessagesReadTimestamps));
         items()->updateLocalDataItem(item(4, LocalDataItemDataType::TextMessagesReadTimestamps));
         items()->deleteLocalDataItemByLocalDataItemId(4);
-        QCOMPARE(storedItemIds(), (QVector<qint64>{1, 2, 3}));
+        QCOMPARE(storedItemIds(), (QVector<qint64> {1, 2, 3}));
 
         // By type 1 the triggers stay; by type 2 they go, also without rows.
         items()->deleteLocalDataItemsByDataType(LocalDataItemDataType::TextMessagesReadTimestamps);
@@ -258,19 +276,29 @@ private slots:
         storeSnapshot();
         StorageImpl *storage = m_file.storage();
         switch (write) {
-        case 0: storage->userDao()->nextUserId(); break;
-        case 1: storage->roomDao()->insertRoom(storage_test::makeRoom(9, QStringLiteral("nine"))); break;
-        case 2: storage->userDao()->updateUser(storage_test::makeUser(1, QStringLiteral("renamed"))); break;
-        case 3: storage->attachmentDao()->deleteAttachmentByAttachmentId(5); break;
-        case 4: storage->serverPropertyDao()->insertServerProperty(ServerProperty::fromTolvarServerId("x")); break;
+        case 0:
+            storage->userDao()->nextUserId();
+            break;
+        case 1:
+            storage->roomDao()->insertRoom(storage_test::makeRoom(9, QStringLiteral("nine")));
+            break;
+        case 2:
+            storage->userDao()->updateUser(storage_test::makeUser(1, QStringLiteral("renamed")));
+            break;
+        case 3:
+            storage->attachmentDao()->deleteAttachmentByAttachmentId(5);
+            break;
+        case 4:
+            storage->serverPropertyDao()->insertServerProperty(ServerProperty::fromTolvarServerId("x"));
+            break;
         case 5:
             // Matches no row, so no row trigger fires: the snapshot stays.
             storage->attachmentUploadTaskDao()->updateAttachmentUploadTask(
                 AttachmentUploadTask(4, QString(), AttachmentUploadTaskState::Active));
-            QCOMPARE(storedItemIds(), (QVector<qint64>{1, 2}));
+            QCOMPARE(storedItemIds(), (QVector<qint64> {1, 2}));
             return;
         }
-        QCOMPARE(storedItemIds(), QVector<qint64>{1});
+        QCOMPARE(storedItemIds(), QVector<qint64> {1});
         // The triggers stay until the snapshot items are deleted by type.
         QCOMPARE(triggers().size(), 30);
     }
@@ -281,7 +309,7 @@ private slots:
     {
         QTest::addColumn<int>("operation");
         QTest::addColumn<QString>("function");
-        const QStringList functions{
+        const QStringList functions {
             "TextMessageDaoImpl::issueChart",
             "TextMessageDaoImpl::issueChart",
             "TextMessageDaoImpl::discussionChartByRoomId",
@@ -310,11 +338,12 @@ private slots:
         for (qint64 id = 2; id <= 61; ++id) {
             TextMessageProperties properties;
             properties.setIssueAssignees({1});
-            storage->textMessageDao()->insertTextMessage(TextMessage(id, 1, 1, id % 3 == 0 ? 2 : 0, TextMessageType::Issue,
-                                                                     TextMarkupType::TextPlain, QStringLiteral("issue"),
-                                                                     properties, id, id));
-            storage->attachmentDao()->insertAttachment(
-                Attachment(100 + id, 1, 1, AttachmentState::Initial, QStringLiteral("f"), 1, QByteArray(), AttachmentProperties(), 1, id));
+            storage->textMessageDao()->insertTextMessage(TextMessage(id, 1, 1, id % 3 == 0 ? 2 : 0,
+                                                                     TextMessageType::Issue, TextMarkupType::TextPlain,
+                                                                     QStringLiteral("issue"), properties, id, id));
+            storage->attachmentDao()->insertAttachment(Attachment(100 + id, 1, 1, AttachmentState::Initial,
+                                                                  QStringLiteral("f"), 1, QByteArray(),
+                                                                  AttachmentProperties(), 1, id));
             attachmentIds << 100 + id;
             storage->attachmentUploadTaskDao()->insertAttachmentUploadTask(
                 AttachmentUploadTask(100 + id, QStringLiteral("/u"), AttachmentUploadTaskState::Active));
@@ -325,24 +354,51 @@ private slots:
         auto *localItems = static_cast<storage_impl::LocalDataItemDaoImpl *>(items());
         const std::function<void()> read = [&]() {
             switch (operation) {
-            case 0: storage->textMessageDao()->issueChart(IssueFilter()); break;
-            case 1: storage->textMessageDao()->issueChart(IssueFilter({}, {1, 2}, {}, {}, {}, {}, false)); break;
-            case 2: storage->textMessageDao()->discussionChartByRoomId(1); break;
-            case 3: storage->attachmentDao()->selectAttachmentsByTextMessageId(1); break;
-            case 4: storage->attachmentDao()->selectAttachmentsByAttachmentIds(attachmentIds); break;
-            case 5: storage->attachmentDao()->attachmentIdToLastModifiedMap(1, EntityIdRange(0, 1000)); break;
-            case 6: storage->attachmentDao()->attachmentIdToLastModifiedMap(1); break;
-            case 7: storage->attachmentDao()->attachmentIdsByUserId(1); break;
-            case 8: storage->attachmentDao()->attachmentSummaryChecksumByRoomId(1, 10); break;
-            case 9: storage->attachmentUploadTaskDao()->selectAllAttachmentUploadTasks(); break;
-            case 10: storage->attachmentDownloadTaskDao()->selectAllAttachmentDownloadTasks(); break;
-            case 11: localItems->loadAvailableTableNames(); break;
-            case 12: items()->selectLocalDataItemsByDataType(LocalDataItemDataType::TextMessagesReadTimestamps, -1); break;
+            case 0:
+                storage->textMessageDao()->issueChart(IssueFilter());
+                break;
+            case 1:
+                storage->textMessageDao()->issueChart(IssueFilter({}, {1, 2}, {}, {}, {}, {}, false));
+                break;
+            case 2:
+                storage->textMessageDao()->discussionChartByRoomId(1);
+                break;
+            case 3:
+                storage->attachmentDao()->selectAttachmentsByTextMessageId(1);
+                break;
+            case 4:
+                storage->attachmentDao()->selectAttachmentsByAttachmentIds(attachmentIds);
+                break;
+            case 5:
+                storage->attachmentDao()->attachmentIdToLastModifiedMap(1, EntityIdRange(0, 1000));
+                break;
+            case 6:
+                storage->attachmentDao()->attachmentIdToLastModifiedMap(1);
+                break;
+            case 7:
+                storage->attachmentDao()->attachmentIdsByUserId(1);
+                break;
+            case 8:
+                storage->attachmentDao()->attachmentSummaryChecksumByRoomId(1, 10);
+                break;
+            case 9:
+                storage->attachmentUploadTaskDao()->selectAllAttachmentUploadTasks();
+                break;
+            case 10:
+                storage->attachmentDownloadTaskDao()->selectAllAttachmentDownloadTasks();
+                break;
+            case 11:
+                localItems->loadAvailableTableNames();
+                break;
+            case 12:
+                items()->selectLocalDataItemsByDataType(LocalDataItemDataType::TextMessagesReadTimestamps, -1);
+                break;
             }
         };
         test_support::LogCapture log;
         const QString text = storage_test::failureWhileStepping(m_file.connection(), read);
-        QVERIFY2(text.startsWith(QStringLiteral("StorageException at ") + function + QLatin1Char(':')), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("StorageException at ") + function + QLatin1Char(':')),
+                 qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("interrupted")), qPrintable(text));
     }
 
@@ -363,9 +419,9 @@ private slots:
         QVERIFY(m_file.rawSql(QStringLiteral("ANALYZE")));
         QVERIFY(schemaNames(QStringLiteral("table")).contains(QStringLiteral("sqlite_stat1")));
         storeSnapshot();
-        QCOMPARE(triggers(), triggerNames(SchemaTables + QStringList{odd}));
+        QCOMPARE(triggers(), triggerNames(SchemaTables + QStringList {odd}));
         QVERIFY(m_file.rawSql(QStringLiteral("INSERT INTO \"odd \"\"na me\"\"\" VALUES (1)")));
-        QCOMPARE(storedItemIds(), QVector<qint64>{1});
+        QCOMPARE(storedItemIds(), QVector<qint64> {1});
         items()->deleteLocalDataItemsByDataType(LocalDataItemDataType::StorageCache);
         QCOMPARE(triggers(), QStringList());
 

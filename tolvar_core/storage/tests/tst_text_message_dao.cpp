@@ -102,7 +102,8 @@ private slots:
         QVERIFY(messages()->findTextMessageByTextMessageId(99).isNull());
         QCOMPARE(messages()->textMessageCount(), qint64(4));
         // The text is stored as its UTF-8 bytes.
-        QSqlQuery type = m_file.connection().exec(QStringLiteral("SELECT typeof(TEXT_MESSAGE_TEXT) FROM TEXT_MESSAGE LIMIT 1"));
+        QSqlQuery type =
+            m_file.connection().exec(QStringLiteral("SELECT typeof(TEXT_MESSAGE_TEXT) FROM TEXT_MESSAGE LIMIT 1"));
         QVERIFY(type.next());
         QCOMPARE(type.value(0).toString(), QStringLiteral("blob"));
         type.finish();
@@ -113,10 +114,10 @@ private slots:
         QCOMPARE(messages()->lastTopLevelTextMessageInRoom(1).textMessageId(), qint64(1));
         QVERIFY(messages()->lastTopLevelTextMessageInRoom(3).isNull());
 
-        QCOMPARE(messages()->selectAllTextMessageIds(), (QVector<qint64>{1, 2, 3, 4}));
-        QCOMPARE(messages()->selectTextMessageIdsByUserId(1), (QVector<qint64>{1, 3, 4}));
-        QCOMPARE(messages()->selectTextMessageIdsByUserIdAndRoomId(1, 1), (QVector<qint64>{1, 4}));
-        QCOMPARE(messages()->selectUserIdsWhoCreatedTextMessagesInRoom(1), (QVector<qint64>{1, 2}));
+        QCOMPARE(messages()->selectAllTextMessageIds(), (QVector<qint64> {1, 2, 3, 4}));
+        QCOMPARE(messages()->selectTextMessageIdsByUserId(1), (QVector<qint64> {1, 3, 4}));
+        QCOMPARE(messages()->selectTextMessageIdsByUserIdAndRoomId(1, 1), (QVector<qint64> {1, 4}));
+        QCOMPARE(messages()->selectUserIdsWhoCreatedTextMessagesInRoom(1), (QVector<qint64> {1, 2}));
         QCOMPARE(messages()->selectUserIdsWhoCreatedTextMessagesInRoom(3), QVector<qint64>());
 
         TextMessageList byIds = messages()->selectTextMessagesByTextMessageIds({4, 99, 1, 4});
@@ -142,11 +143,11 @@ private slots:
         QCOMPARE(messages()->textMessageCount(), qint64(4));
 
         messages()->deleteTextMessageByTextMessageId(1);
-        QCOMPARE(messages()->selectAllTextMessageIds(), (QVector<qint64>{2, 3, 4}));
+        QCOMPARE(messages()->selectAllTextMessageIds(), (QVector<qint64> {2, 3, 4}));
         messages()->deleteTextMessagesByUserId(2);
-        QCOMPARE(messages()->selectAllTextMessageIds(), (QVector<qint64>{3, 4}));
+        QCOMPARE(messages()->selectAllTextMessageIds(), (QVector<qint64> {3, 4}));
         messages()->deleteTextMessagesByRoomId(2);
-        QCOMPARE(messages()->selectAllTextMessageIds(), QVector<qint64>{4});
+        QCOMPARE(messages()->selectAllTextMessageIds(), QVector<qint64> {4});
 
         QVERIFY_EXCEPTION_THROWN(messages()->insertTextMessage(makeMessage(4, 1)), StorageException);
         QVERIFY_EXCEPTION_THROWN(messages()->insertTextMessage(makeMessage(5, 99)), StorageException);
@@ -187,8 +188,9 @@ private slots:
     void deletingReferencedMessageFails()
     {
         messages()->insertTextMessage(makeMessage(1, 1));
-        QVERIFY(m_file.rawSql(QStringLiteral("CREATE TABLE REFERRER (TEXT_MESSAGE_ID INTEGER, "
-                                             "FOREIGN KEY (TEXT_MESSAGE_ID) REFERENCES TEXT_MESSAGE (TEXT_MESSAGE_ID))")));
+        QVERIFY(
+            m_file.rawSql(QStringLiteral("CREATE TABLE REFERRER (TEXT_MESSAGE_ID INTEGER, "
+                                         "FOREIGN KEY (TEXT_MESSAGE_ID) REFERENCES TEXT_MESSAGE (TEXT_MESSAGE_ID))")));
         QVERIFY(m_file.rawSql(QStringLiteral("INSERT INTO REFERRER VALUES (1)")));
         test_support::LogCapture log;
         try {
@@ -234,12 +236,18 @@ private slots:
         QTest::addColumn<QString>("range");
         QTest::addColumn<QString>("leftAfterDelete");
         // The delete takes every id of the range, replies included.
-        QTest::newRow("all") << qint64(0) << qint64(1000) << "EntityIdRange[1..5]" << "";
-        QTest::newRow("from the second") << qint64(250) << qint64(1000) << "EntityIdRange[3..5]" << "1,2";
-        QTest::newRow("half-open end") << qint64(100) << qint64(300) << "EntityIdRange[1..1]" << "2,3,4,5";
-        QTest::newRow("all before the start") << qint64(600) << qint64(1000) << "EntityIdRange[Null]" << "1,2,3,4,5";
-        QTest::newRow("none before the end") << qint64(0) << qint64(100) << "EntityIdRange[Null]" << "1,2,3,4,5";
-        QTest::newRow("gap between") << qint64(350) << qint64(450) << "EntityIdRange[5..3]" << "1,2,3,4,5";
+        QTest::newRow("all") << qint64(0) << qint64(1000) << "EntityIdRange[1..5]"
+                             << "";
+        QTest::newRow("from the second") << qint64(250) << qint64(1000) << "EntityIdRange[3..5]"
+                                         << "1,2";
+        QTest::newRow("half-open end") << qint64(100) << qint64(300) << "EntityIdRange[1..1]"
+                                       << "2,3,4,5";
+        QTest::newRow("all before the start") << qint64(600) << qint64(1000) << "EntityIdRange[Null]"
+                                              << "1,2,3,4,5";
+        QTest::newRow("none before the end") << qint64(0) << qint64(100) << "EntityIdRange[Null]"
+                                             << "1,2,3,4,5";
+        QTest::newRow("gap between") << qint64(350) << qint64(450) << "EntityIdRange[5..3]"
+                                     << "1,2,3,4,5";
     }
     void topLevelIdRange()
     {
@@ -253,7 +261,8 @@ private slots:
         messages()->insertTextMessage(makeMessage(4, 1, 3, 400));
         messages()->insertTextMessage(makeMessage(5, 1, 0, 500));
         messages()->insertTextMessage(makeMessage(6, 2, 0, 300));
-        const EntityIdRange found = messages()->topLevelTextMessageIdRangeByRoomIdAndCreatedTimeRange(1, TimeRange(from, to));
+        const EntityIdRange found =
+            messages()->topLevelTextMessageIdRangeByRoomIdAndCreatedTimeRange(1, TimeRange(from, to));
         QCOMPARE(found.toString(), range);
         if (!found.isNull())
             messages()->deleteTextMessagesByRoomIdAndTextMessageIdRange(1, found);
@@ -272,8 +281,8 @@ private slots:
         first.setLastModifiedUtcMillis(0);
         messages()->insertTextMessage(first);
         // SHA-1 of the page digest over 01 and fifteen zero bytes.
-        const QByteArray page = QCryptographicHash::hash(QByteArray("\x01", 1) + QByteArray(15, '\0'),
-                                                         QCryptographicHash::Sha1);
+        const QByteArray page =
+            QCryptographicHash::hash(QByteArray("\x01", 1) + QByteArray(15, '\0'), QCryptographicHash::Sha1);
         QCOMPARE(messages()->textMessageSummaryChecksumByRoomId(1, 10).toHex(),
                  QCryptographicHash::hash(page, QCryptographicHash::Sha1).toHex());
 
@@ -299,7 +308,8 @@ private slots:
         // Marking read leaves the checksum; a change of the last-modified time does not.
         messages()->setTextMessageReadTimestampsByTextMessageIds({1, 2, 3, 5}, 2, 9000);
         QCOMPARE(messages()->textMessageSummaryChecksumByRoomId(1, 1).toHex(), one.toHex());
-        QVERIFY(m_file.rawSql(QStringLiteral("UPDATE TEXT_MESSAGE SET LAST_MODIFIED_UTC_MILLIS = 1 WHERE TEXT_MESSAGE_ID = 3")));
+        QVERIFY(m_file.rawSql(
+            QStringLiteral("UPDATE TEXT_MESSAGE SET LAST_MODIFIED_UTC_MILLIS = 1 WHERE TEXT_MESSAGE_ID = 3")));
         QVERIFY(messages()->textMessageSummaryChecksumByRoomId(1, 1) != one);
     }
 
@@ -312,7 +322,8 @@ private slots:
         const QString before = messages()->findTextMessageByTextMessageId(2).toString();
 
         // User 1 is in rooms 1 and 2; room 3 is not his.
-        UnreadTextMessagesSummary::RoomIdToUnreadTextMessageIds unread{{1, FlatSet<qint64>{1, 2, 3}}, {2, FlatSet<qint64>{4}}};
+        UnreadTextMessagesSummary::RoomIdToUnreadTextMessageIds unread {{1, FlatSet<qint64> {1, 2, 3}},
+                                                                        {2, FlatSet<qint64> {4}}};
         QCOMPARE(messages()->unreadTextMessagesSummaryByUserId(1).toByteArray().toHex(),
                  UnreadTextMessagesSummary(1, unread).toByteArray().toHex());
         const UnreadTextMessagesSummary nowhere = messages()->unreadTextMessagesSummaryByUserId(3);
@@ -329,7 +340,7 @@ private slots:
                  QStringLiteral("TextMessageReadTimestamps[1:2000, 2:1500]"));
         QCOMPARE(read.lastModifiedUtcMillis(), qint64(502));
 
-        QCOMPARE(messages()->setReadTimestampsForUnreadTextMessagesInRoom(1, 1, 4000), (QVector<qint64>{1, 3}));
+        QCOMPARE(messages()->setReadTimestampsForUnreadTextMessagesInRoom(1, 1, 4000), (QVector<qint64> {1, 3}));
         QCOMPARE(messages()->setReadTimestampsForUnreadTextMessagesInRoom(1, 1, 5000), QVector<qint64>());
         QCOMPARE(messages()->findTextMessageByTextMessageId(2).properties().textMessageReadTimestamps().value(1),
                  qint64(2000));
@@ -348,7 +359,7 @@ private slots:
         const QString pictureDao = QStringLiteral("storage_impl::UserPictureDaoImpl::");
         const QString relationDao = QStringLiteral("storage_impl::UserToRoomRelationDaoImpl::");
         const QString messageDao = QStringLiteral("storage_impl::TextMessageDaoImpl::");
-        const QStringList functions{
+        const QStringList functions {
             pictureDao + "usersPicturesChecksumByUsersIds",
             relationDao + "selectUserToRoomRelationsByUserId",
             relationDao + "selectUserToRoomRelationsByRoomId",
@@ -371,7 +382,8 @@ private slots:
             messageDao + "selectUserIdsWhoCreatedTextMessagesInRoom",
         };
         for (int operation = 0; operation < functions.size(); ++operation)
-            QTest::newRow(qPrintable(QString::number(operation) + QLatin1Char(' ') + functions.at(operation).section(QStringLiteral("::"), -1)))
+            QTest::newRow(qPrintable(QString::number(operation) + QLatin1Char(' ')
+                                     + functions.at(operation).section(QStringLiteral("::"), -1)))
                 << operation << functions.at(operation);
     }
     void listReadsFailWhileStepping()
@@ -390,32 +402,72 @@ private slots:
         qint64 reader = 100;
         const std::function<void()> read = [&]() {
             switch (operation) {
-            case 0: m_file.storage()->userPictureDao()->usersPicturesChecksumByUsersIds({1, 2, 3}); break;
-            case 1: relations->selectUserToRoomRelationsByUserId(1); break;
-            case 2: relations->selectUserToRoomRelationsByRoomId(1); break;
-            case 3: relations->selectUserToRoomRelationsByRoomIds({1, 2}); break;
-            case 4: relations->selectAllUserToRoomRelations(); break;
-            case 5: relations->userIdsByMutualRooms(1); break;
-            case 6: messages()->selectTextMessagesByRoomIdsAndTextMessageType({1, 2}, TextMessageType::Regular); break;
-            case 7: messages()->selectAllTextMessageIds(); break;
-            case 8: messages()->selectTextMessageIdsByUserId(1); break;
-            case 9: messages()->selectTextMessageIdsByUserIdAndRoomId(2, 1); break;
-            case 10: messages()->selectTextMessagesByTextMessageIds(ids); break;
-            case 11: messages()->textMessageIdToLastModifiedMap(1); break;
-            case 12: messages()->textMessageIdToLastModifiedMap(1, EntityIdRange(1, 60)); break;
-            case 13: messages()->textMessageSummaryChecksumByRoomId(1, 10); break;
-            case 14: messages()->selectLatestTextMessagesInRoom(1, 0, -1); break;
-            case 15: messages()->unreadTextMessagesSummaryByUserId(1); break;
-            case 16: messages()->setTextMessageReadTimestampsByTextMessageIds(ids, 7, 1000); break;
+            case 0:
+                m_file.storage()->userPictureDao()->usersPicturesChecksumByUsersIds({1, 2, 3});
+                break;
+            case 1:
+                relations->selectUserToRoomRelationsByUserId(1);
+                break;
+            case 2:
+                relations->selectUserToRoomRelationsByRoomId(1);
+                break;
+            case 3:
+                relations->selectUserToRoomRelationsByRoomIds({1, 2});
+                break;
+            case 4:
+                relations->selectAllUserToRoomRelations();
+                break;
+            case 5:
+                relations->userIdsByMutualRooms(1);
+                break;
+            case 6:
+                messages()->selectTextMessagesByRoomIdsAndTextMessageType({1, 2}, TextMessageType::Regular);
+                break;
+            case 7:
+                messages()->selectAllTextMessageIds();
+                break;
+            case 8:
+                messages()->selectTextMessageIdsByUserId(1);
+                break;
+            case 9:
+                messages()->selectTextMessageIdsByUserIdAndRoomId(2, 1);
+                break;
+            case 10:
+                messages()->selectTextMessagesByTextMessageIds(ids);
+                break;
+            case 11:
+                messages()->textMessageIdToLastModifiedMap(1);
+                break;
+            case 12:
+                messages()->textMessageIdToLastModifiedMap(1, EntityIdRange(1, 60));
+                break;
+            case 13:
+                messages()->textMessageSummaryChecksumByRoomId(1, 10);
+                break;
+            case 14:
+                messages()->selectLatestTextMessagesInRoom(1, 0, -1);
+                break;
+            case 15:
+                messages()->unreadTextMessagesSummaryByUserId(1);
+                break;
+            case 16:
+                messages()->setTextMessageReadTimestampsByTextMessageIds(ids, 7, 1000);
+                break;
             // A new reader each time, so that every call marks as many.
-            case 17: messages()->setReadTimestampsForUnreadTextMessagesInRoom(1, ++reader, 1000); break;
-            case 18: messages()->selectUserIdsWhoCreatedTextMessagesInRoom(1); break;
+            case 17:
+                messages()->setReadTimestampsForUnreadTextMessagesInRoom(1, ++reader, 1000);
+                break;
+            case 18:
+                messages()->selectUserIdsWhoCreatedTextMessagesInRoom(1);
+                break;
             }
         };
         test_support::LogCapture log;
         // Marking read costs more than the read before it: cut early there.
-        const QString text = storage_test::failureWhileStepping(m_file.connection(), read, operation == 17 ? 0.1 : 0.75);
-        QVERIFY2(text.startsWith(QStringLiteral("StorageException at ") + function + QLatin1Char(':')), qPrintable(text));
+        const QString text =
+            storage_test::failureWhileStepping(m_file.connection(), read, operation == 17 ? 0.1 : 0.75);
+        QVERIFY2(text.startsWith(QStringLiteral("StorageException at ") + function + QLatin1Char(':')),
+                 qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("interrupted")), qPrintable(text));
     }
 

@@ -55,52 +55,102 @@ private slots:
     void schema()
     {
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")),
-                 QVariantList() << "ATTACHMENT" << "ATTACHMENT_DOWNLOAD_TASK" << "ATTACHMENT_UPLOAD_TASK"
-                                << "IDX_ATTACHMENT_ROOM_ID" << "IDX_ATTACHMENT_TEXT_MESSAGE_ID"
-                                << "IDX_LOCAL_DATA_ITEM_DATA_TYPE" << "IDX_TEXT_MESSAGE_ROOM_ID"
-                                << "IDX_TEXT_MESSAGE_USER_ID" << "IDX_USER_TO_ROOM_RELATION_ROOM_ID"
-                                << "IDX_USER_TO_ROOM_RELATION_USER_ID" << "IDX_USER_USER_NAME" << "ID_COUNTER"
-                                << "LOCAL_DATA_ITEM" << "ROOM" << "SERVER_PROPERTY" << "TEXT_MESSAGE" << "USER"
-                                << "USER_PICTURE" << "USER_TO_ROOM_RELATION" << "sqlite_autoindex_USER_1"
+                 QVariantList() << "ATTACHMENT"
+                                << "ATTACHMENT_DOWNLOAD_TASK"
+                                << "ATTACHMENT_UPLOAD_TASK"
+                                << "IDX_ATTACHMENT_ROOM_ID"
+                                << "IDX_ATTACHMENT_TEXT_MESSAGE_ID"
+                                << "IDX_LOCAL_DATA_ITEM_DATA_TYPE"
+                                << "IDX_TEXT_MESSAGE_ROOM_ID"
+                                << "IDX_TEXT_MESSAGE_USER_ID"
+                                << "IDX_USER_TO_ROOM_RELATION_ROOM_ID"
+                                << "IDX_USER_TO_ROOM_RELATION_USER_ID"
+                                << "IDX_USER_USER_NAME"
+                                << "ID_COUNTER"
+                                << "LOCAL_DATA_ITEM"
+                                << "ROOM"
+                                << "SERVER_PROPERTY"
+                                << "TEXT_MESSAGE"
+                                << "USER"
+                                << "USER_PICTURE"
+                                << "USER_TO_ROOM_RELATION"
+                                << "sqlite_autoindex_USER_1"
                                 << "sqlite_autoindex_USER_TO_ROOM_RELATION_1");
         // Rows are read by position: the column order is part of the file format.
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('USER')")),
-                 QVariantList() << "USER_ID" << "USER_NAME" << "PASSWORD_HASH" << "ACCOUNT_STATUS" << "IS_ADMIN"
-                                << "PROPERTIES" << "CREATED_UTC_MILLIS" << "LAST_MODIFIED_UTC_MILLIS");
+                 QVariantList() << "USER_ID"
+                                << "USER_NAME"
+                                << "PASSWORD_HASH"
+                                << "ACCOUNT_STATUS"
+                                << "IS_ADMIN"
+                                << "PROPERTIES"
+                                << "CREATED_UTC_MILLIS"
+                                << "LAST_MODIFIED_UTC_MILLIS");
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('ROOM')")),
-                 QVariantList() << "ROOM_ID" << "ROOM_TYPE" << "ROOM_NAME" << "PROPERTIES" << "CREATED_UTC_MILLIS"
+                 QVariantList() << "ROOM_ID"
+                                << "ROOM_TYPE"
+                                << "ROOM_NAME"
+                                << "PROPERTIES"
+                                << "CREATED_UTC_MILLIS"
                                 << "LAST_MODIFIED_UTC_MILLIS");
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('USER_PICTURE')")),
-                 QVariantList() << "USER_ID" << "IMAGE_DATA" << "PROPERTIES" << "CREATED_UTC_MILLIS"
+                 QVariantList() << "USER_ID"
+                                << "IMAGE_DATA"
+                                << "PROPERTIES"
+                                << "CREATED_UTC_MILLIS"
                                 << "LAST_MODIFIED_UTC_MILLIS");
-        QCOMPARE(storage_test::readColumn(m_path,
-                                          QStringLiteral("SELECT name FROM pragma_table_info('USER_TO_ROOM_RELATION')")),
-                 QVariantList() << "USER_ID" << "ROOM_ID" << "PROPERTIES");
+        QCOMPARE(storage_test::readColumn(
+                     m_path, QStringLiteral("SELECT name FROM pragma_table_info('USER_TO_ROOM_RELATION')")),
+                 QVariantList() << "USER_ID"
+                                << "ROOM_ID"
+                                << "PROPERTIES");
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('TEXT_MESSAGE')")),
-                 QVariantList() << "TEXT_MESSAGE_ID" << "USER_ID" << "ROOM_ID" << "PARENT_TEXT_MESSAGE_ID"
-                                << "TEXT_MESSAGE_TYPE" << "TEXT_MARKUP_TYPE" << "TEXT_MESSAGE_TEXT" << "PROPERTIES"
-                                << "CREATED_UTC_MILLIS" << "LAST_MODIFIED_UTC_MILLIS");
+                 QVariantList() << "TEXT_MESSAGE_ID"
+                                << "USER_ID"
+                                << "ROOM_ID"
+                                << "PARENT_TEXT_MESSAGE_ID"
+                                << "TEXT_MESSAGE_TYPE"
+                                << "TEXT_MARKUP_TYPE"
+                                << "TEXT_MESSAGE_TEXT"
+                                << "PROPERTIES"
+                                << "CREATED_UTC_MILLIS"
+                                << "LAST_MODIFIED_UTC_MILLIS");
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('ATTACHMENT')")),
-                 QVariantList() << "ATTACHMENT_ID" << "TEXT_MESSAGE_ID" << "ROOM_ID" << "ATTACHMENT_STATE" << "FILE_NAME"
-                                << "FILE_SIZE" << "FILE_CHECKSUM" << "PROPERTIES" << "CREATED_UTC_MILLIS"
+                 QVariantList() << "ATTACHMENT_ID"
+                                << "TEXT_MESSAGE_ID"
+                                << "ROOM_ID"
+                                << "ATTACHMENT_STATE"
+                                << "FILE_NAME"
+                                << "FILE_SIZE"
+                                << "FILE_CHECKSUM"
+                                << "PROPERTIES"
+                                << "CREATED_UTC_MILLIS"
                                 << "LAST_MODIFIED_UTC_MILLIS");
         for (const char *table : {"ATTACHMENT_UPLOAD_TASK", "ATTACHMENT_DOWNLOAD_TASK"})
-            QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(QLatin1String(table))),
-                     QVariantList() << "ATTACHMENT_ID" << "FILE_PATH_NAME" << "STATE");
-        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('LOCAL_DATA_ITEM')")),
-                 QVariantList() << "LOCAL_DATA_ITEM_ID" << "DATA_TYPE" << "DATA");
-        QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('SERVER_PROPERTY')")),
-                 QVariantList() << "TYPE" << "DATA");
+            QCOMPARE(storage_test::readColumn(
+                         m_path, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(QLatin1String(table))),
+                     QVariantList() << "ATTACHMENT_ID"
+                                    << "FILE_PATH_NAME"
+                                    << "STATE");
+        QCOMPARE(
+            storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('LOCAL_DATA_ITEM')")),
+            QVariantList() << "LOCAL_DATA_ITEM_ID"
+                           << "DATA_TYPE"
+                           << "DATA");
+        QCOMPARE(
+            storage_test::readColumn(m_path, QStringLiteral("SELECT name FROM pragma_table_info('SERVER_PROPERTY')")),
+            QVariantList() << "TYPE"
+                           << "DATA");
         // Every getter hands out its DAO once init ran.
         StorageImpl *storage = m_file.storage();
-        for (const void *dao : {static_cast<const void *>(storage->userPictureDao()),
-                                static_cast<const void *>(storage->userToRoomRelationDao()),
-                                static_cast<const void *>(storage->textMessageDao()),
-                                static_cast<const void *>(storage->attachmentDao()),
-                                static_cast<const void *>(storage->attachmentUploadTaskDao()),
-                                static_cast<const void *>(storage->attachmentDownloadTaskDao()),
-                                static_cast<const void *>(storage->localDataItemDao()),
-                                static_cast<const void *>(storage->serverPropertyDao())})
+        for (const void *dao :
+             {static_cast<const void *>(storage->userPictureDao()),
+              static_cast<const void *>(storage->userToRoomRelationDao()),
+              static_cast<const void *>(storage->textMessageDao()), static_cast<const void *>(storage->attachmentDao()),
+              static_cast<const void *>(storage->attachmentUploadTaskDao()),
+              static_cast<const void *>(storage->attachmentDownloadTaskDao()),
+              static_cast<const void *>(storage->localDataItemDao()),
+              static_cast<const void *>(storage->serverPropertyDao())})
             QVERIFY(dao != nullptr);
     }
 
@@ -121,7 +171,7 @@ private slots:
         compareUsers(users()->findUserByUserName(QStringLiteral("bert")), bert);
         QVERIFY(users()->findUserByUserName(QStringLiteral("Bert")).isNull());
         QVERIFY(users()->findUserByUserId(3).isNull());
-        QCOMPARE(users()->selectAllUsers().userIds(), (QVector<qint64>{1, 2}));
+        QCOMPARE(users()->selectAllUsers().userIds(), (QVector<qint64> {1, 2}));
 
         // Every column is written, the creation time included.
         UserProperties changed;
@@ -156,10 +206,14 @@ private slots:
         QTest::addColumn<int>("operation");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("message");
-        QTest::newRow("same id") << 0 << "storage_impl::UserDaoImpl::insertUser:" << "UNIQUE constraint failed: USER.USER_ID";
-        QTest::newRow("same name") << 1 << "storage_impl::UserDaoImpl::insertUser:" << "UNIQUE constraint failed: USER.USER_NAME";
-        QTest::newRow("rename onto other") << 2 << "storage_impl::UserDaoImpl::updateUser:" << "UNIQUE constraint failed: USER.USER_NAME";
-        QTest::newRow("delete referenced") << 3 << "storage_impl::UserDaoImpl::deleteUserByUserId:" << "FOREIGN KEY constraint failed";
+        QTest::newRow("same id") << 0 << "storage_impl::UserDaoImpl::insertUser:"
+                                 << "UNIQUE constraint failed: USER.USER_ID";
+        QTest::newRow("same name") << 1 << "storage_impl::UserDaoImpl::insertUser:"
+                                   << "UNIQUE constraint failed: USER.USER_NAME";
+        QTest::newRow("rename onto other") << 2 << "storage_impl::UserDaoImpl::updateUser:"
+                                           << "UNIQUE constraint failed: USER.USER_NAME";
+        QTest::newRow("delete referenced") << 3 << "storage_impl::UserDaoImpl::deleteUserByUserId:"
+                                           << "FOREIGN KEY constraint failed";
     }
     void userWriteFailures()
     {
@@ -177,10 +231,18 @@ private slots:
         dispatch.post([&]() {
             users()->insertUser(storage_test::makeUser(3, QStringLiteral("cleo")));
             switch (operation) {
-            case 0: users()->insertUser(storage_test::makeUser(1, QStringLiteral("other"))); break;
-            case 1: users()->insertUser(storage_test::makeUser(4, QStringLiteral("anna"))); break;
-            case 2: users()->updateUser(storage_test::makeUser(2, QStringLiteral("anna"))); break;
-            case 3: users()->deleteUserByUserId(1); break;
+            case 0:
+                users()->insertUser(storage_test::makeUser(1, QStringLiteral("other")));
+                break;
+            case 1:
+                users()->insertUser(storage_test::makeUser(4, QStringLiteral("anna")));
+                break;
+            case 2:
+                users()->updateUser(storage_test::makeUser(2, QStringLiteral("anna")));
+                break;
+            case 3:
+                users()->deleteUserByUserId(1);
+                break;
             }
             users()->insertUser(storage_test::makeUser(5, QStringLiteral("never")));
         });
@@ -193,7 +255,9 @@ private slots:
         // The earlier write of the failing turn is committed, the failed one left nothing.
         QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("USER")), qint64(3));
         QCOMPARE(storage_test::readColumn(m_path, QStringLiteral("SELECT USER_NAME FROM USER ORDER BY USER_ID")),
-                 QVariantList() << "anna" << "bert" << "cleo");
+                 QVariantList() << "anna"
+                                << "bert"
+                                << "cleo");
     }
 
     void writesOfOneTurnCommitTogether()
@@ -240,12 +304,12 @@ private slots:
         compareRooms(rooms()->findRoomByRoomId(1), lobby);
         compareRooms(rooms()->findRoomByRoomId(2), unnamed);
         QVERIFY(rooms()->findRoomByRoomId(2).roomName().isEmpty());
-        QCOMPARE(rooms()->selectAllRooms().roomIds(), (QVector<qint64>{1, 2}));
+        QCOMPARE(rooms()->selectAllRooms().roomIds(), (QVector<qint64> {1, 2}));
 
         // The update keeps the stored creation time and writes everything else.
         rooms()->updateRoom(Room(1, RoomType::Private, QStringLiteral("hall"), RoomProperties(), 999999, 777));
-        compareRooms(rooms()->findRoomByRoomId(1),
-                     Room(1, RoomType::Private, QStringLiteral("hall"), RoomProperties(), lobby.createdUtcMillis(), 777));
+        compareRooms(rooms()->findRoomByRoomId(1), Room(1, RoomType::Private, QStringLiteral("hall"), RoomProperties(),
+                                                        lobby.createdUtcMillis(), 777));
 
         rawSql(QStringLiteral("UPDATE ROOM SET ROOM_TYPE = 7 WHERE ROOM_ID = 2"));
         {
@@ -256,7 +320,7 @@ private slots:
 
         rooms()->deleteRoomByRoomId(2);
         rooms()->deleteRoomByRoomId(3);
-        QCOMPARE(rooms()->selectAllRooms().roomIds(), (QVector<qint64>{1}));
+        QCOMPARE(rooms()->selectAllRooms().roomIds(), (QVector<qint64> {1}));
 
         rawSql(QStringLiteral("CREATE TABLE CHILD (ROOM_ID INTEGER, FOREIGN KEY (ROOM_ID) REFERENCES ROOM (ROOM_ID))"));
         rawSql(QStringLiteral("INSERT INTO CHILD VALUES (1)"));
@@ -294,21 +358,33 @@ private slots:
         }
         const std::function<void()> read = [&]() {
             switch (operation) {
-            case 0: users()->selectAllUsers(); break;
-            case 1: users()->findUserByUserId(50); break;
-            case 2: users()->findUserByUserName(QStringLiteral("user50")); break;
-            case 3: rooms()->selectAllRooms(); break;
-            case 4: rooms()->findRoomByRoomId(50); break;
+            case 0:
+                users()->selectAllUsers();
+                break;
+            case 1:
+                users()->findUserByUserId(50);
+                break;
+            case 2:
+                users()->findUserByUserName(QStringLiteral("user50"));
+                break;
+            case 3:
+                rooms()->selectAllRooms();
+                break;
+            case 4:
+                rooms()->findRoomByRoomId(50);
+                break;
             }
         };
         test_support::LogCapture log;
         const QString text = storage_test::failureWhileStepping(connection(), read);
-        QVERIFY2(text.startsWith(QStringLiteral("StorageException at ") + function + QLatin1Char(':')), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("StorageException at ") + function + QLatin1Char(':')),
+                 qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("interrupted")), qPrintable(text));
         const QList<test_support::CapturedLog> lines = log.matching(QStringLiteral("interrupted"));
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().type, QtCriticalMsg);
-        QVERIFY2(lines.first().file.endsWith(function.contains(QStringLiteral("User")) ? "user_dao_impl.cpp" : "room_dao_impl.cpp"),
+        QVERIFY2(lines.first().file.endsWith(function.contains(QStringLiteral("User")) ? "user_dao_impl.cpp"
+                                                                                       : "room_dao_impl.cpp"),
                  qPrintable(lines.first().file));
         QVERIFY2(lines.first().function.contains(function), qPrintable(lines.first().function));
     }

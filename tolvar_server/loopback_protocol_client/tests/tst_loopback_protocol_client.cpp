@@ -29,8 +29,8 @@ private slots:
         QFETCH(bool, tls);
         const test_support::TestCa &ca = test_support::TestCa::instance();
         QVERIFY2(ca.isValid(), qPrintable(ca.errorString()));
-        TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0),
-                             tls ? ca.serverCertificate() : QSslCertificate(), tls ? ca.serverKey() : QSslKey());
+        TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0), tls ? ca.serverCertificate() : QSslCertificate(),
+                             tls ? ca.serverKey() : QSslKey());
         QVERIFY(listener.isListening());
         QPointer<QTcpSocket> accepted;
         connect(&listener, &TcpListener::newConnection, this, [&](QTcpSocket *socket) { accepted = socket; });
@@ -62,9 +62,9 @@ private slots:
         QStringList texts;
         for (const auto &message : client.takeMessages())
             texts << message->toString();
-        QCOMPARE(texts, (QStringList{ServerErrorEvent(QStringLiteral("one")).toString(),
-                                     ServerErrorEvent(QStringLiteral("two")).toString(),
-                                     ServerErrorEvent(QStringLiteral("three")).toString()}));
+        QCOMPARE(texts, (QStringList {ServerErrorEvent(QStringLiteral("one")).toString(),
+                                      ServerErrorEvent(QStringLiteral("two")).toString(),
+                                      ServerErrorEvent(QStringLiteral("three")).toString()}));
         QVERIFY(client.messages().isEmpty());
 
         server->disconnectFromHost();
@@ -84,7 +84,8 @@ private slots:
         QScopedPointer<QTcpSocket> server(accepted.data());
         client.stopReading();
         // Far more than the kernel buffers of both ends hold.
-        const QByteArray frame = DataFrame(ServerErrorEvent(QString(1024, QLatin1Char('x'))).toByteArray()).toByteArray();
+        const QByteArray frame =
+            DataFrame(ServerErrorEvent(QString(1024, QLatin1Char('x'))).toByteArray()).toByteArray();
         for (int i = 0; i < 64 * 1024; ++i)
             server->write(frame);
         QTest::qWait(500);

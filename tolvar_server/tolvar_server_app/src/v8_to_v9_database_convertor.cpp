@@ -155,7 +155,8 @@ bool V8ToV9DatabaseConvertor::tryToConvertIfNotExists(const QString &storageDire
         removeFileAndJournal(convertingPath);
         return false;
     } catch (...) {
-        qCritical() << "Database conversion failed:" << "unspecified error";
+        qCritical() << "Database conversion failed:"
+                    << "unspecified error";
         closeDatabases();
         removeFileAndJournal(convertingPath);
         return false;
@@ -274,22 +275,22 @@ void V8ToV9DatabaseConvertor::convertRoomTable()
 
 void V8ToV9DatabaseConvertor::convertUserTable()
 {
-    copyTable(QStringLiteral("USER"),
-              QStringLiteral("SELECT USER_ID, USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, USER_ROLES, PROFILE_FIELDS, "
-                             "LAST_MODIFIED_UTC_MILLIS FROM USER"),
-              QStringLiteral("INSERT INTO USER (USER_ID, USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, IS_ADMIN, "
-                             "PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-              [](const QSqlQuery &select, QSqlQuery *insert) {
-                  // The hash goes over as it is (the legacy form still
-                  // verifies and is upgraded at the next login).
-                  bindCopied(select, insert, 4);
-                  insert->bindValue(4, (select.value(4).toLongLong() & 1) != 0 ? 1 : 0);
-                  insert->bindValue(
-                      5, userPropsFromSerializedProfileFields(select.value(5).toByteArray()).toByteArray());
-                  insert->bindValue(6, select.value(6));
-                  insert->bindValue(7, select.value(6));
-                  return true;
-              });
+    copyTable(
+        QStringLiteral("USER"),
+        QStringLiteral("SELECT USER_ID, USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, USER_ROLES, PROFILE_FIELDS, "
+                       "LAST_MODIFIED_UTC_MILLIS FROM USER"),
+        QStringLiteral("INSERT INTO USER (USER_ID, USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, IS_ADMIN, "
+                       "PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        [](const QSqlQuery &select, QSqlQuery *insert) {
+            // The hash goes over as it is (the legacy form still
+            // verifies and is upgraded at the next login).
+            bindCopied(select, insert, 4);
+            insert->bindValue(4, (select.value(4).toLongLong() & 1) != 0 ? 1 : 0);
+            insert->bindValue(5, userPropsFromSerializedProfileFields(select.value(5).toByteArray()).toByteArray());
+            insert->bindValue(6, select.value(6));
+            insert->bindValue(7, select.value(6));
+            return true;
+        });
 }
 
 void V8ToV9DatabaseConvertor::convertUserToRoomRelationTable()

@@ -35,7 +35,8 @@ void compareProblems(const QStringList &actual, const QStringList &expected)
     QCOMPARE(actual.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         if (!actual.at(i).startsWith(expected.at(i)))
-            QFAIL(qPrintable(QStringLiteral("line %1: \"%2\", expected \"%3\"").arg(i).arg(actual.at(i), expected.at(i))));
+            QFAIL(qPrintable(
+                QStringLiteral("line %1: \"%2\", expected \"%3\"").arg(i).arg(actual.at(i), expected.at(i))));
     }
 }
 
@@ -95,10 +96,10 @@ private slots:
             << profileFields({profileField(1, "Dr"), profileField(2, QStringLiteral("Åsa")), profileField(3, "M"),
                               profileField(4, "Lind"), profileField(5, "asa"), profileField(6, qint64(2451545)),
                               profileField(7, "Engineer"), profileField(8, "R&D"), profileField(9, "Builds"),
-                              profileField(10, QStringList{"+46 1", "+46 2"}),
-                              profileField(11, QStringList{"asa@example.org", "second@example.org"}),
-                              profileField(12, QStringList{"https://example.org/asa"}),
-                              profileField(13, QStringList{"Street 1", "Street 2"})})
+                              profileField(10, QStringList {"+46 1", "+46 2"}),
+                              profileField(11, QStringList {"asa@example.org", "second@example.org"}),
+                              profileField(12, QStringList {"https://example.org/asa"}),
+                              profileField(13, QStringList {"Street 1", "Street 2"})})
             << full << QStringList();
 
         UserProperties named = withEmail(UserProperties(), QString());
@@ -116,8 +117,8 @@ private slots:
         ArgList withInt32;
         withInt32.appendInt32(7);
         withInt32.appendByteArray(profileField(2, "Bo"));
-        QTest::newRow("Int32 first element") << withInt32.toByteArray() << named
-                                             << QStringList{"Serialized profile field at 0 has incorrect type"};
+        QTest::newRow("Int32 first element")
+            << withInt32.toByteArray() << named << QStringList {"Serialized profile field at 0 has incorrect type"};
 
         ArgList wrongValue;
         wrongValue.appendInt16(2);
@@ -127,13 +128,12 @@ private slots:
         QTest::newRow("bad fields are skipped")
             << profileFields({QByteArray("\xff", 1), profileField(14, "x"), profileField(0, "x"), noType.toByteArray(),
                               wrongValue.toByteArray(), profileField(6, "text"), profileField(2, "Bo")})
-            << named
-            << QStringList{"Failed to deserialize profile field at 0", "Invalid type of profile field at 1",
-                           "Invalid type of profile field at 2",       "Invalid type of profile field at 3",
-                           "Invalid value of profile field at 4",      "Invalid value of profile field at 5"};
+            << named << QStringList {"Failed to deserialize profile field at 0", "Invalid type of profile field at 1",
+                                     "Invalid type of profile field at 2",       "Invalid type of profile field at 3",
+                                     "Invalid value of profile field at 4",      "Invalid value of profile field at 5"};
 
         QTest::newRow("not a list") << QByteArray("\x18\xff", 2) << UserProperties()
-                                    << QStringList{"Invalid serialized profile fields data"};
+                                    << QStringList {"Invalid serialized profile fields data"};
     }
     void profileFieldList()
     {
@@ -193,19 +193,18 @@ private slots:
         odd.appendInt8(1);
         odd.appendInt16(256);
         odd.appendInt8(5);
-        QTest::newRow("odd count: last key without value")
-            << odd.toByteArray() << int(TextMessageType::Issue) << start
-            << QStringList{"Incorrect metadata value type at 3"};
+        QTest::newRow("odd count: last key without value") << odd.toByteArray() << int(TextMessageType::Issue) << start
+                                                           << QStringList {"Incorrect metadata value type at 3"};
         ArgList oddBadKey;
         oddBadKey.appendInt8(9);
         QTest::newRow("odd count: bad last key") << oddBadKey.toByteArray() << int(TextMessageType::Regular) << start
-                                                 << QStringList{"Incorrect metadata type at 0"};
+                                                 << QStringList {"Incorrect metadata type at 0"};
 
         ArgList badStatus;
         badStatus.appendInt8(3);
         badStatus.appendInt8(6);
-        QTest::newRow("bad issue status") << badStatus.toByteArray() << int(TextMessageType::Regular) << start
-                                          << QStringList{"Unexpected value:"};
+        QTest::newRow("bad issue status")
+            << badStatus.toByteArray() << int(TextMessageType::Regular) << start << QStringList {"Unexpected value:"};
 
         TextMessageProperties meeting = start;
         meeting.setIssueAssignees({5});
@@ -222,11 +221,11 @@ private slots:
         mixed.appendInt64(5);
         QTest::newRow("bad pairs are skipped")
             << mixed.toByteArray() << int(TextMessageType::Meeting) << meeting
-            << QStringList{"Incorrect metadata type at 0", "Incorrect metadata value type at 3",
-                           "Wrong serializedForm.length()"};
+            << QStringList {"Incorrect metadata type at 0", "Incorrect metadata value type at 3",
+                            "Wrong serializedForm.length()"};
 
         QTest::newRow("not a list") << QByteArray("\x08\x01", 2) << int(TextMessageType::Regular) << start
-                                    << QStringList{"Incorrect serialized message metadata data"};
+                                    << QStringList {"Incorrect serialized message metadata data"};
     }
     void metadataList()
     {
@@ -252,17 +251,17 @@ private slots:
         QTest::addColumn<QByteArray>("readTimestamps");
         QTest::addColumn<QStringList>("warnings");
 
-        QTest::newRow("key 3 is silent") << propertyList({{3, "anything"}}) << qint64(0) << QByteArray() << QStringList();
+        QTest::newRow("key 3 is silent") << propertyList({{3, "anything"}}) << qint64(0) << QByteArray()
+                                         << QStringList();
         QTest::newRow("key 1 of 4 bytes") << propertyList({{1, QByteArray(4, 'x')}}) << qint64(0) << QByteArray()
-                                          << QStringList{"Failed to read last edited timestamp"};
+                                          << QStringList {"Failed to read last edited timestamp"};
         QTest::newRow("key 1 of 12 bytes reads the first 8")
             << propertyList({{1, int64Bytes(-5) + "tail"}}) << qint64(-5) << QByteArray() << QStringList();
-        QTest::newRow("key 2 empty keeps none") << propertyList({{2, QByteArray()}}) << qint64(0) << QByteArray() << QStringList();
-        QTest::newRow("key 2 two readers") << propertyList({{2, int64Bytes(1) + int64Bytes(10) + int64Bytes(2)
-                                                                    + int64Bytes(20)}})
-                                           << qint64(0)
-                                           << (int64Bytes(1) + int64Bytes(10) + int64Bytes(2) + int64Bytes(20))
-                                           << QStringList();
+        QTest::newRow("key 2 empty keeps none")
+            << propertyList({{2, QByteArray()}}) << qint64(0) << QByteArray() << QStringList();
+        QTest::newRow("key 2 two readers")
+            << propertyList({{2, int64Bytes(1) + int64Bytes(10) + int64Bytes(2) + int64Bytes(20)}}) << qint64(0)
+            << (int64Bytes(1) + int64Bytes(10) + int64Bytes(2) + int64Bytes(20)) << QStringList();
         ArgList bad;
         bad.appendInt8(1);
         bad.appendByteArray("x");
@@ -273,10 +272,10 @@ private slots:
         bad.appendInt16(1);
         QTest::newRow("bad pairs are skipped")
             << bad.toByteArray() << qint64(0) << QByteArray()
-            << QStringList{"Incorrect property key type at 0", "Incorrect property key type at 2",
-                           "Incorrect property data type at 4", "Incorrect property data type at 6"};
+            << QStringList {"Incorrect property key type at 0", "Incorrect property key type at 2",
+                            "Incorrect property data type at 4", "Incorrect property data type at 6"};
         QTest::newRow("not a list") << QByteArray("\x1a", 1) << qint64(0) << QByteArray()
-                                    << QStringList{"Incorrect metadata properties data"};
+                                    << QStringList {"Incorrect metadata properties data"};
     }
     void metadataProperties()
     {

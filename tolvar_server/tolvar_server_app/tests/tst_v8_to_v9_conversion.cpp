@@ -42,10 +42,17 @@ using v8_fixture::V8Database;
 
 namespace {
 
-const QStringList TableOrder{"ID_COUNTER",   "ROOM",       "USER",
-                             "USER_TO_ROOM_RELATION", "USER_PICTURE", "TEXT_MESSAGE", "ATTACHMENT",
-                             "ATTACHMENT_DOWNLOAD_TASK", "ATTACHMENT_UPLOAD_TASK", "LOCAL_DATA_ITEM",
-                             "SERVER_PROPERTY"};
+const QStringList TableOrder {"ID_COUNTER",
+                              "ROOM",
+                              "USER",
+                              "USER_TO_ROOM_RELATION",
+                              "USER_PICTURE",
+                              "TEXT_MESSAGE",
+                              "ATTACHMENT",
+                              "ATTACHMENT_DOWNLOAD_TASK",
+                              "ATTACHMENT_UPLOAD_TASK",
+                              "LOCAL_DATA_ITEM",
+                              "SERVER_PROPERTY"};
 
 // A storage folder in a temporary directory.
 class Folder {
@@ -67,7 +74,10 @@ public:
         return entries;
     }
     // Neither the schema-9 file nor anything of an attempt.
-    bool holdsOnlySchema8() const { return QDir(path()).entryList(QDir::Files) == QStringList{V8ToV9DatabaseConvertor::V8FileName}; }
+    bool holdsOnlySchema8() const
+    {
+        return QDir(path()).entryList(QDir::Files) == QStringList {V8ToV9DatabaseConvertor::V8FileName};
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -115,14 +125,14 @@ const QString SecretHash = User::passwordHashFromPassword(QStringLiteral("secret
 // The rows of the data table the conversion must carry over.
 void addRepresentativeRows(V8Database *db)
 {
-    for (const auto &counter : {std::pair<int, int>{1, 3}, {2, 3}, {3, 4}, {5, 3}, {6, 4}})
+    for (const auto &counter : {std::pair<int, int> {1, 3}, {2, 3}, {3, 4}, {5, 3}, {6, 4}})
         db->insert("ID_COUNTER", {counter.first, counter.second});
     db->insert("ROOM", {1, 1, "General", qint64(500)});
     db->insert("ROOM", {2, 0, QVariant(), qint64(600)});
     db->insert("USER", {1, "alice", SecretHash, 0, 3,
                         profileFields({profileField(2, QStringLiteral("Åsa")), profileField(4, "Lind"),
                                        profileField(6, qint64(2451545)),
-                                       profileField(11, QStringList{"asa@example.org", "old@example.org"})}),
+                                       profileField(11, QStringList {"asa@example.org", "old@example.org"})}),
                         qint64(700)});
     db->insert("USER", {2, "bob", "bob-hash", 1, 2, QByteArray(), qint64(800)});
     db->insert("USER_TO_ROOM_RELATION", {1, 1, 5});
@@ -187,7 +197,7 @@ private slots:
         QVERIFY(!log.anyContains(SecretHash));
         QVERIFY(!log.anyContains(QStringLiteral("bob-hash")));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
-                 (QStringList{V8ToV9DatabaseConvertor::V8FileName, V8ToV9DatabaseConvertor::V9FileName}));
+                 (QStringList {V8ToV9DatabaseConvertor::V8FileName, V8ToV9DatabaseConvertor::V9FileName}));
         QCOMPARE(folder.state().first(), v8Before.first());
         QCOMPARE(fileMode(folder.v9()), 0600);
 
@@ -209,7 +219,7 @@ private slots:
         const User convertedAlice = storage.userDao()->findUserByUserId(1);
         QCOMPARE(convertedAlice.toString(),
                  User(1, "alice", SecretHash, UserStatus::Active, true, alice, 700, 700).toString());
-        QCOMPARE(convertedAlice.properties().emailAddresses(), QStringList{"asa@example.org"});
+        QCOMPARE(convertedAlice.properties().emailAddresses(), QStringList {"asa@example.org"});
         QCOMPARE(convertedAlice.passwordHash(), SecretHash);
         QVERIFY(PasswordHash::verify(QStringLiteral("secret"), convertedAlice.passwordHash()));
         QVERIFY(PasswordHash::needsUpgrade(convertedAlice.passwordHash()));
@@ -223,10 +233,9 @@ private slots:
         moderatorPinned.setIsPinned(true);
         const UserToRoomRelationList relations = storage.userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(1);
         QCOMPARE(relations.size(), 2);
-        QCOMPARE(relations.toString(),
-                 UserToRoomRelationList({UserToRoomRelation(1, 1, moderatorPinned),
-                                         UserToRoomRelation(2, 1, moderatorPinned)})
-                     .toString());
+        QCOMPARE(relations.toString(), UserToRoomRelationList({UserToRoomRelation(1, 1, moderatorPinned),
+                                                               UserToRoomRelation(2, 1, moderatorPinned)})
+                                           .toString());
         QCOMPARE(relations.at(1).properties().toByteArray(), moderatorPinned.toByteArray());
 
         const UserPicture picture = storage.userPictureDao()->findUserPictureByUserId(1);
@@ -236,8 +245,8 @@ private slots:
 
         TextMessageProperties normal; // priority 9 is out of range
         const TextMessage plain = storage.textMessageDao()->findTextMessageByTextMessageId(1);
-        QCOMPARE(plain.toString(), TextMessage(1, 1, 1, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
-                                               "Hello", normal, 1000, 1100)
+        QCOMPARE(plain.toString(), TextMessage(1, 1, 1, 0, TextMessageType::Regular, TextMarkupType::TextPlain, "Hello",
+                                               normal, 1000, 1100)
                                        .toString());
         TextMessageProperties issue;
         issue.setPriority(TextMessagePriority::High);
@@ -287,7 +296,8 @@ private slots:
         // Copied byte for byte (the DAO reads each type through its own reader).
         QCOMPARE(countRows(folder.v9(), "SERVER_PROPERTY WHERE TYPE = 1 AND DATA = CAST('permissions' AS BLOB)"),
                  qint64(1));
-        QCOMPARE(storage.serverPropertyDao()->findServerPropertyByServerPropertyType(ServerPropertyType::TolvarServerId)
+        QCOMPARE(storage.serverPropertyDao()
+                     ->findServerPropertyByServerPropertyType(ServerPropertyType::TolvarServerId)
                      .toString(),
                  ServerProperty(ServerPropertyType::TolvarServerId, "server-id").toString());
 
@@ -335,16 +345,19 @@ private slots:
     void emptyTablesLogEveryStep()
     {
         Folder folder;
-        { V8Database db(folder.v8()); }
+        {
+            V8Database db(folder.v8());
+        }
         test_support::LogCapture log;
         QVERIFY(convert(folder.path()));
-        QStringList expected{"Start converting database from v8 to v9...", "  Creating tables...",
-                             "  Done creating tables. (", "  Converting tables..."};
+        QStringList expected {"Start converting database from v8 to v9...", "  Creating tables...",
+                              "  Done creating tables. (", "  Converting tables..."};
         for (const QString &table : TableOrder) {
             expected << QStringLiteral("    Converting ") + table + QStringLiteral(" table...");
             expected << QStringLiteral("    Done converting ") + table + QStringLiteral(" table. (");
         }
-        expected << "  Done converting tables. (" << "Done converting database. (";
+        expected << "  Done converting tables. ("
+                 << "Done converting database. (";
         const QStringList actual = log.messages();
         QCOMPARE(actual.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
@@ -374,7 +387,7 @@ private slots:
         QFETCH(int, copiedTables);
         Folder folder;
         {
-            V8Database db(folder.v8(), QStringList{leftOutTable});
+            V8Database db(folder.v8(), QStringList {leftOutTable});
             addRepresentativeRows(&db);
             if (withOrphanMessage)
                 db.insert("TEXT_MESSAGE", {9, 99, 1, 0, 1, QByteArray("orphan"), 3, QVariant(), 1, 1});

@@ -51,7 +51,8 @@ constexpr V8Table V8Tables[] = {
 class V8Database {
 public:
     explicit V8Database(const QString &path, const QStringList &leftOutTables = {})
-        : m_connectionName(QStringLiteral("v8-fixture:") + path), m_leftOutTables(leftOutTables)
+        : m_connectionName(QStringLiteral("v8-fixture:") + path)
+        , m_leftOutTables(leftOutTables)
     {
         {
             QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);

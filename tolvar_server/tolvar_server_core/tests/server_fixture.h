@@ -128,7 +128,7 @@ template <typename Function>
 auto onWorker(Connection *connection, Function function) -> decltype(function(connection->tcpSocketWorker()))
 {
     using Result = decltype(function(connection->tcpSocketWorker()));
-    Result result{};
+    Result result {};
     TcpSocketWorker *worker = connection->tcpSocketWorker();
     QMetaObject::invokeMethod(
         worker, [&] { result = function(worker); }, Qt::BlockingQueuedConnection);

@@ -85,8 +85,8 @@ private slots:
         if (closed) {
             QVERIFY(client->waitForDisconnected(10000));
             QTRY_COMPARE(pool->connectionCount(), 0);
-            QCOMPARE(events, (QStringList{QStringLiteral("aboutToBeDestroyed count=1 bySession=1 same=1"),
-                                          QStringLiteral("destroyed count=0 bySession=0")}));
+            QCOMPARE(events, (QStringList {QStringLiteral("aboutToBeDestroyed count=1 bySession=1 same=1"),
+                                           QStringLiteral("destroyed count=0 bySession=0")}));
             QCOMPARE(capture.matching(QStringLiteral("Ping timeout.")).size(), 1);
         } else {
             QTest::qWait(int(3 * pingTimeoutMs));
@@ -168,7 +168,8 @@ private slots:
         for (TcpSocketWorkerThread *thread : tcpSocketWorkerThreads()) {
             QVERIFY(used.contains(thread));
             QVERIFY(thread->objectName().startsWith(QStringLiteral("TcpSocketWorkerThread-")));
-            QCOMPARE(thread->objectName().mid(22).toULongLong(nullptr, 16), quint64(reinterpret_cast<quintptr>(thread)));
+            QCOMPARE(thread->objectName().mid(22).toULongLong(nullptr, 16),
+                     quint64(reinterpret_cast<quintptr>(thread)));
         }
     }
 };

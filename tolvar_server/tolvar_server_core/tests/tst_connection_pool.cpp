@@ -39,11 +39,11 @@ private slots:
         QTest::addColumn<QStringList>("criticals");
         QTest::newRow("set once") << QByteArray("a") << QByteArray() << QByteArray("a") << 1 << QStringList();
         QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray() << 0
-                               << QStringList{QStringLiteral("The userSessionId is empty.")};
+                               << QStringList {QStringLiteral("The userSessionId is empty.")};
         QTest::newRow("same again") << QByteArray("a") << QByteArray("a") << QByteArray("a") << 1
-                                    << QStringList{QStringLiteral("The userSessionId is already set to this value.")};
+                                    << QStringList {QStringLiteral("The userSessionId is already set to this value.")};
         QTest::newRow("other id") << QByteArray("a") << QByteArray("b") << QByteArray("a") << 1
-                                  << QStringList{QStringLiteral("Attempt to change an already set m_userSessionId.")};
+                                  << QStringList {QStringLiteral("Attempt to change an already set m_userSessionId.")};
     }
     void setUserSessionId()
     {
@@ -89,18 +89,18 @@ private slots:
         older->setUserSessionId("s");
         otherSession->setUserSessionId("t");
         newer->setUserSessionId("s");
-        QCOMPARE(pool->connectionsByUserSessionId("s"), (ConnectionList{QList<Connection *>{newer, older}}));
-        QCOMPARE(pool->connectionsByUserSessionId("t"), (ConnectionList{QList<Connection *>{otherSession}}));
+        QCOMPARE(pool->connectionsByUserSessionId("s"), (ConnectionList {QList<Connection *> {newer, older}}));
+        QCOMPARE(pool->connectionsByUserSessionId("t"), (ConnectionList {QList<Connection *> {otherSession}}));
 
         newerClient->disconnectFromHost();
         QTRY_COMPARE(pool->connectionCount(), 2);
-        QCOMPARE(pool->connectionsByUserSessionId("s"), (ConnectionList{QList<Connection *>{older}}));
+        QCOMPARE(pool->connectionsByUserSessionId("s"), (ConnectionList {QList<Connection *> {older}}));
     }
 
     void listsFilterAndSend()
     {
         ServerFixture fixture;
-        const QList<int> versions{-1, 0, 21, 32767};
+        const QList<int> versions {-1, 0, 21, 32767};
         QList<Connection *> connections;
         std::vector<std::unique_ptr<LoopbackProtocolClient>> clients;
         for (int version : versions) {
@@ -112,19 +112,20 @@ private slots:
             connections << connection;
         }
         test_support::LogCapture capture;
-        const ConnectionList list(QList<Connection *>{connections[0], connections[1], nullptr, connections[2],
-                                                      connections[1], connections[3]});
+        const ConnectionList list(QList<Connection *> {connections[0], connections[1], nullptr, connections[2],
+                                                       connections[1], connections[3]});
         QCOMPARE(list.allByClientProtocolVersionRange(0, 21),
-                 (ConnectionList{QList<Connection *>{connections[1], connections[2]}}));
+                 (ConnectionList {QList<Connection *> {connections[1], connections[2]}}));
         QCOMPARE(criticalLines(capture),
-                 (QStringList{QStringLiteral("The nullptr encountered while a Connection* expected."),
-                              QStringLiteral("Duplicate connection encountered. Ignored.")}));
+                 (QStringList {QStringLiteral("The nullptr encountered while a Connection* expected."),
+                               QStringLiteral("Duplicate connection encountered. Ignored.")}));
         capture.clear();
 
         ConnectionList stripped = list;
         stripped.removeAllByUserSessionId("1");
-        QCOMPARE(stripped, (ConnectionList{QList<Connection *>{connections[2], connections[3]}}));
-        QCOMPARE(criticalLines(capture), QStringList{QStringLiteral("The nullptr encountered while a Connection* expected.")});
+        QCOMPARE(stripped, (ConnectionList {QList<Connection *> {connections[2], connections[3]}}));
+        QCOMPARE(criticalLines(capture),
+                 QStringList {QStringLiteral("The nullptr encountered while a Connection* expected.")});
 
         // Each reached connection gets the event once; -1 gets nothing.
         const ServerErrorEvent event(QStringLiteral("to all"));

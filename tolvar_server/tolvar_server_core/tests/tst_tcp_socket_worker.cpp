@@ -43,14 +43,14 @@ QByteArray signatureFreeGarbage(int size)
 bool allConsumed(LoopbackProtocolClient *client, Connection *connection)
 {
     int unsent = 0;
-    if (client->socket()->bytesToWrite() > 0 || ::ioctl(int(client->socket()->socketDescriptor()), TIOCOUTQ, &unsent) != 0
-        || unsent > 0)
+    if (client->socket()->bytesToWrite() > 0
+        || ::ioctl(int(client->socket()->socketDescriptor()), TIOCOUTQ, &unsent) != 0 || unsent > 0)
         return false;
     return tolvar_server_core_test::onWorker(connection, [](TcpSocketWorker *worker) {
         auto *socket = worker->findChild<QTcpSocket *>();
         int unread = 0;
         return socket != nullptr && socket->bytesAvailable() == 0
-            && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
+               && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
     });
 }
 
@@ -71,18 +71,16 @@ private slots:
         QByteArray badChecksum = frameOf(ServerErrorEvent(QStringLiteral("bad")));
         badChecksum[12] = char(badChecksum.at(12) ^ 0x55);
         QTest::newRow("bad checksum then a good frame in one write")
-            << badChecksum + frameOf(ping) << QStringList{ping.toString()} << 0;
+            << badChecksum + frameOf(ping) << QStringList {ping.toString()} << 0;
 
         // A header announcing 9 MiB, with the whole payload behind it.
         QByteArray tooLong = DataFrame(QByteArray(9 * 1024 * 1024, 'x')).toByteArray();
         QTest::newRow("9 MiB frame") << tooLong << QStringList() << 7;
-        QTest::newRow("9 MiB frame, then a good one")
-            << tooLong + frameOf(ping) << QStringList{ping.toString()} << 0;
+        QTest::newRow("9 MiB frame, then a good one") << tooLong + frameOf(ping) << QStringList {ping.toString()} << 0;
 
-        QTest::newRow("20 MiB without a signature")
-            << signatureFreeGarbage(20 * 1024 * 1024) << QStringList() << 7;
+        QTest::newRow("20 MiB without a signature") << signatureFreeGarbage(20 * 1024 * 1024) << QStringList() << 7;
         QTest::newRow("20 MiB without a signature, then a frame")
-            << signatureFreeGarbage(20 * 1024 * 1024) + frameOf(ping) << QStringList{ping.toString()} << 0;
+            << signatureFreeGarbage(20 * 1024 * 1024) + frameOf(ping) << QStringList {ping.toString()} << 0;
         // Only the last 7 bytes are kept: a signature cut after them still decodes.
         const QByteArray frame = frameOf(ping);
         QTest::newRow("garbage, then a frame whose signature straddles two writes")
@@ -175,7 +173,8 @@ private slots:
         }
         QVERIFY(!capture.matching(refusal).isEmpty());
         QCOMPARE(capture.matching(refusal).first().type, QtCriticalMsg);
-        QVERIFY2(maxPending <= TcpSocketWorker::MaxPendingOutputBytes + frameSize, qPrintable(QString::number(maxPending)));
+        QVERIFY2(maxPending <= TcpSocketWorker::MaxPendingOutputBytes + frameSize,
+                 qPrintable(QString::number(maxPending)));
         // Refused messages do not grow what is pending.
         const int refusals = capture.matching(refusal).size();
         for (int i = 0; i < 64; ++i)

@@ -51,32 +51,35 @@ private slots:
     {
         QTest::addColumn<const QMetaObject *>("metaObject");
         QTest::addColumn<QStringList>("methods");
-        QTest::newRow("TolvarServer")
-            << &TolvarServer::staticMetaObject
-            << QStringList{"networkMessage(client_server_protocol::NetworkMessage,Connection*)",
-                           "httpRequest(QTcpSocket*)", "restart()", "onNewConnection(QTcpSocket*)",
-                           "onNetworkMessage(client_server_protocol::NetworkMessage,Connection*)"};
+        QTest::newRow("TolvarServer") << &TolvarServer::staticMetaObject
+                                      << QStringList {
+                                             "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
+                                             "httpRequest(QTcpSocket*)", "restart()", "onNewConnection(QTcpSocket*)",
+                                             "onNetworkMessage(client_server_protocol::NetworkMessage,Connection*)"};
         QTest::newRow("Connection")
             << &Connection::staticMetaObject
-            << QStringList{"userSessionIdSet(Connection*)",
-                           "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
-                           "disconnectedFromHost(Connection*)",
-                           "isAboutToBeDestroyed(Connection*)",
-                           "sendToClient(client_server_protocol::NetworkMessage)",
-                           "sendToClientWithDeletion(client_server_protocol::NetworkMessage*)",
-                           "onNetworkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)",
-                           "onDisconnectedFromHost()"};
-        QTest::newRow("ConnectionPool")
-            << &ConnectionPool::staticMetaObject
-            << QStringList{"connectionCreated(Connection*)", "userSessionIdSet(Connection*)",
-                           "connectionIsAboutToBeDestroyed(Connection*)", "connectionDestroyed()",
-                           "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
-                           "onUserSessionIdSet(Connection*)", "onConnectionIsAboutToBeDestroyed(Connection*)"};
+            << QStringList {"userSessionIdSet(Connection*)",
+                            "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
+                            "disconnectedFromHost(Connection*)",
+                            "isAboutToBeDestroyed(Connection*)",
+                            "sendToClient(client_server_protocol::NetworkMessage)",
+                            "sendToClientWithDeletion(client_server_protocol::NetworkMessage*)",
+                            "onNetworkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)",
+                            "onDisconnectedFromHost()"};
+        QTest::newRow("ConnectionPool") << &ConnectionPool::staticMetaObject
+                                        << QStringList {
+                                               "connectionCreated(Connection*)",
+                                               "userSessionIdSet(Connection*)",
+                                               "connectionIsAboutToBeDestroyed(Connection*)",
+                                               "connectionDestroyed()",
+                                               "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
+                                               "onUserSessionIdSet(Connection*)",
+                                               "onConnectionIsAboutToBeDestroyed(Connection*)"};
         QTest::newRow("TcpSocketWorker")
             << &TcpSocketWorker::staticMetaObject
-            << QStringList{"networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)",
-                           "disconnectedFromHost()", "onSocketReadyRead()", "flushOutBuffer()",
-                           "onSocketDisconnectedFromHost()"};
+            << QStringList {"networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)",
+                            "disconnectedFromHost()", "onSocketReadyRead()", "flushOutBuffer()",
+                            "onSocketDisconnectedFromHost()"};
     }
     void metaMethodsInOrder()
     {
@@ -129,7 +132,7 @@ private slots:
         second->sendRaw(bytes.mid(19));
         QTRY_COMPARE(fixture.received().size(), 3);
 
-        QCOMPARE(fixture.receivedTexts(), (QStringList{handshake.toString(), ping.toString(), event.toString()}));
+        QCOMPARE(fixture.receivedTexts(), (QStringList {handshake.toString(), ping.toString(), event.toString()}));
         QCOMPARE(fixture.received().at(0).connection, firstConnection);
         QCOMPARE(fixture.received().at(1).connection, firstConnection);
         QCOMPARE(fixture.received().at(2).connection, secondConnection);
@@ -142,8 +145,8 @@ private slots:
         fixture.setAnswer([](const NetworkMessage &message, Connection *connection) {
             const auto &request = static_cast<const PingRequest &>(message);
             for (int i = 0; i < 3; ++i)
-                connection->sendToClient(PingResponse(request.requestId() * 10 + i, request.clientTimestampUtcInMillis(),
-                                                      qint64(i)));
+                connection->sendToClient(
+                    PingResponse(request.requestId() * 10 + i, request.clientTimestampUtcInMillis(), qint64(i)));
         });
         auto client = fixture.connectClient();
         QVERIFY(client);
@@ -181,7 +184,7 @@ private slots:
         connect(pool.get(), &ConnectionPool::networkMessage, this,
                 [&](const NetworkMessage &message, Connection *) { texts << message.toString(); });
         pool->createConnection(socket);
-        QTRY_COMPARE(texts, QStringList{handshake.toString()});
+        QTRY_COMPARE(texts, QStringList {handshake.toString()});
         pool.reset();
         watch.waitUntilAllDeleted();
     }
@@ -204,8 +207,8 @@ private slots:
         QVERIFY(after);
         after->send(handshake);
         QVERIFY(after->waitForDecodedCount(1));
-        QCOMPARE(textsOf(before->messages()), QStringList{ServerErrorEvent(ping.toString()).toString()});
-        QCOMPARE(textsOf(after->messages()), QStringList{ServerErrorEvent(handshake.toString()).toString()});
+        QCOMPARE(textsOf(before->messages()), QStringList {ServerErrorEvent(ping.toString()).toString()});
+        QCOMPARE(textsOf(after->messages()), QStringList {ServerErrorEvent(handshake.toString()).toString()});
         QCOMPARE(fixture.server()->connectionPool()->connectionCount(), 2);
     }
 

@@ -113,7 +113,8 @@ private slots:
                                           << "/src/tree/tolvar_server_app/GeneratedFiles/Debug/tolvar_server_app";
         QTest::newRow("release build tree") << "/src/tree/tolvar_server_gui/GeneratedFiles/Release"
                                             << "/src/tree/tolvar_server_app/GeneratedFiles/Release/tolvar_server_app";
-        QTest::newRow("installed") << "/opt/tolvar/bin" << "/opt/tolvar/bin/tolvar_server_app";
+        QTest::newRow("installed") << "/opt/tolvar/bin"
+                                   << "/opt/tolvar/bin/tolvar_server_app";
     }
 
     void serverProgramPath()

@@ -74,9 +74,8 @@ int main(int argc, char **argv)
         runOn(&thread, [] { std::printf("%d\n", recurseForever(0)); });
     } else if (mode == "divide-main" || mode == "no-handler") {
         // Nested guards on one thread: one monitor, one report.
-        return ExecutionMonitor::execute([] {
-            ExecutionMonitor::execute([] { std::printf("%d\n", divideByZero(7)); });
-        });
+        return ExecutionMonitor::execute(
+            [] { ExecutionMonitor::execute([] { std::printf("%d\n", divideByZero(7)); }); });
     } else if (mode == "fault-while-logging") {
         // A receiver of log events runs inside the message handler.
         QObject::connect(

@@ -54,8 +54,7 @@ int vudov_core_impl::itemWidthOfTag(quint8 tag)
     }
 }
 
-bool vudov_core_impl::validateArgList(const char *data, qint64 size, int depth, int maxDepth,
-                                      QVector<qint32> *offsets)
+bool vudov_core_impl::validateArgList(const char *data, qint64 size, int depth, int maxDepth, QVector<qint32> *offsets)
 {
     QVector<qint32> found;
     qint64 pos = 0;

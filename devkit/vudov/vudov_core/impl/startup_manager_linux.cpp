@@ -30,8 +30,8 @@ QString StartupManagerLinuxImpl::entryPath()
 {
     // A desktop-file id: lower case, no spaces.
     const QString id = valueName().toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/autostart/")
-           + id + QLatin1String(".desktop");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/autostart/") + id
+           + QLatin1String(".desktop");
 }
 
 QString StartupManagerLinuxImpl::execValue(const QString &programPath)
@@ -74,8 +74,8 @@ bool StartupManagerLinuxImpl::registerApplication(const QString &programPath)
         qCritical() << "Cannot create directory:" << QFileInfo(path).absolutePath();
         return false;
     }
-    const QString content = QLatin1String("[Desktop Entry]\nType=Application\nName=") + name
-                            + QLatin1String("\nExec=") + exec + QLatin1Char('\n');
+    const QString content = QLatin1String("[Desktop Entry]\nType=Application\nName=") + name + QLatin1String("\nExec=")
+                            + exec + QLatin1Char('\n');
     return FileUtil::writeAll(path, content.toUtf8());
 }
 

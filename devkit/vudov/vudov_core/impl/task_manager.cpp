@@ -11,8 +11,7 @@ namespace vudov_core_file_hash_calculator_impl {
 TaskManager::TaskManager()
     : m_workerThread(new MonitoredThread)
 {
-    m_workerThread->setObjectName(
-        QStringLiteral("vudov_core_file_hash_calculator_impl::TaskManager::m_workerThread"));
+    m_workerThread->setObjectName(QStringLiteral("vudov_core_file_hash_calculator_impl::TaskManager::m_workerThread"));
     m_workerThread->start();
     m_taskCarousel = new TaskCarousel(m_workerThread);
     // The thread's per-thread state (its execution monitor) lives in

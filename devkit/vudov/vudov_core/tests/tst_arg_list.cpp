@@ -45,11 +45,12 @@ private slots:
         }) << hex("06 05 00 00 00 1A 03 00 00 00 61 62 63");
         QTest::newRow("size") << ListBuilder([](ArgList *l) { l->appendSize(QSize(640, 480)); })
                               << hex("1E 80 02 00 00 E0 01 00 00");
-        QTest::newRow("int64 vector") << ListBuilder([](ArgList *l) { l->appendInt64Vector({1, 2}); })
-                                      << hex("12 02 00 00 00 01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00");
-        QTest::newRow("string list")
-            << ListBuilder([](ArgList *l) { l->appendStringList({QStringLiteral("a"), QStringLiteral("bc")}); })
-            << hex("1B 02 00 00 00 01 00 00 00 61 02 00 00 00 62 63");
+        QTest::newRow("int64 vector") << ListBuilder([](ArgList *l) {
+            l->appendInt64Vector({1, 2});
+        }) << hex("12 02 00 00 00 01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00");
+        QTest::newRow("string list") << ListBuilder([](ArgList *l) {
+            l->appendStringList({QStringLiteral("a"), QStringLiteral("bc")});
+        }) << hex("1B 02 00 00 00 01 00 00 00 61 02 00 00 00 62 63");
         QTest::newRow("nested") << ListBuilder([](ArgList *l) {
             ArgList inner;
             inner.appendInt8(7);
@@ -58,17 +59,16 @@ private slots:
         QTest::newRow("int16") << ListBuilder([](ArgList *l) { l->appendInt16(-2); }) << hex("04 FE FF");
         QTest::newRow("double") << ListBuilder([](ArgList *l) { l->appendDouble(1.5); })
                                 << hex("0B 00 00 00 00 00 00 F8 3F");
-        QTest::newRow("bool uint16 uint32 int64")
-            << ListBuilder([](ArgList *l) {
-                   l->appendBool(true);
-                   l->appendBool(false);
-                   l->appendUInt16(0xFFFE);
-                   l->appendUInt32(0x80000001u);
-                   l->appendInt64(-2);
-               })
-            << hex("01 01 01 00 05 FE FF 07 01 00 00 80 08 FE FF FF FF FF FF FF FF");
-        QTest::newRow("int16 vector") << ListBuilder([](ArgList *l) { l->appendInt16Vector({1, -1}); })
-                                      << hex("0E 02 00 00 00 01 00 FF FF");
+        QTest::newRow("bool uint16 uint32 int64") << ListBuilder([](ArgList *l) {
+            l->appendBool(true);
+            l->appendBool(false);
+            l->appendUInt16(0xFFFE);
+            l->appendUInt32(0x80000001u);
+            l->appendInt64(-2);
+        }) << hex("01 01 01 00 05 FE FF 07 01 00 00 80 08 FE FF FF FF FF FF FF FF");
+        QTest::newRow("int16 vector") << ListBuilder([](ArgList *l) {
+            l->appendInt16Vector({1, -1});
+        }) << hex("0E 02 00 00 00 01 00 FF FF");
         QTest::newRow("empty") << ListBuilder([](ArgList *) {}) << QByteArray();
         QTest::newRow("empty payloads") << ListBuilder([](ArgList *l) {
             l->appendByteArray(QByteArray());
@@ -129,7 +129,7 @@ private slots:
         QVector<qint64> v64;
         QByteArray bytes;
         QString s;
-        QStringList sl{QStringLiteral("old")};
+        QStringList sl {QStringLiteral("old")};
         QSize size;
         ArgList nested;
         QVERIFY(d.getBool(0, &b) && b);
@@ -141,15 +141,15 @@ private slots:
         QVERIFY(d.getInt64(6, &i64) && i64 == -5000000000LL);
         QVERIFY(d.getDouble(7, &dbl) && dbl == -0.25);
         QVERIFY(d.getInt16Vector(8, &v16));
-        QCOMPARE(v16, (QVector<qint16>{3, -4}));
+        QCOMPARE(v16, (QVector<qint16> {3, -4}));
         QVERIFY(d.getInt64Vector(9, &v64));
-        QCOMPARE(v64, QVector<qint64>{Q_INT64_C(1) << 40});
+        QCOMPARE(v64, QVector<qint64> {Q_INT64_C(1) << 40});
         QVERIFY(d.getByteArray(10, &bytes));
         QCOMPARE(bytes, QByteArray("\x00\xff", 2));
         QVERIFY(d.getString(11, &s));
         QCOMPARE(s, QStringLiteral("Grüße"));
         QVERIFY(d.getStringList(12, &sl));
-        QCOMPARE(sl, (QStringList{QStringLiteral("x"), QString(), QStringLiteral("ÿ")}));
+        QCOMPARE(sl, (QStringList {QStringLiteral("x"), QString(), QStringLiteral("ÿ")}));
         QVERIFY(d.getSize(13, &size));
         QCOMPARE(size, QSize(-1, 7));
         QVERIFY(d.getArgList(14, &nested));
@@ -170,7 +170,7 @@ private slots:
                                            "14 01000000 0000C03F"
                                            "15 01000000 000000000000F8BF"),
                                        &l));
-        QVector<qint8> i8{9, 9, 9};
+        QVector<qint8> i8 {9, 9, 9};
         QVector<quint8> u8;
         QVector<quint16> u16;
         QVector<qint32> i32;
@@ -179,22 +179,22 @@ private slots:
         QVector<float> f;
         QVector<double> d;
         QVERIFY(l.getInt8Vector(0, &i8));
-        QCOMPARE(i8, (QVector<qint8>{-128, 127}));
+        QCOMPARE(i8, (QVector<qint8> {-128, 127}));
         QVERIFY(l.getUInt8Vector(1, &u8));
-        QCOMPARE(u8, (QVector<quint8>{128, 127}));
+        QCOMPARE(u8, (QVector<quint8> {128, 127}));
         QVERIFY(l.getUInt16Vector(2, &u16));
-        QCOMPARE(u16, QVector<quint16>{65535});
+        QCOMPARE(u16, QVector<quint16> {65535});
         QVERIFY(!l.getInt32Vector(2, &i32));
         QVERIFY(l.getInt32Vector(3, &i32));
-        QCOMPARE(i32, QVector<qint32>{-1});
+        QCOMPARE(i32, QVector<qint32> {-1});
         QVERIFY(l.getUInt32Vector(4, &u32));
-        QCOMPARE(u32, QVector<quint32>{0xFFFFFFFFu});
+        QCOMPARE(u32, QVector<quint32> {0xFFFFFFFFu});
         QVERIFY(l.getUInt64Vector(5, &u64));
-        QCOMPARE(u64, QVector<quint64>{~quint64(0)});
+        QCOMPARE(u64, QVector<quint64> {~quint64(0)});
         QVERIFY(l.getFloatVector(6, &f));
-        QCOMPARE(f, QVector<float>{1.5f});
+        QCOMPARE(f, QVector<float> {1.5f});
         QVERIFY(l.getDoubleVector(7, &d));
-        QCOMPARE(d, QVector<double>{-1.5});
+        QCOMPARE(d, QVector<double> {-1.5});
     }
 
     void validation_data()
@@ -318,12 +318,12 @@ private slots:
         QCOMPARE(i32, 42);
         QVERIFY(!l.getUInt16(1, &u16));
         QCOMPARE(u16, quint16(42));
-        QVector<qint64> v{1};
+        QVector<qint64> v {1};
         QVERIFY(!l.getInt64Vector(0, &v));
-        QCOMPARE(v, QVector<qint64>{1});
-        QStringList sl{QStringLiteral("keep")};
+        QCOMPARE(v, QVector<qint64> {1});
+        QStringList sl {QStringLiteral("keep")};
         QVERIFY(!l.getStringList(0, &sl));
-        QCOMPARE(sl, QStringList{QStringLiteral("keep")});
+        QCOMPARE(sl, QStringList {QStringLiteral("keep")});
         ArgList nested;
         nested.appendBool(true);
         QVERIFY(!l.getArgList(0, &nested));
@@ -352,7 +352,7 @@ private slots:
 
         ArgList negativeCount;
         QVERIFY(ArgList::fromByteArray(hex("1B FFFFFFFF"), &negativeCount));
-        QStringList sl{QStringLiteral("old")};
+        QStringList sl {QStringLiteral("old")};
         QVERIFY(negativeCount.getStringList(0, &sl));
         QVERIFY(sl.isEmpty());
     }
@@ -380,7 +380,7 @@ private slots:
         QVERIFY(three.getInt32(0, &first));
         QCOMPARE(first, 1);
         QVERIFY(three.getInt64Vector(1, &second));
-        QCOMPARE(second, (QVector<qint64>{7, 8}));
+        QCOMPARE(second, (QVector<qint64> {7, 8}));
 
         // Appending after a removal keeps the offsets right.
         QVERIFY(three.removeLast());

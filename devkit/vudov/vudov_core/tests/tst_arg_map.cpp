@@ -73,10 +73,10 @@ private slots:
         QCOMPARE(read.getInt8(2, 0), qint8(-8));
         QCOMPARE(read.getInt32(3, 0), -32);
         QCOMPARE(read.getInt64(4, 0), qint64(-64));
-        QCOMPARE(read.getInt64Vector(5, {}), (QVector<qint64>{1, 2}));
+        QCOMPARE(read.getInt64Vector(5, {}), (QVector<qint64> {1, 2}));
         QCOMPARE(read.getByteArray(6, {}), QByteArray("raw"));
         QCOMPARE(read.getString(7, {}), QStringLiteral("text"));
-        QCOMPARE(read.getStringList(8, {}), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(read.getStringList(8, {}), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
 
         // Absent keys and other types give the caller's default.
         QCOMPARE(read.getInt32(99, 17), 17);

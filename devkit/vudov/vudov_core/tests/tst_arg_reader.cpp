@@ -31,8 +31,8 @@ private slots:
         QCOMPARE(reader.readInt32(), -4);
         QCOMPARE(reader.readUInt32(), 5u);
         QCOMPARE(reader.readInt64(), qint64(-6));
-        QCOMPARE(reader.readInt16Vector(), QVector<qint16>{7});
-        QCOMPARE(reader.readInt64Vector(), (QVector<qint64>{8, 9}));
+        QCOMPARE(reader.readInt16Vector(), QVector<qint16> {7});
+        QCOMPARE(reader.readInt64Vector(), (QVector<qint64> {8, 9}));
         QCOMPARE(reader.readByteArray(), QByteArray("ab"));
         QCOMPARE(reader.readString(), QStringLiteral("s"));
         QCOMPARE(reader.readSize(), QSize(1, 2));
@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(reader.readString(), QString());
         QCOMPARE(reader.errorText(), QStringLiteral("Cannot create ArgList from QByteArray"));
 
-        ArgReader empty{QByteArray()};
+        ArgReader empty {QByteArray()};
         QVERIFY(!empty.hasError());
         QVERIFY(!empty.hasNext());
         QCOMPARE(empty.readInt32(), 0);
@@ -68,11 +68,16 @@ private slots:
         QTest::addColumn<int>("elements");
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("error");
-        QTest::newRow("zero bytes") << 0 << "int32" << "Cannot read qint32 by index 0";
-        QTest::newRow("past end of three") << 3 << "int32" << "Cannot read qint32 by index 3";
-        QTest::newRow("no widening") << 1 << "int64" << "Cannot read qint64 by index 0";
-        QTest::newRow("vector type text") << 0 << "int64vector" << "Cannot read QVector<qint64> by index 0";
-        QTest::newRow("size type text") << 0 << "size" << "Cannot read QSize by index 0";
+        QTest::newRow("zero bytes") << 0 << "int32"
+                                    << "Cannot read qint32 by index 0";
+        QTest::newRow("past end of three") << 3 << "int32"
+                                           << "Cannot read qint32 by index 3";
+        QTest::newRow("no widening") << 1 << "int64"
+                                     << "Cannot read qint64 by index 0";
+        QTest::newRow("vector type text") << 0 << "int64vector"
+                                          << "Cannot read QVector<qint64> by index 0";
+        QTest::newRow("size type text") << 0 << "size"
+                                        << "Cannot read QSize by index 0";
     }
     void errorTexts()
     {

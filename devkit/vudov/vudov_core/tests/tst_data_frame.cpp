@@ -137,9 +137,9 @@ private slots:
             QCOMPARE(read.data(), QByteArray("next"));
             QVERIFY(buffer.isEmpty());
             QCOMPARE(capture.messages(),
-                     (QStringList{QStringLiteral("Invalid dataLength: %1").arg(length),
-                                  QStringLiteral("Data frame signature  \"DODEVIR:\"  found at index 13  while "
-                                                 "expected at zero index. All previous data will be ignored.")}));
+                     (QStringList {QStringLiteral("Invalid dataLength: %1").arg(length),
+                                   QStringLiteral("Data frame signature  \"DODEVIR:\"  found at index 13  while "
+                                                  "expected at zero index. All previous data will be ignored.")}));
         }
     }
 
@@ -162,7 +162,7 @@ private slots:
         test_support::LogCapture capture;
         QVERIFY(DataFrame::readFrom(&buffer, kMax).isNull());
         QCOMPARE(buffer, frame("good"));
-        QCOMPARE(capture.messages(), QStringList{QStringLiteral("Wrong checksum: 95362 , while 96354 expected")});
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Wrong checksum: 95362 , while 96354 expected")});
         QCOMPARE(DataFrame::readFrom(&buffer, kMax).data(), QByteArray("good"));
     }
 
@@ -219,7 +219,8 @@ private slots:
     {
         QByteArray damaged = frame("zz");
         damaged[16] = 'y';
-        const QByteArray stream = QByteArray("junk") + frame("a") + header(-3) + damaged + frame("bb") + frame("c").left(9);
+        const QByteArray stream =
+            QByteArray("junk") + frame("a") + header(-3) + damaged + frame("bb") + frame("c").left(9);
         test_support::LogCapture capture;
         QByteArray buffer = stream;
         int position = 0;
@@ -243,13 +244,12 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("payloads");
         QTest::addColumn<QByteArray>("rest");
         QTest::newRow("bad checksum between good frames")
-            << frame("a") + damaged + frame("bb") << QList<QByteArray>{"a", "bb"} << QByteArray();
+            << frame("a") + damaged + frame("bb") << QList<QByteArray> {"a", "bb"} << QByteArray();
         QTest::newRow("junk, bad length, cut frame")
-            << QByteArray("junk") + frame("a") + header(-3) + frame("c").left(9) << QList<QByteArray>{"a"}
+            << QByteArray("junk") + frame("a") + header(-3) + frame("c").left(9) << QList<QByteArray> {"a"}
             << frame("c").left(9);
-        QTest::newRow("no signature keeps 7 bytes")
-            << QByteArray(1000, 'q') + frame("x") + QByteArray("0123456789") << QList<QByteArray>{"x"}
-            << QByteArray("3456789");
+        QTest::newRow("no signature keeps 7 bytes") << QByteArray(1000, 'q') + frame("x") + QByteArray("0123456789")
+                                                    << QList<QByteArray> {"x"} << QByteArray("3456789");
         QTest::newRow("empty") << QByteArray() << QList<QByteArray>() << QByteArray();
     }
     void takeFramesInOnePass()

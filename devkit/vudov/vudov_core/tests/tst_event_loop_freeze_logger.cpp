@@ -1,6 +1,6 @@
-#include "vudov_core/event_loop_freeze_logger.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
+#include "vudov_core/event_loop_freeze_logger.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -23,8 +23,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("on time") << qint64(100) << QStringList();
         QTest::newRow("200 ms apart") << qint64(200) << QStringList();
-        QTest::newRow("201 ms apart") << qint64(201) << QStringList{"Freeze for 101 millis in \"MainThread\""};
-        QTest::newRow("350 ms apart") << qint64(350) << QStringList{"Freeze for 250 millis in \"MainThread\""};
+        QTest::newRow("201 ms apart") << qint64(201) << QStringList {"Freeze for 101 millis in \"MainThread\""};
+        QTest::newRow("350 ms apart") << qint64(350) << QStringList {"Freeze for 250 millis in \"MainThread\""};
         QTest::newRow("clock went back") << qint64(-5000) << QStringList();
     }
     void gapBetweenTicks()
@@ -50,7 +50,7 @@ private slots:
         test_support::LogCapture capture;
         now += 1500;
         logger.onService();
-        QCOMPARE(capture.messages(), QStringList{"Freeze for 1400 millis in \"MainThread\""});
+        QCOMPARE(capture.messages(), QStringList {"Freeze for 1400 millis in \"MainThread\""});
     }
 
     void blockedEventLoopIsReported()

@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -54,8 +54,9 @@ Outcome calculate(const QString &path, qint64 startPos, qint64 endPos,
     FileHashCalculator calculator(algorithm, path, startPos, endPos);
     QSignalSpy finished(&calculator, &FileHashCalculator::finished);
     Outcome outcome;
-    QObject::connect(&calculator, &FileHashCalculator::progress,
-                     [&](qint64 done, qint64 total) { outcome.progress.append({done, total}); });
+    QObject::connect(&calculator, &FileHashCalculator::progress, [&](qint64 done, qint64 total) {
+        outcome.progress.append({done, total});
+    });
     calculator.start();
     if (!finished.wait(20000))
         return {FileHashCalculatorError::UnspecifiedError, {}, {}};
@@ -87,8 +88,10 @@ private slots:
     void errorNames()
     {
         test_support::LogCapture capture;
-        QCOMPARE(FileHashCalculatorError::fromInt(8), FileHashCalculatorError(FileHashCalculatorError::UnspecifiedError));
-        QCOMPARE(FileHashCalculatorError::fromInt(-1), FileHashCalculatorError(FileHashCalculatorError::UnspecifiedError));
+        QCOMPARE(FileHashCalculatorError::fromInt(8),
+                 FileHashCalculatorError(FileHashCalculatorError::UnspecifiedError));
+        QCOMPARE(FileHashCalculatorError::fromInt(-1),
+                 FileHashCalculatorError(FileHashCalculatorError::UnspecifiedError));
         QCOMPARE(capture.matching("Unexpected intValue:").size(), 2);
     }
 
@@ -142,8 +145,10 @@ private slots:
         QTest::addColumn<qint64>("sliceStart");
         QTest::addColumn<qint64>("sliceSize");
         QTest::newRow("whole file") << "data.bin" << qint64(0) << qint64(-1) << qint64(0) << 5 * kMiB / 2;
-        QTest::newRow("whole file, explicit end") << "data.bin" << qint64(0) << 5 * kMiB / 2 << qint64(0) << 5 * kMiB / 2;
-        QTest::newRow("range over a step border") << "data.bin" << qint64(1000) << kMiB + 5000 << qint64(1000) << kMiB + 4000;
+        QTest::newRow("whole file, explicit end")
+            << "data.bin" << qint64(0) << 5 * kMiB / 2 << qint64(0) << 5 * kMiB / 2;
+        QTest::newRow("range over a step border")
+            << "data.bin" << qint64(1000) << kMiB + 5000 << qint64(1000) << kMiB + 4000;
         QTest::newRow("tail to the end") << "data.bin" << 2 * kMiB << qint64(-1) << 2 * kMiB << kMiB / 2;
         QTest::newRow("empty range") << "data.bin" << qint64(77) << qint64(77) << qint64(77) << qint64(0);
         QTest::newRow("start at the end") << "data.bin" << 5 * kMiB / 2 << qint64(-1) << 5 * kMiB / 2 << qint64(0);
@@ -160,8 +165,9 @@ private slots:
         const QByteArray source = file == "empty.bin" ? QByteArray() : m_bytes;
         const Outcome outcome = calculate(path(file), startPos, endPos);
         QCOMPARE(outcome.error, FileHashCalculatorError(FileHashCalculatorError::NoError));
-        QCOMPARE(outcome.result.toHex(),
-                 QCryptographicHash::hash(source.mid(int(sliceStart), int(sliceSize)), QCryptographicHash::Sha1).toHex());
+        QCOMPARE(
+            outcome.result.toHex(),
+            QCryptographicHash::hash(source.mid(int(sliceStart), int(sliceSize)), QCryptographicHash::Sha1).toHex());
         QCOMPARE(outcome.progress.size(), 1);
         QCOMPARE(outcome.progress.last(), qMakePair(sliceSize, sliceSize));
     }
@@ -174,9 +180,11 @@ private slots:
         QTest::addColumn<FileHashCalculatorError::Value>("error");
         QTest::addColumn<QString>("log");
         QTest::newRow("directory") << "." << qint64(0) << qint64(-1) << FileHashCalculatorError::NoSuchFileError << "";
-        QTest::newRow("missing file") << "missing.bin" << qint64(0) << qint64(-1) << FileHashCalculatorError::NoSuchFileError << "";
-        QTest::newRow("start beyond the end") << "data.bin" << 5 * kMiB / 2 + 1 << qint64(-1)
-                                              << FileHashCalculatorError::RangeIsOutOfBoundsError << "Invalid m_startPos=";
+        QTest::newRow("missing file") << "missing.bin" << qint64(0) << qint64(-1)
+                                      << FileHashCalculatorError::NoSuchFileError << "";
+        QTest::newRow("start beyond the end")
+            << "data.bin" << 5 * kMiB / 2 + 1 << qint64(-1) << FileHashCalculatorError::RangeIsOutOfBoundsError
+            << "Invalid m_startPos=";
         QTest::newRow("negative start") << "data.bin" << qint64(-1) << qint64(-1)
                                         << FileHashCalculatorError::RangeIsOutOfBoundsError << "Invalid m_startPos=";
         QTest::newRow("end beyond the end") << "data.bin" << qint64(0) << 5 * kMiB / 2 + 1
@@ -233,7 +241,8 @@ private slots:
         } else {
             QFile touched(file);
             QVERIFY(touched.open(QIODevice::ReadWrite));
-            QVERIFY(touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+            QVERIFY(
+                touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
         }
         task.onService();
         QVERIFY(task.isFinished());
@@ -295,7 +304,8 @@ private slots:
             calculator->start();
         QTRY_COMPARE_WITH_TIMEOUT(finishedCount, 4, 20000);
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(calculators[size_t(i)]->result(), QCryptographicHash::hash(m_bytes.mid(i * 1000), QCryptographicHash::Md5));
+            QCOMPARE(calculators[size_t(i)]->result(),
+                     QCryptographicHash::hash(m_bytes.mid(i * 1000), QCryptographicHash::Md5));
         QTRY_COMPARE(TaskManager::global()->taskCount(), 0);
     }
 

@@ -98,10 +98,13 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "missing" << "File does not exist:";
-        QTest::newRow("folder") << "folder" << "Cannot open file:";
+        QTest::newRow("missing") << "missing"
+                                 << "File does not exist:";
+        QTest::newRow("folder") << "folder"
+                                << "Cannot open file:";
         // Reading at address 0 of the own memory image fails with EIO.
-        QTest::newRow("read error") << "read error" << "file.read(..) failed;";
+        QTest::newRow("read error") << "read error"
+                                    << "file.read(..) failed;";
     }
     void readAllFailures()
     {
@@ -139,7 +142,7 @@ private slots:
         QVERIFY(FileUtil::readAll(path, &out));
         QVERIFY(out.isEmpty());
         // No temporary files are left behind.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.bin")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("f.bin")});
     }
 
     void writeAllIntoMissingFolderFails()
@@ -202,7 +205,7 @@ private slots:
         QByteArray out;
         QVERIFY(FileUtil::readAll(path, &out));
         QCOMPARE(out, QByteArray("old content"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.bin")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("f.bin")});
     }
 
     void privateFileIsOwnerOnly_data()
@@ -230,8 +233,8 @@ private slots:
         }
         const QFileDevice::Permissions before = QFile::permissions(path);
         QFile file;
-        const FileUtil::PrivateFileOpening opening = exclusive ? FileUtil::PrivateFileOpening::CreateNew
-                                                               : FileUtil::PrivateFileOpening::CreateOrKeep;
+        const FileUtil::PrivateFileOpening opening =
+            exclusive ? FileUtil::PrivateFileOpening::CreateNew : FileUtil::PrivateFileOpening::CreateOrKeep;
         QCOMPARE(FileUtil::openPrivateFile(path, opening, &file), opens);
         QCOMPARE(file.isOpen(), opens);
         if (!opens) {
@@ -241,8 +244,7 @@ private slots:
         }
         QCOMPARE(file.write("data"), qint64(4));
         file.close();
-        QCOMPARE(QFile::permissions(path) & 0x0fff,
-                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(path) & 0x0fff, QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(QFile::permissions(path) & 0xf000, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
@@ -293,10 +295,11 @@ private slots:
 
         FileTreeIterator iterator(root);
         QStringList walked;
-        for (QFileInfo entry = iterator.next(); !entry.filePath().isEmpty() && walked.size() < 100; entry = iterator.next())
+        for (QFileInfo entry = iterator.next(); !entry.filePath().isEmpty() && walked.size() < 100;
+             entry = iterator.next())
             walked.append(QDir(root).relativeFilePath(entry.filePath()));
         walked.sort();
-        QCOMPARE(walked, (QStringList{".", "b-link.txt", "side", "sub", "sub/b.txt", "sub/up"}));
+        QCOMPARE(walked, (QStringList {".", "b-link.txt", "side", "sub", "sub/b.txt", "sub/up"}));
     }
 
     void fileTreeSkipsVanishedEntries()

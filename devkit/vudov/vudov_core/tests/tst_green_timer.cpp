@@ -1,6 +1,6 @@
+#include "test_support/test_registry.h"
 #include "vudov_core/green_timer.h"
 #include "vudov_core/green_timer_context.h"
-#include "test_support/test_registry.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -48,7 +48,7 @@ private slots:
         // Ticks land 10 ms after every whole 100 ms from the start.
         for (qint64 t = 10; t <= 40000; t += 100)
             tickAt(start + t);
-        QCOMPARE(firedAt, QVector<qint64>{start + 31510});
+        QCOMPARE(firedAt, QVector<qint64> {start + 31510});
     }
 
     void deadlineItselfIsNotYetDue()
@@ -126,7 +126,7 @@ private slots:
         connect(&early, &GreenTimer::timeout, this, [&order] { order << QStringLiteral("early"); });
         early.start();
         tickAt(m_now + 600);
-        QCOMPARE(order, (QStringList{"early", "third", "second", "first"}));
+        QCOMPARE(order, (QStringList {"early", "third", "second", "first"}));
     }
 
     void repeatingTimerFiresOncePerPeriod()
@@ -254,9 +254,10 @@ private slots:
         thread.start();
         auto *timer = new GreenTimer;
         timer->moveToThread(&thread);
-        std::atomic<QThread *> firedOn{nullptr};
-        connect(timer, &GreenTimer::timeout, timer, [&firedOn] { firedOn = QThread::currentThread(); },
-                Qt::DirectConnection);
+        std::atomic<QThread *> firedOn {nullptr};
+        connect(
+            timer, &GreenTimer::timeout, timer, [&firedOn] { firedOn = QThread::currentThread(); },
+            Qt::DirectConnection);
         QMetaObject::invokeMethod(timer, [timer] {
             timer->setSingleShot(true);
             timer->start();

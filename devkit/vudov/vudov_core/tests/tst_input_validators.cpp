@@ -118,15 +118,21 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("color");
-        QTest::newRow("eight letters, one doubled") << 1 << "password" << true << "Strength: Weak" << "#ffb000";
-        QTest::newRow("one character") << 1 << "a" << true << "Strength: Very weak" << "#ff8000";
+        QTest::newRow("eight letters, one doubled") << 1 << "password" << true << "Strength: Weak"
+                                                    << "#ffb000";
+        QTest::newRow("one character") << 1 << "a" << true << "Strength: Very weak"
+                                       << "#ff8000";
         QTest::newRow("space") << 1 << "pass word" << false << "Use Latin letters, numbers and special characters"
                                << "#ff0000";
         QTest::newRow("non-ASCII") << 1 << QString::fromUtf8("p\xC3\xA4ss") << false
-                                   << "Use Latin letters, numbers and special characters" << "#ff0000";
-        QTest::newRow("space, no strength check") << 0 << "pass word" << true << "" << "#ff0000";
-        QTest::newRow("mixed eleven") << 1 << "aB3$eF7*iJ1" << true << "Strength: Strong" << "#a8f000";
-        QTest::newRow("any non-zero switch") << 5 << "aB3$eF7*i" << true << "Strength: Reasonable" << "#d8d800";
+                                   << "Use Latin letters, numbers and special characters"
+                                   << "#ff0000";
+        QTest::newRow("space, no strength check") << 0 << "pass word" << true << ""
+                                                  << "#ff0000";
+        QTest::newRow("mixed eleven") << 1 << "aB3$eF7*iJ1" << true << "Strength: Strong"
+                                      << "#a8f000";
+        QTest::newRow("any non-zero switch") << 5 << "aB3$eF7*i" << true << "Strength: Reasonable"
+                                             << "#d8d800";
     }
     void passwordValidation()
     {
@@ -178,12 +184,18 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("color");
-        QTest::newRow("0") << 0 << "Unacceptable" << "#ff0000";
-        QTest::newRow("1") << 1 << "Very weak" << "#ff8000";
-        QTest::newRow("2") << 2 << "Weak" << "#ffb000";
-        QTest::newRow("3") << 3 << "Reasonable" << "#d8d800";
-        QTest::newRow("4") << 4 << "Strong" << "#a8f000";
-        QTest::newRow("5") << 5 << "Very strong" << "#00e000";
+        QTest::newRow("0") << 0 << "Unacceptable"
+                           << "#ff0000";
+        QTest::newRow("1") << 1 << "Very weak"
+                           << "#ff8000";
+        QTest::newRow("2") << 2 << "Weak"
+                           << "#ffb000";
+        QTest::newRow("3") << 3 << "Reasonable"
+                           << "#d8d800";
+        QTest::newRow("4") << 4 << "Strong"
+                           << "#a8f000";
+        QTest::newRow("5") << 5 << "Very strong"
+                           << "#00e000";
     }
     void strengthTable()
     {
@@ -203,12 +215,12 @@ private slots:
         test_support::LogCapture capture;
         QCOMPARE(PasswordStrength::fromInt(6), PasswordStrength(PasswordStrength::Unacceptable));
         QCOMPARE(PasswordStrength::fromInt(-1), PasswordStrength(PasswordStrength::Unacceptable));
-        QCOMPARE(capture.messages(), (QStringList{QStringLiteral("Unexpected value: 6"),
-                                                  QStringLiteral("Unexpected value: -1")}));
+        QCOMPARE(capture.messages(),
+                 (QStringList {QStringLiteral("Unexpected value: 6"), QStringLiteral("Unexpected value: -1")}));
         QCOMPARE(capture.records().first().type, QtCriticalMsg);
         capture.clear();
 
-        const PasswordStrength bad{PasswordStrength::Value(9)};
+        const PasswordStrength bad {PasswordStrength::Value(9)};
         QCOMPARE(bad.name(), QStringLiteral("9"));
         QCOMPARE(bad.displayText(), QStringLiteral("9"));
         QCOMPARE(bad.color(), QString());

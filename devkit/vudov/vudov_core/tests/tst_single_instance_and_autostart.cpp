@@ -153,8 +153,10 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("fatal");
-        QTest::newRow("global twice") << "guard-twice" << "same" << false;
-        QTest::newRow("no application") << "guard-no-app" << "QCoreApplication::instance() cannot be nullptr" << true;
+        QTest::newRow("global twice") << "guard-twice"
+                                      << "same" << false;
+        QTest::newRow("no application") << "guard-no-app"
+                                        << "QCoreApplication::instance() cannot be nullptr" << true;
         QTest::newRow("other thread") << "guard-other-thread"
                                       << "SingleInstanceAppGuard must be constructed in main thread" << true;
     }
@@ -166,8 +168,7 @@ private slots:
         QFETCH(bool, fatal);
         auto probe = startProbe({mode});
         QVERIFY(probe->waitForFinished(10000));
-        const QString output =
-            QString::fromLocal8Bit(probe->readAllStandardOutput() + probe->readAllStandardError());
+        const QString output = QString::fromLocal8Bit(probe->readAllStandardOutput() + probe->readAllStandardError());
         QVERIFY2(output.contains(expected), qPrintable(output));
         QCOMPARE(probe->exitStatus(), fatal ? QProcess::CrashExit : QProcess::NormalExit);
     }
@@ -176,10 +177,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("exact") << QStringList{"--autostart"} << QByteArray("true");
-        QTest::newRow("among others") << QStringList{"-x", "--autostart", "y"} << QByteArray("true");
-        QTest::newRow("capital A") << QStringList{"--Autostart"} << QByteArray("false");
-        QTest::newRow("with a value") << QStringList{"--autostart=1"} << QByteArray("false");
+        QTest::newRow("exact") << QStringList {"--autostart"} << QByteArray("true");
+        QTest::newRow("among others") << QStringList {"-x", "--autostart", "y"} << QByteArray("true");
+        QTest::newRow("capital A") << QStringList {"--Autostart"} << QByteArray("false");
+        QTest::newRow("with a value") << QStringList {"--autostart=1"} << QByteArray("false");
         QTest::newRow("none") << QStringList() << QByteArray("false");
     }
 
@@ -187,7 +188,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, expected);
-        auto probe = startProbe(QStringList{"autostart"} + arguments);
+        auto probe = startProbe(QStringList {"autostart"} + arguments);
         QVERIFY(probe->waitForFinished(10000));
         QCOMPARE(probe->readAllStandardOutput().trimmed(), expected);
     }
@@ -199,14 +200,15 @@ private slots:
         QCOMPARE(path, m_home.path() + QStringLiteral("/config/autostart/tolvar-server-gui.desktop"));
         StartupManager::setEnabled(true);
         StartupManager::setEnabled(true);
-        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"tolvar-server-gui.desktop"});
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList {"tolvar-server-gui.desktop"});
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY2(text.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\nName=Tolvar Server GUI\nExec=")),
                  qPrintable(text));
         const QString exec = text.section(QStringLiteral("Exec="), 1).trimmed();
-        QCOMPARE(readExec(exec), (QStringList{QCoreApplication::applicationFilePath(), "--autostart"}));
+        QCOMPARE(readExec(exec), (QStringList {QCoreApplication::applicationFilePath(), "--autostart"}));
 
         test_support::LogCapture log;
         StartupManager::setEnabled(false);
@@ -231,7 +233,7 @@ private slots:
     void execLineReadsBackAsThePath()
     {
         QFETCH(QString, path);
-        QCOMPARE(readExec(StartupManagerLinuxImpl::execValue(path)), (QStringList{path, "--autostart"}));
+        QCOMPARE(readExec(StartupManagerLinuxImpl::execValue(path)), (QStringList {path, "--autostart"}));
     }
 
     void pathWithALineBreakIsNotWritten()
@@ -245,7 +247,8 @@ private slots:
 
     void backslashBecomesFourInTheFile()
     {
-        QCOMPARE(StartupManagerLinuxImpl::execValue(QStringLiteral("/a\\b")), QStringLiteral("\"/a\\\\\\\\b\" --autostart"));
+        QCOMPARE(StartupManagerLinuxImpl::execValue(QStringLiteral("/a\\b")),
+                 QStringLiteral("\"/a\\\\\\\\b\" --autostart"));
     }
 };
 

@@ -39,10 +39,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString name = QCoreApplication::applicationName();
         const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-        QTest::newRow("generated files twice: the first")
-            << "/src/tolvar/GeneratedFiles/x64/GeneratedFiles/Release" << "/src/tolvar";
+        QTest::newRow("generated files twice: the first") << "/src/tolvar/GeneratedFiles/x64/GeneratedFiles/Release"
+                                                          << "/src/tolvar";
         QTest::newRow("generated files, case-sensitive") << "/opt/generatedfiles/bin" << home + "/." + name;
-        QTest::newRow("installed in /usr/bin") << "/usr/bin" << "/usr/share/" + name;
+        QTest::newRow("installed in /usr/bin") << "/usr/bin"
+                                               << "/usr/share/" + name;
         QTest::newRow("below /usr/bin is elsewhere") << "/usr/bin/tools" << home + "/." + name;
         QTest::newRow("anywhere else: hidden folder at home") << "/opt/tolvar" << home + "/." + name;
     }

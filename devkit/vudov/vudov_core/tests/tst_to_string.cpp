@@ -34,19 +34,25 @@ private slots:
     {
         QTest::addColumn<QString>("signature");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "QString HostPort::toString() const" << "HostPort::toString";
+        QTest::newRow("plain") << "QString HostPort::toString() const"
+                               << "HostPort::toString";
         QTest::newRow("constructor")
             << "udp_datagram_processor_impl::UdpDatagramProcessorThread::UdpDatagramProcessorThread(QObject*)"
             << "udp_datagram_processor_impl::UdpDatagramProcessorThread::UdpDatagramProcessorThread";
         QTest::newRow("virtual") << "virtual QString client_server_protocol::HandshakeRequest::toString() const"
                                  << "client_server_protocol::HandshakeRequest::toString";
-        QTest::newRow("static") << "static QString StringUtil::splitLines(const QString&)" << "StringUtil::splitLines";
-        QTest::newRow("template return") << "QMap<int, QString> ns::A::f(QList<int>)" << "ns::A::f";
+        QTest::newRow("static") << "static QString StringUtil::splitLines(const QString&)"
+                                << "StringUtil::splitLines";
+        QTest::newRow("template return") << "QMap<int, QString> ns::A::f(QList<int>)"
+                                         << "ns::A::f";
         QTest::newRow("template class") << "QString FlatSet<T>::toString() const [with T = long long int]"
                                         << "FlatSet::toString";
-        QTest::newRow("pointer return") << "QVector<int>* ns::A::g() const" << "ns::A::g";
-        QTest::newRow("free function") << "int main(int, char**)" << "main";
-        QTest::newRow("no parameters") << "ns::A::f" << "ns::A::f";
+        QTest::newRow("pointer return") << "QVector<int>* ns::A::g() const"
+                                        << "ns::A::g";
+        QTest::newRow("free function") << "int main(int, char**)"
+                                       << "main";
+        QTest::newRow("no parameters") << "ns::A::f"
+                                       << "ns::A::f";
     }
     void functionNameFromSignature()
     {
@@ -71,10 +77,15 @@ private slots:
         QTest::addColumn<QString>("shortName");
         QTest::addColumn<QString>("fullName");
         QTest::addColumn<bool>("logsCritical");
-        QTest::newRow("namespaced") << "client_server_protocol::HandshakeRequest::toString" << "HandshakeRequest"
+        QTest::newRow("namespaced") << "client_server_protocol::HandshakeRequest::toString"
+                                    << "HandshakeRequest"
                                     << "client_server_protocol::HandshakeRequest" << false;
-        QTest::newRow("plain") << "HostPort::toString" << "HostPort" << "HostPort" << false;
-        QTest::newRow("leading colons") << "::Class::method" << "Class" << "Class" << false;
+        QTest::newRow("plain") << "HostPort::toString"
+                               << "HostPort"
+                               << "HostPort" << false;
+        QTest::newRow("leading colons") << "::Class::method"
+                                        << "Class"
+                                        << "Class" << false;
         QTest::newRow("unqualified") << "method" << QString() << QString() << true;
         QTest::newRow("empty") << "" << QString() << QString() << true;
     }
@@ -102,8 +113,8 @@ private slots:
     void splitLines()
     {
         QCOMPARE(StringUtil::splitLines(QStringLiteral("a\r\nb\rc\n")),
-                 (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QString()}));
-        QCOMPARE(StringUtil::splitLines(QString()), QStringList{QString()});
+                 (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QString()}));
+        QCOMPARE(StringUtil::splitLines(QString()), QStringList {QString()});
     }
 
     void builder()

@@ -17,11 +17,16 @@ private slots:
             << "(profile (config-sections a=x<y ) (b ) )"
             << "<profile>\r\n\t<config-sections>\r\n\t\t<a>x&lt;y</a>\r\n\t</config-sections>\r\n\t<b/>\r\n"
                "</profile>\r\n";
-        QTest::newRow("value over two lines") << "(r k=a\nb )" << "<r>\r\n\t<k>a\r\n\tb</k>\r\n</r>\r\n";
-        QTest::newRow("escapes, apostrophe kept") << "v=&\"'<>" << "<v>&amp;&quot;'&lt;&gt;</v>\r\n";
-        QTest::newRow("empty element at depth") << "(a (b (c ) ) )" << "<a>\r\n\t<b>\r\n\t\t<c/>\r\n\t</b>\r\n</a>\r\n";
-        QTest::newRow("open elements stay open") << "(a (b x=1" << "<a>\r\n\t<b>\r\n\t\t<x>1</x>\r\n";
-        QTest::newRow("empty lines kept") << "k=\r\r\n" << "<k>\r\n\r\n</k>\r\n";
+        QTest::newRow("value over two lines") << "(r k=a\nb )"
+                                              << "<r>\r\n\t<k>a\r\n\tb</k>\r\n</r>\r\n";
+        QTest::newRow("escapes, apostrophe kept") << "v=&\"'<>"
+                                                  << "<v>&amp;&quot;'&lt;&gt;</v>\r\n";
+        QTest::newRow("empty element at depth") << "(a (b (c ) ) )"
+                                                << "<a>\r\n\t<b>\r\n\t\t<c/>\r\n\t</b>\r\n</a>\r\n";
+        QTest::newRow("open elements stay open") << "(a (b x=1"
+                                                 << "<a>\r\n\t<b>\r\n\t\t<x>1</x>\r\n";
+        QTest::newRow("empty lines kept") << "k=\r\r\n"
+                                          << "<k>\r\n\r\n</k>\r\n";
     }
 
     void writesIndentedElements()

@@ -135,8 +135,7 @@ bool SpinBoxDrawer::drawComplexControl(QStyle::ComplexControl control, const QSt
     const QRect up = baseStyle()->subControlRect(control, option, QStyle::SC_SpinBoxUp, widget);
     const QRect down = baseStyle()->subControlRect(control, option, QStyle::SC_SpinBoxDown, widget);
     copy.rect = up;
-    style()->drawPrimitive(arrows ? QStyle::PE_IndicatorSpinUp : QStyle::PE_IndicatorSpinPlus, &copy, painter,
-                           widget);
+    style()->drawPrimitive(arrows ? QStyle::PE_IndicatorSpinUp : QStyle::PE_IndicatorSpinPlus, &copy, painter, widget);
     copy.rect = down;
     style()->drawPrimitive(arrows ? QStyle::PE_IndicatorSpinDown : QStyle::PE_IndicatorSpinMinus, &copy, painter,
                            widget);
@@ -164,8 +163,8 @@ bool SpinBoxDrawer::drawPrimitive(QStyle::PrimitiveElement element, const QStyle
     return true;
 }
 
-ButtonLabelDrawer::ButtonLabelDrawer(QStyle *style, QStyle::ControlElement element,
-                                     QStyle::PrimitiveElement indicator, QStyle::ControlElement label)
+ButtonLabelDrawer::ButtonLabelDrawer(QStyle *style, QStyle::ControlElement element, QStyle::PrimitiveElement indicator,
+                                     QStyle::ControlElement label)
     : StyleDrawer(style)
     , m_indicator(indicator)
     , m_label(label)
@@ -197,8 +196,7 @@ bool ButtonLabelDrawer::drawControl(QStyle::ControlElement, const QStyleOption *
 }
 
 RadioButtonDrawer::RadioButtonDrawer(QStyle *style)
-    : ButtonLabelDrawer(style, QStyle::CE_RadioButton, QStyle::PE_IndicatorRadioButton,
-                        QStyle::CE_RadioButtonLabel)
+    : ButtonLabelDrawer(style, QStyle::CE_RadioButton, QStyle::PE_IndicatorRadioButton, QStyle::CE_RadioButtonLabel)
 {
 }
 
@@ -407,8 +405,7 @@ bool SliderDrawer::drawComplexControl(QStyle::ComplexControl control, const QSty
         handleColor = QColor(0xf0, 0xf0, 0xf0);
     painter->setBrush(handleColor);
     const double px = 1.0 / painterRatio(painter);
-    painter->drawRoundedRect(QRectF(handle).adjusted(px, px, -px, -px), handleRadius, handleRadius,
-                             Qt::AbsoluteSize);
+    painter->drawRoundedRect(QRectF(handle).adjusted(px, px, -px, -px), handleRadius, handleRadius, Qt::AbsoluteSize);
     return true;
 }
 

@@ -123,8 +123,8 @@ QImage drawRotarySwitch(const FigureParams &params)
     canvas.painter.setPen(
         outlinePen(adjusted(params, params.isChecked ? accent : Grey), 1, Qt::SquareCap, Qt::MiterJoin));
     canvas.painter.setBrush(adjusted(params, params.isChecked ? accent : plainFill(params)));
-    const QPolygonF triangle = params.isChecked ? QPolygonF({{4, 12}, {12, 4}, {12, 12}})
-                                                : QPolygonF({{5, 14}, {5, 2}, {11, 8}});
+    const QPolygonF triangle =
+        params.isChecked ? QPolygonF({{4, 12}, {12, 4}, {12, 12}}) : QPolygonF({{5, 14}, {5, 2}, {11, 8}});
     canvas.painter.drawPolygon(triangle, Qt::OddEvenFill);
     return canvas.finish();
 }
@@ -148,8 +148,8 @@ QImage drawUpDownSwitch(const FigureParams &params)
     Canvas canvas(params, 18, 10);
     canvas.painter.setPen(adjusted(params, params.palette->isDark() ? Qt::white : Qt::black));
     canvas.painter.setBrush(Qt::NoBrush);
-    const QPolygonF chevron = params.isChecked ? QPolygonF({{4, 2}, {9, 8}, {14, 2}})
-                                               : QPolygonF({{4, 8}, {9, 2}, {14, 8}});
+    const QPolygonF chevron =
+        params.isChecked ? QPolygonF({{4, 2}, {9, 8}, {14, 2}}) : QPolygonF({{4, 8}, {9, 2}, {14, 8}});
     canvas.painter.drawPolyline(chevron);
     return canvas.finish();
 }
@@ -189,7 +189,9 @@ void AbstractSwitchFigure::setChecked(bool isChecked)
     setChecked(isChecked, false);
 }
 
-void AbstractSwitchFigure::onCheckedChanged(bool) {}
+void AbstractSwitchFigure::onCheckedChanged(bool)
+{
+}
 
 FigureParams AbstractSwitchFigure::params(const QSize &size) const
 {

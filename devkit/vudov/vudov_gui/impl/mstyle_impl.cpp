@@ -190,8 +190,8 @@ QRect MStyleImpl::subControlRect(ComplexControl control, const QStyleOptionCompl
         const int thickness = pixelMetric(PM_SliderControlThickness, option, widget);
         const int length = sliderHandleLength(slider, widget);
         const int span = (horizontal ? w : h) - length;
-        const int p = sliderPositionFromValue(slider->minimum, slider->maximum, slider->sliderValue, span,
-                                              slider->upsideDown);
+        const int p =
+            sliderPositionFromValue(slider->minimum, slider->maximum, slider->sliderValue, span, slider->upsideDown);
         return horizontal ? QRect(x + p, y + (h - thickness) / 2, length, thickness)
                           : QRect(x + (w - thickness) / 2, y + p, thickness, length);
     }
@@ -265,9 +265,10 @@ QSize MStyleImpl::sizeFromContents(ContentsType type, const QStyleOption *option
     if (type == CT_MenuItem) {
         const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
         QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
-        if (item && (item->menuItemType == QStyleOptionMenuItem::Normal ||
-                     item->menuItemType == QStyleOptionMenuItem::DefaultItem ||
-                     item->menuItemType == QStyleOptionMenuItem::SubMenu))
+        if (item
+            && (item->menuItemType == QStyleOptionMenuItem::Normal
+                || item->menuItemType == QStyleOptionMenuItem::DefaultItem
+                || item->menuItemType == QStyleOptionMenuItem::SubMenu))
             result.rheight() += 2 * dpiOf(widget).scaled(2);
         return result;
     }
@@ -300,9 +301,8 @@ int MStyleImpl::styleHint(StyleHint hint, const QStyleOption *option, const QWid
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
-void MStyleImpl::addIconPixmap(QIcon &icon, const QImage &image, const QColor &foreground,
-                               const QColor &background, QIcon::Mode mode,
-                               std::initializer_list<QIcon::State> states)
+void MStyleImpl::addIconPixmap(QIcon &icon, const QImage &image, const QColor &foreground, const QColor &background,
+                               QIcon::Mode mode, std::initializer_list<QIcon::State> states)
 {
     QImage tinted = ColorAdjustment(0, 0, 0, foreground).apply(image);
     tinted.setDevicePixelRatio(1.0);
@@ -318,8 +318,7 @@ void MStyleImpl::addIconPixmap(QIcon &icon, const QImage &image, const QColor &f
         icon.addPixmap(result, mode, state);
 }
 
-QIcon MStyleImpl::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
-                               const QWidget *widget) const
+QIcon MStyleImpl::standardIcon(StandardPixmap standardIcon, const QStyleOption *option, const QWidget *widget) const
 {
     const SvgIcon *glyph = nullptr;
     if (standardIcon == SP_ArrowLeft)

@@ -48,9 +48,8 @@ private:
     StyleDrawer *primitiveElementDrawer(PrimitiveElement element) const;
     void drawArrow(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                    const QWidget *widget) const;
-    static void addIconPixmap(QIcon &icon, const QImage &image, const QColor &foreground,
-                              const QColor &background, QIcon::Mode mode,
-                              std::initializer_list<QIcon::State> states);
+    static void addIconPixmap(QIcon &icon, const QImage &image, const QColor &foreground, const QColor &background,
+                              QIcon::Mode mode, std::initializer_list<QIcon::State> states);
     // The handle's length along the slider, in device pixels.
     int sliderHandleLength(const QStyleOptionSlider *option, const QWidget *widget) const;
 

@@ -13,8 +13,7 @@ StyleDrawer::StyleDrawer(QStyle *style)
 
 StyleDrawer::~StyleDrawer() = default;
 
-bool StyleDrawer::drawComplexControl(QStyle::ComplexControl, const QStyleOptionComplex *, QPainter *,
-                                     const QWidget *)
+bool StyleDrawer::drawComplexControl(QStyle::ComplexControl, const QStyleOptionComplex *, QPainter *, const QWidget *)
 {
     return false;
 }

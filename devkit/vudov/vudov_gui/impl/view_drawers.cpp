@@ -125,8 +125,7 @@ bool HeaderDrawer::drawPrimitive(QStyle::PrimitiveElement element, const QStyleO
     if (up)
         points[0] = QPoint(x, top), points[1] = QPoint(x + half, top + half), points[2] = QPoint(x + s - 1, top);
     else
-        points[0] = QPoint(x, top + half), points[1] = QPoint(x + half, top),
-        points[2] = QPoint(x + s - 1, top + half);
+        points[0] = QPoint(x, top + half), points[1] = QPoint(x + half, top), points[2] = QPoint(x + s - 1, top + half);
 
     const QPen pen = painter->pen();
     const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
@@ -226,8 +225,8 @@ void MenuDrawer::drawMenuItem(const QStyleOptionMenuItem *item, QPainter *painte
         return;
     }
     const bool isSubMenu = item->menuItemType == QStyleOptionMenuItem::SubMenu;
-    if (item->menuItemType != QStyleOptionMenuItem::Normal &&
-        item->menuItemType != QStyleOptionMenuItem::DefaultItem && !isSubMenu)
+    if (item->menuItemType != QStyleOptionMenuItem::Normal && item->menuItemType != QStyleOptionMenuItem::DefaultItem
+        && !isSubMenu)
         return;
 
     const bool enabled = isEnabled(item);
@@ -271,7 +270,7 @@ void MenuDrawer::drawMenuItem(const QStyleOptionMenuItem *item, QPainter *painte
         if (item->checked)
             button.state |= QStyle::State_On;
         style()->drawPrimitive(item->checkType == QStyleOptionMenuItem::Exclusive ? QStyle::PE_IndicatorRadioButton
-                                                                                 : QStyle::PE_IndicatorCheckBox,
+                                                                                  : QStyle::PE_IndicatorCheckBox,
                                &button, painter, widget);
     }
 
@@ -336,8 +335,8 @@ bool ViewItemDrawer::drawPrimitive(QStyle::PrimitiveElement element, const QStyl
     }
     const MPalette *palette = MPalette::of(widget);
     const bool selected = option->state & QStyle::State_Selected;
-    if (qobject_cast<const QListWidget *>(widget) && isEnabled(option) &&
-        (selected || (option->state & QStyle::State_MouseOver))) {
+    if (qobject_cast<const QListWidget *>(widget) && isEnabled(option)
+        && (selected || (option->state & QStyle::State_MouseOver))) {
         QColor color = palette->accentTranslucent();
         if (selected) {
             color = palette->accent();
@@ -371,7 +370,7 @@ bool TabBarDrawer::drawControl(QStyle::ControlElement element, const QStyleOptio
     const bool selected = option->state & QStyle::State_Selected;
     const QPalette::ColorGroup group = !isEnabled(option)                       ? QPalette::Disabled
                                        : (option->state & QStyle::State_Active) ? QPalette::Active
-                                                                                 : QPalette::Inactive;
+                                                                                : QPalette::Inactive;
     if (element == QStyle::CE_TabBarTabLabel) {
         painter->setPen(option->palette.color(group, selected ? QPalette::HighlightedText : QPalette::ButtonText));
         painter->drawText(option->rect, Qt::AlignCenter, tab->text);

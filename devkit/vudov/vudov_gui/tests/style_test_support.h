@@ -54,8 +54,8 @@ inline QColor overWhite(const QColor &color)
 
 inline bool near(const QColor &a, const QColor &b, int tolerance = 2)
 {
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
-           qAbs(a.blue() - b.blue()) <= tolerance && qAbs(a.alpha() - b.alpha()) <= tolerance;
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance && qAbs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 inline bool isBlue(const QColor &c)
@@ -103,6 +103,7 @@ inline double expectedRatio()
 } // namespace style_test
 
 // QCOMPARE of colours prints their names.
-#define COMPARE_NEAR(actual, expected)                                                                    \
-    QVERIFY2(style_test::near(actual, expected),                                                          \
-             qPrintable(QStringLiteral("%1 != %2").arg((actual).name(QColor::HexArgb), (expected).name(QColor::HexArgb))))
+#define COMPARE_NEAR(actual, expected) \
+    QVERIFY2( \
+        style_test::near(actual, expected), \
+        qPrintable(QStringLiteral("%1 != %2").arg((actual).name(QColor::HexArgb), (expected).name(QColor::HexArgb))))

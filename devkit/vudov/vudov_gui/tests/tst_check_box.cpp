@@ -4,8 +4,8 @@
 #include "vudov_gui/dpi.h"
 #include "vudov_gui/impl/mcheck_box_impl.h"
 #include "vudov_gui/mcheck_box.h"
-#include "vudov_gui/mpalette.h"
 #include "vudov_gui/mouse_click_watcher.h"
+#include "vudov_gui/mpalette.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -74,7 +74,8 @@ private slots:
         auto *inner = new QWidget(&parent);
         auto *grandchild = new MCheckBox(MCheckBox::RadioButton, QStringLiteral("g"), inner);
         new QHBoxLayout(&parent);
-        for (QWidget *w : {static_cast<QWidget *>(r1), static_cast<QWidget *>(r2), static_cast<QWidget *>(check), inner})
+        for (QWidget *w :
+             {static_cast<QWidget *>(r1), static_cast<QWidget *>(r2), static_cast<QWidget *>(check), inner})
             parent.layout()->addWidget(w);
         parent.show();
         r2->setChecked(true);
@@ -277,7 +278,8 @@ private slots:
         params.isEnabled = false;
         params.adjustColor(color);
         QVERIFY(color.lightness() > QColor(0x41, 0x9F, 0xD9).lightness());
-        for (const auto draw : {&drawCheckBox, &drawRadioButton, &drawToggleSwitch, &drawRotarySwitch, &drawUpDownSwitch}) {
+        for (const auto draw :
+             {&drawCheckBox, &drawRadioButton, &drawToggleSwitch, &drawRotarySwitch, &drawUpDownSwitch}) {
             const QImage image = draw(params);
             QCOMPARE(image.size(), QSize(16, 16));
         }
@@ -317,15 +319,15 @@ private slots:
     // hovered, pressed.
     void screenshot()
     {
-        const QList<MCheckBox::Mode> modes{MCheckBox::CheckBox, MCheckBox::RadioButton, MCheckBox::ToggleSwitch,
-                                           MCheckBox::RotarySwitch, MCheckBox::UpDownSwitch};
+        const QList<MCheckBox::Mode> modes {MCheckBox::CheckBox, MCheckBox::RadioButton, MCheckBox::ToggleSwitch,
+                                            MCheckBox::RotarySwitch, MCheckBox::UpDownSwitch};
         constexpr int Columns = 6;
         const QSize cell(130, 34);
         QImage sheet;
         for (int row = 0; row < modes.size(); ++row) {
             for (int column = 0; column < Columns; ++column) {
-                MCheckBox box(modes[row], column < 2 ? QStringLiteral("Option") : QStringLiteral("State %1").arg(column),
-                              nullptr);
+                MCheckBox box(modes[row],
+                              column < 2 ? QStringLiteral("Option") : QStringLiteral("State %1").arg(column), nullptr);
                 box.setChecked(column == 1 || column == 3);
                 box.setEnabled(column != 2 && column != 3);
                 box.resize(cell - QSize(8, 4));

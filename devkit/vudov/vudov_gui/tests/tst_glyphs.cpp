@@ -66,11 +66,11 @@ private slots:
 
     void namedGlyphs()
     {
-        const QList<const SvgIcon *> named = {
-            &Glyphs::arrowDown(), &Glyphs::arrowLeft(),   &Glyphs::arrowRight(),  &Glyphs::arrowUp(),
-            &Glyphs::broom(),     &Glyphs::browseFiles(), &Glyphs::information(), &Glyphs::paperClip(),
-            &Glyphs::quit(),      &Glyphs::saveFile(),    &Glyphs::settings(),    &Glyphs::windowClose(),
-            &Glyphs::windowUndock()};
+        const QList<const SvgIcon *> named = {&Glyphs::arrowDown(),   &Glyphs::arrowLeft(), &Glyphs::arrowRight(),
+                                              &Glyphs::arrowUp(),     &Glyphs::broom(),     &Glyphs::browseFiles(),
+                                              &Glyphs::information(), &Glyphs::paperClip(), &Glyphs::quit(),
+                                              &Glyphs::saveFile(),    &Glyphs::settings(),  &Glyphs::windowClose(),
+                                              &Glyphs::windowUndock()};
         for (const SvgIcon *icon : named)
             QVERIFY(!icon->isNull());
         QCOMPARE(Glyphs::settings().data(), Glyphs::load(QStringLiteral("settings")).data());
@@ -142,10 +142,11 @@ private slots:
         const QIcon icon = Glyphs::information().toIcon(palette);
         QVERIFY(!icon.isNull());
         QVERIFY(icon.availableSizes(QIcon::Normal).isEmpty());
-        QCOMPARE(icon.availableSizes(QIcon::Active), (QList<QSize>{QSize(32, 32)}));
-        QCOMPARE(icon.availableSizes(QIcon::Disabled), (QList<QSize>{QSize(32, 32)}));
+        QCOMPARE(icon.availableSizes(QIcon::Active), (QList<QSize> {QSize(32, 32)}));
+        QCOMPARE(icon.availableSizes(QIcon::Disabled), (QList<QSize> {QSize(32, 32)}));
         const QImage glyph = Glyphs::information().toImage(QSize(32, 32));
-        const QImage active = icon.pixmap(QSize(32, 32), QIcon::Active).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage active =
+            icon.pixmap(QSize(32, 32), QIcon::Active).toImage().convertToFormat(QImage::Format_ARGB32);
         const QImage disabled =
             icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(active, ColorAdjustment(0, 0, 0, palette.text(0)).apply(glyph));
@@ -161,7 +162,7 @@ private slots:
             "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><rect width=\"16\" height=\"16\" "
             "fill=\"#ff0000\"/></svg>");
         const QIcon plain = coloured.toIcon(palette);
-        QCOMPARE(plain.availableSizes(QIcon::Normal), (QList<QSize>{QSize(32, 32)}));
+        QCOMPARE(plain.availableSizes(QIcon::Normal), (QList<QSize> {QSize(32, 32)}));
         QVERIFY(plain.availableSizes(QIcon::Disabled).isEmpty());
     }
 

@@ -71,7 +71,8 @@ private slots:
             QVERIFY(overlay);
             const QSize size = overlay->size();
             const double aspect = double(size.width()) / size.height();
-            QVERIFY2(aspect > 1.5 && aspect < 2.7, qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+            QVERIFY2(aspect > 1.5 && aspect < 2.7,
+                     qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
             QCOMPARE(overlay->geometry().bottomRight(), shown.buttonBottomRight());
             if (shortSize.isValid()) {
                 QVERIFY(size.width() > shortSize.width());

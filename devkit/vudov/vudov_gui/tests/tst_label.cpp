@@ -212,8 +212,8 @@ private slots:
         QCoreApplication::processEvents();
         counter.counts.clear();
         emit palette.changed();
-        QTRY_VERIFY(counter.counts.value(level1) > 0 && counter.counts.value(level2) > 0 &&
-                    counter.counts.value(level3) > 0);
+        QTRY_VERIFY(counter.counts.value(level1) > 0 && counter.counts.value(level2) > 0
+                    && counter.counts.value(level3) > 0);
     }
 
     void nothingIsLoggedBeforeOrAtShow()

@@ -47,7 +47,7 @@ private slots:
             QCOMPARE(palette.text(n).rgb() & 0xFFFFFF, 0u);
         }
         // 255 × (2/3)³ is 75.56: text 3 rounds up to 76.
-        QCOMPARE(alphas, (QList<int>{255, 170, 113, 76, 50, 34}));
+        QCOMPARE(alphas, (QList<int> {255, 170, 113, 76, 50, 34}));
         QCOMPARE(argb(palette.accentDark()), QStringLiteral("#FF245879"));
         QCOMPARE(argb(palette.accentTranslucent()), QStringLiteral("#4C419FD9"));
         QCOMPARE(argb(palette.shadow()), QStringLiteral("#20000000"));
@@ -118,13 +118,13 @@ private slots:
         QTest::addColumn<QVector<QColor>>("colors");
         QTest::addColumn<QString>("expected");
         const QColor c = QColor::fromRgba(0xFF419FD9);
-        QTest::newRow("empty") << QVector<QColor>{} << QStringLiteral("#FF000000");
-        QTest::newRow("one") << QVector<QColor>{c} << argb(c);
-        QTest::newRow("under transparent") << QVector<QColor>{c, QColor(0, 0, 0, 0)} << argb(c);
-        QTest::newRow("under opaque") << QVector<QColor>{c, QColor(Qt::red)} << QStringLiteral("#FFFF0000");
-        QTest::newRow("white 50% over black") << QVector<QColor>{QColor(Qt::black), QColor(255, 255, 255, 128)}
-                                             << QStringLiteral("#FF808080");
-        QTest::newRow("two translucent") << QVector<QColor>{QColor(255, 0, 0, 128), QColor(0, 0, 255, 128)}
+        QTest::newRow("empty") << QVector<QColor> {} << QStringLiteral("#FF000000");
+        QTest::newRow("one") << QVector<QColor> {c} << argb(c);
+        QTest::newRow("under transparent") << QVector<QColor> {c, QColor(0, 0, 0, 0)} << argb(c);
+        QTest::newRow("under opaque") << QVector<QColor> {c, QColor(Qt::red)} << QStringLiteral("#FFFF0000");
+        QTest::newRow("white 50% over black")
+            << QVector<QColor> {QColor(Qt::black), QColor(255, 255, 255, 128)} << QStringLiteral("#FF808080");
+        QTest::newRow("two translucent") << QVector<QColor> {QColor(255, 0, 0, 128), QColor(0, 0, 255, 128)}
                                          << QStringLiteral("#C05500AA");
     }
 
@@ -225,8 +225,8 @@ private slots:
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 painted += image.pixel(x, y) != 0;
-        QCOMPARE(painted, (top ? 10 : 0) + (bottom ? 10 : 0) + (left ? 8 : 0) + (right ? 8 : 0)
-                              - (top && left) - (top && right) - (bottom && left) - (bottom && right));
+        QCOMPARE(painted, (top ? 10 : 0) + (bottom ? 10 : 0) + (left ? 8 : 0) + (right ? 8 : 0) - (top && left)
+                              - (top && right) - (bottom && left) - (bottom && right));
     }
 
     void renderText()
@@ -285,13 +285,13 @@ private slots:
         QTest::newRow("saturation 100, pair at max") << QRgb(0xFF808040) << 0 << 100 << 0 << none << "#FFA0A000";
         QTest::newRow("saturation 100, pair at min") << QRgb(0xFF404080) << 0 << 100 << 0 << none << "#FF2020C0";
         // d = min(0x40, 255 - 0xC0) = 63.
-        QTest::newRow("saturation 100, bound by the maximum") << QRgb(0xFF4080C0) << 0 << 100 << 0 << none
-                                                              << "#FF0180FF";
+        QTest::newRow("saturation 100, bound by the maximum")
+            << QRgb(0xFF4080C0) << 0 << 100 << 0 << none << "#FF0180FF";
         QTest::newRow("saturation grey untouched") << QRgb(0xFF777777) << 0 << 100 << 0 << none << "#FF777777";
         // 200 × 255 / 256 = 199.
         QTest::newRow("colorize red") << QRgb(0xC8000000) << 0 << 0 << 0 << QColor(Qt::red) << "#C7FF0000";
-        QTest::newRow("colorize translucent") << QRgb(0xFF000000) << 0 << 0 << 0 << QColor(0, 0, 255, 128)
-                                              << "#7F0000FF";
+        QTest::newRow("colorize translucent")
+            << QRgb(0xFF000000) << 0 << 0 << 0 << QColor(0, 0, 255, 128) << "#7F0000FF";
         QTest::newRow("hue 200 acts as 180") << QRgb(0xFFFF0000) << 200 << 0 << 0 << none << "#FF00FFFF";
         QTest::newRow("hue -180") << QRgb(0xFFFF0000) << -180 << 0 << 0 << none << "#FF00FFFF";
         // Hue 0.9 (324°) + 90° wraps to 0.15 (54°).

@@ -68,9 +68,9 @@ protected:
                 tint.apply(Glyphs::load(m_names.at(i)).toImage(QSizeF(m_designSize, m_designSize), dpi));
             const QRect cell = cellRect(i);
             const QSizeF side = QSizeF(image.size()) / image.devicePixelRatio();
-            painter.drawImage(QPointF(cell.x() + (cell.width() - side.width()) / 2,
-                                      cell.y() + (cell.height() - side.height()) / 2),
-                              image);
+            painter.drawImage(
+                QPointF(cell.x() + (cell.width() - side.width()) / 2, cell.y() + (cell.height() - side.height()) / 2),
+                image);
         }
     }
 
@@ -86,20 +86,20 @@ struct Role {
 
 QList<Role> paletteRoles(const MPalette &p)
 {
-    QList<Role> roles{{QStringLiteral("base"), p.base()}};
+    QList<Role> roles {{QStringLiteral("base"), p.base()}};
     for (int n = 0; n < MPalette::ShadeCount; ++n)
-        roles << Role{QStringLiteral("shade %1").arg(n), p.shade(n)};
+        roles << Role {QStringLiteral("shade %1").arg(n), p.shade(n)};
     for (int n = 0; n < MPalette::TextCount; ++n)
-        roles << Role{QStringLiteral("text %1").arg(n), p.text(n)};
-    roles << Role{"accent", p.accent()} << Role{"accentDark", p.accentDark()} << Role{"shadow", p.shadow()}
-          << Role{"shadowLight", p.shadowLight()} << Role{"link", p.link()} << Role{"linkVisited", p.linkVisited()}
-          << Role{"accentTranslucent", p.accentTranslucent()} << Role{"frameLine", p.frameLine()}
-          << Role{"dim", p.dim()} << Role{"blue", p.blue()} << Role{"green", p.green()}
-          << Role{"indigo", p.indigo()} << Role{"orange", p.orange()} << Role{"pink", p.pink()}
-          << Role{"purple", p.purple()} << Role{"red", p.red()} << Role{"teal", p.teal()}
-          << Role{"yellow", p.yellow()} << Role{"magenta", p.magenta()} << Role{"gray", p.gray()}
-          << Role{"gray2", p.gray2()} << Role{"gray3", p.gray3()} << Role{"gray4", p.gray4()}
-          << Role{"gray5", p.gray5()} << Role{"gray6", p.gray6()};
+        roles << Role {QStringLiteral("text %1").arg(n), p.text(n)};
+    roles << Role {"accent", p.accent()} << Role {"accentDark", p.accentDark()} << Role {"shadow", p.shadow()}
+          << Role {"shadowLight", p.shadowLight()} << Role {"link", p.link()} << Role {"linkVisited", p.linkVisited()}
+          << Role {"accentTranslucent", p.accentTranslucent()} << Role {"frameLine", p.frameLine()}
+          << Role {"dim", p.dim()} << Role {"blue", p.blue()} << Role {"green", p.green()}
+          << Role {"indigo", p.indigo()} << Role {"orange", p.orange()} << Role {"pink", p.pink()}
+          << Role {"purple", p.purple()} << Role {"red", p.red()} << Role {"teal", p.teal()}
+          << Role {"yellow", p.yellow()} << Role {"magenta", p.magenta()} << Role {"gray", p.gray()}
+          << Role {"gray2", p.gray2()} << Role {"gray3", p.gray3()} << Role {"gray4", p.gray4()}
+          << Role {"gray5", p.gray5()} << Role {"gray6", p.gray6()};
     return roles;
 }
 
@@ -169,7 +169,7 @@ private slots:
         // Icons are made for the largest ratio among the screens.
         const QIcon icon = Glyphs::arrowDown().toIcon(*MPalette::defaultPalette());
         const int iconSide = qRound(32 * expectedRatio());
-        QCOMPARE(icon.availableSizes(QIcon::Active), (QList<QSize>{QSize(iconSide, iconSide)}));
+        QCOMPARE(icon.availableSizes(QIcon::Active), (QList<QSize> {QSize(iconSide, iconSide)}));
         // Text point sizes follow the DPI.
         QFont font(Typography::global().applicationFont());
         font.setPointSizeF(18);
@@ -195,8 +195,8 @@ private slots:
         GlyphSheet sheet(designSize);
         const QPixmap grabbed = sheet.grab();
         QCOMPARE(grabbed.devicePixelRatio(), expectedRatio());
-        QVERIFY(test_support::saveScreenshot(
-            grabbed, QStringLiteral("glyphs-%1px-%2").arg(designSize).arg(variantTag(&sheet))));
+        QVERIFY(test_support::saveScreenshot(grabbed,
+                                             QStringLiteral("glyphs-%1px-%2").arg(designSize).arg(variantTag(&sheet))));
         // Every cell holds a visible drawing in the tint, on the shade.
         const QImage image = grabbed.toImage().convertToFormat(QImage::Format_ARGB32);
         const QRgb ground = MPalette::defaultPalette()->shade(1).rgb();
@@ -218,8 +218,8 @@ private slots:
     // pressed, focused, checked, disabled.
     void buttonStyles()
     {
-        const QList<MButtonStyleBase *> styles{MButtonStyleBase::defaultStyle(), MButtonStyleLight::global(),
-                                               MButtonStyleTitleBar::global()};
+        const QList<MButtonStyleBase *> styles {MButtonStyleBase::defaultStyle(), MButtonStyleLight::global(),
+                                                MButtonStyleTitleBar::global()};
         constexpr int States = 6;
         const int cell = 110;
         const int rowHeight = 48;
@@ -260,9 +260,8 @@ private slots:
             }
         }
         QCOMPARE(sheet.devicePixelRatio(), expectedRatio());
-        QVERIFY(test_support::saveScreenshot(sheet, QStringLiteral("button-styles-dpi%1-ratio%2")
-                                                        .arg(expectedDpi())
-                                                        .arg(expectedRatio())));
+        QVERIFY(test_support::saveScreenshot(
+            sheet, QStringLiteral("button-styles-dpi%1-ratio%2").arg(expectedDpi()).arg(expectedRatio())));
     }
 
     void infoButtonOverlay()
@@ -326,7 +325,7 @@ private slots:
             auto *label = new QLabel(QStringLiteral("%1: %2 %3 pt \u2014 Tolvar 0123 The quick brown fox ")
                                          .arg(line.first, line.second.family())
                                          .arg(line.second.pointSizeF())
-                                         + QString::fromUtf8("\xF0\x9F\x98\x8A\xF0\x9F\x91\x8D\xF0\x9F\x8E\x89"));
+                                     + QString::fromUtf8("\xF0\x9F\x98\x8A\xF0\x9F\x91\x8D\xF0\x9F\x8E\x89"));
             label->setFont(line.second);
             layout->addWidget(label);
         }

@@ -72,9 +72,8 @@ private slots:
         for (const QStyle::State state : {QStyle::State_Raised, QStyle::State_Sunken, QStyle::State_On}) {
             const bool sunken = state != QStyle::State_Raised;
             const QBrush fill = option.palette.brush(QPalette::Button);
-            const QImage expected = painted(QSize(30, 20), [&](QPainter *p) {
-                qDrawShadePanel(p, option.rect, option.palette, sunken, 0, &fill);
-            });
+            const QImage expected = painted(
+                QSize(30, 20), [&](QPainter *p) { qDrawShadePanel(p, option.rect, option.palette, sunken, 0, &fill); });
             QCOMPARE(bevel(state), expected);
             COMPARE_NEAR(expected.pixelColor(15, 10), QColor(0x40, 0x80, 0xc0));
         }
@@ -144,8 +143,7 @@ private slots:
                  QRect(0, 8, 200, 4));
         QCOMPARE(m_style->hitTestComplexControl(QStyle::CC_Slider, &option, QPoint(100, 10)), QStyle::SC_SliderHandle);
         QCOMPARE(m_style->hitTestComplexControl(QStyle::CC_Slider, &option, QPoint(10, 9)), QStyle::SC_SliderGroove);
-        QCOMPARE(m_style->hitTestComplexControl(QStyle::CC_Slider, &option, QPoint(10, 2)),
-                 QStyle::SC_SliderTickmarks);
+        QCOMPARE(m_style->hitTestComplexControl(QStyle::CC_Slider, &option, QPoint(10, 2)), QStyle::SC_SliderTickmarks);
         QCOMPARE(m_style->hitTestComplexControl(QStyle::CC_Slider, &option, QPoint(10, 30)), QStyle::SC_None);
 
         option.rect = QRect(10, 0, 40, 200);
@@ -229,10 +227,13 @@ private slots:
         QTest::addColumn<QColor>("foreground");
         QTest::addColumn<QColor>("background");
         const MPalette *palette = MPalette::defaultPalette();
-        QTest::newRow("normal, off") << int(QIcon::Normal) << int(QIcon::Off) << palette->text(1) << QColor(Qt::transparent);
+        QTest::newRow("normal, off") << int(QIcon::Normal) << int(QIcon::Off) << palette->text(1)
+                                     << QColor(Qt::transparent);
         QTest::newRow("normal, on") << int(QIcon::Normal) << int(QIcon::On) << palette->accent() << palette->text(5);
-        QTest::newRow("active, off") << int(QIcon::Active) << int(QIcon::Off) << palette->text(0) << QColor(Qt::transparent);
-        QTest::newRow("disabled, on") << int(QIcon::Disabled) << int(QIcon::On) << palette->text(5) << QColor(Qt::transparent);
+        QTest::newRow("active, off") << int(QIcon::Active) << int(QIcon::Off) << palette->text(0)
+                                     << QColor(Qt::transparent);
+        QTest::newRow("disabled, on") << int(QIcon::Disabled) << int(QIcon::On) << palette->text(5)
+                                      << QColor(Qt::transparent);
     }
 
     void standardIconPixmaps()
@@ -333,8 +334,8 @@ private slots:
             accent ? overWhite(m_palette->accentTranslucent()) : m_palette->qPalette().color(group, QPalette::Base);
         COMPARE_NEAR(image.pixelColor(30, 12), expected);
         // The arrow points down in text(2), right of the middle.
-        const QRect arrow = m_style->baseStyle()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                                 QStyle::SC_ComboBoxArrow, nullptr);
+        const QRect arrow =
+            m_style->baseStyle()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, nullptr);
         COMPARE_NEAR(image.pixelColor(arrow.center().x(), arrow.center().y() - 2),
                      layered({expected, m_palette->text(2)}));
     }
@@ -461,9 +462,8 @@ private slots:
         option.state = QStyle::State_Enabled;
         option.lineWidth = 0;
         const auto frame = [&] {
-            return painted(QSize(40, 20), [&](QPainter *p) {
-                m_style->drawPrimitive(QStyle::PE_FrameLineEdit, &option, p, nullptr);
-            });
+            return painted(QSize(40, 20),
+                           [&](QPainter *p) { m_style->drawPrimitive(QStyle::PE_FrameLineEdit, &option, p, nullptr); });
         };
         QVERIFY(isWhite(frame()));
         option.lineWidth = 1;

@@ -97,8 +97,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("ranges");
-        QTest::newRow("letter, two emoji, letter") << QLatin1Char('a') + Smile + Smile + QLatin1Char('b')
-                                                   << QStringLiteral("1+4");
+        QTest::newRow("letter, two emoji, letter")
+            << QLatin1Char('a') + Smile + Smile + QLatin1Char('b') << QStringLiteral("1+4");
         QTest::newRow("emoji, letter, emoji") << Smile + QLatin1Char('a') + Smile << QStringLiteral("0+2 3+2");
         QTest::newRow("letters only") << QStringLiteral("abc") << QString();
         QTest::newRow("empty") << QString() << QString();
@@ -143,7 +143,7 @@ private slots:
         QFont emoji(QStringLiteral("Segoe UI Emoji"));
         emoji.setPointSizeF(14);
         const QFont result = Typography::combined(first, emoji);
-        QCOMPARE(result.families(), (QStringList{QStringLiteral("Segoe UI"), QStringLiteral("Segoe UI Emoji")}));
+        QCOMPARE(result.families(), (QStringList {QStringLiteral("Segoe UI"), QStringLiteral("Segoe UI Emoji")}));
         QCOMPARE(result.pointSizeF(), 11.0);
     }
 };

@@ -109,9 +109,8 @@ private slots:
             QStyleOptionHeader label = second;
             label.rect = m_style->baseStyle()->subElementRect(QStyle::SE_HeaderLabel, &second, &view);
             QVERIFY(label.rect.isValid());
-            const QImage kit = painted(QSize(120, 22), [&](QPainter *p) {
-                m_style->drawControl(QStyle::CE_Header, &second, p, &view);
-            });
+            const QImage kit = painted(
+                QSize(120, 22), [&](QPainter *p) { m_style->drawControl(QStyle::CE_Header, &second, p, &view); });
             const QImage expected = painted(QSize(120, 22), [&](QPainter *p) {
                 p->setRenderHint(QPainter::Antialiasing);
                 p->fillRect(second.rect, header.palette.color(QPalette::Base));
@@ -181,8 +180,8 @@ private slots:
             m_style->drawControl(QStyle::CE_MenuBarItem, &item, p, &bar);
         });
         COMPARE_NEAR(image.pixelColor(2, 2), m_palette->qPalette().color(QPalette::Base));
-        COMPARE_NEAR(darkest(image.copy(0, 0, 120, 38)), layered({m_palette->qPalette().color(QPalette::Base),
-                                                                  m_palette->text(3)}));
+        COMPARE_NEAR(darkest(image.copy(0, 0, 120, 38)),
+                     layered({m_palette->qPalette().color(QPalette::Base), m_palette->text(3)}));
         item.state = QStyle::State_Enabled | QStyle::State_MouseOver;
         const QImage hovered =
             painted(QSize(120, 40), [&](QPainter *p) { m_style->drawControl(QStyle::CE_MenuBarItem, &item, p, &bar); });
@@ -229,9 +228,8 @@ private slots:
         item.rect = QRect(0, 0, 60, 20);
         item.state = QStyle::State_Enabled | QStyle::State_Selected;
         const auto panel = [&](QStyle *style, QWidget *widget) {
-            return painted(QSize(60, 20), [&](QPainter *p) {
-                style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, p, widget);
-            });
+            return painted(QSize(60, 20),
+                           [&](QPainter *p) { style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, p, widget); });
         };
         QColor accent = m_palette->accent();
         accent.setAlpha(152);
@@ -260,8 +258,8 @@ private slots:
         QPainter painter(&image);
         drawer.drawControl(QStyle::CE_PushButton, &tab, &painter, nullptr);
         painter.end();
-        QCOMPARE(log.messages(), QStringList{QStringLiteral("Unexpected paint request of control element: "
-                                                            "QStyle::CE_PushButton")});
+        QCOMPARE(log.messages(), QStringList {QStringLiteral("Unexpected paint request of control element: "
+                                                             "QStyle::CE_PushButton")});
         QCOMPARE(log.records().first().type, QtCriticalMsg);
         QVERIFY(isWhite(image));
     }

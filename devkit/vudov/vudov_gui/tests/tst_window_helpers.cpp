@@ -90,8 +90,7 @@ private slots:
         new WidgetUiPrefsKeeper(QString(), QStringLiteral("FirstRun"), &window);
         window.show();
         const QSize size = Dpi(&window).scaled(QSize(320, 200));
-        QCOMPARE(window.geometry(),
-                 QRect(QPoint((800 - size.width()) / 2, (600 - size.height()) / 2), size));
+        QCOMPARE(window.geometry(), QRect(QPoint((800 - size.width()) / 2, (600 - size.height()) / 2), size));
     }
 
     void storedGeometryIsRestoredOnScreen_data()
@@ -182,8 +181,7 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).value<UiPrefsEvent>().type, int(UiPrefsEvent::Saved));
         QCOMPARE(names.last(), QStringLiteral("common/UiPrefs/Burst"));
-        QCOMPARE(UiPrefsStorage(QString(), name).value(QStringLiteral("geometry")).toRect().topLeft(),
-                 QPoint(50, 20));
+        QCOMPARE(UiPrefsStorage(QString(), name).value(QStringLiteral("geometry")).toRect().topLeft(), QPoint(50, 20));
 
         // Hiding saves at once.
         spy.clear();

@@ -36,10 +36,11 @@ AesCryptImpl::AesCryptImpl()
         return;
     }
     qDebug().noquote() << QStringLiteral("AesCryptImpl initialized: ") + QStringLiteral("cipher type = ")
-            + QString::fromLatin1(EVP_CIPHER_get0_name(EVP_CIPHER_CTX_get0_cipher(m_ctx)))
-            + QStringLiteral(", key length = ") + QString::number(EVP_CIPHER_CTX_get_key_length(m_ctx))
-            + QStringLiteral(", IV size = ") + QString::number(EVP_CIPHER_CTX_get_iv_length(m_ctx))
-            + QStringLiteral(", block size = ") + QString::number(EVP_CIPHER_CTX_get_block_size(m_ctx));
+                              + QString::fromLatin1(EVP_CIPHER_get0_name(EVP_CIPHER_CTX_get0_cipher(m_ctx)))
+                              + QStringLiteral(", key length = ")
+                              + QString::number(EVP_CIPHER_CTX_get_key_length(m_ctx)) + QStringLiteral(", IV size = ")
+                              + QString::number(EVP_CIPHER_CTX_get_iv_length(m_ctx)) + QStringLiteral(", block size = ")
+                              + QString::number(EVP_CIPHER_CTX_get_block_size(m_ctx));
 }
 
 AesCryptImpl::~AesCryptImpl()

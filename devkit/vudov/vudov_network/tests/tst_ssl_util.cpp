@@ -45,7 +45,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QStringList errors{QStringLiteral("stale")};
+        QStringList errors {QStringLiteral("stale")};
         m_first = SslUtil::createSelfSignedCertificate(&errors);
         QVERIFY(!m_first.isNull());
         QVERIFY(errors.isEmpty());
@@ -120,7 +120,7 @@ private slots:
         }
         QVERIFY(!keyPem.isEmpty());
 
-        QStringList errors{QStringLiteral("stale")};
+        QStringList errors {QStringLiteral("stale")};
         const SslCertificate result = SslUtil::certificateAndKeyFromPem(certificatePem, keyPem, passPhrase, &errors);
         // Without an error list the result is the same.
         const SslCertificate again = SslUtil::certificateAndKeyFromPem(certificatePem, keyPem, passPhrase, nullptr);
@@ -144,17 +144,17 @@ private slots:
 
     void bundleDataKeepsEachCertificateOnce()
     {
-        const QByteArray twice = m_first.certificate().toPem() + m_second.certificate().toPem()
-            + m_first.certificate().toPem();
+        const QByteArray twice =
+            m_first.certificate().toPem() + m_second.certificate().toPem() + m_first.certificate().toPem();
         QCOMPARE(CaCertificateLoader::createCaCertificatesFromBundleData(twice),
-                 (QList<QSslCertificate>{m_first.certificate(), m_second.certificate()}));
+                 (QList<QSslCertificate> {m_first.certificate(), m_second.certificate()}));
         QCOMPARE(CaCertificateLoader::createCaCertificatesFromBundleData(m_second.certificate().toDer()),
-                 QList<QSslCertificate>{m_second.certificate()});
+                 QList<QSslCertificate> {m_second.certificate()});
         QVERIFY(CaCertificateLoader::createCaCertificatesFromBundleData("no certificates").isEmpty());
 
-        QList<QSslCertificate> list{m_second.certificate(), m_first.certificate(), m_second.certificate()};
+        QList<QSslCertificate> list {m_second.certificate(), m_first.certificate(), m_second.certificate()};
         CaCertificateLoader::removeDuplicatedCertificates(&list);
-        QCOMPARE(list, (QList<QSslCertificate>{m_second.certificate(), m_first.certificate()}));
+        QCOMPARE(list, (QList<QSslCertificate> {m_second.certificate(), m_first.certificate()}));
     }
 
     void bundleFiles()
@@ -172,7 +172,7 @@ private slots:
         }
         test_support::LogCapture capture;
         QCOMPARE(CaCertificateLoader::createCaCertificatesFromBundleFile(good),
-                 QList<QSslCertificate>{m_first.certificate()});
+                 QList<QSslCertificate> {m_first.certificate()});
         QVERIFY(capture.records().last().message.contains(QStringLiteral("ca-certificates created from bundle")));
 
         capture.clear();
@@ -182,7 +182,8 @@ private slots:
         QCOMPARE(capture.records().last().type, QtCriticalMsg);
 
         capture.clear();
-        QVERIFY(CaCertificateLoader::createCaCertificatesFromBundleFile(dir.filePath(QStringLiteral("none"))).isEmpty());
+        QVERIFY(
+            CaCertificateLoader::createCaCertificatesFromBundleFile(dir.filePath(QStringLiteral("none"))).isEmpty());
         QCOMPARE(capture.records().last().type, QtWarningMsg);
         QVERIFY(capture.records().last().message.startsWith(QStringLiteral("Cannot read file:")));
     }

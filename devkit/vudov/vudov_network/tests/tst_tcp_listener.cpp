@@ -39,9 +39,9 @@ private slots:
         QVERIFY(listener.isListening());
         QVERIFY(listener.serverPort() != 0);
         QCOMPARE(capture.messages(),
-                 (QStringList{QStringLiteral("Starting listening on 127.0.0.1:0..."),
-                              QStringLiteral("Successfully bound to 127.0.0.1:%1. Waiting for incoming connections.")
-                                  .arg(listener.serverPort())}));
+                 (QStringList {QStringLiteral("Starting listening on 127.0.0.1:0..."),
+                               QStringLiteral("Successfully bound to 127.0.0.1:%1. Waiting for incoming connections.")
+                                   .arg(listener.serverPort())}));
     }
 
     void exchangesFrames_data()
@@ -55,8 +55,7 @@ private slots:
         QFETCH(bool, tls);
         const SslCertificate &certificate = testCertificate();
         TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0),
-                             tls ? certificate.certificate() : QSslCertificate(),
-                             tls ? certificate.key() : QSslKey());
+                             tls ? certificate.certificate() : QSslCertificate(), tls ? certificate.key() : QSslKey());
         QVERIFY(listener.isListening());
         QPointer<QTcpSocket> accepted;
         int announced = 0;
@@ -175,8 +174,10 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("error");
-        QTest::newRow("port in use") << "127.0.0.1" << "";
-        QTest::newRow("not an address") << "no.such.host" << "The host is not an IP address.";
+        QTest::newRow("port in use") << "127.0.0.1"
+                                     << "";
+        QTest::newRow("not an address") << "no.such.host"
+                                        << "The host is not an IP address.";
     }
     void failureEndsTheProgramWithStatus255()
     {
@@ -208,8 +209,8 @@ private slots:
         QSslPreSharedKeyAuthenticator authenticator;
         emit socket->preSharedKeyAuthenticationRequired(&authenticator);
         QCOMPARE(capture.messages(),
-                 (QStringList{expired.errorString(), expired.errorString(), untrusted.errorString(),
-                              QStringLiteral("SslSocketLogger::onPreSharedKeyAuthenticationRequired")}));
+                 (QStringList {expired.errorString(), expired.errorString(), untrusted.errorString(),
+                               QStringLiteral("SslSocketLogger::onPreSharedKeyAuthenticationRequired")}));
         for (const test_support::CapturedLog &record : capture.records())
             QCOMPARE(record.type, QtDebugMsg);
         // No identity or key is offered.

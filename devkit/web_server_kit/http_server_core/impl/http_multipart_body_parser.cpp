@@ -17,10 +17,8 @@ QString utf8UpToNul(const QByteArray &bytes)
 
 } // namespace
 
-http_server_core_impl::HttpMultipartBodyParser::HttpMultipartBodyParser(const QByteArray &boundary,
-                                                                         qint64 bodyLength,
-                                                                         const HttpReadLimits &limits,
-                                                                         QObject *parent)
+http_server_core_impl::HttpMultipartBodyParser::HttpMultipartBodyParser(const QByteArray &boundary, qint64 bodyLength,
+                                                                        const HttpReadLimits &limits, QObject *parent)
     : QObject(parent)
     , m_boundary(boundary)
     , m_delimiter("\r\n--" + boundary)

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::atomic<qint64> s_spilledBytes{0};
+std::atomic<qint64> s_spilledBytes {0};
 
 // A temporary file that gives its bytes back to the process-wide count when
 // it goes.

@@ -48,8 +48,8 @@ HttpCookieList http_server_core_impl::HttpRequestBuilder::parseCookieHeaderValue
         if (parts.size() != 2) {
             // Cookies carry other programs' session tokens too: the line names
             // the cookie and the piece's length, never its value.
-            qCritical() << "Invalid cookie format:" << piece.section(QLatin1Char('='), 0, 0).trimmed()
-                        << "length" << piece.size();
+            qCritical() << "Invalid cookie format:" << piece.section(QLatin1Char('='), 0, 0).trimmed() << "length"
+                        << piece.size();
             continue;
         }
         cookies.append(HttpCookie(parts.at(0).trimmed(), parts.at(1).trimmed()));
@@ -79,7 +79,7 @@ void http_server_core_impl::HttpRequestBuilder::onHttpRequestReady()
     HttpMultipartBody multipartBody = raw.multipartBody;
     for (HttpMultipartPart &part : multipartBody.parts())
         part.setParams(parseContentDisposition(part.headers()));
-    auto *request = new HttpRequest(qobject_cast<QTcpSocket *>(m_reader->device()), raw.method, pieces.first(),
-                                    raw.url, raw.headers, query, cookies, raw.body, multipartBody);
+    auto *request = new HttpRequest(qobject_cast<QTcpSocket *>(m_reader->device()), raw.method, pieces.first(), raw.url,
+                                    raw.headers, query, cookies, raw.body, multipartBody);
     emit httpRequestCreated(request);
 }

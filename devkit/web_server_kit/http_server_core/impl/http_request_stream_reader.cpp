@@ -266,8 +266,8 @@ void http_server_core_impl::HttpRequestStreamReader::readMultipartBody()
     HttpRawRequest &raw = *m_rawRequest;
     if (m_parser == nullptr) {
         const QByteArray boundary = raw.multipartBody.boundary().mid(2).toUtf8();
-        m_parser = new HttpMultipartBodyParser(boundary, raw.contentLength > 0 ? raw.contentLength : -1, m_limits,
-                                               this);
+        m_parser =
+            new HttpMultipartBodyParser(boundary, raw.contentLength > 0 ? raw.contentLength : -1, m_limits, this);
     }
     if (!m_parser->parse(m_device))
         return;

@@ -258,10 +258,8 @@ bool HttpResponseRangeBodyReader::prepareResponseHeaders(HttpRequestContext *con
     const qint64 size = body->size();
     if (range.first <= size - 1) {
         response->setStatusCode(206);
-        response->headers().set(QStringLiteral("Content-Range"), QStringLiteral("bytes %1-%2/%3")
-                                                                     .arg(range.first)
-                                                                     .arg(size - 1)
-                                                                     .arg(size));
+        response->headers().set(QStringLiteral("Content-Range"),
+                                QStringLiteral("bytes %1-%2/%3").arg(range.first).arg(size - 1).arg(size));
         response->headers().set(ContentLength, QString::number(size - range.first));
         return body->seek(range.first);
     }

@@ -16,8 +16,9 @@ namespace {
 
 bool asksKeepAlive(const HttpRequest *request)
 {
-    return request->headers().value(QStringLiteral("Connection")).contains(QLatin1String("Keep-Alive"),
-                                                                              Qt::CaseInsensitive);
+    return request->headers()
+        .value(QStringLiteral("Connection"))
+        .contains(QLatin1String("Keep-Alive"), Qt::CaseInsensitive);
 }
 
 QString refusalText(int statusCode)

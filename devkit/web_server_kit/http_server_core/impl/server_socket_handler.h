@@ -2,8 +2,8 @@
 
 #include "http_server_core/http_server.h"
 
-#include <QObject>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QTimer>
 
 class HttpRequest;

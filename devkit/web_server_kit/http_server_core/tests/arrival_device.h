@@ -16,10 +16,7 @@ public:
     }
 
     bool isSequential() const override { return true; }
-    bool canReadLine() const override
-    {
-        return m_data.indexOf('\n', int(m_position)) >= 0 || QIODevice::canReadLine();
-    }
+    bool canReadLine() const override { return m_data.indexOf('\n', int(m_position)) >= 0 || QIODevice::canReadLine(); }
     qint64 bytesAvailable() const override { return m_data.size() - m_position + QIODevice::bytesAvailable(); }
 
 protected:

@@ -13,15 +13,14 @@
 // Feeds arrivals to a reader and a builder and tells what came of them: the
 // request as a summary text, or the status it was refused with.
 struct HttpReadHarness {
-    explicit HttpReadHarness(QIODevice *device,
-                             const http_server_core_impl::HttpReadLimits &limits = http_server_core_impl::HttpReadLimits())
+    explicit HttpReadHarness(QIODevice *device, const http_server_core_impl::HttpReadLimits &limits =
+                                                    http_server_core_impl::HttpReadLimits())
         : reader(device, nullptr, limits)
         , builder(&reader)
     {
         QObject::connect(&builder, &http_server_core_impl::HttpRequestBuilder::httpRequestCreated,
                          [this](HttpRequest *request) { requests.emplace_back(request); });
-        QObject::connect(&reader, &http_server_core_impl::HttpRequestStreamReader::error,
-                         [this]() { ++errors; });
+        QObject::connect(&reader, &http_server_core_impl::HttpRequestStreamReader::error, [this]() { ++errors; });
     }
 
     QString outcome() const
@@ -49,8 +48,8 @@ struct HttpReadHarness {
             QStringList params;
             for (const HttpRequestParam &param : part.params())
                 params << param.name() + QLatin1Char('=') + param.value();
-            text << QStringLiteral("part:%1:%2").arg(params.join(QLatin1Char(',')),
-                                                      QString::fromUtf8(part.content().readAll()));
+            text << QStringLiteral("part:%1:%2")
+                        .arg(params.join(QLatin1Char(',')), QString::fromUtf8(part.content().readAll()));
         }
         return text.join(QLatin1Char(' '));
     }
@@ -62,8 +61,9 @@ struct HttpReadHarness {
 };
 
 // Reads the request from the arrivals, each its own readyRead.
-inline QString readArrivals(const QList<QByteArray> &arrivals,
-                            const http_server_core_impl::HttpReadLimits &limits = http_server_core_impl::HttpReadLimits())
+inline QString
+readArrivals(const QList<QByteArray> &arrivals,
+             const http_server_core_impl::HttpReadLimits &limits = http_server_core_impl::HttpReadLimits())
 {
     ArrivalDevice device;
     HttpReadHarness harness(&device, limits);

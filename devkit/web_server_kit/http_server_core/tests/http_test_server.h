@@ -8,9 +8,9 @@
 #include "vudov_core/host_port.h"
 #include "vudov_network/tcp_listener.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QPointer>
-#include <QHostAddress>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -86,7 +86,10 @@ public:
     {
         auto *sslSocket = qobject_cast<QSslSocket *>(socket.get());
         return QTest::qWaitFor(
-            [&]() { return sslSocket != nullptr ? sslSocket->isEncrypted() : socket->state() == QAbstractSocket::ConnectedState; },
+            [&]() {
+                return sslSocket != nullptr ? sslSocket->isEncrypted()
+                                            : socket->state() == QAbstractSocket::ConnectedState;
+            },
             10000);
     }
 

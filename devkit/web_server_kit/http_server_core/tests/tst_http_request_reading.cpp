@@ -17,8 +17,8 @@ namespace {
 
 QByteArray multipartRequest(const QByteArray &body, qint64 declaredLength, const QByteArray &contentType)
 {
-    return "POST /up HTTP/1.1\r\nContent-Type: " + contentType + "\r\nContent-Length: "
-           + QByteArray::number(declaredLength) + "\r\n\r\n" + body;
+    return "POST /up HTTP/1.1\r\nContent-Type: " + contentType
+           + "\r\nContent-Length: " + QByteArray::number(declaredLength) + "\r\n\r\n" + body;
 }
 
 QByteArray multipartRequest(const QByteArray &body)
@@ -37,8 +37,7 @@ QByteArray multipartSummaryHeaders(qint64 length)
 
 QByteArray partOfSize(const QByteArray &name, qint64 size)
 {
-    return "--b\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + QByteArray(int(size), 'x')
-           + "\r\n";
+    return "--b\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + QByteArray(int(size), 'x') + "\r\n";
 }
 
 QByteArray requestLineOfLength(int length)
@@ -86,24 +85,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("get, path kept escaped") << QByteArray("GET /a/b%20c HTTP/1.1\r\nHost: x\r\n\r\n")
-                                                << "Get /a/b%20c h:Host=x";
-        QTest::newRow("method in any case") << QByteArray("pAtCh /p HTTP/1.1\r\nContent-Length: 2\r\n\r\nok")
-                                            << "Patch /p h:Content-Length=2 body:ok";
-        QTest::newRow("no space after the colon") << QByteArray("GET / HTTP/1.1\r\nHost:abc \r\n\r\n")
-                                                  << "Get / h:Host=bc ";
+        QTest::newRow("get, path kept escaped")
+            << QByteArray("GET /a/b%20c HTTP/1.1\r\nHost: x\r\n\r\n") << "Get /a/b%20c h:Host=x";
+        QTest::newRow("method in any case")
+            << QByteArray("pAtCh /p HTTP/1.1\r\nContent-Length: 2\r\n\r\nok") << "Patch /p h:Content-Length=2 body:ok";
+        QTest::newRow("no space after the colon")
+            << QByteArray("GET / HTTP/1.1\r\nHost:abc \r\n\r\n") << "Get / h:Host=bc ";
         QTest::newRow("bare line feeds") << QByteArray("GET /x HTTP/1.1\nA: b\n\n") << "Get /x h:A=";
         QTest::newRow("post without length") << QByteArray("POST / HTTP/1.1\r\n\r\n") << "Post /";
         QTest::newRow("post with a length that is no number")
             << QByteArray("POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\n") << "Post / h:Content-Length=ten";
-        QTest::newRow("post with length 0") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n")
-                                            << "Post / h:Content-Length=0";
-        QTest::newRow("empty lines before the request line") << QByteArray("\r\n\r\nGET / HTTP/1.1\r\n\r\n")
-                                                             << "Get /";
-        QTest::newRow("query with plus and %2B") << QByteArray("GET /s?a=1+2&b=%2B HTTP/1.1\r\n\r\n")
-                                                 << "Get /s q:a=1 2 q:b=+";
-        QTest::newRow("query outside Latin-1") << QByteArray("GET /s?k=%E2%82%AC\xE2\x82\xAC HTTP/1.1\r\n\r\n")
-                                               << QString::fromUtf8("Get /s q:k=€?");
+        QTest::newRow("post with length 0")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n") << "Post / h:Content-Length=0";
+        QTest::newRow("empty lines before the request line") << QByteArray("\r\n\r\nGET / HTTP/1.1\r\n\r\n") << "Get /";
+        QTest::newRow("query with plus and %2B")
+            << QByteArray("GET /s?a=1+2&b=%2B HTTP/1.1\r\n\r\n") << "Get /s q:a=1 2 q:b=+";
+        QTest::newRow("query outside Latin-1")
+            << QByteArray("GET /s?k=%E2%82%AC\xE2\x82\xAC HTTP/1.1\r\n\r\n") << QString::fromUtf8("Get /s q:k=€?");
         QTest::newRow("second question mark") << QByteArray("GET /s?a=1?b=2 HTTP/1.1\r\n\r\n") << "Get /s q:a=1";
         QTest::newRow("query pieces empty, bare, trailing =")
             << QByteArray("GET /s?a=1&&b&c=&d=1=2 HTTP/1.1\r\n\r\n") << "Get /s q:a=1 q:c=";
@@ -117,8 +115,8 @@ private slots:
         QTest::newRow("multipart closing without line end")
             << multipartRequest(partOfSize("p", 3) + "--b--")
             << QString("Post /up " + multipartSummaryHeaders(partOfSize("p", 3).size() + 5) + " part:name=p:xxx");
-        QTest::newRow("request line of 64 KiB") << requestLineOfLength(64 * 1024)
-                                               << QString("Get /" + QByteArray(64 * 1024 - 14, 'a'));
+        QTest::newRow("request line of 64 KiB")
+            << requestLineOfLength(64 * 1024) << QString("Get /" + QByteArray(64 * 1024 - 14, 'a'));
         QTest::newRow("100 headers") << headersOfCount(100) << "";
     }
 
@@ -170,13 +168,13 @@ private slots:
             << QByteArray("POST / HTTP/1.1\r\nContent-Length: 52428801\r\n\r\n") << 413;
         QTest::newRow("multipart without boundary")
             << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data") << 400;
-        QTest::newRow("quoted boundary")
-            << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data; boundary=\"b\"") << 400;
+        QTest::newRow("quoted boundary") << multipartRequest(TwoParts, TwoParts.size(),
+                                                             "multipart/form-data; boundary=\"b\"")
+                                         << 400;
         QTest::newRow("preamble") << multipartRequest("preamble\r\n" + TwoParts) << 400;
         QTest::newRow("bytes after the declared length")
             << multipartRequest(TwoParts, TwoParts.size() - 12, "multipart/form-data; boundary=b") << 400;
-        QTest::newRow("body ends before its closing delimiter")
-            << multipartRequest(partOfSize("p", 10)) << 400;
+        QTest::newRow("body ends before its closing delimiter") << multipartRequest(partOfSize("p", 10)) << 400;
         QTest::newRow("part header without colon") << multipartRequest("--b\r\nno colon\r\n\r\n\r\n--b--") << 400;
         QTest::newRow("multipart length of 2^31")
             << multipartRequest(TwoParts, qint64(1) << 31, "multipart/form-data; boundary=b") << 413;
@@ -316,7 +314,8 @@ private slots:
     void cookieValuesStayOutOfTheLog()
     {
         test_support::LogCapture log;
-        QCOMPARE(readArrivals({"GET / HTTP/1.1\r\nCookie: sid=c2VjcmV0=; t=a=b\r\n\r\n"}), QStringLiteral("Get / h:Cookie=sid=c2VjcmV0=; t=a=b"));
+        QCOMPARE(readArrivals({"GET / HTTP/1.1\r\nCookie: sid=c2VjcmV0=; t=a=b\r\n\r\n"}),
+                 QStringLiteral("Get / h:Cookie=sid=c2VjcmV0=; t=a=b"));
         QCOMPARE(log.matching(QStringLiteral("Invalid cookie format:")).size(), 2);
         QVERIFY(!log.anyContains(QStringLiteral("c2VjcmV0")));
         QVERIFY(!log.anyContains(QStringLiteral("a=b")));

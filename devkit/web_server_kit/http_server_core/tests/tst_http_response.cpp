@@ -102,7 +102,7 @@ private slots:
                                << QByteArray("{\n    \"error_text\": \"Too large.\",\n"
                                              "    \"http_response_status_code\": 413\n}\n");
         QTest::newRow("payload, no text")
-            << QJsonObject{{QStringLiteral("rooms"), QJsonArray()}} << 200 << QString()
+            << QJsonObject {{QStringLiteral("rooms"), QJsonArray()}} << 200 << QString()
             << QByteArray("{\n    \"http_response_status_code\": 200,\n    \"rooms\": [\n    ]\n}\n");
     }
 

@@ -29,7 +29,7 @@ public:
 protected:
     qint64 writeData(const char *data, qint64 size) override
     {
-        writes.append(Write{size, bytesToWrite()});
+        writes.append(Write {size, bytesToWrite()});
         return QTcpSocket::writeData(data, size);
     }
 };
@@ -65,9 +65,9 @@ struct WriterRig {
 
     HttpRequestContext *context(HttpMethod method, const HttpHeaderList &requestHeaders)
     {
-        auto *request = new HttpRequest(socket.get(), method, QStringLiteral("/f"), QStringLiteral("/f"),
-                                        requestHeaders, HttpRequestParams(), HttpCookieList(), QByteArray(),
-                                        HttpMultipartBody());
+        auto *request =
+            new HttpRequest(socket.get(), method, QStringLiteral("/f"), QStringLiteral("/f"), requestHeaders,
+                            HttpRequestParams(), HttpCookieList(), QByteArray(), HttpMultipartBody());
         HttpRequestContext *made = httpServer.createHttpRequestContext(request);
         // The session cookie's random id stays out of the compared bytes.
         made->response()->headers().remove(QStringLiteral("Set-Cookie"));
@@ -135,46 +135,54 @@ private slots:
         QTest::newRow("json, no ranges")
             << int(HttpMethod::Get) << QStringList() << 200 << json << true
             << "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Type: application/json\r\n"
-               "Content-Length: 100\r\n\r\n" + body;
-        QTest::newRow("octet-stream accepts ranges") << int(HttpMethod::Get) << QStringList() << 200 << octets << true
-                                                     << wholeOctets;
+               "Content-Length: 100\r\n\r\n"
+                   + body;
+        QTest::newRow("octet-stream accepts ranges")
+            << int(HttpMethod::Get) << QStringList() << 200 << octets << true << wholeOctets;
         QTest::newRow("range 10-")
-            << int(HttpMethod::Get) << QStringList{"Range", "bytes=10-"} << 200 << octets << true
+            << int(HttpMethod::Get) << QStringList {"Range", "bytes=10-"} << 200 << octets << true
             << "HTTP/1.1 206 Partial Content\r\nConnection: keep-alive\r\nContent-Type: application/octet-stream\r\n"
-               "Content-Range: bytes 10-99/100\r\nContent-Length: 90\r\n\r\n" + body.mid(10);
+               "Content-Range: bytes 10-99/100\r\nContent-Length: 90\r\n\r\n"
+                   + body.mid(10);
         QTest::newRow("closed range served from its first byte")
-            << int(HttpMethod::Get) << QStringList{"Range", "bytes=95-96"} << 200 << json << true
+            << int(HttpMethod::Get) << QStringList {"Range", "bytes=95-96"} << 200 << json << true
             << "HTTP/1.1 206 Partial Content\r\nConnection: keep-alive\r\nContent-Type: application/json\r\n"
-               "Content-Range: bytes 95-99/100\r\nContent-Length: 5\r\n\r\n" + body.mid(95);
+               "Content-Range: bytes 95-99/100\r\nContent-Length: 5\r\n\r\n"
+                   + body.mid(95);
         QTest::newRow("range 100- past the end")
-            << int(HttpMethod::Get) << QStringList{"Range", "bytes=100-"} << 200 << octets << true
+            << int(HttpMethod::Get) << QStringList {"Range", "bytes=100-"} << 200 << octets << true
             << QByteArray("HTTP/1.1 416 Requested range not satisfiable\r\nConnection: keep-alive\r\n"
                           "Content-Type: application/octet-stream\r\nContent-Length: 0\r\n\r\n");
-        QTest::newRow("suffix range whole") << int(HttpMethod::Get) << QStringList{"Range", "bytes=-500"} << 200
-                                            << octets << true << wholeOctets;
+        QTest::newRow("suffix range whole")
+            << int(HttpMethod::Get) << QStringList {"Range", "bytes=-500"} << 200 << octets << true << wholeOctets;
         QTest::newRow("404 ignores range")
-            << int(HttpMethod::Get) << QStringList{"Range", "bytes=10-"} << 404 << json << true
+            << int(HttpMethod::Get) << QStringList {"Range", "bytes=10-"} << 404 << json << true
             << "HTTP/1.1 404 Not Found\r\nConnection: keep-alive\r\nContent-Type: application/json\r\n"
-               "Content-Length: 100\r\n\r\n" + body;
+               "Content-Length: 100\r\n\r\n"
+                   + body;
         QTest::newRow("if-range date ignored")
-            << int(HttpMethod::Get)
-            << QStringList{"Range", "bytes=10-", "If-Range", "Wed, 21 Oct 2026 07:28:00 GMT"} << 200 << tagged << true
+            << int(HttpMethod::Get) << QStringList {"Range", "bytes=10-", "If-Range", "Wed, 21 Oct 2026 07:28:00 GMT"}
+            << 200 << tagged << true
             << "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Type: application/octet-stream\r\n"
-               "ETag: \"v1\"\r\nContent-Length: 100\r\nAccept-Ranges: bytes\r\n\r\n" + body;
+               "ETag: \"v1\"\r\nContent-Length: 100\r\nAccept-Ranges: bytes\r\n\r\n"
+                   + body;
         QTest::newRow("if-range other tag ignored")
-            << int(HttpMethod::Get) << QStringList{"Range", "bytes=10-", "If-Range", "\"v0\""} << 200 << tagged << true
+            << int(HttpMethod::Get) << QStringList {"Range", "bytes=10-", "If-Range", "\"v0\""} << 200 << tagged << true
             << "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Type: application/octet-stream\r\n"
-               "ETag: \"v1\"\r\nContent-Length: 100\r\nAccept-Ranges: bytes\r\n\r\n" + body;
+               "ETag: \"v1\"\r\nContent-Length: 100\r\nAccept-Ranges: bytes\r\n\r\n"
+                   + body;
         QTest::newRow("if-range equal tag honoured")
-            << int(HttpMethod::Get) << QStringList{"Range", "bytes=90-", "If-Range", "\"v1\""} << 200 << tagged << true
+            << int(HttpMethod::Get) << QStringList {"Range", "bytes=90-", "If-Range", "\"v1\""} << 200 << tagged << true
             << "HTTP/1.1 206 Partial Content\r\nConnection: keep-alive\r\nContent-Type: application/octet-stream\r\n"
-               "ETag: \"v1\"\r\nContent-Range: bytes 90-99/100\r\nContent-Length: 10\r\n\r\n" + body.mid(90);
+               "ETag: \"v1\"\r\nContent-Range: bytes 90-99/100\r\nContent-Length: 10\r\n\r\n"
+                   + body.mid(90);
         QTest::newRow("no body") << int(HttpMethod::Get) << QStringList() << 200 << QStringList() << false
-                                 << QByteArray("HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n");
+                                 << QByteArray(
+                                        "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n");
         QTest::newRow("handler's framing headers dropped")
             << int(HttpMethod::Get) << QStringList() << 200
-            << QStringList{"Transfer-Encoding", "chunked", "Content-Length", "7", "Content-Range", "bytes 0-1/2",
-                           "Accept-Ranges", "none"}
+            << QStringList {"Transfer-Encoding", "chunked",     "Content-Length", "7",
+                            "Content-Range",     "bytes 0-1/2", "Accept-Ranges",  "none"}
             << true << "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 100\r\n\r\n" + body;
         QTest::newRow("head: length, no body")
             << int(HttpMethod::Head) << QStringList() << 200 << json << true
@@ -214,9 +222,11 @@ private slots:
         QList<qint64> sizes;
         for (const RecordingSocket::Write &write : rig.socket->writes)
             sizes << write.size;
-        const qint64 headSize = 5000 + QByteArray("HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nX-Long: \r\n"
-                                                  "Content-Length: 4\r\n\r\n").size();
-        QCOMPARE(sizes, (QList<qint64>{2048, 2048, headSize - 4096, 4}));
+        const qint64 headSize = 5000
+                                + QByteArray("HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nX-Long: \r\n"
+                                             "Content-Length: 4\r\n\r\n")
+                                      .size();
+        QCOMPARE(sizes, (QList<qint64> {2048, 2048, headSize - 4096, 4}));
         QVERIFY(QTest::qWaitFor([&]() { return rig.received.endsWith("\r\n\r\nbody"); }, 5000));
     }
 
@@ -243,8 +253,8 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&]() {
                 received += rig.client.readAll();
-                return finished.count() == 1 && rig.client.bytesAvailable() == 0
-                       && received.endsWith(body.right(100)) && received.size() >= size;
+                return finished.count() == 1 && rig.client.bytesAvailable() == 0 && received.endsWith(body.right(100))
+                       && received.size() >= size;
             },
             60000));
         QVERIFY(received.endsWith(body));

@@ -68,12 +68,12 @@ void verifyRefusal(const QByteArray &received, int status, const QString &errorT
     QVERIFY2(headEnd > 0, received.left(200).constData());
     const QByteArray head = received.left(headEnd);
     const QByteArray body = received.mid(headEnd + 4);
-    const QByteArray statusLine = "HTTP/1.1 " + QByteArray::number(status) + ' '
-                                  + HttpResponseStatusCode(status).reasonPhrase().toUtf8();
+    const QByteArray statusLine =
+        "HTTP/1.1 " + QByteArray::number(status) + ' ' + HttpResponseStatusCode(status).reasonPhrase().toUtf8();
     QCOMPARE(head, statusLine + "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: "
                        + QByteArray::number(body.size()));
-    const QJsonObject expected{{QStringLiteral("error_text"), errorText},
-                               {QStringLiteral("http_response_status_code"), status}};
+    const QJsonObject expected {{QStringLiteral("error_text"), errorText},
+                                {QStringLiteral("http_response_status_code"), status}};
     QCOMPARE(QJsonDocument::fromJson(body).object(), expected);
 }
 
@@ -83,7 +83,11 @@ class TestHttpServer : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(test_support::TestCa::instance().isValid(), qPrintable(test_support::TestCa::instance().errorString())); }
+    void initTestCase()
+    {
+        QVERIFY2(test_support::TestCa::instance().isValid(),
+                 qPrintable(test_support::TestCa::instance().errorString()));
+    }
 
     void keepAliveRule_data()
     {
@@ -164,9 +168,9 @@ private slots:
         QFETCH(bool, tls);
         QFETCH(bool, keepAlive);
         HttpTestServer server(tls);
-        const QStringList header = keepAlive ? QStringList{"-H", "Connection: Keep-Alive"} : QStringList();
-        const CurlRun run = runCurl(server, {header + QStringList{"-I", server.url(QStringLiteral("/head"))},
-                                             header + QStringList{"-i", server.url(QStringLiteral("/get"))}});
+        const QStringList header = keepAlive ? QStringList {"-H", "Connection: Keep-Alive"} : QStringList();
+        const CurlRun run = runCurl(server, {header + QStringList {"-I", server.url(QStringLiteral("/head"))},
+                                             header + QStringList {"-i", server.url(QStringLiteral("/get"))}});
         QVERIFY2(run.exitCode == 0, run.err.right(1500).constData());
         QVERIFY2(run.out.endsWith("\r\n\r\n/get"), run.out.constData());
         QVERIFY2(run.out.contains("Content-Length: 5"), run.out.constData());
@@ -189,8 +193,7 @@ private slots:
         server.responder = [&](HttpRequestContext *context) {
             peerPorts << context->request()->socket()->peerPort();
             context->response()->setContentType(QStringLiteral("text/plain"));
-            context->response()->send(context->request()->method().name().toUtf8()
-                                      + context->request()->messageBody());
+            context->response()->send(context->request()->method().name().toUtf8() + context->request()->messageBody());
         };
         QNetworkAccessManager manager;
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -200,10 +203,9 @@ private slots:
             QNetworkRequest request(QUrl(server.url(QStringLiteral("/x"))));
             request.setSslConfiguration(configuration);
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
-            std::unique_ptr<QNetworkReply> reply(
-                verb == "POST"  ? manager.post(request, QByteArray("-body"))
-                : verb == "HEAD" ? manager.head(request)
-                                 : manager.get(request));
+            std::unique_ptr<QNetworkReply> reply(verb == "POST"   ? manager.post(request, QByteArray("-body"))
+                                                 : verb == "HEAD" ? manager.head(request)
+                                                                  : manager.get(request));
             QSignalSpy sslErrors(reply.get(), &QNetworkReply::sslErrors);
             QVERIFY(QTest::qWaitFor([&]() { return reply->isFinished(); }, 15000));
             QVERIFY(sslErrors.isEmpty());
@@ -213,7 +215,7 @@ private slots:
                            .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
                            .arg(reply->rawHeader("Content-Length").constData(), reply->readAll().constData());
         }
-        QCOMPARE(results, (QStringList{"HEAD 200 4 ", "GET 200 3 Get", "POST 200 9 Post-body"}));
+        QCOMPARE(results, (QStringList {"HEAD 200 4 ", "GET 200 3 Get", "POST 200 9 Post-body"}));
         // The manager asks for keep-alive: one connection served all three.
         QCOMPARE(peerPorts.size(), 3);
         QCOMPARE(peerPorts.count(peerPorts.first()), 3);
@@ -235,13 +237,13 @@ private slots:
             QTest::newRow(qPrintable("unknown method" + suffix))
                 << tls << QByteArray("BREW / HTTP/1.1\r\n\r\n") << 400 << "Malformed request.";
             QTest::newRow(qPrintable("header line 64 KiB + 1" + suffix))
-                << tls << "GET / HTTP/1.1\r\n" + lineOfLength("X-Long: ", 64 * 1024 + 1, "") + "\r\n" << 431
-                << "Request header fields too large.";
-            QTest::newRow(qPrintable("101 headers" + suffix))
-                << tls << manyHeaders + "\r\n" << 431 << "Request header fields too large.";
+                << tls << "GET / HTTP/1.1\r\n" + lineOfLength("X-Long: ", 64 * 1024 + 1, "") + "\r\n"
+                << 431 << "Request header fields too large.";
+            QTest::newRow(qPrintable("101 headers" + suffix)) << tls << manyHeaders + "\r\n"
+                                                              << 431 << "Request header fields too large.";
             QTest::newRow(qPrintable("request line 64 KiB + 1" + suffix))
-                << tls << lineOfLength("GET /", 64 * 1024 + 1, " HTTP/1.1") + "\r\n" << 414
-                << "Request line too long.";
+                << tls << lineOfLength("GET /", 64 * 1024 + 1, " HTTP/1.1") + "\r\n"
+                << 414 << "Request line too long.";
         }
     }
 
@@ -295,8 +297,8 @@ private slots:
         for (bool tls : {false, true}) {
             const QString suffix = tls ? QStringLiteral(", tls") : QStringLiteral(", plain");
             QTest::newRow(qPrintable("silent" + suffix)) << tls << QByteArray() << false;
-            QTest::newRow(qPrintable("half a head" + suffix)) << tls << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n")
-                                                              << true;
+            QTest::newRow(qPrintable("half a head" + suffix))
+                << tls << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n") << true;
             QTest::newRow(qPrintable("half a body" + suffix))
                 << tls << QByteArray("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc") << true;
         }
@@ -379,18 +381,18 @@ private slots:
         HttpTestServer server(false);
         server.responder = [](HttpRequestContext *) {};
         const quint16 port = server.port();
-        std::atomic<bool> headSent{false};
-        std::atomic<qint64> sent{0};
+        std::atomic<bool> headSent {false};
+        std::atomic<qint64> sent {0};
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         QVERIFY(fd >= 0);
         std::thread sender([&]() {
-            sockaddr_in address{};
+            sockaddr_in address {};
             address.sin_family = AF_INET;
             address.sin_port = htons(port);
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
                 return;
-            timeval timeout{1, 0};
+            timeval timeout {1, 0};
             setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
             const QByteArray head = "GET /wait HTTP/1.1\r\nConnection: keep-alive\r\n\r\n";
             ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
@@ -406,7 +408,7 @@ private slots:
         });
         QVERIFY(QTest::qWaitFor([&]() { return server.contexts.size() == 1; }, 10000));
         const qint64 before = residentBytes();
-        std::atomic<bool> done{false};
+        std::atomic<bool> done {false};
         std::thread waiter([&]() {
             sender.join();
             done = true;

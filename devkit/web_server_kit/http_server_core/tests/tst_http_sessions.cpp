@@ -18,8 +18,7 @@ namespace {
 
 // A context for a request carrying the cookie header (none when empty), on
 // the socket given.
-HttpRequestContext *contextWithCookies(HttpServer *server, const QString &cookieHeader,
-                                       QTcpSocket *socket = nullptr)
+HttpRequestContext *contextWithCookies(HttpServer *server, const QString &cookieHeader, QTcpSocket *socket = nullptr)
 {
     HttpCookieList cookies;
     HttpHeaderList headers;
@@ -127,8 +126,8 @@ private slots:
         HttpServer server;
         QTcpSocket plainSocket;
         QSslSocket sslSocket;
-        HttpRequestContext *context = contextWithCookies(
-            &server, QString(), tls ? static_cast<QTcpSocket *>(&sslSocket) : &plainSocket);
+        HttpRequestContext *context =
+            contextWithCookies(&server, QString(), tls ? static_cast<QTcpSocket *>(&sslSocket) : &plainSocket);
         QCOMPARE(setCookies(context), expectedCookie(context->session(), tls));
     }
 

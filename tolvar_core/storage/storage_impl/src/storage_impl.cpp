@@ -8,10 +8,10 @@
 #include "storage/storage_impl/src/impl/room_dao_impl.h"
 #include "storage/storage_impl/src/impl/server_property_dao_impl.h"
 #include "storage/storage_impl/src/impl/text_message_dao_impl.h"
+#include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/impl/user_dao_impl.h"
 #include "storage/storage_impl/src/impl/user_picture_dao_impl.h"
 #include "storage/storage_impl/src/impl/user_to_room_relation_dao_impl.h"
-#include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "vudov_core/file_util.h"
 
 #include <QCoreApplication>
@@ -22,23 +22,23 @@
 #include <QSqlQuery>
 
 StorageImpl::StorageImpl(QObject *parent)
-    : Storage(parent),
-      m_database(new QSqlDatabase()),
-      // The control panel's host is a widget application; the server's is not.
-      m_isGuiHost(QCoreApplication::instance() != nullptr
-                  && QCoreApplication::instance()->inherits("QApplication")),
-      m_entityIdCounterDao(new storage_impl::EntityIdCounterDaoImpl(m_database)),
-      m_daoImplNeeds(new storage_impl::DaoImplNeeds(m_database, m_entityIdCounterDao)),
-      m_userDao(new storage_impl::UserDaoImpl(m_daoImplNeeds)),
-      m_userPictureDao(new storage_impl::UserPictureDaoImpl(m_daoImplNeeds)),
-      m_roomDao(new storage_impl::RoomDaoImpl(m_daoImplNeeds)),
-      m_userToRoomRelationDao(new storage_impl::UserToRoomRelationDaoImpl(m_daoImplNeeds)),
-      m_textMessageDao(new storage_impl::TextMessageDaoImpl(m_daoImplNeeds)),
-      m_attachmentDao(new storage_impl::AttachmentDaoImpl(m_daoImplNeeds)),
-      m_attachmentUploadTaskDao(new storage_impl::AttachmentUploadTaskDaoImpl(m_daoImplNeeds)),
-      m_attachmentDownloadTaskDao(new storage_impl::AttachmentDownloadTaskDaoImpl(m_daoImplNeeds)),
-      m_localDataItemDao(new storage_impl::LocalDataItemDaoImpl(m_daoImplNeeds)),
-      m_serverPropertyDao(new storage_impl::ServerPropertyDaoImpl(m_daoImplNeeds))
+    : Storage(parent)
+    , m_database(new QSqlDatabase())
+    ,
+    // The control panel's host is a widget application; the server's is not.
+    m_isGuiHost(QCoreApplication::instance() != nullptr && QCoreApplication::instance()->inherits("QApplication"))
+    , m_entityIdCounterDao(new storage_impl::EntityIdCounterDaoImpl(m_database))
+    , m_daoImplNeeds(new storage_impl::DaoImplNeeds(m_database, m_entityIdCounterDao))
+    , m_userDao(new storage_impl::UserDaoImpl(m_daoImplNeeds))
+    , m_userPictureDao(new storage_impl::UserPictureDaoImpl(m_daoImplNeeds))
+    , m_roomDao(new storage_impl::RoomDaoImpl(m_daoImplNeeds))
+    , m_userToRoomRelationDao(new storage_impl::UserToRoomRelationDaoImpl(m_daoImplNeeds))
+    , m_textMessageDao(new storage_impl::TextMessageDaoImpl(m_daoImplNeeds))
+    , m_attachmentDao(new storage_impl::AttachmentDaoImpl(m_daoImplNeeds))
+    , m_attachmentUploadTaskDao(new storage_impl::AttachmentUploadTaskDaoImpl(m_daoImplNeeds))
+    , m_attachmentDownloadTaskDao(new storage_impl::AttachmentDownloadTaskDaoImpl(m_daoImplNeeds))
+    , m_localDataItemDao(new storage_impl::LocalDataItemDaoImpl(m_daoImplNeeds))
+    , m_serverPropertyDao(new storage_impl::ServerPropertyDaoImpl(m_daoImplNeeds))
 {
 }
 
@@ -120,17 +120,50 @@ bool StorageImpl::init(const QString &databaseFilePathName)
     return true;
 }
 
-UserDao *StorageImpl::userDao() { return m_userDao; }
-UserPictureDao *StorageImpl::userPictureDao() { return m_userPictureDao; }
-RoomDao *StorageImpl::roomDao() { return m_roomDao; }
-UserToRoomRelationDao *StorageImpl::userToRoomRelationDao() { return m_userToRoomRelationDao; }
-TextMessageDao *StorageImpl::textMessageDao() { return m_textMessageDao; }
-AttachmentDao *StorageImpl::attachmentDao() { return m_attachmentDao; }
-AttachmentUploadTaskDao *StorageImpl::attachmentUploadTaskDao() { return m_attachmentUploadTaskDao; }
-AttachmentDownloadTaskDao *StorageImpl::attachmentDownloadTaskDao() { return m_attachmentDownloadTaskDao; }
-LocalDataItemDao *StorageImpl::localDataItemDao() { return m_localDataItemDao; }
-ServerPropertyDao *StorageImpl::serverPropertyDao() { return m_serverPropertyDao; }
-const QString &StorageImpl::databaseFilePathName() { return m_databaseFilePathName; }
+UserDao *StorageImpl::userDao()
+{
+    return m_userDao;
+}
+UserPictureDao *StorageImpl::userPictureDao()
+{
+    return m_userPictureDao;
+}
+RoomDao *StorageImpl::roomDao()
+{
+    return m_roomDao;
+}
+UserToRoomRelationDao *StorageImpl::userToRoomRelationDao()
+{
+    return m_userToRoomRelationDao;
+}
+TextMessageDao *StorageImpl::textMessageDao()
+{
+    return m_textMessageDao;
+}
+AttachmentDao *StorageImpl::attachmentDao()
+{
+    return m_attachmentDao;
+}
+AttachmentUploadTaskDao *StorageImpl::attachmentUploadTaskDao()
+{
+    return m_attachmentUploadTaskDao;
+}
+AttachmentDownloadTaskDao *StorageImpl::attachmentDownloadTaskDao()
+{
+    return m_attachmentDownloadTaskDao;
+}
+LocalDataItemDao *StorageImpl::localDataItemDao()
+{
+    return m_localDataItemDao;
+}
+ServerPropertyDao *StorageImpl::serverPropertyDao()
+{
+    return m_serverPropertyDao;
+}
+const QString &StorageImpl::databaseFilePathName()
+{
+    return m_databaseFilePathName;
+}
 
 qint64 StorageImpl::lostTurnCount() const
 {

@@ -41,8 +41,9 @@ void AttachmentCache::updateAttachment(const Attachment &attachment)
         // Returning as if done would let the caller announce an update that
         // never happened.
         qCritical() << "Attachment not found by attachmentId" << attachment.attachmentId();
-        throw StorageException(VUDOV_FUNCTION_NAME, QStringLiteral("Attachment not found by attachmentId %1")
-                                                        .arg(attachment.attachmentId()));
+        throw StorageException(
+            VUDOV_FUNCTION_NAME,
+            QStringLiteral("Attachment not found by attachmentId %1").arg(attachment.attachmentId()));
     }
     m_attachmentDao->updateAttachment(attachment);
     m_attachmentHash.remove(attachment, oldAttachment);
@@ -130,7 +131,8 @@ QString AttachmentCache::toString() const
 {
     ToStringBuilder builder(VUDOV_SHORT_CLASS_NAME);
     builder.addString(QStringLiteral("m_attachmentHash.toString()"), m_attachmentHash.toString());
-    builder.addInt(QStringLiteral("m_attachmentIdToLastModifiedCache.size()"), m_attachmentIdToLastModifiedCache.size());
+    builder.addInt(QStringLiteral("m_attachmentIdToLastModifiedCache.size()"),
+                   m_attachmentIdToLastModifiedCache.size());
     builder.addInt(QStringLiteral("m_attachmentSummaryChecksumCache.size()"), m_attachmentSummaryChecksumCache.size());
     return builder.toString();
 }

@@ -6,7 +6,10 @@
 
 namespace storage_cache_impl {
 
-AttachmentHash::AttachmentHash(AttachmentDao *attachmentDao) : m_attachmentDao(attachmentDao) {}
+AttachmentHash::AttachmentHash(AttachmentDao *attachmentDao)
+    : m_attachmentDao(attachmentDao)
+{
+}
 
 Attachment AttachmentHash::findAttachmentByAttachmentId(qint64 attachmentId)
 {
@@ -52,7 +55,8 @@ QString AttachmentHash::toString() const
 {
     ToStringBuilder builder(VUDOV_SHORT_CLASS_NAME);
     builder.addInt(QStringLiteral("m_hash.size()"), m_hash.size());
-    builder.addInt(QStringLiteral("m_textMessageIdToAttachmentIdsMap.size()"), m_textMessageIdToAttachmentIdsMap.size());
+    builder.addInt(QStringLiteral("m_textMessageIdToAttachmentIdsMap.size()"),
+                   m_textMessageIdToAttachmentIdsMap.size());
     return builder.toString();
 }
 

@@ -18,7 +18,10 @@ class EntityIdToLastModifiedCache {
 public:
     using Dao = typename EntityCacheTraits<Entity>::Dao;
 
-    explicit EntityIdToLastModifiedCache(Dao *dao) : m_dao(dao) {}
+    explicit EntityIdToLastModifiedCache(Dao *dao)
+        : m_dao(dao)
+    {
+    }
     ~EntityIdToLastModifiedCache() { clear(); }
     EntityIdToLastModifiedCache(const EntityIdToLastModifiedCache &) = delete;
     EntityIdToLastModifiedCache &operator=(const EntityIdToLastModifiedCache &) = delete;

@@ -16,7 +16,10 @@ class EntityLruHash {
 public:
     static constexpr int DefaultMaxSize = 1024;
 
-    explicit EntityLruHash(int maxSize = DefaultMaxSize) : m_maxSize(maxSize) {}
+    explicit EntityLruHash(int maxSize = DefaultMaxSize)
+        : m_maxSize(maxSize)
+    {
+    }
     ~EntityLruHash() { clear(); }
     EntityLruHash(const EntityLruHash &) = delete;
     EntityLruHash &operator=(const EntityLruHash &) = delete;
@@ -30,7 +33,7 @@ public:
     void insert(qint64 id, const Entity &value)
     {
         remove(id);
-        Entry *entry = new Entry{id, value, s_nextSequence++};
+        Entry *entry = new Entry {id, value, s_nextSequence++};
         m_entryById.insert(id, entry);
         m_entryBySequence.insert(entry->sequence, entry);
         while (m_entryById.size() > m_maxSize) {

@@ -4,7 +4,10 @@
 
 namespace storage_cache_impl {
 
-LocalDataItemCache::LocalDataItemCache(LocalDataItemDao *localDataItemDao) : m_localDataItemDao(localDataItemDao) {}
+LocalDataItemCache::LocalDataItemCache(LocalDataItemDao *localDataItemDao)
+    : m_localDataItemDao(localDataItemDao)
+{
+}
 
 LocalDataItemCache::~LocalDataItemCache() = default;
 
@@ -43,7 +46,9 @@ void LocalDataItemCache::deleteLocalDataItemsByDataType(const LocalDataItemDataT
     m_localDataItemDao->deleteLocalDataItemsByDataType(dataType);
 }
 
-void LocalDataItemCache::clear() {}
+void LocalDataItemCache::clear()
+{
+}
 
 QString LocalDataItemCache::toString() const
 {

@@ -5,7 +5,10 @@
 
 namespace storage_cache_impl {
 
-RoomCache::RoomCache(RoomDao *roomDao) : m_roomDao(roomDao) {}
+RoomCache::RoomCache(RoomDao *roomDao)
+    : m_roomDao(roomDao)
+{
+}
 
 RoomCache::~RoomCache() = default;
 

@@ -5,7 +5,8 @@
 
 namespace storage_cache_impl {
 
-ServerPropertyCache::ServerPropertyCache(ServerPropertyDao *serverPropertyDao) : m_serverPropertyDao(serverPropertyDao)
+ServerPropertyCache::ServerPropertyCache(ServerPropertyDao *serverPropertyDao)
+    : m_serverPropertyDao(serverPropertyDao)
 {
 }
 
@@ -28,7 +29,8 @@ ServerProperty ServerPropertyCache::findServerPropertyByServerPropertyType(const
     const auto stored = m_hash.constFind(serverPropertyType.value());
     if (stored != m_hash.constEnd())
         return stored.value();
-    const ServerProperty serverProperty = m_serverPropertyDao->findServerPropertyByServerPropertyType(serverPropertyType);
+    const ServerProperty serverProperty =
+        m_serverPropertyDao->findServerPropertyByServerPropertyType(serverPropertyType);
     m_hash.insert(serverPropertyType.value(), serverProperty);
     return serverProperty;
 }

@@ -25,7 +25,10 @@ public:
     // that they cannot grow memory without bound.
     static constexpr int MaxPageSizesPerRoom = 8;
 
-    explicit SummaryChecksumCache(Owner *owner) : m_owner(owner) {}
+    explicit SummaryChecksumCache(Owner *owner)
+        : m_owner(owner)
+    {
+    }
 
     QByteArray summaryChecksum(qint64 roomId, int pageSize)
     {
@@ -47,7 +50,7 @@ public:
         QVector<PageSizeChecksum> &checksums = m_checksumsByRoomId[roomId];
         if (checksums.size() >= MaxPageSizesPerRoom)
             checksums.removeFirst();
-        checksums.append(PageSizeChecksum{pageSize, checksum});
+        checksums.append(PageSizeChecksum {pageSize, checksum});
         return checksum;
     }
 

@@ -5,7 +5,10 @@
 
 namespace storage_cache_impl {
 
-UserCache::UserCache(UserDao *userDao) : m_userDao(userDao) {}
+UserCache::UserCache(UserDao *userDao)
+    : m_userDao(userDao)
+{
+}
 
 UserCache::~UserCache() = default;
 

@@ -5,7 +5,10 @@
 
 namespace storage_cache_impl {
 
-UserPictureCache::UserPictureCache(UserPictureDao *userPictureDao) : m_userPictureDao(userPictureDao) {}
+UserPictureCache::UserPictureCache(UserPictureDao *userPictureDao)
+    : m_userPictureDao(userPictureDao)
+{
+}
 
 UserPictureCache::~UserPictureCache() = default;
 
@@ -44,7 +47,9 @@ qint64 UserPictureCache::userPictureCount()
     return m_userPictureDao->userPictureCount();
 }
 
-void UserPictureCache::clear() {}
+void UserPictureCache::clear()
+{
+}
 
 QString UserPictureCache::toString() const
 {

@@ -61,16 +61,14 @@ void UserToRoomRelationCache::deleteUserToRoomRelationByUserIdAndRoomId(qint64 u
 
 UserToRoomRelationList UserToRoomRelationCache::selectUserToRoomRelationsByUserId(qint64 userId)
 {
-    return indexed(&m_byUserIdCache, userId, [this](qint64 key) {
-        return m_userToRoomRelationDao->selectUserToRoomRelationsByUserId(key);
-    });
+    return indexed(&m_byUserIdCache, userId,
+                   [this](qint64 key) { return m_userToRoomRelationDao->selectUserToRoomRelationsByUserId(key); });
 }
 
 UserToRoomRelationList UserToRoomRelationCache::selectUserToRoomRelationsByRoomId(qint64 roomId)
 {
-    return indexed(&m_byRoomIdCache, roomId, [this](qint64 key) {
-        return m_userToRoomRelationDao->selectUserToRoomRelationsByRoomId(key);
-    });
+    return indexed(&m_byRoomIdCache, roomId,
+                   [this](qint64 key) { return m_userToRoomRelationDao->selectUserToRoomRelationsByRoomId(key); });
 }
 
 UserToRoomRelationList UserToRoomRelationCache::selectUserToRoomRelationsByRoomIds(const QVector<qint64> &roomIds)
@@ -90,7 +88,8 @@ UserToRoomRelation UserToRoomRelationCache::findUserToRoomRelationByUserIdAndRoo
 {
     if (m_byUserIdAndRoomIdCache.contains(userId, roomId))
         return m_byUserIdAndRoomIdCache.value(userId, roomId);
-    const UserToRoomRelation relation = m_userToRoomRelationDao->findUserToRoomRelationByUserIdAndRoomId(userId, roomId);
+    const UserToRoomRelation relation =
+        m_userToRoomRelationDao->findUserToRoomRelationByUserIdAndRoomId(userId, roomId);
     // A null answer is not kept: under its ids (0, 0) it would hide a stored
     // relation of user 0 in room 0.
     if (!relation.isNull())

@@ -4,9 +4,9 @@
 #include "persistent_data_entities/attachment_list.h"
 #include "persistent_data_entities/entity_id_range.h"
 #include "persistent_data_entities/entity_id_to_last_modified_map.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
-#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 Attachment storage_impl::readAttachment(const QSqlQuery &query)
 {
@@ -17,7 +17,10 @@ Attachment storage_impl::readAttachment(const QSqlQuery &query)
                       query.value(9).toLongLong());
 }
 
-storage_impl::AttachmentDaoImpl::AttachmentDaoImpl(DaoImplNeeds *daoImplNeeds) : m_daoImplNeeds(daoImplNeeds) {}
+storage_impl::AttachmentDaoImpl::AttachmentDaoImpl(DaoImplNeeds *daoImplNeeds)
+    : m_daoImplNeeds(daoImplNeeds)
+{
+}
 
 void storage_impl::AttachmentDaoImpl::init()
 {
@@ -35,7 +38,8 @@ void storage_impl::AttachmentDaoImpl::insertAttachment(const Attachment &attachm
 {
     m_daoImplNeeds->run(
         "INSERT INTO ATTACHMENT (ATTACHMENT_ID, TEXT_MESSAGE_ID, ROOM_ID, ATTACHMENT_STATE, FILE_NAME, FILE_SIZE, "
-        "FILE_CHECKSUM, PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "FILE_CHECKSUM, PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?)",
         STORAGE_IMPL_SITE, attachment.attachmentId(), attachment.textMessageId(), attachment.roomId(),
         int(attachment.attachmentState().value()), attachment.fileName(), attachment.fileSize(),
         attachment.fileChecksum(), attachment.properties().toByteArray(), attachment.createdUtcMillis(),
@@ -46,11 +50,11 @@ void storage_impl::AttachmentDaoImpl::updateAttachment(const Attachment &attachm
 {
     m_daoImplNeeds->run(
         "UPDATE ATTACHMENT SET TEXT_MESSAGE_ID = ?, ROOM_ID = ?, ATTACHMENT_STATE = ?, FILE_NAME = ?, FILE_SIZE = ?, "
-        "FILE_CHECKSUM = ?, PROPERTIES = ?, CREATED_UTC_MILLIS = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE ATTACHMENT_ID = ?",
+        "FILE_CHECKSUM = ?, PROPERTIES = ?, CREATED_UTC_MILLIS = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE ATTACHMENT_ID = "
+        "?",
         STORAGE_IMPL_SITE, attachment.textMessageId(), attachment.roomId(), int(attachment.attachmentState().value()),
-        attachment.fileName(), attachment.fileSize(), attachment.fileChecksum(),
-        attachment.properties().toByteArray(), attachment.createdUtcMillis(), attachment.lastModifiedUtcMillis(),
-        attachment.attachmentId());
+        attachment.fileName(), attachment.fileSize(), attachment.fileChecksum(), attachment.properties().toByteArray(),
+        attachment.createdUtcMillis(), attachment.lastModifiedUtcMillis(), attachment.attachmentId());
 }
 
 void storage_impl::AttachmentDaoImpl::deleteAttachmentByAttachmentId(qint64 attachmentId)
@@ -83,14 +87,15 @@ AttachmentList storage_impl::AttachmentDaoImpl::selectAttachmentsByAttachmentIds
 }
 
 EntityIdToLastModifiedMap storage_impl::AttachmentDaoImpl::attachmentIdToLastModifiedMap(qint64 roomId,
-                                                                                        const EntityIdRange &range)
+                                                                                         const EntityIdRange &range)
 {
     EntityIdToLastModifiedMap map;
     DaoImplNeeds::forEachRow(
         m_daoImplNeeds->bound("SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? "
                               "AND ? <= ATTACHMENT_ID AND ATTACHMENT_ID <= ?",
                               roomId, range.firstEntityId(), range.lastEntityId()),
-        STORAGE_IMPL_SITE, [&](const QSqlQuery &query) { map.insert(query.value(0).toLongLong(), query.value(1).toLongLong()); });
+        STORAGE_IMPL_SITE,
+        [&](const QSqlQuery &query) { map.insert(query.value(0).toLongLong(), query.value(1).toLongLong()); });
     return map;
 }
 
@@ -100,7 +105,8 @@ EntityIdToLastModifiedMap storage_impl::AttachmentDaoImpl::attachmentIdToLastMod
     DaoImplNeeds::forEachRow(
         m_daoImplNeeds->bound("SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ?",
                               roomId),
-        STORAGE_IMPL_SITE, [&](const QSqlQuery &query) { map.insert(query.value(0).toLongLong(), query.value(1).toLongLong()); });
+        STORAGE_IMPL_SITE,
+        [&](const QSqlQuery &query) { map.insert(query.value(0).toLongLong(), query.value(1).toLongLong()); });
     return map;
 }
 

@@ -21,7 +21,7 @@ struct TaskStatements {
     const char *selectAll;
 };
 
-constexpr TaskStatements UploadTaskStatements{
+constexpr TaskStatements UploadTaskStatements {
     storage_impl::CreateAttachmentUploadTaskTable,
     "INSERT INTO ATTACHMENT_UPLOAD_TASK (ATTACHMENT_ID, FILE_PATH_NAME, STATE ) VALUES (?, ?, ?)",
     "UPDATE ATTACHMENT_UPLOAD_TASK SET FILE_PATH_NAME = ?, STATE = ? WHERE ATTACHMENT_ID = ?",
@@ -30,7 +30,7 @@ constexpr TaskStatements UploadTaskStatements{
     "SELECT * FROM ATTACHMENT_UPLOAD_TASK",
 };
 
-constexpr TaskStatements DownloadTaskStatements{
+constexpr TaskStatements DownloadTaskStatements {
     storage_impl::CreateAttachmentDownloadTaskTable,
     "INSERT INTO ATTACHMENT_DOWNLOAD_TASK (ATTACHMENT_ID, FILE_PATH_NAME, STATE ) VALUES (?, ?, ?)",
     "UPDATE ATTACHMENT_DOWNLOAD_TASK SET FILE_PATH_NAME = ?, STATE = ? WHERE ATTACHMENT_ID = ?",
@@ -45,7 +45,8 @@ template <typename Task, typename State>
 class TaskTable {
 public:
     TaskTable(DaoImplNeeds *daoImplNeeds, const TaskStatements &statements)
-        : m_daoImplNeeds(daoImplNeeds), m_statements(statements)
+        : m_daoImplNeeds(daoImplNeeds)
+        , m_statements(statements)
     {
     }
     static Task readTask(const QSqlQuery &query)
@@ -55,13 +56,18 @@ public:
     void init() { m_daoImplNeeds->execSqlQuery(QString::fromUtf8(m_statements.createTable)); }
     void insert(const Task &task, const QuerySite &site)
     {
-        m_daoImplNeeds->run(m_statements.insert, site, task.attachmentId(), task.filePathName(), int(task.state().value()));
+        m_daoImplNeeds->run(m_statements.insert, site, task.attachmentId(), task.filePathName(),
+                            int(task.state().value()));
     }
     void update(const Task &task, const QuerySite &site)
     {
-        m_daoImplNeeds->run(m_statements.update, site, task.filePathName(), int(task.state().value()), task.attachmentId());
+        m_daoImplNeeds->run(m_statements.update, site, task.filePathName(), int(task.state().value()),
+                            task.attachmentId());
     }
-    void remove(qint64 attachmentId, const QuerySite &site) { m_daoImplNeeds->run(m_statements.remove, site, attachmentId); }
+    void remove(qint64 attachmentId, const QuerySite &site)
+    {
+        m_daoImplNeeds->run(m_statements.remove, site, attachmentId);
+    }
     Task find(qint64 attachmentId, const QuerySite &site)
     {
         return m_daoImplNeeds->readOne<Task>(m_statements.find, site, readTask, attachmentId);
@@ -86,7 +92,10 @@ storage_impl::AttachmentUploadTaskDaoImpl::AttachmentUploadTaskDaoImpl(DaoImplNe
 {
 }
 
-void storage_impl::AttachmentUploadTaskDaoImpl::init() { UploadTasks(m_daoImplNeeds, UploadTaskStatements).init(); }
+void storage_impl::AttachmentUploadTaskDaoImpl::init()
+{
+    UploadTasks(m_daoImplNeeds, UploadTaskStatements).init();
+}
 
 void storage_impl::AttachmentUploadTaskDaoImpl::insertAttachmentUploadTask(const AttachmentUploadTask &task)
 {
@@ -103,7 +112,8 @@ void storage_impl::AttachmentUploadTaskDaoImpl::deleteAttachmentUploadTaskByAtta
     UploadTasks(m_daoImplNeeds, UploadTaskStatements).remove(attachmentId, STORAGE_IMPL_SITE);
 }
 
-AttachmentUploadTask storage_impl::AttachmentUploadTaskDaoImpl::findAttachmentUploadTaskByAttachmentId(qint64 attachmentId)
+AttachmentUploadTask
+storage_impl::AttachmentUploadTaskDaoImpl::findAttachmentUploadTaskByAttachmentId(qint64 attachmentId)
 {
     return UploadTasks(m_daoImplNeeds, UploadTaskStatements).find(attachmentId, STORAGE_IMPL_SITE);
 }
@@ -118,7 +128,10 @@ storage_impl::AttachmentDownloadTaskDaoImpl::AttachmentDownloadTaskDaoImpl(DaoIm
 {
 }
 
-void storage_impl::AttachmentDownloadTaskDaoImpl::init() { DownloadTasks(m_daoImplNeeds, DownloadTaskStatements).init(); }
+void storage_impl::AttachmentDownloadTaskDaoImpl::init()
+{
+    DownloadTasks(m_daoImplNeeds, DownloadTaskStatements).init();
+}
 
 void storage_impl::AttachmentDownloadTaskDaoImpl::insertAttachmentDownloadTask(const AttachmentDownloadTask &task)
 {

@@ -59,11 +59,16 @@ constexpr char CreateServerPropertyTable[] =
 
 // Every table after the tables its foreign keys point to.
 constexpr const char *CreateTableStatementsInOrder[] = {
-    CreateIdCounterTable,        CreateRoomTable,
-    CreateUserTable,             CreateUserToRoomRelationTable,
-    CreateUserPictureTable,      CreateTextMessageTable,
-    CreateAttachmentTable,       CreateAttachmentDownloadTaskTable,
-    CreateAttachmentUploadTaskTable, CreateLocalDataItemTable,
+    CreateIdCounterTable,
+    CreateRoomTable,
+    CreateUserTable,
+    CreateUserToRoomRelationTable,
+    CreateUserPictureTable,
+    CreateTextMessageTable,
+    CreateAttachmentTable,
+    CreateAttachmentDownloadTaskTable,
+    CreateAttachmentUploadTaskTable,
+    CreateLocalDataItemTable,
     CreateServerPropertyTable,
 };
 

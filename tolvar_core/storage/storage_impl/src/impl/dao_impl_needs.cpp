@@ -9,9 +9,9 @@
 #include <sqlite3.h>
 
 storage_impl::DaoImplNeeds::DaoImplNeeds(QSqlDatabase *database, EntityIdCounterDaoImpl *entityIdCounterDao)
-    : m_database(database),
-      m_entityIdCounterDao(entityIdCounterDao),
-      m_transactionAutomator(new TransactionAutomator(database))
+    : m_database(database)
+    , m_entityIdCounterDao(entityIdCounterDao)
+    , m_transactionAutomator(new TransactionAutomator(database))
 {
 }
 
@@ -98,8 +98,8 @@ int storage_impl::DaoImplNeeds::inListChunkSize(const char *prefix, const char *
         return chunkSize;
     // "-9223372036854775808" and its comma.
     constexpr qint64 longestIdWithComma = 21;
-    const qint64 room = qint64(sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1)) - qint64(qstrlen(prefix))
-                        - qint64(qstrlen(suffix)) - 1;
+    const qint64 room =
+        qint64(sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1)) - qint64(qstrlen(prefix)) - qint64(qstrlen(suffix)) - 1;
     if (room / longestIdWithComma < chunkSize)
         chunkSize = int(std::max<qint64>(1, room / longestIdWithComma));
     return chunkSize;

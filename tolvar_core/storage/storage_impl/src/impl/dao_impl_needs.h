@@ -6,8 +6,8 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
-#include <QPair>
 #include <QHash>
+#include <QPair>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
@@ -39,7 +39,7 @@ struct QuerySite {
     QString where() const;
 };
 
-#define STORAGE_IMPL_SITE (storage_impl::QuerySite{__FILE__, __LINE__, static_cast<const char *>(Q_FUNC_INFO)})
+#define STORAGE_IMPL_SITE (storage_impl::QuerySite {__FILE__, __LINE__, static_cast<const char *>(Q_FUNC_INFO)})
 
 // The failure check of every DAO statement: a valid last error is logged at
 // critical level and thrown, the where text being the enclosing function and
@@ -47,10 +47,16 @@ struct QuerySite {
 #define STORAGE_IMPL_CHECK_QUERY(query) storage_impl::DaoImplNeeds::check((query), STORAGE_IMPL_SITE)
 
 // Row readers shared by the DAOs.
-inline qint64 readInt64(const QSqlQuery &query) { return query.value(0).toLongLong(); }
+inline qint64 readInt64(const QSqlQuery &query)
+{
+    return query.value(0).toLongLong();
+}
 // Column 0 as stored: with an invalid QVariant as `nothing`, readOne tells a
 // missing row from any stored value.
-inline QVariant readFirstColumn(const QSqlQuery &query) { return query.value(0); }
+inline QVariant readFirstColumn(const QSqlQuery &query)
+{
+    return query.value(0);
+}
 inline QPair<qint64, qint64> readInt64Pair(const QSqlQuery &query)
 {
     return qMakePair(query.value(0).toLongLong(), query.value(1).toLongLong());
@@ -123,8 +129,7 @@ public:
         if (Q_UNLIKELY(query.lastError().isValid()))
             fail(query, site, log);
     }
-    [[noreturn]] static void fail(const QSqlQuery &query, const QuerySite &site,
-                                  FailureLog log = FailureLog::Critical);
+    [[noreturn]] static void fail(const QSqlQuery &query, const QuerySite &site, FailureLog log = FailureLog::Critical);
 
     EntityIdCounterDaoImpl *entityIdCounterDao() const { return m_entityIdCounterDao; }
     TransactionAutomator *transactionAutomator() const { return m_transactionAutomator; }

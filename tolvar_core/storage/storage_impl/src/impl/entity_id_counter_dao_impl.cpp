@@ -1,7 +1,7 @@
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
 
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/create_table_statements.h"
+#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 
 #include <QSqlDatabase>
 #include <QVariant>
@@ -22,18 +22,20 @@ void prepare(QSqlQuery *query, QSqlDatabase *database, const QString &sqlText, c
 
 } // namespace
 
-storage_impl::EntityIdCounterDaoImpl::EntityIdCounterDaoImpl(QSqlDatabase *database) : m_database(database) {}
+storage_impl::EntityIdCounterDaoImpl::EntityIdCounterDaoImpl(QSqlDatabase *database)
+    : m_database(database)
+{
+}
 
 void storage_impl::EntityIdCounterDaoImpl::init()
 {
     QSqlQuery createQuery(*m_database);
-    createQuery.exec(
-        QString::fromLatin1(CreateIdCounterTable));
+    createQuery.exec(QString::fromLatin1(CreateIdCounterTable));
     DaoImplNeeds::check(createQuery, STORAGE_IMPL_SITE, Quiet);
     prepare(&m_selectQuery, m_database, QStringLiteral("SELECT NEXT_ENTITY_ID FROM ID_COUNTER WHERE ENTITY_TYPE = ?"),
             STORAGE_IMPL_SITE);
-    prepare(&m_updateQuery, m_database, QStringLiteral("UPDATE ID_COUNTER SET NEXT_ENTITY_ID = ? WHERE ENTITY_TYPE = ?"),
-            STORAGE_IMPL_SITE);
+    prepare(&m_updateQuery, m_database,
+            QStringLiteral("UPDATE ID_COUNTER SET NEXT_ENTITY_ID = ? WHERE ENTITY_TYPE = ?"), STORAGE_IMPL_SITE);
     prepare(&m_insertQuery, m_database, QStringLiteral("INSERT INTO ID_COUNTER VALUES (?, ?)"), STORAGE_IMPL_SITE);
 }
 
@@ -43,8 +45,8 @@ qint64 storage_impl::EntityIdCounterDaoImpl::nextEntityId(EntityType entityType)
     m_selectQuery.bindValue(0, kind);
     // Invalid when the kind has no row yet. The read is finished before the
     // write on the same row.
-    const QVariant stored = DaoImplNeeds::readOne<QVariant>(
-        &m_selectQuery, STORAGE_IMPL_SITE, readFirstColumn, QVariant(), Quiet);
+    const QVariant stored =
+        DaoImplNeeds::readOne<QVariant>(&m_selectQuery, STORAGE_IMPL_SITE, readFirstColumn, QVariant(), Quiet);
     if (stored.isValid()) {
         const qint64 id = stored.toLongLong();
         m_updateQuery.bindValue(0, id + 1);

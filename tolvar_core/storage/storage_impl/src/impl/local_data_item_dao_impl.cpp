@@ -1,8 +1,8 @@
 #include "storage/storage_impl/src/impl/local_data_item_dao_impl.h"
 
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
-#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 namespace {
 
@@ -26,11 +26,17 @@ QString triggerName(const QString &tableName, const char *operation)
     return quotedIdentifier(QStringLiteral("ON_") + tableName + QStringLiteral("_ROW_") + QLatin1String(operation));
 }
 
-bool isSnapshot(const LocalDataItemDataType &dataType) { return dataType == LocalDataItemDataType::StorageCache; }
+bool isSnapshot(const LocalDataItemDataType &dataType)
+{
+    return dataType == LocalDataItemDataType::StorageCache;
+}
 
 } // namespace
 
-storage_impl::LocalDataItemDaoImpl::LocalDataItemDaoImpl(DaoImplNeeds *daoImplNeeds) : m_daoImplNeeds(daoImplNeeds) {}
+storage_impl::LocalDataItemDaoImpl::LocalDataItemDaoImpl(DaoImplNeeds *daoImplNeeds)
+    : m_daoImplNeeds(daoImplNeeds)
+{
+}
 
 void storage_impl::LocalDataItemDaoImpl::init()
 {
@@ -56,12 +62,11 @@ void storage_impl::LocalDataItemDaoImpl::createTriggers()
 {
     for (const QString &tableName : loadAvailableTableNames()) {
         for (const char *operation : TriggerOperations) {
-            m_daoImplNeeds->execSqlQuery(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + triggerName(tableName, operation)
-                                         + QStringLiteral(" AFTER ") + QLatin1String(operation) + QStringLiteral(" ON ")
-                                         + quotedIdentifier(tableName)
-                                         + QStringLiteral(" BEGIN DELETE FROM LOCAL_DATA_ITEM WHERE DATA_TYPE = ")
-                                         + QString::number(int(LocalDataItemDataType::StorageCache))
-                                         + QStringLiteral(";END"));
+            m_daoImplNeeds->execSqlQuery(
+                QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + triggerName(tableName, operation)
+                + QStringLiteral(" AFTER ") + QLatin1String(operation) + QStringLiteral(" ON ")
+                + quotedIdentifier(tableName) + QStringLiteral(" BEGIN DELETE FROM LOCAL_DATA_ITEM WHERE DATA_TYPE = ")
+                + QString::number(int(LocalDataItemDataType::StorageCache)) + QStringLiteral(";END"));
         }
     }
 }
@@ -102,8 +107,8 @@ LocalDataItem storage_impl::LocalDataItemDaoImpl::findLocalDataItemByLocalDataIt
                                                   STORAGE_IMPL_SITE, readLocalDataItem, localDataItemId);
 }
 
-LocalDataItemList storage_impl::LocalDataItemDaoImpl::selectLocalDataItemsByDataType(const LocalDataItemDataType &dataType,
-                                                                                   int limit)
+LocalDataItemList
+storage_impl::LocalDataItemDaoImpl::selectLocalDataItemsByDataType(const LocalDataItemDataType &dataType, int limit)
 {
     if (limit == -1)
         return m_daoImplNeeds->readAll<LocalDataItemList>(
@@ -116,8 +121,7 @@ LocalDataItemList storage_impl::LocalDataItemDaoImpl::selectLocalDataItemsByData
 
 void storage_impl::LocalDataItemDaoImpl::deleteLocalDataItemByLocalDataItemId(qint64 localDataItemId)
 {
-    m_daoImplNeeds->run("DELETE FROM LOCAL_DATA_ITEM WHERE LOCAL_DATA_ITEM_ID = ?", STORAGE_IMPL_SITE,
-                        localDataItemId);
+    m_daoImplNeeds->run("DELETE FROM LOCAL_DATA_ITEM WHERE LOCAL_DATA_ITEM_ID = ?", STORAGE_IMPL_SITE, localDataItemId);
 }
 
 void storage_impl::LocalDataItemDaoImpl::deleteLocalDataItemsByDataType(const LocalDataItemDataType &dataType)

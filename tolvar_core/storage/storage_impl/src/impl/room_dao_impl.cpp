@@ -2,9 +2,9 @@
 
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/room_list.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
-#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 #include <QVariant>
 
@@ -15,7 +15,10 @@ Room storage_impl::readRoom(const QSqlQuery &query)
                 query.value(5).toLongLong());
 }
 
-storage_impl::RoomDaoImpl::RoomDaoImpl(DaoImplNeeds *daoImplNeeds) : m_daoImplNeeds(daoImplNeeds) {}
+storage_impl::RoomDaoImpl::RoomDaoImpl(DaoImplNeeds *daoImplNeeds)
+    : m_daoImplNeeds(daoImplNeeds)
+{
+}
 
 void storage_impl::RoomDaoImpl::init()
 {

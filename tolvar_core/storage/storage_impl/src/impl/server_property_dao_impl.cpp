@@ -1,8 +1,8 @@
 #include "storage/storage_impl/src/impl/server_property_dao_impl.h"
 
 #include "persistent_data_entities/server_property.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/create_table_statements.h"
+#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 
 namespace {
 
@@ -15,12 +15,14 @@ ServerProperty readServerProperty(const QSqlQuery &query)
 
 } // namespace
 
-storage_impl::ServerPropertyDaoImpl::ServerPropertyDaoImpl(DaoImplNeeds *daoImplNeeds) : m_daoImplNeeds(daoImplNeeds) {}
+storage_impl::ServerPropertyDaoImpl::ServerPropertyDaoImpl(DaoImplNeeds *daoImplNeeds)
+    : m_daoImplNeeds(daoImplNeeds)
+{
+}
 
 void storage_impl::ServerPropertyDaoImpl::init()
 {
-    m_daoImplNeeds->execSqlQuery(
-        QString::fromLatin1(CreateServerPropertyTable));
+    m_daoImplNeeds->execSqlQuery(QString::fromLatin1(CreateServerPropertyTable));
 }
 
 void storage_impl::ServerPropertyDaoImpl::insertServerProperty(const ServerProperty &serverProperty)
@@ -35,8 +37,8 @@ void storage_impl::ServerPropertyDaoImpl::updateServerProperty(const ServerPrope
                         int(serverProperty.type().value()));
 }
 
-ServerProperty
-storage_impl::ServerPropertyDaoImpl::findServerPropertyByServerPropertyType(const ServerPropertyType &serverPropertyType)
+ServerProperty storage_impl::ServerPropertyDaoImpl::findServerPropertyByServerPropertyType(
+    const ServerPropertyType &serverPropertyType)
 {
     return m_daoImplNeeds->readOne<ServerProperty>("SELECT * FROM SERVER_PROPERTY WHERE TYPE = ?", STORAGE_IMPL_SITE,
                                                    readServerProperty, int(serverPropertyType.value()));

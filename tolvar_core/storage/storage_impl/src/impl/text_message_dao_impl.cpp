@@ -8,9 +8,9 @@
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/text_message_list.h"
 #include "persistent_data_entities/unread_text_messages_summary.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
-#include "storage/storage_impl/src/impl/create_table_statements.h"
 #include "vudov_core/time_range.h"
 
 #include <algorithm>
@@ -22,7 +22,8 @@ TextMessage storage_impl::readTextMessage(const QSqlQuery &query)
     const QByteArray text = query.value(6).toByteArray();
     return TextMessage(query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong(),
                        query.value(3).toLongLong(), TextMessageType::fromInt(query.value(4).toInt()),
-                       TextMarkupType::fromInt(query.value(5).toInt()), QString::fromUtf8(text.constData(), text.size()),
+                       TextMarkupType::fromInt(query.value(5).toInt()),
+                       QString::fromUtf8(text.constData(), text.size()),
                        TextMessageProperties::fromByteArray(query.value(7).toByteArray()), query.value(8).toLongLong(),
                        query.value(9).toLongLong());
 }
@@ -49,14 +50,17 @@ struct IssueRow {
 
 IssueRow readIssueRow(const QSqlQuery &query)
 {
-    return IssueRow{query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong(),
-                    query.value(3).toByteArray()};
+    return IssueRow {query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong(),
+                     query.value(3).toByteArray()};
 }
 
 // Gathers the admitted issues in ascending id order.
 class IssueChartBuilder {
 public:
-    explicit IssueChartBuilder(const IssueFilter &filter) : m_filter(filter) {}
+    explicit IssueChartBuilder(const IssueFilter &filter)
+        : m_filter(filter)
+    {
+    }
     void add(qint64 textMessageId, qint64 userId, qint64 roomId, const QByteArray &propertiesBytes)
     {
         const TextMessageProperties properties = TextMessageProperties::fromByteArray(propertiesBytes);
@@ -83,7 +87,10 @@ private:
 
 } // namespace
 
-storage_impl::TextMessageDaoImpl::TextMessageDaoImpl(DaoImplNeeds *daoImplNeeds) : m_daoImplNeeds(daoImplNeeds) {}
+storage_impl::TextMessageDaoImpl::TextMessageDaoImpl(DaoImplNeeds *daoImplNeeds)
+    : m_daoImplNeeds(daoImplNeeds)
+{
+}
 
 void storage_impl::TextMessageDaoImpl::init()
 {
@@ -106,8 +113,8 @@ void storage_impl::TextMessageDaoImpl::insertTextMessage(const TextMessage &text
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         STORAGE_IMPL_SITE, textMessage.textMessageId(), textMessage.userId(), textMessage.roomId(),
         textMessage.parentTextMessageId(), int(textMessage.textMessageType().value()),
-        int(textMessage.textMarkupType().value()), textMessage.text().toUtf8(),
-        textMessage.properties().toByteArray(), textMessage.createdUtcMillis(), textMessage.lastModifiedUtcMillis());
+        int(textMessage.textMarkupType().value()), textMessage.text().toUtf8(), textMessage.properties().toByteArray(),
+        textMessage.createdUtcMillis(), textMessage.lastModifiedUtcMillis());
 }
 
 void storage_impl::TextMessageDaoImpl::updateTextMessage(const TextMessage &textMessage)
@@ -138,11 +145,10 @@ void storage_impl::TextMessageDaoImpl::deleteTextMessagesByRoomId(qint64 roomId)
 }
 
 void storage_impl::TextMessageDaoImpl::deleteTextMessagesByRoomIdAndTextMessageIdRange(qint64 roomId,
-                                                                                     const EntityIdRange &range)
+                                                                                       const EntityIdRange &range)
 {
-    m_daoImplNeeds->run(
-        "DELETE FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND TEXT_MESSAGE_ID <= ?",
-        STORAGE_IMPL_SITE, roomId, range.firstEntityId(), range.lastEntityId());
+    m_daoImplNeeds->run("DELETE FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND TEXT_MESSAGE_ID <= ?",
+                        STORAGE_IMPL_SITE, roomId, range.firstEntityId(), range.lastEntityId());
 }
 
 TextMessage storage_impl::TextMessageDaoImpl::findTextMessageByTextMessageId(qint64 textMessageId)
@@ -167,8 +173,9 @@ TextMessage storage_impl::TextMessageDaoImpl::lastTopLevelTextMessageInRoom(qint
         STORAGE_IMPL_SITE, readTextMessage, roomId);
 }
 
-TextMessageList storage_impl::TextMessageDaoImpl::selectTextMessagesByRoomIdsAndTextMessageType(
-    const QVector<qint64> &roomIds, TextMessageType textMessageType)
+TextMessageList
+storage_impl::TextMessageDaoImpl::selectTextMessagesByRoomIdsAndTextMessageType(const QVector<qint64> &roomIds,
+                                                                                TextMessageType textMessageType)
 {
     // One literal per type: nothing but the list's numbers is built at run time.
     const char *suffix = ")AND TEXT_MESSAGE_TYPE = 0";
@@ -230,11 +237,12 @@ QVector<qint64> storage_impl::TextMessageDaoImpl::selectTextMessageIdsByUserIdAn
         STORAGE_IMPL_SITE, readInt64, userId, roomId);
 }
 
-TextMessageList storage_impl::TextMessageDaoImpl::selectTextMessagesByTextMessageIds(const QVector<qint64> &textMessageIds)
+TextMessageList
+storage_impl::TextMessageDaoImpl::selectTextMessagesByTextMessageIds(const QVector<qint64> &textMessageIds)
 {
-    return toTextMessageList(m_daoImplNeeds->inListRead<TextMessage>(
-        "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID IN (", textMessageIds, ")", readTextMessage,
-        STORAGE_IMPL_SITE));
+    return toTextMessageList(
+        m_daoImplNeeds->inListRead<TextMessage>("SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID IN (", textMessageIds,
+                                                ")", readTextMessage, STORAGE_IMPL_SITE));
 }
 
 EntityIdToLastModifiedMap storage_impl::TextMessageDaoImpl::textMessageIdToLastModifiedMap(qint64 roomId)
@@ -245,21 +253,23 @@ EntityIdToLastModifiedMap storage_impl::TextMessageDaoImpl::textMessageIdToLastM
         m_daoImplNeeds->bound("SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? "
                               "ORDER BY TEXT_MESSAGE_ID DESC",
                               roomId),
-        STORAGE_IMPL_SITE,
-        [&](const QSqlQuery &query) { map.insert(map.constBegin(), query.value(0).toLongLong(), query.value(1).toLongLong()); });
+        STORAGE_IMPL_SITE, [&](const QSqlQuery &query) {
+            map.insert(map.constBegin(), query.value(0).toLongLong(), query.value(1).toLongLong());
+        });
     return map;
 }
 
 EntityIdToLastModifiedMap storage_impl::TextMessageDaoImpl::textMessageIdToLastModifiedMap(qint64 roomId,
-                                                                                          const EntityIdRange &range)
+                                                                                           const EntityIdRange &range)
 {
     EntityIdToLastModifiedMap map;
     DaoImplNeeds::forEachRow(
         m_daoImplNeeds->bound("SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? "
                               "AND ? <= TEXT_MESSAGE_ID AND TEXT_MESSAGE_ID <= ? ORDER BY TEXT_MESSAGE_ID ASC",
                               roomId, range.firstEntityId(), range.lastEntityId()),
-        STORAGE_IMPL_SITE,
-        [&](const QSqlQuery &query) { map.insert(map.constEnd(), query.value(0).toLongLong(), query.value(1).toLongLong()); });
+        STORAGE_IMPL_SITE, [&](const QSqlQuery &query) {
+            map.insert(map.constEnd(), query.value(0).toLongLong(), query.value(1).toLongLong());
+        });
     return map;
 }
 
@@ -269,7 +279,7 @@ QByteArray storage_impl::TextMessageDaoImpl::textMessageSummaryChecksumByRoomId(
 }
 
 TextMessageList storage_impl::TextMessageDaoImpl::selectLatestTextMessagesInRoom(qint64 roomId, qint64 textMessageId,
-                                                                                int limit)
+                                                                                 int limit)
 {
     TextMessageList messages = m_daoImplNeeds->readAll<TextMessageList>(
         "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?",
@@ -310,8 +320,8 @@ void storage_impl::TextMessageDaoImpl::setTextMessageReadTimestampsByTextMessage
 }
 
 QVector<qint64> storage_impl::TextMessageDaoImpl::setReadTimestampsForUnreadTextMessagesInRoom(qint64 roomId,
-                                                                                              qint64 userId,
-                                                                                              qint64 readUtcMillis)
+                                                                                               qint64 userId,
+                                                                                               qint64 readUtcMillis)
 {
     QVector<qint64> unreadIds;
     DaoImplNeeds::forEachRow(
@@ -360,8 +370,9 @@ qint64 storage_impl::TextMessageDaoImpl::textMessageCount()
     return m_daoImplNeeds->readOne<qint64>("SELECT COUNT (*) FROM TEXT_MESSAGE", STORAGE_IMPL_SITE, readInt64);
 }
 
-EntityIdRange storage_impl::TextMessageDaoImpl::topLevelTextMessageIdRangeByRoomIdAndCreatedTimeRange(
-    qint64 roomId, const TimeRange &timeRange)
+EntityIdRange
+storage_impl::TextMessageDaoImpl::topLevelTextMessageIdRangeByRoomIdAndCreatedTimeRange(qint64 roomId,
+                                                                                        const TimeRange &timeRange)
 {
     const QVariant first = DaoImplNeeds::readOne<QVariant>(
         m_daoImplNeeds->bound("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND "

@@ -26,12 +26,12 @@ bool isBusyError(const QSqlError &error)
 } // namespace
 
 storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database, int busyRetryIntervalMs,
-                                                        int longDeferralMs)
-    : QObject(nullptr),
-      m_database(database),
-      m_timer(new QTimer(this)),
-      m_busyRetryIntervalMs(busyRetryIntervalMs),
-      m_longDeferralMs(longDeferralMs)
+                                                         int longDeferralMs)
+    : QObject(nullptr)
+    , m_database(database)
+    , m_timer(new QTimer(this))
+    , m_busyRetryIntervalMs(busyRetryIntervalMs)
+    , m_longDeferralMs(longDeferralMs)
 {
     m_timer->setSingleShot(true);
     m_timer->setInterval(0);

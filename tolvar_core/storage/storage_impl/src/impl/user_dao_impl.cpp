@@ -2,9 +2,9 @@
 
 #include "persistent_data_entities/user.h"
 #include "persistent_data_entities/user_list.h"
+#include "storage/storage_impl/src/impl/create_table_statements.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/entity_id_counter_dao_impl.h"
-#include "storage/storage_impl/src/impl/create_table_statements.h"
 
 #include <QVariant>
 
@@ -16,7 +16,10 @@ User storage_impl::readUser(const QSqlQuery &query)
                 query.value(7).toLongLong());
 }
 
-storage_impl::UserDaoImpl::UserDaoImpl(DaoImplNeeds *daoImplNeeds) : m_daoImplNeeds(daoImplNeeds) {}
+storage_impl::UserDaoImpl::UserDaoImpl(DaoImplNeeds *daoImplNeeds)
+    : m_daoImplNeeds(daoImplNeeds)
+{
+}
 
 void storage_impl::UserDaoImpl::init()
 {

@@ -1,18 +1,20 @@
 #include "storage/storage_impl/src/impl/user_picture_dao_impl.h"
 
 #include "persistent_data_entities/user_picture.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/create_table_statements.h"
-
+#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 
 UserPicture storage_impl::readUserPicture(const QSqlQuery &query)
 {
     return UserPicture(query.value(0).toLongLong(), query.value(1).toByteArray(),
-                       UserPictureProperties::fromByteArray(query.value(2).toByteArray()),
-                       query.value(3).toLongLong(), query.value(4).toLongLong());
+                       UserPictureProperties::fromByteArray(query.value(2).toByteArray()), query.value(3).toLongLong(),
+                       query.value(4).toLongLong());
 }
 
-storage_impl::UserPictureDaoImpl::UserPictureDaoImpl(DaoImplNeeds *daoImplNeeds) : m_daoImplNeeds(daoImplNeeds) {}
+storage_impl::UserPictureDaoImpl::UserPictureDaoImpl(DaoImplNeeds *daoImplNeeds)
+    : m_daoImplNeeds(daoImplNeeds)
+{
+}
 
 void storage_impl::UserPictureDaoImpl::init()
 {
@@ -52,9 +54,9 @@ QByteArray storage_impl::UserPictureDaoImpl::usersPicturesChecksumByUsersIds(con
     using Row = QPair<qint64, qint64>;
     // The chunks' rows come ascending by user id already (sorted id list,
     // ORDER BY over it), so their concatenation is the whole ordered result.
-    const QVector<Row> rows = m_daoImplNeeds->inListRead<Row>(
-        "SELECT USER_ID, LAST_MODIFIED_UTC_MILLIS FROM USER_PICTURE WHERE USER_ID IN (", usersIds,
-        ") ORDER BY USER_ID ASC", readInt64Pair, STORAGE_IMPL_SITE);
+    const QVector<Row> rows =
+        m_daoImplNeeds->inListRead<Row>("SELECT USER_ID, LAST_MODIFIED_UTC_MILLIS FROM USER_PICTURE WHERE USER_ID IN (",
+                                        usersIds, ") ORDER BY USER_ID ASC", readInt64Pair, STORAGE_IMPL_SITE);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (const Row &row : rows) {
         addLittleEndian(&hash, row.first);

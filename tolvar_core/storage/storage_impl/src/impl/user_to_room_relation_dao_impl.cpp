@@ -3,8 +3,8 @@
 #include "persistent_data_entities/user_to_room_relation.h"
 #include "persistent_data_entities/user_to_room_relation_list.h"
 #include "persistent_data_entities/user_to_room_relation_map.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/create_table_statements.h"
+#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 
 UserToRoomRelation storage_impl::readUserToRoomRelation(const QSqlQuery &query)
 {
@@ -90,7 +90,7 @@ UserToRoomRelationMap storage_impl::UserToRoomRelationDaoImpl::selectAllUserToRo
 }
 
 UserToRoomRelation storage_impl::UserToRoomRelationDaoImpl::findUserToRoomRelationByUserIdAndRoomId(qint64 userId,
-                                                                                                   qint64 roomId)
+                                                                                                    qint64 roomId)
 {
     return m_daoImplNeeds->readOne<UserToRoomRelation>(
         "SELECT * FROM USER_TO_ROOM_RELATION WHERE USER_ID = ? AND ROOM_ID = ?", STORAGE_IMPL_SITE,
