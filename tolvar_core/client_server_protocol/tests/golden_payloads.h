@@ -982,7 +982,9 @@ inline QByteArray flagsForm(const QList<bool> &flags)
 inline QList<GoldenPayload> pushGoldenPayloads()
 {
     QList<GoldenPayload> payloads;
-    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
     ArgList token;
     token.appendInt32(101);
     token.appendString(QStringLiteral("apns-token"));
@@ -1038,7 +1040,9 @@ inline QByteArray healthForm(qint64 first)
 inline QList<GoldenPayload> serverHealthGoldenPayloads()
 {
     QList<GoldenPayload> payloads;
-    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
     ArgList ask;
     ask.appendInt32(111);
     add("server_health_request", 143, ask);
@@ -1061,7 +1065,8 @@ inline QList<GoldenPayload> serverHealthGoldenPayloads()
     add("server_crash_reports_request", 257, reports);
     ArgList sent;
     sent.appendInt32(113);
-    sent.appendStringList({QStringLiteral("File: /var/crash/1.txt\r\n\r\nsegfault"), QStringLiteral("File: /var/crash/2.txt\r\n\r\nabort")});
+    sent.appendStringList({QStringLiteral("File: /var/crash/1.txt\r\n\r\nsegfault"),
+                           QStringLiteral("File: /var/crash/2.txt\r\n\r\nabort")});
     add("server_crash_reports_response", 258, sent);
     ArgList remove;
     remove.appendInt32(114);
@@ -1124,7 +1129,9 @@ inline QByteArray smtpOptionsForm(const QString &password)
 inline QList<GoldenPayload> serverOptionsGoldenPayloads()
 {
     QList<GoldenPayload> payloads;
-    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
     const auto idAlone = [](qint32 requestId) {
         ArgList args;
         args.appendInt32(requestId);
@@ -1146,15 +1153,17 @@ inline QList<GoldenPayload> serverOptionsGoldenPayloads()
     add("directory_server_options_changed_event", 323, withRecord(ArgList(), directory));
     add("server_ssl_options_request", 324, idAlone(123));
     add("server_ssl_options_response", 325, withRecord(requestIdAndError(123, QByteArray()), ssl));
-    ArgList setSsl = withRecord(idAlone(124), sslOptionsForm(QStringLiteral("-----BEGIN PRIVATE KEY-----"),
-                                                            QStringLiteral("key-secret")));
+    ArgList setSsl = withRecord(
+        idAlone(124), sslOptionsForm(QStringLiteral("-----BEGIN PRIVATE KEY-----"), QStringLiteral("key-secret")));
     setSsl.appendBool(false);
     add("set_server_ssl_options_request", 326, setSsl);
-    add("set_server_ssl_options_response", 327, requestIdAndError(124, errorBytes(2, QStringLiteral("Bad certificate"))));
+    add("set_server_ssl_options_response", 327,
+        requestIdAndError(124, errorBytes(2, QStringLiteral("Bad certificate"))));
     add("server_ssl_options_changed_event", 328, withRecord(ArgList(), ssl));
     add("smtp_server_options_request", 336, idAlone(125));
     add("smtp_server_options_response", 337, withRecord(requestIdAndError(125, QByteArray()), smtp));
-    add("set_smtp_server_options_request", 338, withRecord(idAlone(126), smtpOptionsForm(QStringLiteral("smtp-secret"))));
+    add("set_smtp_server_options_request", 338,
+        withRecord(idAlone(126), smtpOptionsForm(QStringLiteral("smtp-secret"))));
     add("set_smtp_server_options_response", 339, requestIdAndError(126, QByteArray()));
     add("smtp_server_options_changed_event", 340, withRecord(ArgList(), smtp));
     ArgList testMail = idAlone(127);
@@ -1191,7 +1200,9 @@ inline QByteArray userToImportGoldenForm(const QString &userName, const QString 
 inline QList<GoldenPayload> selfRegistrationGoldenPayloads()
 {
     QList<GoldenPayload> payloads;
-    const auto add = [&](const char *name, quint16 type, const ArgList &args) { addPayload(&payloads, name, type, args); };
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
     const auto idAnd = [](qint32 requestId, const QList<QVariant> &elements) {
         ArgList args;
         args.appendInt32(requestId);
@@ -1232,7 +1243,8 @@ inline QList<GoldenPayload> selfRegistrationGoldenPayloads()
     mailed.appendString(QStringLiteral("SmtpClient::ErrorCode: 4"));
     add("send_email_address_verification_code_response", 353, mailed);
     add("check_email_address_verification_code_request", 354,
-        idAnd(137, {QStringLiteral("new.user"), QStringLiteral("new@example.org"), QStringLiteral("0A1B2C3D4E5F6071")}));
+        idAnd(137,
+              {QStringLiteral("new.user"), QStringLiteral("new@example.org"), QStringLiteral("0A1B2C3D4E5F6071")}));
     add("check_email_address_verification_code_response", 355, idAnd(137, {false}));
     ArgList users;
     users.appendByteArray(userToImportGoldenForm(QStringLiteral("olga"), QStringLiteral("first-pw")));

@@ -119,7 +119,8 @@ inline void checkReadingRow(FromArgsText textOf)
         return;
     const test_support::CapturedLog last = capture.records().last();
     QCOMPARE(last.type, QtCriticalMsg);
-    if (last.message.startsWith(QLatin1String("Unexpected ")) || last.message.startsWith(QLatin1String("Unhandled case:")))
+    if (last.message.startsWith(QLatin1String("Unexpected "))
+        || last.message.startsWith(QLatin1String("Unhandled case:")))
         return;
     const QString name = client_server_protocol::NetworkMessageType::fromInt16Value(qint16(type)).name();
     QVERIFY2(last.function.contains(name + QStringLiteral("::fromArgs")), qPrintable(last.function));
