@@ -18,6 +18,8 @@ enum class MessageOption : unsigned {
     // toString begins with the pair "isNull()" in place of "m_isNull": it is
     // always printed, so a null message is never shortened to "[Null]".
     IsNullCallInText = 1u << 4,
+    // toString leaves out "error()": the response's outcome is its own fields.
+    NoErrorInText = 1u << 5,
 };
 
 constexpr MessageOption operator|(MessageOption a, MessageOption b)

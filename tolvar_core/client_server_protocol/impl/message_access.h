@@ -117,7 +117,8 @@ struct MessageAccess {
             builder.addBool(QStringLiteral("m_isNull"), message.m_isNull);
         if constexpr (M::wireHead != WireHead::None && !has<M>(MessageOption::NoRequestIdInText))
             builder.addInt(QStringLiteral("requestId()"), message.m_requestId);
-        if constexpr (M::wireHead == WireHead::RequestIdAndError || M::wireHead == WireHead::RequestIdWithoutError)
+        if constexpr ((M::wireHead == WireHead::RequestIdAndError || M::wireHead == WireHead::RequestIdWithoutError)
+                      && !has<M>(MessageOption::NoErrorInText))
             builder.addString(QStringLiteral("error().toString()"), message.m_error.toString());
         message.visitFields([&](auto codec, const auto &value, const char *label) {
             using Codec = decltype(codec);

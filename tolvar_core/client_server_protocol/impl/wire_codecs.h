@@ -519,3 +519,24 @@ struct NamedBy : Codec {
 
 } // namespace wire
 } // namespace client_server_protocol_impl
+
+namespace client_server_protocol_impl {
+namespace wire {
+
+// An enumeration class stored in one Int32 element; as Int8Enum.
+template <typename T>
+using Int32Enum = EnumElement<T, qint32, &ArgList::getInt32, &ArgList::appendInt32>;
+
+} // namespace wire
+} // namespace client_server_protocol_impl
+
+namespace client_server_protocol_impl {
+namespace wire {
+
+// A record that reads itself (Blob), its bytes decoded only once every
+// element of the message has read, so a refused list logs no record line.
+template <typename T>
+using BlobAfterReads = ConvertedAfterReads<Blob<T>, ByteArray>;
+
+} // namespace wire
+} // namespace client_server_protocol_impl

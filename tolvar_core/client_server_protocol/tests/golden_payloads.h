@@ -966,3 +966,292 @@ inline QList<GoldenPayload> userLookupGoldenPayloads()
 }
 
 } // namespace protocol_golden
+
+namespace protocol_golden {
+
+// An options record's own form: an ArgList of its Bool flags.
+inline QByteArray flagsForm(const QList<bool> &flags)
+{
+    ArgList args;
+    for (bool flag : flags)
+        args.appendBool(flag);
+    return args.toByteArray();
+}
+
+// Push: 223, 224, 234, 235, 329 to 335.
+inline QList<GoldenPayload> pushGoldenPayloads()
+{
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
+    ArgList token;
+    token.appendInt32(101);
+    token.appendString(QStringLiteral("apns-token"));
+    add("set_voip_device_token_request", 223, token);
+    add("set_voip_device_token_response", 224, requestIdAndError(101, QByteArray()));
+    ArgList key;
+    key.appendInt32(102);
+    key.appendByteArray(QByteArray(32, '\x7e'));
+    add("set_push_notification_encryption_key_request", 234, key);
+    add("set_push_notification_encryption_key_response", 235,
+        requestIdAndError(102, errorBytes(3, QStringLiteral("No session"))));
+    ArgList read;
+    read.appendInt32(103);
+    add("push_notification_options_request", 329, read);
+    ArgList options = requestIdAndError(103, QByteArray());
+    options.appendByteArray(flagsForm({true}));
+    add("push_notification_options_response", 330, options);
+    ArgList set;
+    set.appendInt32(104);
+    set.appendByteArray(flagsForm({false}));
+    add("set_push_notification_options_request", 331, set);
+    add("set_push_notification_options_response", 332, requestIdAndError(104, QByteArray()));
+    ArgList changed;
+    changed.appendByteArray(flagsForm({true}));
+    add("push_notification_options_changed_event", 333, changed);
+    ArgList test;
+    test.appendInt32(105);
+    test.appendInt32(1); // AllUsers
+    add("test_push_notification_request", 334, test);
+    add("test_push_notification_response", 335, requestIdAndError(105, QByteArray()));
+    return payloads;
+}
+
+} // namespace protocol_golden
+
+namespace protocol_golden {
+
+// A health sample's form: eight Int64, three Double and four Int32.
+inline QByteArray healthForm(qint64 first)
+{
+    ArgList args;
+    for (qint64 k = 0; k < 8; ++k)
+        args.appendInt64(first + k);
+    for (double load : {12.5, 3.25, 1.5})
+        args.appendDouble(load);
+    for (qint32 k = 1; k <= 4; ++k)
+        args.appendInt32(1000 * k);
+    return args.toByteArray();
+}
+
+// Server health and crash reports: 143, 144, 157, 257 to 260 (158 is only
+// sent). 144 and 258 have no error element.
+inline QList<GoldenPayload> serverHealthGoldenPayloads()
+{
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
+    ArgList ask;
+    ask.appendInt32(111);
+    add("server_health_request", 143, ask);
+    ArgList health;
+    health.appendInt32(111);
+    health.appendByteArray(healthForm(86400000));
+    health.appendString(QStringLiteral("3.2.1"));
+    health.appendInt16(21);
+    health.appendInt16(21);
+    health.appendInt64(90061000);
+    health.appendInt32(12);
+    health.appendInt32(7);
+    add("server_health_response", 144, health);
+    ArgList crash;
+    crash.appendInt32(112);
+    add("simulate_server_crash_request", 157, crash);
+    ArgList reports;
+    reports.appendInt32(113);
+    reports.appendInt32(10);
+    add("server_crash_reports_request", 257, reports);
+    ArgList sent;
+    sent.appendInt32(113);
+    sent.appendStringList({QStringLiteral("File: /var/crash/1.txt\r\n\r\nsegfault"),
+                           QStringLiteral("File: /var/crash/2.txt\r\n\r\nabort")});
+    add("server_crash_reports_response", 258, sent);
+    ArgList remove;
+    remove.appendInt32(114);
+    add("delete_server_crash_reports_request", 259, remove);
+    add("delete_server_crash_reports_response", 260, requestIdAndError(114, QByteArray()));
+    return payloads;
+}
+
+} // namespace protocol_golden
+
+#include "persistent_data_entities/directory_field_mapping.h"
+
+namespace protocol_golden {
+
+// The option records' own forms, secrets as given; the field mapping is
+// its own record, in its own form.
+inline QByteArray directoryOptionsForm(const QString &adminPassword)
+{
+    ArgList args;
+    args.appendBool(true);
+    args.appendString(QStringLiteral("ldap.example.org"));
+    args.appendUInt16(636);
+    args.appendBool(true);
+    args.appendString(QStringLiteral("cn=admin,dc=example,dc=org"));
+    args.appendString(adminPassword);
+    args.appendString(QStringLiteral("ou=people,dc=example,dc=org"));
+    args.appendString(QStringLiteral("uid"));
+    args.appendBool(false);
+    args.appendInt64(3600000);
+    args.appendByteArray(DirectoryFieldMapping::defaultMapping().toByteArray());
+    return args.toByteArray();
+}
+
+inline QByteArray sslOptionsForm(const QString &privateKey, const QString &privateKeyPassword)
+{
+    ArgList args;
+    args.appendBool(true);
+    args.appendString(QStringLiteral("-----BEGIN CERTIFICATE-----"));
+    args.appendString(privateKey);
+    args.appendString(privateKeyPassword);
+    return args.toByteArray();
+}
+
+inline QByteArray smtpOptionsForm(const QString &password)
+{
+    ArgList args;
+    args.appendString(QStringLiteral("smtp.example.org"));
+    args.appendUInt16(587);
+    args.appendString(QStringLiteral("mailer"));
+    args.appendString(password);
+    args.appendString(QStringLiteral("noreply@example.org"));
+    args.appendString(QStringLiteral("Tolvar"));
+    args.appendBool(false);
+    args.appendBool(false);
+    return args.toByteArray();
+}
+
+// Server options: 319 to 328, 336 to 342. Answers and events carry the
+// passwords blanked, as the server sends them.
+inline QList<GoldenPayload> serverOptionsGoldenPayloads()
+{
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
+    const auto idAlone = [](qint32 requestId) {
+        ArgList args;
+        args.appendInt32(requestId);
+        return args;
+    };
+    const auto withRecord = [](ArgList args, const QByteArray &record) {
+        args.appendByteArray(record);
+        return args;
+    };
+    const QByteArray directory = directoryOptionsForm(QString());
+    const QByteArray ssl = sslOptionsForm(QString(), QString());
+    const QByteArray smtp = smtpOptionsForm(QString());
+    add("directory_server_options_request", 319, idAlone(121));
+    add("directory_server_options_response", 320, withRecord(requestIdAndError(121, QByteArray()), directory));
+    ArgList setDirectory = withRecord(idAlone(122), directoryOptionsForm(QStringLiteral("bind-secret")));
+    setDirectory.appendBool(true);
+    add("set_directory_server_options_request", 321, setDirectory);
+    add("set_directory_server_options_response", 322, requestIdAndError(122, QByteArray()));
+    add("directory_server_options_changed_event", 323, withRecord(ArgList(), directory));
+    add("server_ssl_options_request", 324, idAlone(123));
+    add("server_ssl_options_response", 325, withRecord(requestIdAndError(123, QByteArray()), ssl));
+    ArgList setSsl = withRecord(
+        idAlone(124), sslOptionsForm(QStringLiteral("-----BEGIN PRIVATE KEY-----"), QStringLiteral("key-secret")));
+    setSsl.appendBool(false);
+    add("set_server_ssl_options_request", 326, setSsl);
+    add("set_server_ssl_options_response", 327,
+        requestIdAndError(124, errorBytes(2, QStringLiteral("Bad certificate"))));
+    add("server_ssl_options_changed_event", 328, withRecord(ArgList(), ssl));
+    add("smtp_server_options_request", 336, idAlone(125));
+    add("smtp_server_options_response", 337, withRecord(requestIdAndError(125, QByteArray()), smtp));
+    add("set_smtp_server_options_request", 338,
+        withRecord(idAlone(126), smtpOptionsForm(QStringLiteral("smtp-secret"))));
+    add("set_smtp_server_options_response", 339, requestIdAndError(126, QByteArray()));
+    add("smtp_server_options_changed_event", 340, withRecord(ArgList(), smtp));
+    ArgList testMail = idAlone(127);
+    testMail.appendString(QStringLiteral("admin@example.org"));
+    add("send_test_email_request", 341, testMail);
+    ArgList sent = idAlone(127);
+    sent.appendString(QString());
+    add("send_test_email_response", 342, sent);
+    return payloads;
+}
+
+} // namespace protocol_golden
+
+#include <QVariant>
+
+namespace protocol_golden {
+
+// One user of an import list in its own form, no properties set.
+inline QByteArray userToImportGoldenForm(const QString &userName, const QString &password)
+{
+    ArgList args;
+    args.appendString(userName);
+    args.appendString(password);
+    args.appendInt8(0); // Active
+    args.appendBool(false);
+    args.appendByteArray(UserProperties().toByteArray());
+    args.appendInt64Vector({7});
+    args.appendInt64Vector({});
+    return args.toByteArray();
+}
+
+// Self-registration: 212, 213, 343 to 355, 362, 363. 213, 349, 351, 353 and
+// 355 have no error element.
+inline QList<GoldenPayload> selfRegistrationGoldenPayloads()
+{
+    QList<GoldenPayload> payloads;
+    const auto add = [&](const char *name, quint16 type, const ArgList &args) {
+        addPayload(&payloads, name, type, args);
+    };
+    const auto idAnd = [](qint32 requestId, const QList<QVariant> &elements) {
+        ArgList args;
+        args.appendInt32(requestId);
+        for (const QVariant &element : elements) {
+            if (element.type() == QVariant::Bool)
+                args.appendBool(element.toBool());
+            else if (element.type() == QVariant::ByteArray)
+                args.appendByteArray(element.toByteArray());
+            else
+                args.appendString(element.toString());
+        }
+        return args;
+    };
+    add("is_user_name_available_request", 212, idAnd(131, {QStringLiteral("new.user")}));
+    add("is_user_name_available_response", 213, idAnd(131, {true}));
+    add("user_self_registration_options_request", 343, idAnd(132, {}));
+    ArgList options = requestIdAndError(132, QByteArray());
+    options.appendByteArray(flagsForm({true, true}));
+    add("user_self_registration_options_response", 344, options);
+    add("set_user_self_registration_options_request", 345, idAnd(133, {flagsForm({true, false})}));
+    add("set_user_self_registration_options_response", 346,
+        requestIdAndError(133, errorBytes(1, QStringLiteral("Access denied"))));
+    ArgList changed;
+    changed.appendByteArray(flagsForm({true, false}));
+    add("user_self_registration_options_changed_event", 347, changed);
+    add("user_self_registration_requirements_request", 348, idAnd(134, {}));
+    add("user_self_registration_requirements_response", 349, idAnd(134, {true, false}));
+    add("user_self_registration_request", 350,
+        idAnd(135, {QStringLiteral("new.user"), QStringLiteral("pass-word-1"), QStringLiteral("new@example.org"),
+                    QStringLiteral("0A1B2C3D4E5F6071")}));
+    ArgList registered = idAnd(135, {});
+    registered.appendInt8(3); // InvalidPassword
+    add("user_self_registration_response", 351, registered);
+    add("send_email_address_verification_code_request", 352,
+        idAnd(136, {QStringLiteral("new.user"), QStringLiteral("new@example.org")}));
+    ArgList mailed = idAnd(136, {});
+    mailed.appendInt8(6); // EmailSendingError
+    mailed.appendString(QStringLiteral("SmtpClient::ErrorCode: 4"));
+    add("send_email_address_verification_code_response", 353, mailed);
+    add("check_email_address_verification_code_request", 354,
+        idAnd(137,
+              {QStringLiteral("new.user"), QStringLiteral("new@example.org"), QStringLiteral("0A1B2C3D4E5F6071")}));
+    add("check_email_address_verification_code_response", 355, idAnd(137, {false}));
+    ArgList users;
+    users.appendByteArray(userToImportGoldenForm(QStringLiteral("olga"), QStringLiteral("first-pw")));
+    users.appendByteArray(userToImportGoldenForm(QStringLiteral("piet"), QString()));
+    add("import_users_request", 362, idAnd(138, {users.toByteArray()}));
+    add("import_users_response", 363, requestIdAndError(138, QByteArray()));
+    return payloads;
+}
+
+} // namespace protocol_golden

@@ -94,8 +94,8 @@ inline void checkGoldenRow()
 
 // Reading rows: the type, its elements, the text of what fromArgs gives and
 // the lines it logs; the last line is critical and comes from the class's
-// fromArgs, unless it is an enumeration's fallback line ("Unexpected ...",
-// from the enumeration's fromInt).
+// fromArgs, unless it is an enumeration's fallback line ("Unexpected ..." or
+// "Unhandled case:", from the enumeration's fromInt).
 inline void addReadingColumns()
 {
     QTest::addColumn<int>("type");
@@ -119,7 +119,8 @@ inline void checkReadingRow(FromArgsText textOf)
         return;
     const test_support::CapturedLog last = capture.records().last();
     QCOMPARE(last.type, QtCriticalMsg);
-    if (last.message.startsWith(QLatin1String("Unexpected ")))
+    if (last.message.startsWith(QLatin1String("Unexpected "))
+        || last.message.startsWith(QLatin1String("Unhandled case:")))
         return;
     const QString name = client_server_protocol::NetworkMessageType::fromInt16Value(qint16(type)).name();
     QVERIFY2(last.function.contains(name + QStringLiteral("::fromArgs")), qPrintable(last.function));

@@ -1,0 +1,5 @@
+#include "client_server_protocol/check_email_address_verification_code_response.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(CheckEmailAddressVerificationCodeResponse)
+} // namespace client_server_protocol

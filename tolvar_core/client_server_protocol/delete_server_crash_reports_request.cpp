@@ -1,0 +1,8 @@
+#include "client_server_protocol/delete_server_crash_reports_request.h"
+
+#include "client_server_protocol/delete_server_crash_reports_response.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(DeleteServerCrashReportsRequest)
+TOLVAR_DEFINE_MESSAGE(DeleteServerCrashReportsResponse)
+} // namespace client_server_protocol

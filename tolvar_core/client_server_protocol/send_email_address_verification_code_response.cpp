@@ -1,0 +1,5 @@
+#include "client_server_protocol/send_email_address_verification_code_response.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SendEmailAddressVerificationCodeResponse)
+} // namespace client_server_protocol

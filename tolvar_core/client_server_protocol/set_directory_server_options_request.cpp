@@ -1,0 +1,8 @@
+#include "client_server_protocol/set_directory_server_options_request.h"
+
+#include "client_server_protocol/set_directory_server_options_response.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetDirectoryServerOptionsRequest)
+TOLVAR_DEFINE_MESSAGE(SetDirectoryServerOptionsResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,8 @@
+#include "client_server_protocol/set_push_notification_encryption_key_request.h"
+
+#include "client_server_protocol/set_push_notification_encryption_key_response.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetPushNotificationEncryptionKeyRequest)
+TOLVAR_DEFINE_MESSAGE(SetPushNotificationEncryptionKeyResponse)
+} // namespace client_server_protocol

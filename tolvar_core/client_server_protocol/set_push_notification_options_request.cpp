@@ -1,0 +1,8 @@
+#include "client_server_protocol/set_push_notification_options_request.h"
+
+#include "client_server_protocol/set_push_notification_options_response.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetPushNotificationOptionsRequest)
+TOLVAR_DEFINE_MESSAGE(SetPushNotificationOptionsResponse)
+} // namespace client_server_protocol

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "client_server_protocol/message_declaration.h"
+
+namespace client_server_protocol {
+
+// Defined in set_smtp_server_options_request.cpp, so its log lines name that file.
+class SetSmtpServerOptionsResponse : public Response {
+    TOLVAR_RESPONSE(SetSmtpServerOptionsResponse, TOLVAR_NO_FIELDS, MessageOption::None)
+};
+
+} // namespace client_server_protocol

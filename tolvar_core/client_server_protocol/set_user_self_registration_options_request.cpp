@@ -1,0 +1,8 @@
+#include "client_server_protocol/set_user_self_registration_options_request.h"
+
+#include "client_server_protocol/set_user_self_registration_options_response.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE(SetUserSelfRegistrationOptionsRequest)
+TOLVAR_DEFINE_MESSAGE(SetUserSelfRegistrationOptionsResponse)
+} // namespace client_server_protocol

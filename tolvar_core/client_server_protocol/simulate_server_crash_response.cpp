@@ -1,0 +1,7 @@
+#include "client_server_protocol/simulate_server_crash_response.h"
+
+namespace client_server_protocol {
+TOLVAR_DEFINE_MESSAGE_TO_ARGS(SimulateServerCrashResponse)
+TOLVAR_DEFINE_MESSAGE_TO_STRING(SimulateServerCrashResponse)
+TOLVAR_DEFINE_MESSAGE_CLONE(SimulateServerCrashResponse)
+} // namespace client_server_protocol
