@@ -52,6 +52,8 @@ FcmClient::FcmClient(PushTokenManager *pushTokenManager, const PushServiceSettin
 
 void FcmClient::send(const TextMessagePushNotification &notification)
 {
+    if (!m_url.isValid())
+        return;
     if (notification.m_encryptionKey.isEmpty()) {
         QJsonObject generic;
         generic.insert(QStringLiteral("title"), QStringLiteral("Tolvar"));
@@ -76,6 +78,8 @@ void FcmClient::send(const TextMessagePushNotification &notification)
 
 void FcmClient::send(const VoIpPushNotification &notification)
 {
+    if (!m_url.isValid())
+        return;
     QJsonObject data;
     if (notification.m_encryptionKey.isEmpty()) {
         data = callPayload(notification, QStringLiteral("callkit."), true);
