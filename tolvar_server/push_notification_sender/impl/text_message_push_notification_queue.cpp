@@ -70,16 +70,27 @@ void TextMessagePushNotificationQueue::onEngineEvent(const EngineEvent &event)
     const auto *updated = dynamic_cast<const TextMessagesUpdatedEngineEvent *>(&event);
     if (updated == nullptr)
         return;
+    // Readers by message id; one message (the usual case) is compared directly.
     QHash<qint64, const TextMessageReadTimestamps *> readersByMessageId;
+    qint64 onlyMessageId = 0;
+    const TextMessageReadTimestamps *onlyReaders = nullptr;
     for (const TextMessage &message : updated->textMessages()) {
         const TextMessageReadTimestamps &readers = message.properties().textMessageReadTimestamps();
-        if (!readers.isEmpty())
-            readersByMessageId.insert(message.textMessageId(), &readers);
+        if (readers.isEmpty())
+            continue;
+        readersByMessageId.insert(message.textMessageId(), &readers);
+        onlyMessageId = message.textMessageId();
+        onlyReaders = &readers;
     }
     if (readersByMessageId.isEmpty())
         return;
+    const bool single = readersByMessageId.size() == 1;
+    if (single)
+        onlyReaders = readersByMessageId.value(onlyMessageId);
     for (auto it = m_notificationsByDueTime.begin(); it != m_notificationsByDueTime.end();) {
-        const TextMessageReadTimestamps *readers = readersByMessageId.value(it->second.m_messageId);
+        const qint64 messageId = it->second.m_messageId;
+        const TextMessageReadTimestamps *readers =
+            single ? (messageId == onlyMessageId ? onlyReaders : nullptr) : readersByMessageId.value(messageId);
         if (readers != nullptr && readers->contains(it->second.m_userId))
             it = m_notificationsByDueTime.erase(it);
         else
