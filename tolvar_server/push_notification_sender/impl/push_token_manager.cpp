@@ -177,13 +177,12 @@ PushTokenManager::PushTokenManager(Engine *engine, const QString &pushTokenRelay
 
 void PushTokenManager::applyPushNotificationOptions()
 {
-    if (m_engine->serverPropertyEngine()->pushNotificationOptions().isPushNotificationsEnabled()
-        && m_relayUrl.isValid()) {
-        m_timer->start(m_checkIntervalMs);
-        QTimer::singleShot(0, this, &PushTokenManager::requestPushTokens);
-    } else {
+    if (!m_engine->serverPropertyEngine()->pushNotificationOptions().isPushNotificationsEnabled()) {
         m_timer->stop();
         qDebug() << "Push notifications disabled.";
+    } else if (m_relayUrl.isValid()) {
+        m_timer->start(m_checkIntervalMs);
+        QTimer::singleShot(0, this, &PushTokenManager::requestPushTokens);
     }
 }
 

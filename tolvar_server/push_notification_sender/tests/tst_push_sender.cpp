@@ -356,8 +356,12 @@ private slots:
         sender->send(ios);
         m_now += ShortDelayMs;
         QTRY_COMPARE(sentTexts(capture).size(), 2);
-        QTest::qWait(300);
+        // The requests that go out are waited for; by then the others had their time.
         const bool relay = missing != QLatin1String("pushTokenRelayUrl") && missing != QLatin1String("http");
+        QTRY_COMPARE(m_relay->requests().size(), relay ? 1 : 0);
+        QTRY_COMPARE(m_fcm->requests().size(), missing == QLatin1String("fcmProjectId") ? 0 : 1);
+        QTRY_COMPARE(m_apns->requests().size() - apnsBefore, missing == QLatin1String("apnsTopic") ? 0 : 1);
+        QTest::qWait(100);
         QCOMPARE(m_relay->requests().size(), relay ? 1 : 0);
         QCOMPARE(m_fcm->requests().size(), missing == QLatin1String("fcmProjectId") ? 0 : 1);
         QCOMPARE(m_apns->requests().size() - apnsBefore, missing == QLatin1String("apnsTopic") ? 0 : 1);
