@@ -4,6 +4,8 @@
 // queue's insert) per member, against the user lookup, unread summary and
 // server id the records need. A kind-14 event over 50,000 queued entries,
 // against a plain scan of the same entries in a map of the queue's shape.
+// The tick that sends 500 due Android pushes to a local TLS peer, against
+// a plain QNetworkAccessManager loop posting the same bodies there.
 
 #include "engine/engine.h"
 #include "engine/engine_events.h"
@@ -28,12 +30,21 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QVector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "minimal_http_responder.h"
+#include "test_support/test_ca.h"
 
 #include <cstdlib>
 #include <map>
@@ -160,6 +171,87 @@ void BM_ReadStampOverQueue(benchmark::State &state)
 }
 // Timing is the queue's; goal: queue_to_scan at most 2.
 BENCHMARK(BM_ReadStampOverQueue)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+constexpr int TickPushes = 500;
+
+// Turns the event loop until count replies of the managers finished.
+void waitForReplies(const QList<QNetworkAccessManager *> &managers, int count)
+{
+    int finished = 0;
+    QList<QMetaObject::Connection> connections;
+    for (QNetworkAccessManager *manager : managers) {
+        connections << QObject::connect(manager, &QNetworkAccessManager::finished, [&finished](QNetworkReply *reply) {
+            if (reply->error() != QNetworkReply::NoError)
+                std::abort();
+            ++finished;
+        });
+    }
+    while (finished < count)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    for (const QMetaObject::Connection &connection : connections)
+        QObject::disconnect(connection);
+}
+
+void BM_TickSendsToPeer(benchmark::State &state)
+{
+    const test_support::TestCa &ca = test_support::TestCa::instance();
+    if (!ca.isValid())
+        std::abort();
+    ca.trustInDefaultConfiguration();
+    MinimalHttpResponder responder("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", ca.serverCertificate(),
+                                   ca.serverKey());
+    if (!responder.listen(QHostAddress::LocalHost, 0))
+        std::abort();
+    const QString endpoint = QStringLiteral("https://127.0.0.1:%1").arg(responder.serverPort());
+    RoomFixture fixture(2);
+    Engine *engine = fixture.engine.get();
+    const TextMessage message = engine->textMessageEngine()->findTextMessageByTextMessageId(1);
+    const TextMessagePushNotification push = PushNotificationSender::createTextMessagePushNotification(
+        ClientOsType::Android, engine, QStringLiteral("token"), message, 2, false, QByteArray());
+    qint64 now = 0;
+    PushNotificationSenderTimings timings;
+    timings.queueClock = [&now]() { return now; };
+    PushNotificationSenderImpl sender(
+        engine, PushServiceSettings(QString(), QString(), QStringLiteral("P"), QString(), QString(), endpoint), nullptr,
+        timings);
+    const QList<QNetworkAccessManager *> senderManagers = sender.findChildren<QNetworkAccessManager *>();
+    QNetworkAccessManager plain;
+    plain.setAutoDeleteReplies(true);
+    // The body the sender writes for a push without a key.
+    const QJsonObject notification {{"title", "Tolvar"}, {"body", "You have a new message"}, {"sound", "default"}};
+    const QJsonObject android {{"priority", "high"}, {"notification", notification}};
+    const QJsonObject fcmMessage {{"token", "token"}, {"android", android}};
+    const QByteArray body = QJsonDocument(QJsonObject {{"message", fcmMessage}}).toJson(QJsonDocument::Indented);
+    QNetworkRequest request(QUrl(endpoint + QStringLiteral("/v1/projects/P/messages:send")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; UTF-8"));
+    request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer "));
+    // Connections opened before either side is timed.
+    for (int i = 0; i < 6; ++i)
+        plain.post(request, body);
+    waitForReplies({&plain}, 6);
+    double senderTotal = 0;
+    double plainTotal = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < TickPushes; ++i)
+            sender.send(push);
+        now += TextMessagePushNotificationQueue::DefaultDelayMs;
+        QElapsedTimer timer;
+        timer.start();
+        sender.queue()->sendPendingNotifications();
+        waitForReplies(senderManagers, TickPushes);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        for (int i = 0; i < TickPushes; ++i)
+            plain.post(request, body);
+        waitForReplies({&plain}, TickPushes);
+        plainTotal += timer.nsecsElapsed() / 1e9;
+        senderTotal += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["sender_to_plain"] = senderTotal / plainTotal;
+}
+// Timing is the sender's; goal: sender_to_plain at most 2.
+BENCHMARK(BM_TickSendsToPeer)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
