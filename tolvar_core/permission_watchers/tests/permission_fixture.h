@@ -88,11 +88,11 @@ enum GlobalFlag {
     RenewWebApiAccessToken,
 };
 
-// A layer holding `fill` in every flag but the listed ones, built through
-// the stored form, so the tests do not lean on the order of a constructor.
-template <class Set, class Flag>
-Set layer(std::initializer_list<std::pair<Flag, PermissionState>> flags,
-          PermissionState fill = PermissionState::Inherited)
+// A layer holding `fill` in every flag but the listed ones (by their place),
+// built through the stored form, so the tests do not lean on the order of a
+// constructor.
+template <class Set>
+Set layer(const QVector<std::pair<int, PermissionState>> &flags, PermissionState fill)
 {
     ArgMap map;
     for (int i = 0; i < Set::FieldCount; ++i)
@@ -105,13 +105,28 @@ Set layer(std::initializer_list<std::pair<Flag, PermissionState>> flags,
 inline RoomPermissions roomLayer(std::initializer_list<std::pair<RoomFlag, PermissionState>> flags,
                                  PermissionState fill = PermissionState::Inherited)
 {
-    return layer<RoomPermissions>(flags, fill);
+    QVector<std::pair<int, PermissionState>> places;
+    for (const auto &flag : flags)
+        places.append({flag.first, flag.second});
+    return layer<RoomPermissions>(places, fill);
 }
 
 inline GlobalPermissions globalLayer(std::initializer_list<std::pair<GlobalFlag, PermissionState>> flags,
                                      PermissionState fill = PermissionState::Inherited)
 {
-    return layer<GlobalPermissions>(flags, fill);
+    QVector<std::pair<int, PermissionState>> places;
+    for (const auto &flag : flags)
+        places.append({flag.first, flag.second});
+    return layer<GlobalPermissions>(places, fill);
+}
+
+// Every room flag Granted but the listed ones, which are Denied.
+inline RoomPermissions grantedBut(std::initializer_list<RoomFlag> denied)
+{
+    QVector<std::pair<int, PermissionState>> places;
+    for (RoomFlag flag : denied)
+        places.append({flag, PermissionState::Denied});
+    return layer<RoomPermissions>(places, PermissionState::Granted);
 }
 
 class PermissionFixture;
