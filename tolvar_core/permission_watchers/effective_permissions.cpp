@@ -1,5 +1,7 @@
 #include "permission_watchers/effective_permissions.h"
 
+#include "permission_watchers/room_permission_flag.h"
+
 #include <QList>
 
 #include "engine/engine.h"
@@ -17,37 +19,11 @@
 
 namespace {
 
-// The room flags by their place in the set, for the resolution below.
-enum RoomFlag {
-    SendInMainThread,
-    SendInDiscussion,
-    EditInMainThread,
-    EditInDiscussion,
-    AttachInMainThread,
-    AttachInDiscussion,
-    SendFilesInMainThread,
-    SendFilesInDiscussion,
-    ReactInMainThread,
-    ReactInDiscussion,
-    ChangeUnrelatedIssues,
-    RecordMeetings,
-    UseIntercom,
-    IntercomListen,
-    IntercomTalk,
-    IntercomWatchVideo,
-    IntercomStreamVideo,
-    ShareScreen,
-    SendNudge,
-    SeeWhoReadInMainThread,
-    SeeWhoReadInDiscussion,
-    SeeRoomSidebar,
-    CreateIssues,
-    CreateMeetings,
-};
+using namespace permission_watchers_impl;
 
-using RoomFlags = std::array<PermissionState, RoomPermissions::FieldCount>;
+using RoomPermissionFlags = std::array<PermissionState, RoomPermissions::FieldCount>;
 
-RoomFlags flagsOf(const RoomPermissions &p)
+RoomPermissionFlags flagsOf(const RoomPermissions &p)
 {
     return {p.canSendTextMessagesInMainThread(),
             p.canSendTextMessagesInDiscussion(),
@@ -75,18 +51,19 @@ RoomFlags flagsOf(const RoomPermissions &p)
             p.canCreateMeetings()};
 }
 
-RoomPermissions permissionsOf(const RoomFlags &f)
+RoomPermissions permissionsOf(const RoomPermissionFlags &f)
 {
     return RoomPermissions(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13],
                            f[14], f[15], f[16], f[17], f[18], f[19], f[20], f[21], f[22], f[23]);
 }
 
 // A refused `cause` refuses each of the dependants.
-void denyWith(RoomFlags *flags, RoomFlag cause, std::initializer_list<RoomFlag> dependants)
+void denyWith(RoomPermissionFlags *flags, RoomPermissionFlag cause,
+              std::initializer_list<RoomPermissionFlag> dependants)
 {
     if ((*flags)[cause] != PermissionState::Denied)
         return;
-    for (RoomFlag dependant : dependants)
+    for (RoomPermissionFlag dependant : dependants)
         (*flags)[dependant] = PermissionState::Denied;
 }
 
@@ -136,7 +113,7 @@ RoomPermissions effectiveRoomPermissions(qint64 userId, qint64 roomId, Engine *e
 
 RoomPermissions resolveRoomPermissions(const RoomPermissions &permissions)
 {
-    RoomFlags flags = flagsOf(permissions);
+    RoomPermissionFlags flags = flagsOf(permissions);
     for (PermissionState &flag : flags) {
         if (flag == PermissionState::Inherited)
             flag = PermissionState::Denied;

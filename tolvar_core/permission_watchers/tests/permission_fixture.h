@@ -8,6 +8,7 @@
 #include "engine_test_util.h"
 #include "permission_watchers/permission.h"
 #include "permission_watchers/permission_watcher.h"
+#include "permission_watchers/room_permission_flag.h"
 #include "persistent_data_entities/global_permissions.h"
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/room_permissions.h"
@@ -19,6 +20,7 @@
 #include "vudov_core/arg_map.h"
 
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <QTest>
 #include <QVector>
@@ -50,33 +52,8 @@ constexpr qint64 PublicRoom = 10;
 constexpr qint64 PrivateRoom = 20;
 constexpr qint64 MissingRoom = 999;
 
-// The room flags by their place in the set (the stored key is place + 1).
-enum RoomFlag {
-    SendInMainThread,
-    SendInDiscussion,
-    EditInMainThread,
-    EditInDiscussion,
-    AttachInMainThread,
-    AttachInDiscussion,
-    SendFilesInMainThread,
-    SendFilesInDiscussion,
-    ReactInMainThread,
-    ReactInDiscussion,
-    ChangeUnrelatedIssues,
-    RecordMeetings,
-    UseIntercom,
-    IntercomListen,
-    IntercomTalk,
-    IntercomWatchVideo,
-    IntercomStreamVideo,
-    ShareScreen,
-    SendNudge,
-    SeeWhoReadInMainThread,
-    SeeWhoReadInDiscussion,
-    SeeRoomSidebar,
-    CreateIssues,
-    CreateMeetings,
-};
+using namespace permission_watchers_impl;
+using RoomFlag = RoomPermissionFlag;
 
 enum GlobalFlag {
     CreatePrivateRoom,
@@ -318,6 +295,18 @@ inline Decision decide(const PermissionWatcher &watcher)
     decision.cloneMatches = clone && typeid(*clone) == typeid(watcher) && clone->permission() == watcher.permission();
     return decision;
 }
+
+// The base of the permission suites: a fresh fixture for every test function.
+class PermissionSuite : public QObject {
+    Q_OBJECT
+
+protected:
+    PermissionFixture m_fixture;
+
+private slots:
+    void init() { QVERIFY(m_fixture.open()); }
+    void cleanup() { m_fixture.close(); }
+};
 
 // The columns every rule table ends with: the stored layers and the expected
 // decision.

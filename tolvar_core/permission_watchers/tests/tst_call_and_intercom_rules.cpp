@@ -49,16 +49,10 @@ const std::map<QString, std::pair<WatcherFactory, RoomFlag>> &flagRules()
 
 } // namespace
 
-class CallAndIntercomRulesTest : public QObject {
+class CallAndIntercomRulesTest : public PermissionSuite {
     Q_OBJECT
 
-private:
-    PermissionFixture m_fixture;
-
 private slots:
-    void init() { QVERIFY(m_fixture.open()); }
-    void cleanup() { m_fixture.close(); }
-
     void canCall_data()
     {
         QTest::addColumn<qint64>("requester");

@@ -17,16 +17,10 @@ const PermissionState I = PermissionState::Inherited;
 
 } // namespace
 
-class EffectivePermissionsTest : public QObject {
+class EffectivePermissionsTest : public PermissionSuite {
     Q_OBJECT
 
-private:
-    PermissionFixture m_fixture;
-
 private slots:
-    void init() { QVERIFY(m_fixture.open()); }
-    void cleanup() { m_fixture.close(); }
-
     void room_data()
     {
         QTest::addColumn<qint64>("userId");

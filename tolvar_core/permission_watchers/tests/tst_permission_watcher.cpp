@@ -54,16 +54,10 @@ public:
 
 } // namespace
 
-class PermissionWatcherTest : public QObject {
+class PermissionWatcherTest : public PermissionSuite {
     Q_OBJECT
 
-private:
-    PermissionFixture m_fixture;
-
 private slots:
-    void init() { QVERIFY(m_fixture.open()); }
-    void cleanup() { m_fixture.close(); }
-
     void toString_data()
     {
         QTest::addColumn<Permission>("permission");

@@ -29,11 +29,8 @@ const GlobalPermissions NoPublicRooms = globalLayer({{CreatePublicRoom, Permissi
 
 } // namespace
 
-class RoomRulesTest : public QObject {
+class RoomRulesTest : public PermissionSuite {
     Q_OBJECT
-
-private:
-    PermissionFixture m_fixture;
 
     // The columns of a rule whose subject is one room.
     static void addRoomColumns()
@@ -71,9 +68,6 @@ private:
     }
 
 private slots:
-    void init() { QVERIFY(m_fixture.open()); }
-    void cleanup() { m_fixture.close(); }
-
     void createPrivateRoom_data()
     {
         QTest::addColumn<qint64>("requester");
