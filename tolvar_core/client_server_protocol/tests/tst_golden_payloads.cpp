@@ -8,6 +8,7 @@
 #include "client_server_protocol/request.h"
 #include "client_server_protocol/response.h"
 #include "element_rows.h"
+#include "factory_type_lists.h"
 #include "golden_payloads.h"
 #include "secret_check.h"
 #include "test_support/log_capture.h"
@@ -27,7 +28,9 @@
 #include <vector>
 
 using namespace client_server_protocol;
+using protocol_test::AnsweredRequests;
 using protocol_test::Elements;
+using protocol_test::SecretTypes;
 
 namespace {
 
@@ -77,12 +80,6 @@ const M &as(const std::unique_ptr<NetworkMessage> &message)
     return dynamic_cast<const M &>(*message);
 }
 
-// The request types that the error-response factory answers.
-const QList<int> AnsweredRequests {1,   3,   7,   9,   74,  78,  137, 157, 159, 172, 174, 176, 178, 180, 182,
-                                   184, 186, 188, 190, 192, 194, 198, 200, 202, 210, 214, 216, 218, 223, 225,
-                                   227, 229, 232, 234, 238, 241, 245, 248, 251, 254, 259, 261, 264, 266, 268,
-                                   270, 272, 274, 276, 278, 280, 282, 284, 288, 295, 298, 300, 302, 308};
-
 // The golden payload of a type, with its request id (its first element) set.
 QByteArray withRequestId(QByteArray payload, qint32 requestId)
 {
@@ -112,10 +109,6 @@ QStringList decodedTexts(const QList<protocol_golden::GoldenPayload> &payloads)
     }
     return texts;
 }
-
-// The types whose fields hold a password, a code, a key, a token or a session id.
-const QList<int> SecretTypes {7,   8,   78,  90,  107, 153, 234, 244, 305, 320, 321,
-                              323, 325, 326, 328, 337, 338, 340, 350, 354, 362};
 
 // The golden list of a type with its string or byte-array element at index
 // replaced by the sentinel and cut just after it: as it is, with a stray
