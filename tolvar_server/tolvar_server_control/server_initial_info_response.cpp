@@ -10,8 +10,7 @@ ServerInitialInfoResponse::ServerInitialInfoResponse()
 }
 
 ServerInitialInfoResponse::ServerInitialInfoResponse(qint32 requestId, qint64 processId,
-                                                     const QString &workingDirectory, const QString &host,
-                                                     quint16 port)
+                                                     const QString &workingDirectory, const QString &host, quint16 port)
     : Response(NetworkMessageType::ServerInitialInfoResponse, requestId)
     , m_processId(processId)
     , m_workingDirectory(workingDirectory)

@@ -14,8 +14,8 @@ class ServerInitialInfoResponse : public Response {
 public:
     // The null response.
     ServerInitialInfoResponse();
-    ServerInitialInfoResponse(qint32 requestId, qint64 processId, const QString &workingDirectory,
-                              const QString &host, quint16 port);
+    ServerInitialInfoResponse(qint32 requestId, qint64 processId, const QString &workingDirectory, const QString &host,
+                              quint16 port);
 
     qint64 processId() const { return m_processId; }
     const QString &workingDirectory() const { return m_workingDirectory; }

@@ -2,12 +2,11 @@
 
 #include "tolvar_server_control/impl/tolvar_server_control_executor_impl.h"
 
-TolvarServerControlExecutor *TolvarServerControlExecutor::create(Engine *engine,
-                                                                 const HostPort &controlServerHostPort,
+TolvarServerControlExecutor *TolvarServerControlExecutor::create(Engine *engine, const HostPort &controlServerHostPort,
                                                                  const HostPort &serverHostPort,
                                                                  const TolvarServerControlSettings &settings,
                                                                  QObject *parent)
 {
-    return new tolvar_server_control_executor_impl::TolvarServerControlExecutorImpl(
-        engine, controlServerHostPort, serverHostPort, settings, parent);
+    return new tolvar_server_control_executor_impl::TolvarServerControlExecutorImpl(engine, controlServerHostPort,
+                                                                                    serverHostPort, settings, parent);
 }

@@ -82,8 +82,8 @@ void NetworkMessageProcessor::handleCreateOrUpdateAdminAccountCommand(const Crea
         return;
     }
     if (command.lastModifiedUtcMillis() > stored.lastModifiedUtcMillis()) {
-        userEngine->updateUser(User(stored.userId(), stored.userName(), PasswordHash::make(normalForm),
-                                    stored.status(), stored.isAdmin(), stored.properties(), stored.createdUtcMillis(),
+        userEngine->updateUser(User(stored.userId(), stored.userName(), PasswordHash::make(normalForm), stored.status(),
+                                    stored.isAdmin(), stored.properties(), stored.createdUtcMillis(),
                                     command.lastModifiedUtcMillis()));
     }
 }

@@ -38,8 +38,7 @@ QList<QSslCertificate> controlServerCaCertificates(const QString &path)
 
 } // namespace
 
-TolvarServerControlExecutorImpl::TolvarServerControlExecutorImpl(Engine *engine,
-                                                                 const HostPort &controlServerHostPort,
+TolvarServerControlExecutorImpl::TolvarServerControlExecutorImpl(Engine *engine, const HostPort &controlServerHostPort,
                                                                  const HostPort &serverHostPort,
                                                                  const TolvarServerControlSettings &settings,
                                                                  QObject *parent)

@@ -50,8 +50,8 @@ private slots:
                                         << "PingRequest[m_requestId=-7, m_clientTimestampUtcMillis=1700000000123]";
         QTest::newRow("11 PingResponse") << MessagePointer(new PingResponse(8, -1))
                                          << "PingResponse[m_requestId=8, m_clientTimestampUtcMillis=-1]";
-        QTest::newRow("12 ServerInitialInfoRequest") << MessagePointer(new ServerInitialInfoRequest(42))
-                                                     << "ServerInitialInfoRequest[m_requestId=42]";
+        QTest::newRow("12 ServerInitialInfoRequest")
+            << MessagePointer(new ServerInitialInfoRequest(42)) << "ServerInitialInfoRequest[m_requestId=42]";
         QTest::newRow("13 ServerInitialInfoResponse")
             << MessagePointer(new ServerInitialInfoResponse(42, 99, QStringLiteral("/srv/tolvar"),
                                                             QStringLiteral("0.0.0.0"), 65535))
@@ -84,12 +84,17 @@ private slots:
     void wireForm()
     {
         const QByteArray expected = QByteArray::fromHex("0a00"
-                                                        "06" "05000000"
-                                                        "08" "0201000000000000"
-                                                        "08" "0300000000000000");
+                                                        "06"
+                                                        "05000000"
+                                                        "08"
+                                                        "0201000000000000"
+                                                        "08"
+                                                        "0300000000000000");
         QCOMPARE(PingRequest(5, 258, 3).toByteArray().toHex(), expected.toHex());
-        QCOMPARE(ServerErrorEvent(QStringLiteral("ab")).toByteArray().toHex(),
-                 QByteArray("0100" "1a" "02000000" "6162"));
+        QCOMPARE(ServerErrorEvent(QStringLiteral("ab")).toByteArray().toHex(), QByteArray("0100"
+                                                                                          "1a"
+                                                                                          "02000000"
+                                                                                          "6162"));
     }
 
     void nullTexts()
@@ -130,15 +135,14 @@ private slots:
         const QString unexpected = QStringLiteral("Unexpected NetworkMessage::NetworkMessageType: 0");
         QTest::newRow("0 bytes") << QByteArray() << QStringList {tooSmall.arg(0), unexpected};
         QTest::newRow("1 byte") << QByteArray(1, '\x0c') << QStringList {tooSmall.arg(1), unexpected};
-        QTest::newRow("type 12 alone")
-            << typed(12)
-            << QStringList {"Wrong args: \"ArgList[]\"", "Cannot create ServerInitialInfoRequest from QByteArray"};
+        QTest::newRow("type 12 alone") << typed(
+            12) << QStringList {"Wrong args: \"ArgList[]\"", "Cannot create ServerInitialInfoRequest from QByteArray"};
         QTest::newRow("type 7") << typed(7) << QStringList {"Unexpected value: 7", unexpected};
         QTest::newRow("type 15 reserved") << typed(15, oneString) << QStringList {"Unexpected value: 15", unexpected};
         QTest::newRow("type -1") << typed(-1) << QStringList {"Unexpected value: -1", unexpected};
         QTest::newRow("type 0") << typed(0) << QStringList {unexpected};
-        QTest::newRow("malformed elements") << typed(10) + QByteArray("\x06\x01", 2)
-                                            << QStringList {"Cannot create args"};
+        QTest::newRow("malformed elements")
+            << typed(10) + QByteArray("\x06\x01", 2) << QStringList {"Cannot create args"};
         QTest::newRow("13 with an Int32 port")
             << typed(13, int32Port)
             << QStringList {"Wrong args: \"" + int32Port.toString() + "\"",
@@ -146,13 +150,11 @@ private slots:
         QTest::newRow("14 without its time")
             << typed(14, hashOnly)
             << QStringList {"Wrong args:", "Cannot create CreateOrUpdateAdminAccountCommand from QByteArray"};
-        QTest::newRow("1 with an Int32")
-            << typed(1, [] {
-                   ArgList args;
-                   args.appendInt32(3);
-                   return args;
-               }())
-            << QStringList {"Wrong args: \"ArgList[Int32:3]\"", "Cannot create ServerErrorEvent from QByteArray"};
+        QTest::newRow("1 with an Int32") << typed(1, [] {
+            ArgList args;
+            args.appendInt32(3);
+            return args;
+        }()) << QStringList {"Wrong args: \"ArgList[Int32:3]\"", "Cannot create ServerErrorEvent from QByteArray"};
     }
 
     // Every failure is null with its critical lines, in order; the
