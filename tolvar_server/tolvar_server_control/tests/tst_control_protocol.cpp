@@ -83,18 +83,10 @@ private slots:
     // Type, then the bare element bytes: no header, count or version.
     void wireForm()
     {
-        const QByteArray expected = QByteArray::fromHex("0a00"
-                                                        "06"
-                                                        "05000000"
-                                                        "08"
-                                                        "0201000000000000"
-                                                        "08"
-                                                        "0300000000000000");
-        QCOMPARE(PingRequest(5, 258, 3).toByteArray().toHex(), expected.toHex());
-        QCOMPARE(ServerErrorEvent(QStringLiteral("ab")).toByteArray().toHex(), QByteArray("0100"
-                                                                                          "1a"
-                                                                                          "02000000"
-                                                                                          "6162"));
+        QCOMPARE(PingRequest(5, 258, 3).toByteArray().toHex(),
+                 QByteArray::fromHex("0a00 06 05000000 08 0201000000000000 08 0300000000000000").toHex());
+        QCOMPARE(ServerErrorEvent(QStringLiteral("ab")).toByteArray().toHex(),
+                 QByteArray::fromHex("0100 1a 02000000 6162").toHex());
     }
 
     void nullTexts()
