@@ -11,6 +11,8 @@
 #include "tolvar_server_control/server_initial_info_request.h"
 #include "tolvar_server_control/server_initial_info_response.h"
 #include "vudov_core/arg_list.h"
+#include "vudov_core/byte_array_reader.h"
+#include "vudov_core/byte_array_writer.h"
 
 namespace tolvar_server_control_protocol {
 
@@ -47,14 +49,10 @@ NetworkMessage::~NetworkMessage() = default;
 
 QByteArray NetworkMessage::toByteArray() const
 {
-    const QByteArray args = toArgs().toByteArray();
-    const quint16 type = quint16(m_type.value());
-    QByteArray payload;
-    payload.reserve(TypeLength + args.size());
-    payload.append(char(type & 0xFF));
-    payload.append(char(type >> 8));
-    payload.append(args);
-    return payload;
+    ByteArrayWriter writer;
+    writer.writeInt16(m_type.value());
+    writer.writeBytes(toArgs().toByteArray());
+    return writer.data();
 }
 
 NetworkMessageType NetworkMessage::type(const QByteArray &serializedNetworkMessage)
@@ -64,9 +62,8 @@ NetworkMessageType NetworkMessage::type(const QByteArray &serializedNetworkMessa
                               << ". Must be at least " << TypeLength << ".";
         return NetworkMessageType::Unknown;
     }
-    const quint16 low = quint8(serializedNetworkMessage.at(0));
-    const quint16 high = quint8(serializedNetworkMessage.at(1));
-    return NetworkMessageType::fromInt16Value(qint16(quint16(low | (high << 8))));
+    ByteArrayReader reader(&serializedNetworkMessage);
+    return NetworkMessageType::fromInt16Value(qint16(reader.readUInt16()));
 }
 
 NetworkMessage *NetworkMessage::fromByteArray(const QByteArray &serializedNetworkMessage)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -8,6 +9,8 @@ namespace tolvar_server_control_protocol {
 // The kind of a control message: the signed 16-bit number at the head of
 // every payload. 15 is reserved; 2 to 9 and above 15 are not defined.
 class NetworkMessageType {
+    Q_GADGET
+
 public:
     enum Value : qint16 {
         Unknown = 0,
@@ -18,6 +21,7 @@ public:
         ServerInitialInfoResponse = 13,
         CreateOrUpdateAdminAccountCommand = 14,
     };
+    Q_ENUM(Value)
 
     NetworkMessageType(Value value = Unknown)
         : m_value(value)
