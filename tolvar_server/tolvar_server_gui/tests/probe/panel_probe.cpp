@@ -1,17 +1,58 @@
 // The control panel's start-up in a process of its own, for the tests.
 // TOLVAR_PANEL_PROBE says what to do once the loop runs:
-//   quit     quits at once (exit code 0)
-//   throw    throws from an event handler (main must return 1)
-//   wait     runs until asked to quit (SIGTERM, a second start's window raise)
-//   report   prints the window's visibility and size, then quits
+//   quit        quits at once (exit code 0)
+//   throw       throws from an event handler (main must return 1)
+//   report      prints the window's visibility and size, then quits
+//   close       closes the window (without a tray that quits)
+//   activation  hides the window; a later start's activation prints the
+//               window's visibility, then quits
+//   startup     turns the start-at-system-startup setting on and prints
+//               whether the autostart entry exists now and a turn later
+//   wait        runs until asked to quit (SIGTERM)
+#include "tolvar_server_gui/config.h"
 #include "tolvar_server_gui/control_panel_main.h"
+#include "tolvar_server_gui/general_config.h"
 #include "tolvar_server_gui/main_window.h"
+#include "vudov_core/single_instance_app_guard.h"
+#include "vudov_core/startup_manager.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
 #include <stdexcept>
+
+namespace {
+
+MainWindow *mainWindow()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        if (auto *window = dynamic_cast<MainWindow *>(widget))
+            return window;
+    }
+    return nullptr;
+}
+
+void print(const QString &line)
+{
+    // The logger writes to standard output too; the test reads these lines.
+    std::printf("probe: %s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString windowReport()
+{
+    MainWindow *window = mainWindow();
+    // The design size, unless the form's layout needs more.
+    const QSize design = QSize(MainWindow::DesignWidth, MainWindow::DesignHeight).expandedTo(window->minimumSize());
+    const QString size = window->size() == design ? QStringLiteral("design")
+                                                  : QStringLiteral("%1x%2").arg(window->width()).arg(window->height());
+    return QStringLiteral("window visible=%1 size=%2").arg(window->isVisible() ? 1 : 0).arg(size);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -23,16 +64,37 @@ int main(int argc, char **argv)
             QTimer::singleShot(0, qApp, [] { throw std::runtime_error("probe failure"); });
         } else if (mode == "report") {
             QTimer::singleShot(0, qApp, [] {
-                const QWidgetList widgets = QApplication::topLevelWidgets();
-                for (QWidget *widget : widgets) {
-                    if (dynamic_cast<MainWindow *>(widget)) {
-                        std::printf("window visible=%d size=%dx%d\n", widget->isVisible() ? 1 : 0, widget->width(),
-                                    widget->height());
-                        std::fflush(stdout);
-                    }
-                }
+                print(windowReport());
                 QCoreApplication::quit();
             });
+        } else if (mode == "close") {
+            QTimer::singleShot(0, qApp, [] {
+                print(QStringLiteral("closing"));
+                mainWindow()->close();
+            });
+        } else if (mode == "activation") {
+            mainWindow()->hide();
+            QObject::connect(SingleInstanceAppGuard::global(), &SingleInstanceAppGuard::activated, qApp, [] {
+                QTimer::singleShot(0, qApp, [] {
+                    print(windowReport());
+                    QCoreApplication::quit();
+                });
+            });
+            print(QStringLiteral("ready"));
+        } else if (mode == "startup") {
+            QTimer::singleShot(0, qApp, [] {
+                GeneralConfig general = GeneralConfig::getFrom(Config::global()->commonConfigSections());
+                general.m_startAtSystemStartup = true;
+                general.applyTo(Config::global());
+                const QString entry = StartupManagerLinuxImpl::entryPath();
+                print(QStringLiteral("entry now=%1").arg(QFileInfo::exists(entry) ? 1 : 0));
+                QTimer::singleShot(0, qApp, [entry] {
+                    print(QStringLiteral("entry next turn=%1").arg(QFileInfo::exists(entry) ? 1 : 0));
+                    QCoreApplication::quit();
+                });
+            });
+        } else if (mode == "wait") {
+            print(QStringLiteral("ready"));
         }
     });
 }
