@@ -1,4 +1,5 @@
 #include "gui_test_home.h"
+#include "test_support/gui/screenshots.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_gui/close_to_tray_popup_widget.h"
 #include "tolvar_server_gui/config.h"
@@ -12,8 +13,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +50,12 @@ struct PanelHome {
 
     void start(QProcess *process, const QString &mode, const QStringList &arguments = QStringList()) const
     {
+        process->setProcessEnvironment(environment(mode));
+        process->start(QStringLiteral(PANEL_PROBE_PATH), arguments);
+    }
+
+    QProcessEnvironment environment(const QString &mode) const
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), dir.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
@@ -52,8 +63,7 @@ struct PanelHome {
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("TOLVAR_PANEL_PROBE"), mode);
-        process->setProcessEnvironment(environment);
-        process->start(QStringLiteral(PANEL_PROBE_PATH), arguments);
+        return environment;
     }
 
     // The probe's standard output once it ended; its exit code in *exitCode.
@@ -202,6 +212,71 @@ private slots:
         QCOMPARE(panel.exitCode(), 0);
         output += panel.readAllStandardOutput();
         QVERIFY(output.contains("Quitting..."));
+    }
+
+    void workerFaultShowsTheDialog()
+    {
+        PanelHome home;
+        QProcess panel;
+        QProcessEnvironment environment = home.environment(QStringLiteral("fault"));
+        // The platform of this run (an X session's xcb, or offscreen).
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM"));
+        // One name per variant of this class: they may run at the same time.
+        QString variant = QGuiApplication::platformName();
+        if (qEnvironmentVariable("TOLVAR_X_TRAY") == QLatin1String("1"))
+            variant += QStringLiteral("_tray");
+        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+            variant += QStringLiteral("_scale") + qEnvironmentVariable("QT_SCALE_FACTOR");
+        const QString screenshot =
+            test_support::screenshotsDir() + QStringLiteral("/crash_dialog_") + variant + QStringLiteral(".png");
+        environment.insert(QStringLiteral("TOLVAR_PANEL_PROBE_SCREENSHOT"), screenshot);
+        panel.setProcessEnvironment(environment);
+        QElapsedTimer timer;
+        timer.start();
+        panel.start(QStringLiteral(PANEL_PROBE_PATH), QStringList());
+        QVERIFY(panel.waitForFinished(30000));
+        const QByteArray output = panel.readAllStandardOutput();
+        // Past the 1 s watchdog, the dialog still waited for the user.
+        QVERIFY(timer.elapsed() >= 2000);
+        QCOMPARE(PanelHome::probeLines(output), QStringLiteral("dialog up: Fatal Error - Tolvar Server GUI"));
+        QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(panel.exitCode(), 0x15);
+        // Recorded before the dialog opened.
+        QVERIFY(panel.readAllStandardError().contains("Thread: FaultingWorker"));
+        QVERIFY(QFileInfo(screenshot).size() > 0);
+    }
+
+    void closeWithATray()
+    {
+        if (qEnvironmentVariable("TOLVAR_X_TRAY") != QLatin1String("1"))
+            QSKIP("needs an X session with a tray host");
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        setNotification(true);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.close();
+        QPointer<CloseToTrayPopupWidget> popup = window.closeToTrayPopup();
+        QVERIFY(popup);
+        QVERIFY(window.isVisible());
+        QTest::qWait(300);
+        QVERIFY(
+            test_support::saveScreenshot(window.screen()->grabWindow(0), QStringLiteral("close_to_tray_popup_x11")));
+        // A second close while it is up opens no second popup.
+        window.close();
+        QCOMPARE(window.closeToTrayPopup(), popup.data());
+        popup->checkBox()->setChecked(true);
+        popup->okAction()->trigger();
+        QTRY_VERIFY(!popup);
+        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(!storedGeneral().m_showCloseToTrayNotification);
+
+        // Now a close hides at once.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.close();
+        QVERIFY(window.closeToTrayPopup() == nullptr);
+        QVERIFY(!window.isVisible());
     }
 
     void closeToTrayPopup()

@@ -9,6 +9,14 @@
 //   startup     turns the start-at-system-startup setting on and prints
 //               whether the autostart entry exists now and a turn later
 //   wait        runs until asked to quit (SIGTERM)
+//   fault       a monitored worker thread writes through a null pointer,
+//               with a 1 s crash watchdog; 2500 ms later the probe prints
+//               whether the crash dialog is up, saves a picture of the
+//               screen to TOLVAR_PANEL_PROBE_SCREENSHOT when set, and
+//               closes the dialog
+#include "error_report/crash_report_dialog.h"
+#include "execution_monitor/execution_monitor.h"
+#include "execution_monitor/monitored_thread.h"
 #include "tolvar_server_gui/config.h"
 #include "tolvar_server_gui/control_panel_main.h"
 #include "tolvar_server_gui/general_config.h"
@@ -18,6 +26,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -93,6 +104,37 @@ int main(int argc, char **argv)
                     QCoreApplication::quit();
                 });
             });
+        } else if (mode == "fault") {
+            ExecutionMonitor::setCrashWatchdogSeconds(1);
+            QTimer::singleShot(2500, qApp, [] {
+                const QWidgetList widgets = QApplication::topLevelWidgets();
+                for (QWidget *widget : widgets) {
+                    auto *dialog = dynamic_cast<CrashReportDialog *>(widget);
+                    if (dialog == nullptr || !dialog->isVisible())
+                        continue;
+                    print(QStringLiteral("dialog up: ") + dialog->windowTitle());
+                    const QString screenshot = qEnvironmentVariable("TOLVAR_PANEL_PROBE_SCREENSHOT");
+                    if (!screenshot.isEmpty()) {
+                        const QPixmap picture = QGuiApplication::platformName() == QLatin1String("xcb")
+                                                    ? dialog->screen()->grabWindow(0)
+                                                    : dialog->grab();
+                        picture.save(screenshot);
+                    }
+                    dialog->close();
+                }
+            });
+            auto *thread = new MonitoredThread(qApp);
+            thread->setObjectName(QStringLiteral("FaultingWorker"));
+            auto *context = new QObject;
+            context->moveToThread(thread);
+            thread->start();
+            QMetaObject::invokeMethod(
+                context,
+                [] {
+                    volatile int *nowhere = nullptr;
+                    *nowhere = 1;
+                },
+                Qt::QueuedConnection);
         } else if (mode == "wait") {
             print(QStringLiteral("ready"));
         }
