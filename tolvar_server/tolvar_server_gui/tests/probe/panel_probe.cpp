@@ -9,7 +9,7 @@
 //   startup     turns the start-at-system-startup setting on and prints
 //               whether the autostart entry exists now and a turn later
 //   wait        runs until asked to quit (SIGTERM)
-//   fault       a monitored worker thread writes through a null pointer,
+//   fault       a monitored worker thread writes to an unmapped address,
 //               with a 1 s crash watchdog; 2500 ms later the probe prints
 //               whether the crash dialog is up, saves a picture of the
 //               screen to TOLVAR_PANEL_PROBE_SCREENSHOT when set, and
@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
@@ -131,8 +132,10 @@ int main(int argc, char **argv)
             QMetaObject::invokeMethod(
                 context,
                 [] {
-                    volatile int *nowhere = nullptr;
-                    *nowhere = 1;
+                    // Not a null pointer, which the undefined-behaviour
+                    // sanitizer would catch first: an unmapped page.
+                    volatile std::uintptr_t invalid = 64;
+                    *reinterpret_cast<volatile int *>(invalid) = 1;
                 },
                 Qt::QueuedConnection);
         } else if (mode == "wait") {
