@@ -11,9 +11,11 @@
 #include "tolvar_server_gui/process_viewer.h"
 #include "tolvar_server_gui/server_command_line.h"
 #include "tolvar_server_gui/server_launch_config.h"
+#include "tolvar_server_gui/settings_widget.h"
 #include "vudov_gui/mbutton.h"
 #include "vudov_gui/mline_edit.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -286,6 +288,39 @@ private slots:
         const int starts = countOf(widget, QStringLiteral("Process started."));
         QTest::qWait(700);
         QCOMPARE(countOf(widget, QStringLiteral("Process started.")), starts);
+    }
+
+    void restartWithInvalidOptionsHalts()
+    {
+        setStubMode(QStringLiteral("exit"));
+        CentralWidget widget(stubOptions(), nullptr);
+        widget.start();
+        QCOMPARE(stateOf(widget), QStringLiteral("set Starting stopped Stop disabled"));
+        QTRY_COMPARE(stateOf(widget), WaitingToRestart);
+        // The restart validates the form, which no longer passes.
+        widget.listenPortLineEdit()->setText(QStringLiteral("0"));
+        test_support::LogCapture log;
+        QTRY_VERIFY(!log.matching(QStringLiteral("Invalid port:")).isEmpty());
+        QCOMPARE(stateOf(widget), QStringLiteral("set NotRunning stopped Stop disabled"));
+        QCOMPARE(log.matching(QStringLiteral("Restarting...")).size(), 1);
+        widget.stop();
+        QCOMPARE(stateOf(widget), Idle);
+    }
+
+    void eachSettingsPressOpensAWindow()
+    {
+        CentralWidget widget(stubOptions(), nullptr);
+        widget.show();
+        widget.settingsButton()->click();
+        widget.settingsButton()->click();
+        const auto shownSettings = [] {
+            int count = 0;
+            const QWidgetList widgets = QApplication::allWidgets();
+            for (QWidget *each : widgets)
+                count += dynamic_cast<SettingsWidget *>(each) != nullptr && each->isVisible() ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE(shownSettings(), 2);
     }
 
     void serverIgnoringTermIsKilled()

@@ -214,6 +214,44 @@ private slots:
         QVERIFY(output.contains("Quitting..."));
     }
 
+    // The panel beside a stand-in server program, started at system start-up:
+    // it starts the server itself, and SIGTERM ends both.
+    void autostartedServerStopsWithThePanel()
+    {
+        PanelHome home;
+        home.setGeneral(true, true);
+        const QString folder = home.dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(QStringLiteral(PANEL_PROBE_PATH), folder + QStringLiteral("/tolvar_server_gui")));
+        QVERIFY(QFile::copy(QStringLiteral(SERVER_STUB_PATH), folder + QStringLiteral("/tolvar_server_app")));
+        const QString pidFile = home.dir.filePath(QStringLiteral("server.pid"));
+        QProcessEnvironment environment = home.environment(QStringLiteral("wait"));
+        environment.insert(QStringLiteral("TOLVAR_STUB_PID_FILE"), pidFile);
+        QProcess panel;
+        panel.setProcessEnvironment(environment);
+        panel.start(folder + QStringLiteral("/tolvar_server_gui"), {QStringLiteral("--autostart")});
+        QByteArray output;
+        QVERIFY(PanelHome::waitForReady(&panel, &output));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 20000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t server = pid_t(file.readAll().trimmed().toInt());
+        QVERIFY(server > 0);
+        QCOMPARE(::kill(server, 0), 0);
+
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(pid_t(panel.processId()), SIGTERM);
+        QVERIFY(panel.waitForFinished(30000));
+        QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(panel.exitCode(), 0);
+        // The server went with a terminate, not after the kill's wait.
+        QVERIFY(timer.elapsed() < CentralWidget::FinishWaitMs);
+        QCOMPARE(::kill(server, 0), -1);
+        output += panel.readAllStandardOutput();
+        QVERIFY(output.contains("Starting server with options: --listen 127.0.0.1:7777 --storage-dir"));
+    }
+
     void workerFaultShowsTheDialog()
     {
         PanelHome home;

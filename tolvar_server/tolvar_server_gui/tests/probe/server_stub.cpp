@@ -1,5 +1,6 @@
 // Stands in for the server program in the control panel's tests. Prints
-// "arg:<argument>" per argument, then behaves as TOLVAR_STUB_MODE says:
+// "arg:<argument>" per argument (its process id first to the file
+// TOLVAR_STUB_PID_FILE names, when set), then behaves as TOLVAR_STUB_MODE says:
 //   run (default)  prints "stub running" and waits; SIGTERM ends it with 0
 //   exit           exits at once with 3
 //   crash          aborts
@@ -37,6 +38,12 @@ void onTerm(int)
 int main(int argc, char **argv)
 {
     std::signal(SIGTERM, &onTerm);
+    if (const char *pidFile = std::getenv("TOLVAR_STUB_PID_FILE")) {
+        if (FILE *file = std::fopen(pidFile, "w")) {
+            std::fprintf(file, "%d\n", int(::getpid()));
+            std::fclose(file);
+        }
+    }
     for (int i = 1; i < argc; ++i)
         writeAll(std::string("arg:") + argv[i] + "\n");
     const char *modeText = std::getenv("TOLVAR_STUB_MODE");
