@@ -16,22 +16,11 @@
 #include <QTextBlock>
 #include <QTimer>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr int Lines = 100000;
 constexpr int EarlyLines = 10000;
 constexpr int TickMs = 5;
-
-double rssMib()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0.0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0.0;
-}
 
 // The number of the last "line N" shown, or -1; Lines once "flood done".
 int lastLine(QTextDocument *document)

@@ -28,6 +28,27 @@ QByteArray upToNul(const QByteArray &bytes)
     return nul < 0 ? bytes : bytes.left(nul);
 }
 
+struct LevelColors {
+    QRgb text;
+    QRgb background;
+};
+
+LevelColors levelColors(LogLevel level)
+{
+    switch (level.intValue()) {
+    case LogLevel::Fatal:
+        return {0xFFFFFF, 0x800000};
+    case LogLevel::Critical:
+        return {0xFFFFFF, 0xFF0000};
+    case LogLevel::Warning:
+        return {0x000000, 0xFFFF00};
+    case LogLevel::Info:
+        return {0xFFFFFF, 0x0000FF};
+    default:
+        return {0x000000, 0xFFFFFF};
+    }
+}
+
 std::unique_ptr<QTextDecoder> newUtf8Decoder()
 {
     return std::make_unique<QTextDecoder>(QTextCodec::codecForName("UTF-8"));
@@ -140,30 +161,9 @@ void Highlighter::highlightBlock(const QString &text)
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         const LogLevel level = m_levelsByName.value(match.captured(1).toUpper(), LogLevel::Debug);
-        QColor foreground(Qt::black);
-        QColor background(Qt::white);
-        switch (level.intValue()) {
-        case LogLevel::Fatal:
-            foreground = QColor(0xFF, 0xFF, 0xFF);
-            background = QColor(0x80, 0x00, 0x00);
-            break;
-        case LogLevel::Critical:
-            foreground = QColor(0xFF, 0xFF, 0xFF);
-            background = QColor(0xFF, 0x00, 0x00);
-            break;
-        case LogLevel::Warning:
-            foreground = QColor(0x00, 0x00, 0x00);
-            background = QColor(0xFF, 0xFF, 0x00);
-            break;
-        case LogLevel::Info:
-            foreground = QColor(0xFF, 0xFF, 0xFF);
-            background = QColor(0x00, 0x00, 0xFF);
-            break;
-        default:
-            break;
-        }
-        format.setForeground(foreground);
-        format.setBackground(background);
+        const LevelColors colors = levelColors(level);
+        format.setForeground(QColor(colors.text));
+        format.setBackground(QColor(colors.background));
         setFormat(match.capturedStart(1), match.capturedLength(1), format);
     }
 }
