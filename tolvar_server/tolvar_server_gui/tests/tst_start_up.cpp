@@ -5,6 +5,8 @@
 #include "tolvar_server_gui/config.h"
 #include "tolvar_server_gui/general_config.h"
 #include "tolvar_server_gui/main_window.h"
+#include "tolvar_server_gui/process_viewer.h"
+#include "tolvar_server_gui/server_launch_config.h"
 #include "vudov_gui/mcheck_box.h"
 #include "vudov_gui/overlay_widget.h"
 
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -103,6 +106,18 @@ struct PanelHome {
         return output->contains("probe: ready");
     }
 };
+
+// One screenshot name per variant of the class: they may run at the same
+// time.
+QString variantName()
+{
+    QString variant = QGuiApplication::platformName();
+    if (qEnvironmentVariable("TOLVAR_X_TRAY") == QLatin1String("1"))
+        variant += QStringLiteral("_tray");
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        variant += QStringLiteral("_scale") + qEnvironmentVariable("QT_SCALE_FACTOR");
+    return variant;
+}
 
 GeneralConfig storedGeneral()
 {
@@ -259,14 +274,8 @@ private slots:
         QProcessEnvironment environment = home.environment(QStringLiteral("fault"));
         // The platform of this run (an X session's xcb, or offscreen).
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM"));
-        // One name per variant of this class: they may run at the same time.
-        QString variant = QGuiApplication::platformName();
-        if (qEnvironmentVariable("TOLVAR_X_TRAY") == QLatin1String("1"))
-            variant += QStringLiteral("_tray");
-        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
-            variant += QStringLiteral("_scale") + qEnvironmentVariable("QT_SCALE_FACTOR");
         const QString screenshot =
-            test_support::screenshotsDir() + QStringLiteral("/crash_dialog_") + variant + QStringLiteral(".png");
+            test_support::screenshotsDir() + QStringLiteral("/crash_dialog_") + variantName() + QStringLiteral(".png");
         environment.insert(QStringLiteral("TOLVAR_PANEL_PROBE_SCREENSHOT"), screenshot);
         panel.setProcessEnvironment(environment);
         QElapsedTimer timer;
@@ -315,6 +324,32 @@ private slots:
         window.close();
         QVERIFY(window.closeToTrayPopup() == nullptr);
         QVERIFY(!window.isVisible());
+    }
+
+    // The window with a server's output and the masked start line.
+    void serverOutputScreenshot()
+    {
+        ServerLaunchConfig launch;
+        launch.m_otherOptions = QStringLiteral("--create-admin --username boss --password Sentinel-p4ss-7f3a");
+        launch.applyTo(Config::global());
+        qputenv("TOLVAR_STUB_MODE", "serve");
+        CentralWidget::Options options;
+        options.programPath = QStringLiteral(SERVER_STUB_PATH);
+        MainWindow window(options);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.centralForm()->start();
+        QTRY_VERIFY(window.centralForm()->processViewer()->toPlainText().contains(QStringLiteral("A critical line")));
+        const QString view = window.centralForm()->processViewer()->toPlainText();
+        QVERIFY(view.contains(QStringLiteral("--password *** ")));
+        QVERIFY(!view.contains(QStringLiteral("Sentinel-p4ss-7f3a")));
+        QTest::qWait(200);
+        const QPixmap picture =
+            QGuiApplication::platformName() == QLatin1String("xcb") ? window.screen()->grabWindow(0) : window.grab();
+        QVERIFY(test_support::saveScreenshot(picture, QStringLiteral("server_output_") + variantName()));
+        window.centralForm()->stop();
+        qunsetenv("TOLVAR_STUB_MODE");
+        ServerLaunchConfig().applyTo(Config::global());
     }
 
     void closeToTrayPopup()

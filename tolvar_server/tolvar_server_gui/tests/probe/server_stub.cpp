@@ -2,6 +2,7 @@
 // "arg:<argument>" per argument (its process id first to the file
 // TOLVAR_STUB_PID_FILE names, when set), then behaves as TOLVAR_STUB_MODE says:
 //   run (default)  prints "stub running" and waits; SIGTERM ends it with 0
+//   serve          prints no arguments, a few lines like a server's, and waits
 //   exit           exits at once with 3
 //   crash          aborts
 //   ignore-term    ignores SIGTERM and waits
@@ -44,10 +45,16 @@ int main(int argc, char **argv)
             std::fclose(file);
         }
     }
-    for (int i = 1; i < argc; ++i)
-        writeAll(std::string("arg:") + argv[i] + "\n");
     const char *modeText = std::getenv("TOLVAR_STUB_MODE");
     const std::string mode = modeText ? modeText : "run";
+    if (mode == "serve") {
+        writeAll("12:00:00:000 INFO Server::start:1 - Listening on 127.0.0.1:7777\n");
+        writeAll("12:00:00:001 WARNING Server::start:2 - A warning line\n");
+        writeAll("12:00:00:002 CRITICAL Server::start:3 - A critical line\n");
+        waitForever();
+    }
+    for (int i = 1; i < argc; ++i)
+        writeAll(std::string("arg:") + argv[i] + "\n");
     if (mode == "exit")
         return 3;
     if (mode == "crash")
