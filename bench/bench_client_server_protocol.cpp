@@ -195,7 +195,7 @@ void BM_DecodeSvcVideoFrameEvent(benchmark::State &state)
 {
     decode(state, svcVideoFrameEventOf30KbLayers().toByteArray());
 }
-BENCHMARK(BM_DecodeSvcVideoFrameEvent);
+BENCHMARK(BM_DecodeSvcVideoFrameEvent)->Threads(1)->Threads(4)->UseRealTime();
 
 // The baseline of decoding: a memcpy of the same payload.
 void copyPayload(benchmark::State &state, const QByteArray &payload)
@@ -221,7 +221,7 @@ void BM_CopySvcVideoFrameEventPayload(benchmark::State &state)
 {
     copyPayload(state, svcVideoFrameEventOf30KbLayers().toByteArray());
 }
-BENCHMARK(BM_CopySvcVideoFrameEventPayload);
+BENCHMARK(BM_CopySvcVideoFrameEventPayload)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_EncodeAndFrameSvcVideoFrameEvent(benchmark::State &state)
 {
@@ -411,5 +411,50 @@ void BM_FrameBareAttachmentChunk(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * AttachmentChunkBytes);
 }
 BENCHMARK(BM_FrameBareAttachmentChunk);
+
+} // namespace
+
+#include "client_server_protocol/append_attachment_chunk_request.h"
+#include "client_server_protocol/typing_state_broadcast.h"
+
+namespace {
+
+// The hot small payloads on 1 and 4 socket workers, in messages per second
+// (the ping is BM_DecodePingRequestThreads); 4 threads should reach at least
+// 3 times the rate of 1.
+void BM_DecodeTypingStateBroadcastThreads(benchmark::State &state)
+{
+    decode(state, TypingStateBroadcast(41, 9001, true, 77).toByteArray());
+}
+BENCHMARK(BM_DecodeTypingStateBroadcastThreads)->Threads(1)->Threads(4)->UseRealTime();
+
+void BM_DecodeTransmitAudioFrameCommandThreads(benchmark::State &state)
+{
+    decode(state, audioCommandPayload());
+}
+BENCHMARK(BM_DecodeTransmitAudioFrameCommandThreads)->Threads(1)->Threads(4)->UseRealTime();
+
+// The upload path: one 1,024,000-byte chunk through the factory on 1 and 4
+// threads, beside a memcpy of the same payload (goal: at least a third of its
+// rate, and 4 threads at least 3 times 1).
+QByteArray appendAttachmentChunkPayload()
+{
+    QByteArray data(AttachmentChunkBytes, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 131) & 0xFF);
+    return AppendAttachmentChunkRequest(43, 9, 2 * qint64(AttachmentChunkBytes), data).toByteArray();
+}
+
+void BM_DecodeAppendAttachmentChunkRequestThreads(benchmark::State &state)
+{
+    decode(state, appendAttachmentChunkPayload());
+}
+BENCHMARK(BM_DecodeAppendAttachmentChunkRequestThreads)->Threads(1)->Threads(4)->UseRealTime();
+
+void BM_CopyAppendAttachmentChunkRequestPayloadThreads(benchmark::State &state)
+{
+    copyPayload(state, appendAttachmentChunkPayload());
+}
+BENCHMARK(BM_CopyAppendAttachmentChunkRequestPayloadThreads)->Threads(1)->Threads(4)->UseRealTime();
 
 } // namespace

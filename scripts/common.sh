@@ -22,3 +22,10 @@ stage() {
   stage_start=$now
   [[ -z "$stage_name" ]] || echo "== $stage_name"
 }
+
+# fuzz_dict_option NAME: prints -dict=... for a fuzz target that has a
+# dictionary in fuzz/dict/NAME.dict, nothing otherwise.
+fuzz_dict_option() {
+  local dict="$root/fuzz/dict/$1.dict"
+  if [[ -f "$dict" ]]; then echo "-dict=$dict"; fi
+}

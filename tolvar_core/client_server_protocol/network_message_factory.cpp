@@ -1,12 +1,12 @@
 // The message factory and the error-response factory, both driven by one
-// switch over the type registry. Every header of this folder is included, so a message
-// class takes part as soon as it exists; a type whose class is not there is
-// treated like a type without a class.
+// switch over the type registry. Every header of this folder is included, and
+// each registry row is checked at compile time against the class it names.
 #include "client_server_protocol/network_message.h"
 
 #include <QtDebug>
 
 #include <type_traits>
+#include <utility>
 
 #include "client_server_protocol/request.h"
 #include "client_server_protocol/response_error.h"
@@ -35,6 +35,46 @@ template <typename T>
 struct IsDefined<T, std::void_t<decltype(sizeof(T))>> : std::true_type {
 };
 
+template <typename T, typename = void>
+struct HasFromArgs : std::false_type {
+};
+template <typename T>
+struct HasFromArgs<T, std::void_t<decltype(T::fromArgs(std::declval<const ArgList &>()))>> : std::true_type {
+};
+
+// A Received row needs its class and the class's fromArgs, a SentOnly row its class.
+template <Kind kind, typename T>
+constexpr bool rowClassIsThere()
+{
+    if constexpr (kind == Kind::NameOnly)
+        return true;
+    else if constexpr (!IsDefined<T>::value)
+        return false;
+    else if constexpr (kind == Kind::Received)
+        return HasFromArgs<T>::value;
+    else
+        return true;
+}
+
+template <typename R>
+constexpr bool errorResponseIsThere()
+{
+    if constexpr (std::is_same<R, NoErrorResponse>::value)
+        return true;
+    else if constexpr (!IsDefined<R>::value)
+        return false;
+    else
+        return std::is_constructible<R, qint32, const ResponseError &>::value;
+}
+
+// A row whose class is missing fails the build here, with the class's name.
+#define TOLVAR_CHECK_ROW(number, name, kind, errorResponse) \
+    static_assert(rowClassIsThere<Kind::kind, name>(), "no message class with fromArgs for " #name); \
+    static_assert(errorResponseIsThere<errorResponse>(), \
+                  "no " #errorResponse "(qint32, ResponseError) to answer " #name);
+TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_CHECK_ROW)
+#undef TOLVAR_CHECK_ROW
+
 using Creator = NetworkMessage *(*)(const ArgList &args);
 using ErrorResponseBuilder = NetworkMessage *(*)(qint32 requestId, const ResponseError &error);
 
@@ -50,7 +90,7 @@ NetworkMessage *createFromArgs(const ArgList &args)
 template <Kind kind, typename T>
 constexpr Creator creatorFor()
 {
-    if constexpr (kind == Kind::Received && IsDefined<T>::value)
+    if constexpr (kind == Kind::Received)
         return &createFromArgs<T>;
     else
         return nullptr;
@@ -65,10 +105,10 @@ NetworkMessage *buildErrorResponse(qint32 requestId, const ResponseError &error)
 template <typename R>
 constexpr ErrorResponseBuilder errorResponseBuilderFor()
 {
-    if constexpr (IsDefined<R>::value)
-        return &buildErrorResponse<R>;
-    else
+    if constexpr (std::is_same<R, NoErrorResponse>::value)
         return nullptr;
+    else
+        return &buildErrorResponse<R>;
 }
 
 // What the registry row of a type gives the two factories.

@@ -1254,4 +1254,51 @@ inline QList<GoldenPayload> selfRegistrationGoldenPayloads()
     return payloads;
 }
 
+// The first exchange of a connection and the server's error event.
+inline QList<GoldenPayload> handshakeGoldenPayloads()
+{
+    QList<GoldenPayload> payloads;
+    payloads.append({QStringLiteral("handshake_request"),
+                     QByteArray::fromHex("0100"
+                                         "0601000000"
+                                         "0615000000" // protocol version 21
+                                         "1a10000000636861742e6578616d706c652e6f7267" // chat.example.org
+                                         "05131d")}); // port 7443
+    payloads.append({QStringLiteral("handshake_response"),
+                     QByteArray::fromHex("0200"
+                                         "0601000000"
+                                         "1800000000" // no error
+                                         "041500"
+                                         "041500"
+                                         "1a00000000" // no redirect: empty host, port 0
+                                         "050000"
+                                         "1810000000000102030405060708090a0b0c0d0e0f" // server id
+                                         "0e06000000000001000200030004004e00")}); // types 0 to 4 and 78
+    payloads.append({QStringLiteral("init_connection_request"),
+                     QByteArray::fromHex("4e00"
+                                         "0603000000"
+                                         "1820000000"
+                                         "1111111111111111111111111111111111111111111111111111111111111111")});
+    payloads.append({QStringLiteral("init_connection_response"), QByteArray::fromHex("0600"
+                                                                                     "0603000000"
+                                                                                     "0201")}); // Success
+    payloads.append({QStringLiteral("server_error_event"),
+                     QByteArray::fromHex("4600"
+                                         "1a17000000596f75206e65656420746f206c6f67696e206669727374")});
+    return payloads;
+}
+
+// Every family's payloads: one per type that the factory builds.
+inline QList<GoldenPayload> allGoldenPayloads()
+{
+    return handshakeGoldenPayloads() + pingGoldenPayloads() + loginGoldenPayloads() + textMessageGoldenPayloads()
+           + callGoldenPayloads() + userAccountGoldenPayloads() + userSessionGoldenPayloads() + mediaGoldenPayloads()
+           + roomGoldenPayloads() + synchronisationGoldenPayloads() + textMessageChangeGoldenPayloads()
+           + issueGoldenPayloads() + synchronisationRequestGoldenPayloads() + permissionGoldenPayloads()
+           + roomSettingGoldenPayloads() + callEventGoldenPayloads() + mediaStreamGoldenPayloads()
+           + attachmentChangeGoldenPayloads() + attachmentGoldenPayloads() + presenceGoldenPayloads()
+           + userLookupGoldenPayloads() + pushGoldenPayloads() + serverHealthGoldenPayloads()
+           + serverOptionsGoldenPayloads() + selfRegistrationGoldenPayloads();
+}
+
 } // namespace protocol_golden

@@ -2,24 +2,35 @@
 #include "client_server_protocol/handshake_response.h"
 #include "client_server_protocol/login_request.h"
 #include "client_server_protocol/login_response.h"
+#include "client_server_protocol/network_message_type_table.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
+#include "client_server_protocol/request.h"
+#include "client_server_protocol/response.h"
 #include "element_rows.h"
+#include "factory_type_lists.h"
 #include "golden_payloads.h"
+#include "secret_check.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "vudov_core/data_frame.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
+#include <QSize>
 #include <QTest>
+#include <QThread>
+#include <QtEndian>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 using namespace client_server_protocol;
+using protocol_test::AnsweredRequests;
 using protocol_test::Elements;
+using protocol_test::SecretTypes;
 
 namespace {
 
@@ -27,12 +38,7 @@ constexpr int MaxFrameDataLength = 8 * 1024 * 1024;
 
 QList<protocol_golden::GoldenPayload> goldenPayloads()
 {
-    return protocol_golden::pingGoldenPayloads() + protocol_golden::loginGoldenPayloads()
-           + protocol_golden::roomGoldenPayloads() + protocol_golden::synchronisationGoldenPayloads()
-           + protocol_golden::textMessageChangeGoldenPayloads() + protocol_golden::issueGoldenPayloads()
-           + protocol_golden::synchronisationRequestGoldenPayloads() + protocol_golden::permissionGoldenPayloads()
-           + protocol_golden::roomSettingGoldenPayloads() + protocol_golden::callEventGoldenPayloads()
-           + protocol_golden::mediaStreamGoldenPayloads() + protocol_golden::attachmentChangeGoldenPayloads();
+    return protocol_golden::allGoldenPayloads();
 }
 
 QByteArray golden(const QString &name)
@@ -43,13 +49,6 @@ QByteArray golden(const QString &name)
     }
     qFatal("no golden payload %s", qPrintable(name));
     return QByteArray();
-}
-
-// "PingScoresResponse" gives "ping_scores_response".
-QString seedName(const QString &typeName)
-{
-    static const QRegularExpression wordStart(QStringLiteral("(?<=[a-z])(?=[A-Z])"));
-    return QString(typeName).replace(wordStart, QStringLiteral("_")).toLower();
 }
 
 QByteArray framed(const QVector<QByteArray> &payloads)
@@ -81,20 +80,94 @@ const M &as(const std::unique_ptr<NetworkMessage> &message)
     return dynamic_cast<const M &>(*message);
 }
 
+// The golden payload of a type, with its request id (its first element) set.
+QByteArray withRequestId(QByteArray payload, qint32 requestId)
+{
+    qToLittleEndian(requestId, payload.data() + 3);
+    return payload;
+}
+
+// The first row of the type.
+QByteArray goldenOfType(int type)
+{
+    for (const protocol_golden::GoldenPayload &row : goldenPayloads()) {
+        if (NetworkMessage::type(row.payload).value() == type)
+            return row.payload;
+    }
+    qFatal("no golden payload of type %d", type);
+    return QByteArray();
+}
+
+// What the factory makes of each golden payload, in text: the same on any thread.
+QStringList decodedTexts(const QList<protocol_golden::GoldenPayload> &payloads)
+{
+    QStringList texts;
+    for (const protocol_golden::GoldenPayload &row : payloads) {
+        const std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(row.payload));
+        texts.append(message ? message->toString() + QString::fromLatin1(message->toByteArray().toHex())
+                             : QStringLiteral("null"));
+    }
+    return texts;
+}
+
+// The golden list of a type with its string or byte-array element at index
+// replaced by the sentinel and cut just after it: as it is, with a stray
+// element after it, and with the sentinel in the other of the two kinds.
+// Empty when that element is of another kind.
+QList<QByteArray> brokenAfter(const QByteArray &golden, int index, const QByteArray &sentinel)
+{
+    const ArgList whole = protocol_test::args(golden.mid(2));
+    QString text;
+    QByteArray bytes;
+    const bool isString = whole.getString(index, &text);
+    if (!isString && !whole.getByteArray(index, &bytes))
+        return {};
+    ArgList head = whole;
+    while (head.count() > index)
+        head.removeLast();
+    ArgList asString = head;
+    asString.appendString(QString::fromLatin1(sentinel));
+    ArgList asBytes = head;
+    asBytes.appendByteArray(sentinel);
+    ArgList cut = isString ? asString : asBytes;
+    ArgList stray = cut;
+    stray.appendSize(QSize(1, 1));
+    const ArgList otherKind = isString ? asBytes : asString;
+    return {golden.left(2) + cut.toByteArray(), golden.left(2) + stray.toByteArray(),
+            golden.left(2) + otherKind.toByteArray()};
+}
+
 } // namespace
 
 class GoldenPayloadsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Each row bears its type's name (a second row of a type adds to it),
+    // and every type that the factory builds has a row.
     void oneRowPerType()
     {
         QSet<QString> names;
+        QSet<int> types;
         for (const protocol_golden::GoldenPayload &row : goldenPayloads()) {
             QVERIFY2(!names.contains(row.name), qPrintable(row.name));
             names.insert(row.name);
-            QCOMPARE(seedName(NetworkMessage::type(row.payload).name()), row.name);
+            const NetworkMessageType type = NetworkMessage::type(row.payload);
+            const QString spelled = QString(row.name).remove(QLatin1Char('_'));
+            if (types.contains(type.value()))
+                QVERIFY2(spelled.startsWith(type.name().toLower()), qPrintable(row.name));
+            else
+                QCOMPARE(spelled, type.name().toLower());
+            types.insert(type.value());
         }
+        QStringList missing;
+#define TOLVAR_CREATED_TYPE(number, name, kind, errorResponse) \
+    if (QLatin1String(#kind) == QLatin1String("Received") && !types.contains(number)) \
+        missing.append(QStringLiteral(#name));
+        TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_CREATED_TYPE)
+#undef TOLVAR_CREATED_TYPE
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+        QCOMPARE(types.size(), 284);
     }
 
     void decodesAndEncodesByteForByte_data()
@@ -111,6 +184,8 @@ private slots:
         QVERIFY(message);
         QVERIFY(!message->isNull());
         QCOMPARE(message->type(), NetworkMessage::type(bytes));
+        QVERIFY2(message->toString().startsWith(message->type().name() + QLatin1Char('[')),
+                 qPrintable(message->toString()));
         QCOMPARE(message->toByteArray(), bytes);
         const std::unique_ptr<NetworkMessage> copy(message->clone());
         QCOMPARE(copy->type(), message->type());
@@ -124,6 +199,126 @@ private slots:
         QFile seed(QDir(corpus).filePath(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY2(seed.open(QIODevice::ReadOnly), qPrintable(seed.fileName()));
         QCOMPARE(seed.readAll(), bytes);
+    }
+
+    void errorResponses_data()
+    {
+        QTest::addColumn<int>("requestType");
+        QTest::addColumn<int>("responseType");
+        for (const int type : AnsweredRequests) {
+            QTest::newRow(qPrintable(NetworkMessageType::fromInt16Value(qint16(type)).name()))
+                << type << (type == 78 ? 6 : type + 1);
+        }
+    }
+    void errorResponses()
+    {
+        QFETCH(int, requestType);
+        QFETCH(int, responseType);
+        const ResponseError error(ResponseErrorCode::ClientError, QStringLiteral("Not a moderator"));
+        for (const qint32 requestId : {41, 0, -5}) {
+            const std::unique_ptr<NetworkMessage> decoded(
+                NetworkMessage::createFromByteArray(withRequestId(goldenOfType(requestType), requestId)));
+            QVERIFY(decoded && decoded->isRequest());
+            const Request &request = static_cast<const Request &>(*decoded);
+            QCOMPARE(request.requestId(), requestId);
+            test_support::LogCapture capture;
+            const QSharedPointer<NetworkMessage> response = NetworkMessage::createErrorResponse(request, error);
+            const QSharedPointer<NetworkMessage> again = NetworkMessage::createErrorResponse(request, error);
+            QCOMPARE(capture.records().size(), 0);
+            QVERIFY(response && again);
+            QVERIFY(response.data() != again.data());
+            QCOMPARE(response->type().value(), qint16(responseType));
+            QVERIFY(response->isResponse());
+            const Response &answer = static_cast<const Response &>(*response);
+            QCOMPARE(answer.requestId(), requestId);
+            QCOMPARE(answer.error().toString(), error.toString());
+            QCOMPARE(again->toByteArray(), response->toByteArray());
+        }
+    }
+
+    void errorResponsesOfResponsesWithoutAnErrorElement()
+    {
+        const ResponseError error(ResponseErrorCode::ClientError, QStringLiteral("Not a moderator"));
+        const auto wire = [&error](int requestType) {
+            const std::unique_ptr<NetworkMessage> request(
+                NetworkMessage::createFromByteArray(withRequestId(goldenOfType(requestType), 9)));
+            return NetworkMessage::createErrorResponse(static_cast<const Request &>(*request), error)->toByteArray();
+        };
+        QCOMPARE(wire(3), protocol_test::payload(4, Elements().int32(9).int64(0).int64(0)));
+        QCOMPARE(wire(7),
+                 protocol_test::payload(8, Elements().int32(9).int8(3).bytes(QByteArray()).int64(0).boolean(false)));
+        QCOMPARE(wire(78), protocol_test::payload(6, Elements().int32(9).int8(3)));
+    }
+
+    void otherRequestsHaveNoErrorResponse()
+    {
+        int others = 0;
+        test_support::LogCapture capture;
+        for (const protocol_golden::GoldenPayload &row : goldenPayloads()) {
+            const std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(row.payload));
+            if (!message->isRequest() || AnsweredRequests.contains(message->type().value()))
+                continue;
+            ++others;
+            QVERIFY2(!NetworkMessage::createErrorResponse(static_cast<const Request &>(*message), ResponseError()),
+                     qPrintable(row.name));
+        }
+        QVERIFY(others > 0);
+        QCOMPARE(capture.records().size(), 0);
+    }
+
+    // A refused message with a secret logs the class's bare line and the
+    // factory's, and nothing of the secret.
+    void secretsStayOutOfTheLog_data()
+    {
+        QTest::addColumn<int>("type");
+        for (const int type : SecretTypes)
+            QTest::newRow(qPrintable(NetworkMessageType::fromInt16Value(qint16(type)).name())) << type;
+    }
+    void secretsStayOutOfTheLog()
+    {
+        QFETCH(int, type);
+        const QByteArray sentinel("Sentinel-7f3a9c41d2e85b06");
+        const QByteArray whole = goldenOfType(type);
+        const QString name = NetworkMessageType::fromInt16Value(qint16(type)).name();
+        int refused = 0;
+        for (int index = 0; index < protocol_test::args(whole.mid(2)).count(); ++index) {
+            for (const QByteArray &payload : brokenAfter(whole, index, sentinel)) {
+                test_support::LogCapture capture;
+                const std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
+                const QString leak = protocol_test::leakIn(capture, sentinel);
+                QVERIFY2(leak.isEmpty(), qPrintable(leak));
+                if (message)
+                    continue;
+                ++refused;
+                QCOMPARE(capture.messages(),
+                         QStringList({QStringLiteral("Wrong args:"),
+                                      QStringLiteral("Cannot create %1 from QByteArray").arg(name)}));
+            }
+        }
+        QVERIFY(refused > 0);
+    }
+
+    // The factory keeps no state: four threads decoding the whole set at once
+    // see what one thread sees.
+    void decodingOnFourThreadsAtOnce()
+    {
+        const QList<protocol_golden::GoldenPayload> payloads = goldenPayloads();
+        const QStringList expected = decodedTexts(payloads);
+        constexpr int Rounds = 20;
+        std::atomic<int> mismatches {0};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < 4; ++i) {
+            threads.emplace_back(QThread::create([&] {
+                for (int round = 0; round < Rounds; ++round) {
+                    if (decodedTexts(payloads) != expected)
+                        ++mismatches;
+                }
+            }));
+            threads.back()->start();
+        }
+        for (const std::unique_ptr<QThread> &thread : threads)
+            QVERIFY(thread->wait());
+        QCOMPARE(mismatches.load(), 0);
     }
 
     // What a client sends on a new connection and what the server answers.

@@ -108,7 +108,21 @@ private slots:
                                       unexpected.arg(0)};
         QTest::newRow("type -1") << QByteArray::fromHex("ffff0605000000")
                                  << QStringList {QStringLiteral("Unexpected value: -1"), unexpected.arg(0)};
+        QTest::newRow("one byte") << QByteArray::fromHex("01")
+                                  << QStringList {
+                                         QStringLiteral("serializedNetworkMessage.length() too small: 1. Must be at "
+                                                        "least 2."),
+                                         unexpected.arg(0)};
         QTest::newRow("unknown") << QByteArray::fromHex("0000") << QStringList {unexpected.arg(0)};
+        // Bare type bytes hand an empty list to the class (a class with a
+        // secret logs the bare "Wrong args:"); little-endian, so 00 01 is 256.
+        for (const int type : {1, 7, 222, 256}) {
+            const QString name = NetworkMessageType::fromInt16Value(qint16(type)).name();
+            QTest::newRow(qPrintable(QStringLiteral("bare %1").arg(name)))
+                << payload(quint16(type))
+                << QStringList {type == 7 ? QStringLiteral("Wrong args:") : QStringLiteral("Wrong args: \"ArgList[]\""),
+                                QStringLiteral("Cannot create %1 from QByteArray").arg(name)};
+        }
         for (const int type : {75, 158, 204, 205})
             QTest::newRow(qPrintable(QString::number(type)))
                 << payload(quint16(type), handshakeArgs()) << QStringList {unexpected.arg(type)};
@@ -145,9 +159,27 @@ private slots:
         QCOMPARE(capture.messages(), lines);
         for (const test_support::CapturedLog &record : capture.records())
             QCOMPARE(record.type, QtCriticalMsg);
-        const test_support::CapturedLog last = capture.records().last();
-        QVERIFY2(last.function.contains(QLatin1String("NetworkMessage::createFromByteArray")),
-                 qPrintable(last.function));
+        // The class and the type conversion log from their own functions;
+        // every other line comes from the factory.
+        for (const test_support::CapturedLog &record : capture.records()) {
+            if (record.message.startsWith(QLatin1String("Wrong args:"))
+                || record.message.startsWith(QLatin1String("Unexpected value:")))
+                continue;
+            const QLatin1String function(record.message.startsWith(QLatin1String("serializedNetworkMessage"))
+                                             ? "NetworkMessage::type("
+                                             : "NetworkMessage::createFromByteArray(");
+            QVERIFY2(record.function.contains(function), qPrintable(record.function));
+        }
+    }
+
+    void bareTypeOfAClassWithoutFields()
+    {
+        test_support::LogCapture capture;
+        const std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(QByteArray::fromHex("4500")));
+        QVERIFY(message);
+        QCOMPARE(message->toString(), QStringLiteral("DataSyncRequiredEvent[]"));
+        QCOMPARE(message->toByteArray(), QByteArray::fromHex("4500"));
+        QCOMPARE(capture.records().size(), 0);
     }
 
     void theSameListUnderTheRightTypeIsBuilt()

@@ -1,0 +1,29 @@
+#include "permission_watchers/can_user_self_add_to_room_permission_watcher.h"
+
+#include "engine/engine_util.h"
+#include "persistent_data_entities/room.h"
+
+CanUserSelfAddToRoomPermissionWatcher::CanUserSelfAddToRoomPermissionWatcher(qint64 roomId, qint64 userId,
+                                                                             Engine *engine, QObject *parent)
+    : PermissionWatcher(userId, engine, parent)
+    , m_roomId(roomId)
+{
+    updatePermission();
+}
+
+PermissionWatcher *CanUserSelfAddToRoomPermissionWatcher::clone(QObject *parent) const
+{
+    return new CanUserSelfAddToRoomPermissionWatcher(m_roomId, userId(), engine(), parent);
+}
+
+Permission CanUserSelfAddToRoomPermissionWatcher::determinePermission() const
+{
+    const Room room = findRoom(m_roomId);
+    if (room.isNull())
+        return Permission::denied(roomNotFoundText(m_roomId));
+    if (room.roomType() != RoomType::Public)
+        return Permission::denied(QStringLiteral("Only RoomType::Public is allowed"));
+    if (isRequesterActiveAdmin() || room.properties().canUserSelfAddToThisRoom())
+        return Permission::granted();
+    return Permission::denied();
+}
