@@ -69,6 +69,10 @@ TcpSocketReceiver::TcpSocketReceiver(QTcpSocket *socket, TolvarServer *server, i
 
 TcpSocketReceiver::~TcpSocketReceiver()
 {
+    if (m_socket == nullptr)
+        return;
+    // A socket that closes as it goes says so to nobody.
+    disconnect(m_socket, nullptr, this, nullptr);
     delete m_socket;
 }
 

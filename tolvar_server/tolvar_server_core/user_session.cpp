@@ -52,10 +52,11 @@ UserSession::~UserSession()
     // last-connection rule again.
     const ConnectionList connections = m_server->connectionPool()->connectionsByUserSessionId(m_userSessionId);
     qDeleteAll(connections);
-    const QString userName =
-        m_server->engine() != nullptr ? m_server->engine()->userEngine()->findUserByUserId(m_userId).userName() : QString();
-    qDebug().noquote() << QStringLiteral("UserSession destroyed for user \"%1\" (%2)")
-                              .arg(userName, m_clientOsType.name());
+    const QString userName = m_server->engine() != nullptr
+                                 ? m_server->engine()->userEngine()->findUserByUserId(m_userId).userName()
+                                 : QString();
+    qDebug().noquote()
+        << QStringLiteral("UserSession destroyed for user \"%1\" (%2)").arg(userName, m_clientOsType.name());
 }
 
 void UserSession::setIdleState(bool isIdleState)
