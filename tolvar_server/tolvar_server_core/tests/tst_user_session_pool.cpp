@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QSet>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace client_server_protocol;
@@ -48,9 +47,10 @@ class UserSessionPoolTest : public QObject {
 private slots:
     void idsAreSecretAndHashed()
     {
+        // Made first, so that the sessions' ends are captured too.
+        test_support::LogCapture capture;
         SessionFixture fixture;
         QVERIFY(fixture.open(1));
-        test_support::LogCapture capture;
         QSet<QByteArray> ids;
         for (int i = 0; i < 10000; ++i) {
             UserSession *session = fixture.pool()->createUserSession(1, ClientOsType::Windows, QString(), false);
@@ -131,16 +131,21 @@ private slots:
         QVERIFY(fixture.open(1));
         fixture.pool()->setUdpCryptKeyRenewalIntervalMs(200);
         UserSession *session = fixture.pool()->createUserSession(1, ClientOsType::Windows, QString(), false);
-        QSignalSpy spy(fixture.pool(), &UserSessionPool::userSessionUdpCryptKeyChanged);
+        // The key each emission announced, whatever the load lets the
+        // interval do between two checks.
+        QList<QByteArray> announced;
+        connect(fixture.pool(), &UserSessionPool::userSessionUdpCryptKeyChanged, this,
+                [&](UserSession *changed) { announced << changed->udpCryptKey(); });
         QVERIFY(session->udpCryptKey().isEmpty());
         QTRY_VERIFY(!session->udpCryptKey().isEmpty());
-        QCOMPARE(spy.size(), 1);
-        QCOMPARE(session->udpCryptKey().size(), 32);
-        const QByteArray first = session->udpCryptKey();
-        QTRY_COMPARE(spy.size(), 2);
-        QCOMPARE(spy.at(1).at(0).value<UserSession *>(), session);
-        QCOMPARE(session->udpCryptKey().size(), 32);
-        QVERIFY(session->udpCryptKey() != first);
+        QVERIFY(!announced.isEmpty());
+        QCOMPARE(announced.first().size(), 32);
+        QTRY_VERIFY(announced.size() >= 2);
+        for (int i = 1; i < announced.size(); ++i) {
+            QCOMPARE(announced.at(i).size(), 32);
+            QVERIFY(announced.at(i) != announced.at(i - 1));
+        }
+        QCOMPARE(session->udpCryptKey(), announced.last());
     }
 
     void keyChangeReachesTheNewestConnectionOnly()
