@@ -42,6 +42,24 @@ private slots:
         QVERIFY(PasswordHash::verify(QStringLiteral("secret"), b));
     }
 
+    void unmatchableValue()
+    {
+        const QString a = PasswordHash::makeUnmatchable();
+        const QString b = PasswordHash::makeUnmatchable();
+        QVERIFY(a != b);
+        // The format of a made value, so nothing tells such accounts apart.
+        const QStringList parts = a.split(QLatin1Char('$'));
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(0), QStringLiteral("pbkdf2-sha256"));
+        QCOMPARE(parts.at(1), QStringLiteral("100000"));
+        QCOMPARE(QByteArray::fromBase64(parts.at(2).toLatin1()).size(), 16);
+        QCOMPARE(QByteArray::fromBase64(parts.at(3).toLatin1()).size(), 32);
+        QVERIFY(!PasswordHash::needsUpgrade(a));
+        for (const QString &candidate :
+             {QString(), QStringLiteral("password"), a, b, User::passwordHashFromPassword(QString())})
+            QVERIFY2(!PasswordHash::verify(candidate, a), qPrintable(candidate));
+    }
+
     void legacyValue()
     {
         const QString legacy = User::passwordHashFromPassword(QStringLiteral("secret"));
