@@ -1,6 +1,7 @@
 #include "tolvar_server_core/tolvar_server.h"
 
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/directory_server_synchronizer.h"
 #include "tolvar_server_core/impl/meta_types.h"
 #include "vudov_network/tcp_listener.h"
 
@@ -19,6 +20,9 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_connectionPool(new ConnectionPool(this))
 {
     tolvar_server_core_impl::registerMetaTypes();
+    // The socket-level tests run a server without an engine.
+    if (m_engine != nullptr)
+        new DirectoryServerSynchronizer(m_engine, this);
     connect(m_connectionPool, &ConnectionPool::networkMessage, this, &TolvarServer::onNetworkMessage);
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace tolvar_server_core_impl {
+
+// LDAP attribute names ignore ASCII case, and directories answer in their
+// schema's spelling whatever was asked ("uid" for "UID"). Other characters
+// must match exactly.
+inline bool isSameAttributeName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        ushort x = a.at(i).unicode();
+        ushort y = b.at(i).unicode();
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace tolvar_server_core_impl
