@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QHash>
 #include <QMap>
 #include <QTimer>
 
@@ -116,7 +117,8 @@ void DirectoryServerSynchronizer::onDirectoryServerUsersSearchResultsStateChange
         return;
     }
 
-    const QString userNameAttribute = m_engine->serverPropertyEngine()->directoryServerOptions().attrNameForUserAuth();
+    const DirectoryServerOptions options = m_engine->serverPropertyEngine()->directoryServerOptions();
+    const QString userNameAttribute = options.attrNameForUserAuth();
     // Keyed by user name, so the pass runs in ascending name order.
     QMap<QString, QList<LdapAttribute>> entriesByUserName;
     for (const LdapSearchResultEntry &entry : results->entries()) {
@@ -141,15 +143,23 @@ void DirectoryServerSynchronizer::onDirectoryServerUsersSearchResultsStateChange
         entriesByUserName.insert(userName, attributes);
     }
 
+    // One read of every user serves both loops: a sync touches only the user
+    // of its own name, and the users the second loop suspends have none.
     UserEngine *users = m_engine->userEngine();
+    const UserList storedUsers = users->selectAllUsers();
+    QHash<QString, QString> storedPasswordHashes;
+    for (const User &user : storedUsers)
+        storedPasswordHashes.insert(user.userName(), user.passwordHash());
     for (auto it = entriesByUserName.constBegin(); it != entriesByUserName.constEnd(); ++it) {
-        const User stored = users->findUserByUserName(it.key());
+        const auto stored = storedPasswordHashes.constFind(it.key());
         // A new user has no password here: the directory login sets one.
-        const QString passwordHash = stored.isNull() ? PasswordHash::makeUnmatchable() : stored.passwordHash();
-        DirectoryServerUserSynchronizerUtil(m_engine, it.key(), passwordHash, it.value()).sync();
+        const QString passwordHash =
+            stored == storedPasswordHashes.constEnd() ? PasswordHash::makeUnmatchable() : stored.value();
+        DirectoryServerUserSynchronizerUtil(m_engine, it.key(), passwordHash, it.value(), options.fieldMapping())
+            .sync();
     }
 
-    for (const User &user : users->selectAllUsers()) {
+    for (const User &user : storedUsers) {
         if (!user.properties().isUserFromDirectoryServer() || entriesByUserName.contains(user.userName()))
             continue;
         qInfo().noquote() << "Suspending User due to not being in Directory Server, userName: " + user.userName();

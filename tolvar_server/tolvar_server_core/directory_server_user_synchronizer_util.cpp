@@ -30,10 +30,20 @@ QDate dateFromDirectoryText(const QString &text)
 DirectoryServerUserSynchronizerUtil::DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName,
                                                                          const QString &passwordHash,
                                                                          const QList<LdapAttribute> &ldapAttributes)
+    : DirectoryServerUserSynchronizerUtil(engine, userName, passwordHash, ldapAttributes,
+                                          engine->serverPropertyEngine()->directoryServerOptions().fieldMapping())
+{
+}
+
+DirectoryServerUserSynchronizerUtil::DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName,
+                                                                         const QString &passwordHash,
+                                                                         const QList<LdapAttribute> &ldapAttributes,
+                                                                         const DirectoryFieldMapping &fieldMapping)
     : m_engine(engine)
     , m_userName(userName)
     , m_passwordHash(passwordHash)
     , m_ldapAttributes(ldapAttributes)
+    , m_fieldMapping(fieldMapping)
 {
 }
 
@@ -57,13 +67,14 @@ void DirectoryServerUserSynchronizerUtil::createOrUpdateUser()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (stored.isNull()) {
         qInfo().noquote() << "Creating User from Directory Server, userName: " + m_userName;
-        UserProperties properties = userProperties();
+        UserProperties properties = userPropertiesFrom(stored);
         properties.setIsUserFromDirectoryServer(true);
-        users->createUser(
-            User(users->nextUserId(), m_userName, m_passwordHash, UserStatus::Active, false, properties, now, now));
+        m_userId = users->nextUserId();
+        users->createUser(User(m_userId, m_userName, m_passwordHash, UserStatus::Active, false, properties, now, now));
         return;
     }
-    const UserProperties properties = userProperties();
+    m_userId = stored.userId();
+    const UserProperties properties = userPropertiesFrom(stored);
     if (m_passwordHash == stored.passwordHash() && properties == stored.properties())
         return;
     users->updateUser(User(stored.userId(), stored.userName(), m_passwordHash, stored.status(), stored.isAdmin(),
@@ -72,39 +83,43 @@ void DirectoryServerUserSynchronizerUtil::createOrUpdateUser()
 
 void DirectoryServerUserSynchronizerUtil::createOrUpdateUserPicture()
 {
-    const QString attributeName =
-        m_engine->serverPropertyEngine()->directoryServerOptions().fieldMapping().attributeName(
-            UserPropertyKey::UserAvatar);
+    const QString attributeName = m_fieldMapping.attributeName(UserPropertyKey::UserAvatar);
     if (attributeName.isEmpty())
         return;
-    const User user = m_engine->userEngine()->findUserByUserName(m_userName);
-    if (user.isNull()) {
-        qCritical().noquote() << "User not found, userName: " + m_userName;
-        return;
+    if (m_userId < 0) {
+        const User user = m_engine->userEngine()->findUserByUserName(m_userName);
+        if (user.isNull()) {
+            qCritical().noquote() << "User not found, userName: " + m_userName;
+            return;
+        }
+        m_userId = user.userId();
     }
     UserPictureEngine *pictures = m_engine->userPictureEngine();
     const QByteArray imageData = firstValue(attributeName).toByteArray();
-    const UserPicture stored = pictures->findUserPictureByUserId(user.userId());
+    const UserPicture stored = pictures->findUserPictureByUserId(m_userId);
     if (!imageData.isEmpty()) {
         if (!stored.isNull() && stored.imageData() == imageData)
             return;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        pictures->setUserPicture(UserPicture(user.userId(), imageData, UserPictureProperties(), now, now));
+        pictures->setUserPicture(UserPicture(m_userId, imageData, UserPictureProperties(), now, now));
         return;
     }
     // Only a stored picture is deleted: the engine announces every deletion,
     // and an entry without a picture must not announce one on every pass.
     if (!stored.isNull())
-        pictures->deleteUserPictureByUserId(user.userId());
+        pictures->deleteUserPictureByUserId(m_userId);
 }
 
 UserProperties DirectoryServerUserSynchronizerUtil::userProperties() const
 {
-    const User stored = m_engine->userEngine()->findUserByUserName(m_userName);
+    return userPropertiesFrom(m_engine->userEngine()->findUserByUserName(m_userName));
+}
+
+UserProperties DirectoryServerUserSynchronizerUtil::userPropertiesFrom(const User &stored) const
+{
     UserProperties properties = stored.isNull() ? UserProperties() : stored.properties();
-    const DirectoryFieldMapping mapping = m_engine->serverPropertyEngine()->directoryServerOptions().fieldMapping();
     for (const UserPropertyKey key : UserPropertyKey::values()) {
-        const QString attributeName = mapping.attributeName(key);
+        const QString attributeName = m_fieldMapping.attributeName(key);
         if (attributeName.isEmpty())
             continue;
         const LdapAttributeValues values = ldapAttribute(attributeName).values();

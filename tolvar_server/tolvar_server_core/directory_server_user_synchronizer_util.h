@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include "ldap/ldap_attribute.h"
+#include "persistent_data_entities/directory_field_mapping.h"
+#include "persistent_data_entities/user.h"
 #include "persistent_data_entities/user_properties.h"
 
 class Engine;
@@ -14,8 +16,13 @@ class Engine;
 class DirectoryServerUserSynchronizerUtil {
 public:
     // passwordHash is a stored form (PasswordHash): it is stored as it is.
+    // The field mapping is read here, once for the user.
     DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName, const QString &passwordHash,
                                         const QList<LdapAttribute> &ldapAttributes);
+    // With the mapping the caller read: a pass over many entries reads it once.
+    DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName, const QString &passwordHash,
+                                        const QList<LdapAttribute> &ldapAttributes,
+                                        const DirectoryFieldMapping &fieldMapping);
 
     // False, after a warning, when the user name is not acceptable; then
     // nothing is written.
@@ -39,6 +46,7 @@ public:
     static QStringList ldapAttributeNames(Engine *engine);
 
 private:
+    UserProperties userPropertiesFrom(const User &stored) const;
     // The first value of the mapped attribute; empty when the entry lacks it.
     LdapAttributeValue firstValue(const QString &attributeName) const;
 
@@ -46,4 +54,7 @@ private:
     QString m_userName;
     QString m_passwordHash;
     QList<LdapAttribute> m_ldapAttributes;
+    DirectoryFieldMapping m_fieldMapping;
+    // Known once createOrUpdateUser ran, so the picture needs no lookup.
+    qint64 m_userId = -1;
 };
