@@ -10,6 +10,7 @@
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/directory_server_session.h"
 #include "tolvar_server_core/directory_server_synchronizer.h"
+#include "tolvar_server_core/tolvar_server.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -340,6 +341,19 @@ private slots:
             names << each.userName();
         names.sort();
         QCOMPARE(names, QStringList({"alice", "bob", "carol", "dave", "jsmith"}));
+    }
+
+    void serverRunsOneSynchronizer()
+    {
+        setOptions(slapdOptions());
+        auto server =
+            std::make_unique<TolvarServer>(HostPort(QStringLiteral("127.0.0.1"), 0), false, engine(), nullptr);
+        QCOMPARE(server->findChildren<DirectoryServerSynchronizer *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        // Its first pass follows the construction.
+        QVERIFY(QTest::qWaitFor([this] { return users()->selectAllUsers().size() == 5; }, WaitMs));
+        QCOMPARE(linesAt(*m_log, QtDebugMsg, BindingSuccessLine), 1);
+        server.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void timerInterval_data()
