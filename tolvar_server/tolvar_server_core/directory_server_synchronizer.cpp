@@ -147,15 +147,15 @@ void DirectoryServerSynchronizer::onDirectoryServerUsersSearchResultsStateChange
     // of its own name, and the users the second loop suspends have none.
     UserEngine *users = m_engine->userEngine();
     const UserList storedUsers = users->selectAllUsers();
-    QHash<QString, QString> storedPasswordHashes;
+    QHash<QString, User> storedUsersByName;
     for (const User &user : storedUsers)
-        storedPasswordHashes.insert(user.userName(), user.passwordHash());
+        storedUsersByName.insert(user.userName(), user);
     for (auto it = entriesByUserName.constBegin(); it != entriesByUserName.constEnd(); ++it) {
-        const auto stored = storedPasswordHashes.constFind(it.key());
+        const User stored = storedUsersByName.value(it.key());
         // A new user has no password here: the directory login sets one.
-        const QString passwordHash =
-            stored == storedPasswordHashes.constEnd() ? PasswordHash::makeUnmatchable() : stored.value();
-        DirectoryServerUserSynchronizerUtil(m_engine, it.key(), passwordHash, it.value(), options.fieldMapping())
+        const QString passwordHash = stored.isNull() ? PasswordHash::makeUnmatchable() : stored.passwordHash();
+        DirectoryServerUserSynchronizerUtil(m_engine, stored, it.key(), passwordHash, it.value(),
+                                            options.fieldMapping())
             .sync();
     }
 

@@ -30,12 +30,16 @@ QDate dateFromDirectoryText(const QString &text)
 DirectoryServerUserSynchronizerUtil::DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName,
                                                                          const QString &passwordHash,
                                                                          const QList<LdapAttribute> &ldapAttributes)
-    : DirectoryServerUserSynchronizerUtil(engine, userName, passwordHash, ldapAttributes,
-                                          engine->serverPropertyEngine()->directoryServerOptions().fieldMapping())
+    : m_engine(engine)
+    , m_userName(userName)
+    , m_passwordHash(passwordHash)
+    , m_ldapAttributes(ldapAttributes)
+    , m_fieldMapping(engine->serverPropertyEngine()->directoryServerOptions().fieldMapping())
 {
 }
 
-DirectoryServerUserSynchronizerUtil::DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName,
+DirectoryServerUserSynchronizerUtil::DirectoryServerUserSynchronizerUtil(Engine *engine, const User &storedUser,
+                                                                         const QString &userName,
                                                                          const QString &passwordHash,
                                                                          const QList<LdapAttribute> &ldapAttributes,
                                                                          const DirectoryFieldMapping &fieldMapping)
@@ -44,6 +48,8 @@ DirectoryServerUserSynchronizerUtil::DirectoryServerUserSynchronizerUtil(Engine 
     , m_passwordHash(passwordHash)
     , m_ldapAttributes(ldapAttributes)
     , m_fieldMapping(fieldMapping)
+    , m_isStoredUserKnown(true)
+    , m_storedUser(storedUser)
 {
 }
 
@@ -63,7 +69,7 @@ bool DirectoryServerUserSynchronizerUtil::sync()
 void DirectoryServerUserSynchronizerUtil::createOrUpdateUser()
 {
     UserEngine *users = m_engine->userEngine();
-    const User stored = users->findUserByUserName(m_userName);
+    const User stored = m_isStoredUserKnown ? m_storedUser : users->findUserByUserName(m_userName);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (stored.isNull()) {
         qInfo().noquote() << "Creating User from Directory Server, userName: " + m_userName;

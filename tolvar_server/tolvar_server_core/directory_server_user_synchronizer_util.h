@@ -19,9 +19,11 @@ public:
     // The field mapping is read here, once for the user.
     DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName, const QString &passwordHash,
                                         const QList<LdapAttribute> &ldapAttributes);
-    // With the mapping the caller read: a pass over many entries reads it once.
-    DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName, const QString &passwordHash,
-                                        const QList<LdapAttribute> &ldapAttributes,
+    // With the stored user (null when there is none) and the mapping the
+    // caller read just before: a pass over many entries reads every user and
+    // the mapping once.
+    DirectoryServerUserSynchronizerUtil(Engine *engine, const User &storedUser, const QString &userName,
+                                        const QString &passwordHash, const QList<LdapAttribute> &ldapAttributes,
                                         const DirectoryFieldMapping &fieldMapping);
 
     // False, after a warning, when the user name is not acceptable; then
@@ -55,6 +57,8 @@ private:
     QString m_passwordHash;
     QList<LdapAttribute> m_ldapAttributes;
     DirectoryFieldMapping m_fieldMapping;
+    bool m_isStoredUserKnown = false;
+    User m_storedUser;
     // Known once createOrUpdateUser ran, so the picture needs no lookup.
     qint64 m_userId = -1;
 };
