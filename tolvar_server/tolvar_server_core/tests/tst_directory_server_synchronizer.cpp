@@ -10,6 +10,7 @@
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/directory_server_session.h"
 #include "tolvar_server_core/directory_server_synchronizer.h"
+#include "tolvar_server_core/directory_server_user_synchronizer_util.h"
 #include "tolvar_server_core/tolvar_server.h"
 
 #include <QCoreApplication>
@@ -341,6 +342,45 @@ private slots:
             names << each.userName();
         names.sort();
         QCOMPARE(names, QStringList({"alice", "bob", "carol", "dave", "jsmith"}));
+    }
+
+    // As the directory login uses it: one entry, the stored value it hands over.
+    void oneEntryOnItsOwn()
+    {
+        TestOptions options = slapdOptions();
+        options.mapping.insert(UserPropertyKey::Nickname, QStringLiteral("givenName"));
+        setOptions(options);
+        QCOMPARE(DirectoryServerUserSynchronizerUtil::ldapAttributeNames(engine()),
+                 QStringList({"uid", "givenName", "initials", "sn", "givenName", "birthDate", "title", "department",
+                              "telephoneNumber", "mail", "street", "thumbnailPhoto"}));
+
+        const QList<LdapAttribute> entry {LdapAttribute(QStringLiteral("GIVENNAME"), {QStringLiteral("Eve")}),
+                                          LdapAttribute(QStringLiteral("mail"), LdapAttributeValues()),
+                                          LdapAttribute(QStringLiteral("sn"), {QStringLiteral("Doe")})};
+        const QString first = PasswordHash::makeUnmatchable();
+        DirectoryServerUserSynchronizerUtil util(engine(), QStringLiteral("eve"), first, entry);
+        QCOMPARE(util.ldapAttribute(QStringLiteral("givenName")).values().toStringList(), QStringList({"Eve"}));
+        QVERIFY(util.ldapAttribute(QStringLiteral("cn")).isNull());
+        QVERIFY(util.sync());
+        UserProperties expected;
+        expected.setFirstName(QStringLiteral("Eve"));
+        expected.setNickname(QStringLiteral("Eve"));
+        expected.setLastName(QStringLiteral("Doe"));
+        expected.setEmailAddresses({QString()});
+        expected.setIsUserFromDirectoryServer(true);
+        QCOMPARE(user(QStringLiteral("eve")).properties().toString(), expected.toString());
+        QCOMPARE(user(QStringLiteral("eve")).passwordHash(), first);
+
+        // A new stored value is written; the same entry again writes nothing.
+        const QString second = PasswordHash::make(User::passwordHashFromPassword(QStringLiteral("typed")), 1000);
+        m_fixture->recorder().clear();
+        QVERIFY(DirectoryServerUserSynchronizerUtil(engine(), QStringLiteral("eve"), second, entry).sync());
+        QVERIFY(DirectoryServerUserSynchronizerUtil(engine(), QStringLiteral("eve"), second, entry).sync());
+        QCOMPARE(eventTypes(m_fixture->recorder()), QStringLiteral("UserUpdatedEngineEvent"));
+        QCOMPARE(user(QStringLiteral("eve")).passwordHash(), second);
+
+        QVERIFY(!DirectoryServerUserSynchronizerUtil(engine(), QStringLiteral("eve doe"), first, entry).sync());
+        QVERIFY(user(QStringLiteral("eve doe")).isNull());
     }
 
     void serverRunsOneSynchronizer()
