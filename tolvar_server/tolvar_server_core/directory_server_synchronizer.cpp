@@ -123,16 +123,11 @@ void DirectoryServerSynchronizer::onDirectoryServerUsersSearchResultsStateChange
     QMap<QString, QList<LdapAttribute>> entriesByUserName;
     for (const LdapSearchResultEntry &entry : results->entries()) {
         const QList<LdapAttribute> attributes = entry.attributes();
-        const LdapAttribute *userNameAttr = nullptr;
-        for (const LdapAttribute &attribute : attributes) {
-            if (tolvar_server_core_impl::isSameAttributeName(attribute.name(), userNameAttribute)) {
-                userNameAttr = &attribute;
-                break;
-            }
-        }
-        if (userNameAttr == nullptr || userNameAttr->values().isEmpty())
+        const LdapAttributeValues names =
+            tolvar_server_core_impl::findAttribute(attributes, userNameAttribute).values();
+        if (names.isEmpty())
             continue;
-        const QString userName = userNameAttr->values().first().toString().toLower();
+        const QString userName = names.first().toString().toLower();
         if (entriesByUserName.contains(userName)) {
             qWarning().noquote() << "Found duplicate userName records when synchronizing Directory Users, "
                                     " probably you have two or more Directory Users with different letters case, "

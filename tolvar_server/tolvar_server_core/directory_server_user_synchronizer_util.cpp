@@ -179,11 +179,7 @@ UserProperties DirectoryServerUserSynchronizerUtil::userPropertiesFrom(const Use
 
 LdapAttribute DirectoryServerUserSynchronizerUtil::ldapAttribute(const QString &name) const
 {
-    for (const LdapAttribute &attribute : m_ldapAttributes) {
-        if (tolvar_server_core_impl::isSameAttributeName(attribute.name(), name))
-            return attribute;
-    }
-    return LdapAttribute();
+    return tolvar_server_core_impl::findAttribute(m_ldapAttributes, name);
 }
 
 QStringList DirectoryServerUserSynchronizerUtil::ldapAttributeNames(Engine *engine)

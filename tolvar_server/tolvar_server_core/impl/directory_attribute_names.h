@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include "ldap/ldap_attribute.h"
 
 namespace tolvar_server_core_impl {
 
@@ -22,6 +25,16 @@ inline bool isSameAttributeName(const QString &a, const QString &b)
             return false;
     }
     return true;
+}
+
+// The first attribute of that name; the null attribute when there is none.
+inline LdapAttribute findAttribute(const QList<LdapAttribute> &attributes, const QString &name)
+{
+    for (const LdapAttribute &attribute : attributes) {
+        if (isSameAttributeName(attribute.name(), name))
+            return attribute;
+    }
+    return LdapAttribute();
 }
 
 } // namespace tolvar_server_core_impl
