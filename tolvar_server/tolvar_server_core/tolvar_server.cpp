@@ -2,6 +2,7 @@
 
 #include "client_server_protocol/udp_crypt_key_changed_event.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/directory_server_synchronizer.h"
 #include "tolvar_server_core/impl/meta_types.h"
 #include "tolvar_server_core/tcp_socket_receiver.h"
 #include "tolvar_server_core/user_session_pool.h"
@@ -23,6 +24,9 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_userSessionPool(new UserSessionPool(this))
 {
     tolvar_server_core_impl::registerMetaTypes();
+    // The socket-level tests run a server without an engine.
+    if (m_engine != nullptr)
+        new DirectoryServerSynchronizer(m_engine, this);
     connect(m_connectionPool, &ConnectionPool::networkMessage, this, &TolvarServer::onNetworkMessage);
     connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
             &TolvarServer::onUserSessionUdpCryptKeyChanged);
