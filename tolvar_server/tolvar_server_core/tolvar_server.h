@@ -11,6 +11,7 @@
 class AttachmentStorage;
 class ConnectionPool;
 class Engine;
+class PushNotificationSender;
 class TcpListener;
 class UserSessionPool;
 
@@ -34,6 +35,8 @@ public:
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
+    // Null in a server without an engine.
+    PushNotificationSender *pushNotificationSender() const { return m_pushNotificationSender; }
     // UTC milliseconds since the epoch at construction.
     qint64 startTimeInMillis() const { return m_startTimeInMillis; }
     bool isCloudModeEnabled() const { return m_isCloudModeEnabled; }
@@ -67,5 +70,6 @@ private:
     AttachmentStorage *m_attachmentStorage;
     ConnectionPool *m_connectionPool;
     UserSessionPool *m_userSessionPool;
+    PushNotificationSender *m_pushNotificationSender = nullptr;
     TcpListener *m_tcpListener = nullptr;
 };
