@@ -64,9 +64,8 @@ private slots:
         QTest::newRow("offset below the size") << qint64(2) << QByteArray("ef") << qint64(10) << offsetText.arg(2);
         QTest::newRow("offset above the size") << qint64(5) << QByteArray("ef") << qint64(10) << offsetText.arg(5);
         QTest::newRow("offset 0 again") << qint64(0) << QByteArray("ef") << qint64(10) << offsetText.arg(0);
-        QTest::newRow("past the declared size")
-            << qint64(4) << QByteArray("efghijk") << qint64(10)
-            << QStringLiteral("attachmentFileSize < fileSize + chunkData.length()");
+        QTest::newRow("past the declared size") << qint64(4) << QByteArray("efghijk") << qint64(10)
+                                                << QStringLiteral("attachmentFileSize < fileSize + chunkData.length()");
     }
     void append()
     {
