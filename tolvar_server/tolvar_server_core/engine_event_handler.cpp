@@ -21,7 +21,6 @@
 #include "push_notification_sender/push_notification_sender.h"
 #include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/connection_selector.h"
-#include "tolvar_server_core/data_sync_required_event_sender.h"
 #include "tolvar_server_core/impl/attachment_lookup.h"
 #include "tolvar_server_core/server_property_changed_engine_event_handler.h"
 #include "tolvar_server_core/tolvar_server.h"
@@ -50,10 +49,10 @@ bool isPasswordChanged(const User &user, const User &oldUser)
 
 } // namespace
 
-EngineEventHandler::EngineEventHandler(TolvarServer *server, int userSessionDeletionDelayMs)
+EngineEventHandler::EngineEventHandler(TolvarServer *server, int userSessionDeletionDelayMs, int dataSyncDelayMs)
     : QObject(server)
     , m_server(server)
-    , m_dataSyncRequiredEventSender(new DataSyncRequiredEventSender(server, this))
+    , m_dataSyncRequiredEventSender(new DataSyncRequiredEventSender(server, this, dataSyncDelayMs))
     , m_serverPropertyChangedEngineEventHandler(new ServerPropertyChangedEngineEventHandler(server, this))
     , m_userSessionDeletionDelayMs(userSessionDeletionDelayMs)
 {
@@ -160,8 +159,10 @@ void EngineEventHandler::handle(const TextMessagesCreatedEngineEvent &event)
     Engine *engine = m_server->engine();
     const ConnectionSelector selector(m_server);
     for (const TextMessage &textMessage : event.textMessages()) {
-        selector.byRoomId(textMessage.roomId()).sendToClients(TextMessageCreatedEvent(textMessage));
-        for (UserSession *session : m_server->userSessionPool()->userSessionsByRoomIds({textMessage.roomId()})) {
+        // One lookup of the room's users serves both the event and the pushes.
+        const QVector<qint64> userIds = engine->userEngine()->userIdsByRoomId(textMessage.roomId()).vector();
+        selector.byUserIds(userIds).sendToClients(TextMessageCreatedEvent(textMessage));
+        for (UserSession *session : m_server->userSessionPool()->userSessionsByUserIds(userIds)) {
             if (session->clientDeviceToken().isEmpty() || session->userId() == textMessage.userId())
                 continue;
             m_server->pushNotificationSender()->send(PushNotificationSender::createTextMessagePushNotification(

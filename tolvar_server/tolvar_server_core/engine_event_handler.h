@@ -3,9 +3,10 @@
 #include <QObject>
 #include <QVector>
 
+#include "tolvar_server_core/data_sync_required_event_sender.h"
+
 class AttachmentDeletedEngineEvent;
 class AttachmentUpdatedEngineEvent;
-class DataSyncRequiredEventSender;
 class EngineEvent;
 class ServerPropertyChangedEngineEventHandler;
 class TextMessagesCreatedEngineEvent;
@@ -27,7 +28,8 @@ public:
     static constexpr int DefaultUserSessionDeletionDelayMs = 1000;
 
     explicit EngineEventHandler(TolvarServer *server,
-                                int userSessionDeletionDelayMs = DefaultUserSessionDeletionDelayMs);
+                                int userSessionDeletionDelayMs = DefaultUserSessionDeletionDelayMs,
+                                int dataSyncDelayMs = DataSyncRequiredEventSender::DefaultDelayMs);
 
     DataSyncRequiredEventSender *dataSyncRequiredEventSender() const { return m_dataSyncRequiredEventSender; }
     // For the user updates from now on.
