@@ -17,6 +17,8 @@ AttachmentChecksumCalculator::AttachmentChecksumCalculator(qint64 attachmentId, 
     : m_attachmentId(attachmentId)
     , m_server(server)
 {
+    // A hashing still under way when the server goes ends with it.
+    connect(server, &QObject::destroyed, this, &QObject::deleteLater);
 }
 
 void AttachmentChecksumCalculator::start()
@@ -32,6 +34,8 @@ void AttachmentChecksumCalculator::start()
 
 void AttachmentChecksumCalculator::onFileHashCalculatorProgress(qint64 numberOfBytesDone, qint64)
 {
+    if (m_server.isNull())
+        return;
     const Attachment attachment = findAttachment(m_server->engine(), m_attachmentId);
     if (attachment.isNull())
         return;
@@ -49,6 +53,8 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished()
     }
     // Nothing is left to do once the end is handled, whatever it was.
     deleteLater();
+    if (m_server.isNull())
+        return;
     const Attachment attachment = findAttachment(m_server->engine(), m_attachmentId);
     if (attachment.isNull())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class TolvarServer;
 
@@ -8,7 +9,8 @@ class TolvarServer;
 // attachment ready for download when the SHA-1 matches the declared
 // checksum, mismatched when it does not, or failed when the file could not
 // be hashed. Its progress goes to the attachment's room as upload progress.
-// Has no parent: it deletes itself once its end is handled.
+// Has no parent: it deletes itself once its end is handled, or when the
+// server goes first.
 class AttachmentChecksumCalculator : public QObject {
 public:
     AttachmentChecksumCalculator(qint64 attachmentId, TolvarServer *server);
@@ -21,5 +23,5 @@ private:
     void onFileHashCalculatorFinished();
 
     qint64 m_attachmentId;
-    TolvarServer *m_server;
+    QPointer<TolvarServer> m_server;
 };

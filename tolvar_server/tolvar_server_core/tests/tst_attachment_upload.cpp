@@ -128,6 +128,19 @@ private slots:
         QCOMPARE(setUp.fixture.engineEvents().texts(), QStringList());
     }
 
+    void hashingEndsWithTheServer()
+    {
+        const QByteArray content(1 << 20, 'x');
+        UploadSetUp setUp;
+        QVERIFY(setUp.open(content.size(), sha1(content)));
+        QVERIFY(setUp.fixture.attachmentStorage()->appendAttachmentChunk(AttachmentId, 0, content, content.size()));
+        QPointer<AttachmentChecksumCalculator> calculator =
+            new AttachmentChecksumCalculator(AttachmentId, setUp.fixture.server().server());
+        calculator->start();
+        setUp.fixture.server().destroyServer();
+        QTRY_VERIFY(calculator.isNull());
+    }
+
     void progress_data()
     {
         QTest::addColumn<qint64>("fileSize");
