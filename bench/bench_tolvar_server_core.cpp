@@ -8,7 +8,8 @@
 // byUsersWithMutualRooms beside byUsersWithMutualRoomsAndAdmins. The room
 // fan-out posts text messages through the engine of a child whose members
 // are the load clients ("--serve room:N"), beside the plain server handing
-// on frames of the same size.
+// on frames of the same size; "--serve engine:N" posts the same without the
+// fan-out, for the engine's own share.
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
@@ -19,6 +20,7 @@
 #include "tolvar_server_core/connection_list.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/connection_selector.h"
+#include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "vudov_core/data_frame.h"
@@ -42,6 +44,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -86,6 +89,9 @@ constexpr qint64 SelectorRoomId = 1;
 // Text of a ServerErrorEvent that asks the room child to post that many
 // text messages through its engine.
 const QString PostCommand = QStringLiteral("post:");
+// The room child's answer once the last is posted: "posted:" and the
+// milliseconds the posting took.
+const QString PostedAnswer = QStringLiteral("posted:");
 constexpr qint64 FanOutRoomId = 1;
 // Messages posted: 100,000 deliveries whatever the number of receivers.
 constexpr int RoomFanOutDeliveries = 100000;
@@ -131,6 +137,11 @@ public:
         m_server.restart();
     }
     quint16 port() const { return m_server.hostPort().port(); }
+    // Without the fan-out: what the engine's writes alone cost.
+    void disconnectFanOut()
+    {
+        QObject::disconnect(m_server.engine(), nullptr, m_server.findChild<EngineEventHandler *>(), nullptr);
+    }
 
 private:
     void onNetworkMessage(const NetworkMessage &message, Connection *connection)
@@ -150,7 +161,7 @@ private:
             if (text.startsWith(FloodCommand))
                 flood(connection, text.mid(FloodCommand.size()).toInt());
             else if (isPost)
-                post(text.mid(PostCommand.size()).toInt());
+                startPosting(connection, text.mid(PostCommand.size()).toInt());
             else if (text == SelectCommand)
                 connection->sendToClient(ServerErrorEvent(selectorFigures()));
             else
@@ -171,6 +182,13 @@ private:
         }
     }
 
+    void startPosting(Connection *connection, int count)
+    {
+        m_postClock.start();
+        m_poster = connection;
+        post(count);
+    }
+
     // By the room's first member, in slices.
     void post(int count)
     {
@@ -184,6 +202,8 @@ private:
         }
         if (count > slice)
             QTimer::singleShot(0, this, [this, count, slice] { post(count - slice); });
+        else if (m_poster)
+            m_poster->sendToClient(ServerErrorEvent(PostedAnswer + QString::number(m_postClock.elapsed())));
     }
 
     void bindSession(Connection *connection)
@@ -226,6 +246,8 @@ private:
     }
 
     Sessions m_sessions;
+    QElapsedTimer m_postClock;
+    QPointer<Connection> m_poster;
     qint64 m_boundCount = 0;
     TolvarServer m_server;
     ConnectionList m_all;
@@ -344,11 +366,14 @@ int serve(const QString &kind)
     } else if (kind == QLatin1String("sessions")) {
         tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::OnePerUser);
         port = tolvar->port();
-    } else if (kind.startsWith(QLatin1String("room:"))) {
-        engine = openRoomEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")), kind.mid(5).toInt());
+    } else if (kind.startsWith(QLatin1String("room:")) || kind.startsWith(QLatin1String("engine:"))) {
+        engine = openRoomEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")),
+                                kind.section(QLatin1Char(':'), 1).toInt());
         if (!engine)
             return 1;
         tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::OnePerRoomMember, engine.get());
+        if (kind.startsWith(QLatin1String("engine:")))
+            tolvar->disconnectFanOut();
         port = tolvar->port();
     } else if (kind == QLatin1String("selectors")) {
         engine = openSelectorEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")));
@@ -636,6 +661,8 @@ BENCHMARK(BM_FanOut)->Iterations(1)->Unit(benchmark::kMillisecond);
 struct RoomFanOut {
     double perSecond = -1;
     double lastMs = 0;
+    // The room child's own figure: how long its posting took.
+    double postMs = 0;
 };
 
 // Receivers join (the room child binds each to a member at its handshake),
@@ -647,6 +674,8 @@ RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize)
 {
     const int messageCount = RoomFanOutDeliveries / receiverCount;
     const bool isPlain = kind == QLatin1String("plain");
+    // The engine alone: nothing is delivered, the child's answer ends it.
+    const bool isEngineOnly = kind.startsWith(QLatin1String("engine:"));
     const NetworkMessageType counted =
         isPlain ? NetworkMessageType::ServerErrorEvent : NetworkMessageType::TextMessageCreatedEvent;
     Child child(kind);
@@ -668,6 +697,14 @@ RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize)
                          });
     }
     LoopbackProtocolClient sender;
+    double postMs = -1;
+    QObject::connect(&sender, &LoopbackProtocolClient::messageDecoded, &sender, [&](const NetworkMessage &message) {
+        const QString text = message.type() == NetworkMessageType::ServerErrorEvent
+                                 ? static_cast<const ServerErrorEvent &>(message).explanation()
+                                 : QString();
+        if (text.startsWith(PostedAnswer))
+            postMs = text.mid(PostedAnswer.size()).toDouble();
+    });
     sender.connectToHost(QStringLiteral("127.0.0.1"), child.port());
     if (!sender.waitForConnected())
         return {};
@@ -683,13 +720,14 @@ RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize)
     clock.start();
     sender.sendRaw(frames);
     const qint64 total = qint64(receiverCount) * messageCount;
-    if (!waitUntil([&] { return delivered >= total; }, 300000))
+    if (!waitUntil([&] { return (isEngineOnly || delivered >= total) && (isPlain || postMs >= 0); }, 300000))
         return {};
     for (auto &receiver : receivers)
         QObject::disconnect(receiver.get(), &LoopbackProtocolClient::messageDecoded, nullptr, nullptr);
     RoomFanOut result;
     result.lastMs = double(lastNs) / 1e6;
-    result.perSecond = double(total) / (double(lastNs) / 1e9);
+    result.perSecond = isEngineOnly ? 0 : double(total) / (double(lastNs) / 1e9);
+    result.postMs = postMs;
     return result;
 }
 
@@ -697,25 +735,30 @@ void BM_RoomFanOut(benchmark::State &state)
 {
     const int receiverCount = int(state.range(0));
     RoomFanOut tolvar;
+    RoomFanOut engineOnly;
     RoomFanOut plain;
     int payloadSize = 0;
     for (auto _ : state) {
         tolvar = roomFanOut(QStringLiteral("room:%1").arg(receiverCount), receiverCount, &payloadSize);
+        engineOnly = roomFanOut(QStringLiteral("engine:%1").arg(receiverCount), receiverCount, &payloadSize);
         plain = roomFanOut(QStringLiteral("plain"), receiverCount, &payloadSize);
     }
-    if (tolvar.perSecond < 0 || plain.perSecond < 0) {
+    if (tolvar.perSecond < 0 || engineOnly.perSecond < 0 || plain.perSecond < 0) {
         state.SkipWithError("the room fan-out did not complete");
         return;
     }
     state.counters["server_deliveries_per_s"] = tolvar.perSecond;
     state.counters["server_last_ms"] = tolvar.lastMs;
+    state.counters["server_post_ms"] = tolvar.postMs;
+    state.counters["engine_only_post_ms"] = engineOnly.postMs;
     state.counters["plain_deliveries_per_s"] = plain.perSecond;
     state.counters["plain_last_ms"] = plain.lastMs;
     state.counters["payload_bytes"] = payloadSize;
     state.counters["messages"] = RoomFanOutDeliveries / receiverCount;
     state.counters["ratio"] = tolvar.perSecond / plain.perSecond;
     state.SetLabel("text messages posted through the engine to every member's connection, 100,000 deliveries; "
-                   "goal: ratio >= 0.5 at 100 receivers");
+                   "post_ms: the child's posting with the fan-out, and without it; goal: ratio >= 0.5 at 100 "
+                   "receivers");
 }
 BENCHMARK(BM_RoomFanOut)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
