@@ -28,12 +28,12 @@
 #include "storage/user_to_room_relation_dao.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QVector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench_compare.h"
 #include "bench_main.h"
 
 #include <cstdlib>
@@ -41,6 +41,8 @@
 #include <memory>
 
 namespace {
+
+using bench_compare::compare;
 
 constexpr qint64 UserCount = 10000;
 constexpr qint64 RoomCount = 1000;
@@ -106,32 +108,6 @@ World &world()
         return w;
     }();
     return *world;
-}
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-// Times the subject and the baseline in turns, so that both see the same
-// machine; reports the subject's time and the ratio under `ratioName`.
-void compare(benchmark::State &state, const char *ratioName, const std::function<void()> &subject,
-             const std::function<void()> &baseline)
-{
-    double subjectTotal = 0;
-    double baselineTotal = 0;
-    for (auto _ : state) {
-        baselineTotal += seconds(baseline);
-        const double subjectSeconds = seconds(subject);
-        subjectTotal += subjectSeconds;
-        state.SetIterationTime(subjectSeconds);
-    }
-    state.counters["us_per_subject"] = subjectTotal / double(state.iterations()) * 1e6;
-    state.counters["us_per_baseline"] = baselineTotal / double(state.iterations()) * 1e6;
-    state.counters[ratioName] = subjectTotal / baselineTotal;
 }
 
 // Keeps the optimiser from dropping a result.
