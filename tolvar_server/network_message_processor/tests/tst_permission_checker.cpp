@@ -415,6 +415,12 @@ private slots:
         row("198 empty, no issues", Member, createIssue(QString()), created, noIssues, true, "");
         row("198 text, no files", Member, createIssue(QStringLiteral("t")), created, noFiles, true, "");
         row("198 text, no issues", Member, createIssue(QStringLiteral("t")), created, noIssues, false, "");
+        // Typing is judged as writing into the main thread.
+        const Message typing = make<TypingStateBroadcast>(Member, PublicRoom, true, -1);
+        row("52 main thread denied", Member, typing, created,
+            {specific(PublicRoom, roomLayer({{SendInMainThread, D}}))}, false, "");
+        row("52 discussion denied", Member, typing, created, {specific(PublicRoom, roomLayer({{SendInDiscussion, D}}))},
+            true, "");
         row("286 oneself", Member, make<UserSessionInfosRequest>(1, Member), created, {}, true, "");
         row("286 another, suspended admin", SuspendedAdmin, make<UserSessionInfosRequest>(1, Member), created, {}, true,
             "");
