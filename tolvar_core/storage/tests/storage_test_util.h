@@ -1,6 +1,7 @@
 #pragma once
 
 #include "persistent_data_entities/attachment.h"
+#include "persistent_data_entities/issue_chart.h"
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/user.h"
@@ -282,6 +283,66 @@ inline bool writeFromAnotherConnection(const QString &path)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("writer"));
     return committed;
+}
+
+// A second connection that holds a lock on a file while it lives: an
+// exclusive one, which refuses every read and write of the storage, or a
+// read lock, which refuses its COMMIT.
+class HeldLock {
+public:
+    enum Kind { Exclusive, Read };
+
+    HeldLock(const QString &path, const QString &name, Kind kind = Exclusive)
+        : m_name(name)
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        database.setDatabaseName(path);
+        const QStringList statements =
+            kind == Exclusive
+                ? QStringList {QStringLiteral("BEGIN EXCLUSIVE")}
+                : QStringList {QStringLiteral("BEGIN"), QStringLiteral("SELECT COUNT(*) FROM sqlite_master")};
+        m_locked = database.open();
+        for (const QString &statement : statements) {
+            QSqlQuery query(database);
+            m_locked = m_locked && query.exec(statement);
+            while (query.next()) {}
+        }
+    }
+    ~HeldLock()
+    {
+        {
+            QSqlDatabase database = QSqlDatabase::database(m_name, false);
+            database.exec(QStringLiteral("ROLLBACK"));
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+    bool isLocked() const { return m_locked; }
+
+private:
+    QString m_name;
+    bool m_locked = false;
+};
+
+// An issue chart as text, its statuses in ascending order.
+inline QString issueChartText(const IssueChart &chart)
+{
+    const auto ids = [](const QVector<qint64> &values) {
+        QStringList texts;
+        for (const qint64 value : values)
+            texts << QString::number(value);
+        return texts.join(QLatin1Char(','));
+    };
+    QStringList statuses;
+    for (auto status = chart.textMessageIdsByIssueStatus().constBegin();
+         status != chart.textMessageIdsByIssueStatus().constEnd(); ++status)
+        statuses << QString::number(int(status.key().value())) + QLatin1Char(':') + ids(status.value());
+    statuses.sort();
+    return statuses.join(QLatin1Char(' ')) + QStringLiteral(" rooms ") + ids(chart.roomIds())
+           + QStringLiteral(" authors ") + ids(chart.authorUserIds()) + QStringLiteral(" assignees ")
+           + ids(chart.issueAssigneesUserIds());
 }
 
 inline qint64 rowCount(const QString &path, const QString &table)

@@ -250,34 +250,6 @@ QString firstDifference(const QStringList &cached, const QStringList &plain)
     return cached.size() == plain.size() ? QString() : QStringLiteral("line counts differ");
 }
 
-// A second connection that holds an exclusive lock on a file while it lives.
-class ExclusiveLock {
-public:
-    ExclusiveLock(const QString &path, const QString &name)
-        : m_name(name)
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        database.setDatabaseName(path);
-        m_locked = database.open() && !database.exec(QStringLiteral("BEGIN EXCLUSIVE")).lastError().isValid();
-    }
-    ~ExclusiveLock()
-    {
-        {
-            QSqlDatabase database = QSqlDatabase::database(m_name, false);
-            database.exec(QStringLiteral("ROLLBACK"));
-            database.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    ExclusiveLock(const ExclusiveLock &) = delete;
-    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
-    bool isLocked() const { return m_locked; }
-
-private:
-    QString m_name;
-    bool m_locked = false;
-};
-
 } // namespace
 
 // The caches of this part over one storage against the plain DAOs of another
@@ -466,8 +438,8 @@ class CacheDifferentialTest : public QObject {
             return;
         const ReadPlan plan = drawReadPlan();
         {
-            ExclusiveLock cachedLock(m_cachedFile.path(), QStringLiteral("cached-lock"));
-            ExclusiveLock plainLock(m_plainFile.path(), QStringLiteral("plain-lock"));
+            storage_test::HeldLock cachedLock(m_cachedFile.path(), QStringLiteral("cached-lock"));
+            storage_test::HeldLock plainLock(m_plainFile.path(), QStringLiteral("plain-lock"));
             QVERIFY2(cachedLock.isLocked() && plainLock.isLocked(), qPrintable(context));
             m_cached.clear();
             const QStringList cached = readAll(m_cached, plan);
