@@ -182,9 +182,13 @@ void BM_SaveSnapshot(benchmark::State &state)
     const int snapshotBytes = cache->toByteArray().size();
     double saveSeconds = 0;
     double plainSeconds = 0;
+    double serializeSeconds = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        benchmark::DoNotOptimize(cache->toByteArray());
+        serializeSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
         cache->saveToLocalDataItem();
         finishTurn(wrapped);
         const double save = timer.nsecsElapsed() / 1e9;
@@ -199,6 +203,7 @@ void BM_SaveSnapshot(benchmark::State &state)
     }
     state.counters["snapshot_bytes"] = snapshotBytes;
     state.counters["plain_insert_ms"] = 1000 * plainSeconds / state.iterations();
+    state.counters["bytes_alone_ms"] = 1000 * serializeSeconds / state.iterations();
     state.counters["save_to_plain"] = saveSeconds / plainSeconds;
 }
 BENCHMARK(BM_SaveSnapshot)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
