@@ -3,7 +3,8 @@
 // - start-up over 1,000,000 messages in 1,000 rooms, then every room's
 //   checksum and 100 users' unread summaries, with a valid snapshot against
 //   without one;
-// - saving that snapshot against a plain insert of one blob of its size;
+// - saving that snapshot (no earlier row, as at the end of a run) against a
+//   plain insert of one blob of its size;
 // - deleting a room's messages one by one through the text message engine
 //   over the cache, 10,000 against 100,000 (cost per message).
 
@@ -188,6 +189,9 @@ void BM_SaveSnapshot(benchmark::State &state)
         timer.start();
         benchmark::DoNotOptimize(cache->toByteArray());
         serializeSeconds += timer.nsecsElapsed() / 1e9;
+        // At the end of a run there is no snapshot row: the start took it.
+        cache->localDataItemDao()->deleteLocalDataItemsByDataType(LocalDataItemDataType::StorageCache);
+        finishTurn(wrapped);
         timer.restart();
         cache->saveToLocalDataItem();
         finishTurn(wrapped);

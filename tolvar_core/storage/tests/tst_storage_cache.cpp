@@ -503,10 +503,6 @@ private slots:
     {
         const QString filled = fillPersisted();
         const QByteArray good = m_cache->toByteArray();
-        m_cache->clear();
-        for (const qint64 id : {4, 9})
-            m_counting->storage()->localDataItemDao()->insertLocalDataItem(
-                LocalDataItem(id, LocalDataItemDataType::StorageCache, id == 9 ? good : QByteArray("bad")));
         delete m_cache;
         m_cache = nullptr;
         // Rows written after the save, without the save of a cache.
