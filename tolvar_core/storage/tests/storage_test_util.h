@@ -4,6 +4,7 @@
 #include "persistent_data_entities/issue_chart.h"
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/text_message.h"
+#include "persistent_data_entities/unread_text_messages_summary.h"
 #include "persistent_data_entities/user.h"
 #include "storage/room_dao.h"
 #include "storage/storage_exception.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
@@ -325,6 +327,29 @@ private:
     QString m_name;
     bool m_locked = false;
 };
+
+// The first line in which two rounds of the same reads differ, or empty.
+inline QString firstDifference(const QStringList &cached, const QStringList &plain)
+{
+    for (int i = 0; i < std::min(cached.size(), plain.size()); ++i)
+        if (cached.at(i) != plain.at(i))
+            return QStringLiteral("cache  %1\nplain  %2").arg(cached.at(i), plain.at(i));
+    return cached.size() == plain.size() ? QString() : QStringLiteral("line counts differ");
+}
+
+// "5 2:7,9 6:3": the user, then each room with its unread ids.
+inline QString unreadSummaryText(const UnreadTextMessagesSummary &summary)
+{
+    QStringList rooms;
+    const auto &map = summary.roomIdToUnreadTextMessageIds();
+    for (auto room = map.constBegin(); room != map.constEnd(); ++room) {
+        QStringList ids;
+        for (const qint64 id : room.value())
+            ids << QString::number(id);
+        rooms << QString::number(room.key()) + QLatin1Char(':') + ids.join(QLatin1Char(','));
+    }
+    return QString::number(summary.userId()) + QLatin1Char(' ') + rooms.join(QLatin1Char(' '));
+}
 
 // An issue chart as text, its statuses in ascending order.
 inline QString issueChartText(const IssueChart &chart)

@@ -241,15 +241,6 @@ QStringList readAll(const Side &side, const ReadPlan &plan)
     return lines;
 }
 
-// The first line in which the two rounds of reads differ, or empty.
-QString firstDifference(const QStringList &cached, const QStringList &plain)
-{
-    for (int i = 0; i < std::min(cached.size(), plain.size()); ++i)
-        if (cached.at(i) != plain.at(i))
-            return QStringLiteral("cache  %1\nplain  %2").arg(cached.at(i), plain.at(i));
-    return cached.size() == plain.size() ? QString() : QStringLiteral("line counts differ");
-}
-
 } // namespace
 
 // The caches of this part over one storage against the plain DAOs of another
@@ -449,7 +440,7 @@ class CacheDifferentialTest : public QObject {
                              && plain.at(i).endsWith(QStringLiteral(": throws")),
                          qPrintable(context + QLatin1Char('\n') + cached.at(i) + QLatin1Char('\n') + plain.at(i)));
         }
-        const QString difference = firstDifference(readAll(m_cached, plan), readAll(m_plain, plan));
+        const QString difference = storage_test::firstDifference(readAll(m_cached, plan), readAll(m_plain, plan));
         QVERIFY2(difference.isEmpty(), qPrintable(context + QStringLiteral(" after the lock\n") + difference));
     }
 
@@ -529,7 +520,7 @@ private slots:
             cacheOnlyThrows += cachedThrew && !plainThrew;
             bothThrow += cachedThrew && plainThrew;
             const ReadPlan plan = drawReadPlan();
-            const QString difference = firstDifference(readAll(m_cached, plan), readAll(m_plain, plan));
+            const QString difference = storage_test::firstDifference(readAll(m_cached, plan), readAll(m_plain, plan));
             QVERIFY2(difference.isEmpty(),
                      qPrintable(context + QStringLiteral(": ") + write.first + QLatin1Char('\n') + difference));
             log.clear();

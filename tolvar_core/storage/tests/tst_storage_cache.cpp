@@ -47,25 +47,12 @@ IssueFilter roomsFilter(const QVector<qint64> &roomIds)
     return IssueFilter({}, roomIds, {}, {}, {}, {}, false);
 }
 
-QString unreadText(const UnreadTextMessagesSummary &summary)
-{
-    QStringList rooms;
-    const auto &map = summary.roomIdToUnreadTextMessageIds();
-    for (auto room = map.constBegin(); room != map.constEnd(); ++room) {
-        QStringList ids;
-        for (const qint64 id : room.value())
-            ids << QString::number(id);
-        rooms << QString::number(room.key()) + QLatin1Char(':') + ids.join(QLatin1Char(','));
-    }
-    return QString::number(summary.userId()) + QLatin1Char(' ') + rooms.join(QLatin1Char(' '));
-}
-
 // The unread summaries, charts and checksums a snapshot keeps, as text.
 QString persistedText(Storage *storage, const QVector<qint64> &userIds, const QVector<qint64> &roomIds)
 {
     QStringList lines;
     for (const qint64 userId : userIds)
-        lines << unreadText(storage->textMessageDao()->unreadTextMessagesSummaryByUserId(userId));
+        lines << storage_test::unreadSummaryText(storage->textMessageDao()->unreadTextMessagesSummaryByUserId(userId));
     for (const qint64 roomId : roomIds) {
         const DiscussionChart chart = storage->textMessageDao()->discussionChartByRoomId(roomId);
         lines << QString::fromLatin1(chart.toByteArray().toHex());
@@ -316,8 +303,8 @@ private slots:
             QCOMPARE(messages()->selectUserIdsWhoCreatedTextMessagesInRoom(roomId),
                      file->textMessageDao()->selectUserIdsWhoCreatedTextMessagesInRoom(roomId));
         }
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)),
-                 unreadText(file->textMessageDao()->unreadTextMessagesSummaryByUserId(5)));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 storage_test::unreadSummaryText(file->textMessageDao()->unreadTextMessagesSummaryByUserId(5)));
     }
 
     void unreadOnInsert_data()
@@ -337,15 +324,18 @@ private slots:
         QFETCH(QString, expected);
         populate();
         messages()->insertTextMessage(storage_test::makeTextMessage(1, 5, 3));
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), QStringLiteral("5 5:1"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 QStringLiteral("5 5:1"));
         counted().resetCounts();
         const TextMessage textMessage = storage_test::makeTextMessage(2, 5, author);
         messages()->insertTextMessage(readByMember ? readBy(textMessage, 5) : textMessage);
         // A user in no room of the message is not touched.
         messages()->insertTextMessage(storage_test::makeTextMessage(3, 2, author));
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), expected);
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)), expected);
         QCOMPARE(counted().count("unreadTextMessagesSummaryByUserId"), 0);
-        QCOMPARE(unreadText(m_counting->storage()->textMessageDao()->unreadTextMessagesSummaryByUserId(5)), expected);
+        QCOMPARE(storage_test::unreadSummaryText(
+                     m_counting->storage()->textMessageDao()->unreadTextMessagesSummaryByUserId(5)),
+                 expected);
     }
 
     void unreadReadState()
@@ -353,19 +343,25 @@ private slots:
         populate();
         for (qint64 id = 1; id <= 6; ++id)
             messages()->insertTextMessage(storage_test::makeTextMessage(id, 5 + id % 3, 3));
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), QStringLiteral("5 5:3,6 6:1,4 7:2,5"));
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(9)), QStringLiteral("9 5:3,6 6:1,4 7:2,5"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 QStringLiteral("5 5:3,6 6:1,4 7:2,5"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(9)),
+                 QStringLiteral("9 5:3,6 6:1,4 7:2,5"));
         counted().resetCounts();
         messages()->setTextMessageReadTimestampsByTextMessageIds({1, 4, 5}, 5, 1000);
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), QStringLiteral("5 5:3,6 7:2"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 QStringLiteral("5 5:3,6 7:2"));
         messages()->setReadTimestampsForUnreadTextMessagesInRoom(5, 5, 2000);
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), QStringLiteral("5 7:2"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 QStringLiteral("5 7:2"));
         // Another reader's state stays.
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(9)), QStringLiteral("9 5:3,6 6:1,4 7:2,5"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(9)),
+                 QStringLiteral("9 5:3,6 6:1,4 7:2,5"));
         QCOMPARE(counted().count("unreadTextMessagesSummaryByUserId"), 0);
         for (const qint64 userId : {5, 9})
-            QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(userId)),
-                     unreadText(m_counting->storage()->textMessageDao()->unreadTextMessagesSummaryByUserId(userId)));
+            QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(userId)),
+                     storage_test::unreadSummaryText(
+                         m_counting->storage()->textMessageDao()->unreadTextMessagesSummaryByUserId(userId)));
     }
 
     void upkeepNeverLoadsAUser()
@@ -381,7 +377,8 @@ private slots:
         m_cache->userToRoomRelationDao()->deleteAllUserToRoomRelationsByRoomId(7);
         QVERIFY(textMessageCacheText().contains(QStringLiteral("m_unreadTextMessagesSummaryCache.size()=0")));
         counted().resetCounts();
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(3)), QStringLiteral("3 6:1"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(3)),
+                 QStringLiteral("3 6:1"));
         QCOMPARE(counted().count("unreadTextMessagesSummaryByUserId"), 1);
     }
 
@@ -391,19 +388,26 @@ private slots:
         messages()->insertTextMessage(storage_test::makeTextMessage(1, 5, 3));
         messages()->insertTextMessage(storage_test::makeTextMessage(2, 2, 3));
         messages()->insertTextMessage(storage_test::makeTextMessage(3, 6, 3));
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), QStringLiteral("5 5:1 6:3"));
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(9)), QStringLiteral("9 5:1 6:3"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 QStringLiteral("5 5:1 6:3"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(9)),
+                 QStringLiteral("9 5:1 6:3"));
         m_cache->userToRoomRelationDao()->insertUserToRoomRelation(member(5, 2));
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), QStringLiteral("5 2:2 5:1 6:3"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 QStringLiteral("5 2:2 5:1 6:3"));
         m_cache->userToRoomRelationDao()->deleteUserToRoomRelationByUserIdAndRoomId(5, 5);
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), QStringLiteral("5 2:2 6:3"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 QStringLiteral("5 2:2 6:3"));
         m_cache->userToRoomRelationDao()->deleteAllUserToRoomRelationsByRoomId(6);
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(9)), QStringLiteral("9 5:1"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(9)),
+                 QStringLiteral("9 5:1"));
         m_cache->userToRoomRelationDao()->deleteAllUserToRoomRelationsByUserId(5);
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), QStringLiteral("5 "));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 QStringLiteral("5 "));
         for (const qint64 userId : {5, 9})
-            QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(userId)),
-                     unreadText(m_counting->storage()->textMessageDao()->unreadTextMessagesSummaryByUserId(userId)));
+            QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(userId)),
+                     storage_test::unreadSummaryText(
+                         m_counting->storage()->textMessageDao()->unreadTextMessagesSummaryByUserId(userId)));
     }
 
     void discussionCharts()
@@ -613,7 +617,8 @@ private slots:
         populate();
         commit();
         messages()->insertTextMessage(storage_test::makeTextMessage(1, 5, 3));
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), QStringLiteral("5 5:1"));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 QStringLiteral("5 5:1"));
         {
             storage_test::HeldLock lock(m_path, QStringLiteral("reader"), storage_test::HeldLock::Read);
             QVERIFY(lock.isLocked());
@@ -621,7 +626,8 @@ private slots:
             QVERIFY(!m_storageImpl->commitPendingTransaction());
         }
         QVERIFY(textMessageCacheText().contains(QStringLiteral("m_unreadTextMessagesSummaryCache.size()=0")));
-        QCOMPARE(unreadText(messages()->unreadTextMessagesSummaryByUserId(5)), QStringLiteral("5 "));
+        QCOMPARE(storage_test::unreadSummaryText(messages()->unreadTextMessagesSummaryByUserId(5)),
+                 QStringLiteral("5 "));
         QVERIFY(messages()->findTextMessageByTextMessageId(1).isNull());
     }
 };

@@ -44,15 +44,6 @@ QString idsText(const QVector<qint64> &ids)
     return texts.join(QLatin1Char(','));
 }
 
-QString unreadText(const UnreadTextMessagesSummary &summary)
-{
-    QStringList rooms;
-    const auto &map = summary.roomIdToUnreadTextMessageIds();
-    for (auto room = map.constBegin(); room != map.constEnd(); ++room)
-        rooms << QString::number(room.key()) + QLatin1Char(':') + idsText(room.value().vector());
-    return QString::number(summary.userId()) + QLatin1Char(' ') + rooms.join(QLatin1Char(' '));
-}
-
 qint64 pageCount(const QSqlDatabase &connection)
 {
     QSqlQuery query(connection);
@@ -265,7 +256,7 @@ class StorageCacheDifferentialTest : public QObject {
         }
         for (qint64 user = 1; user <= UserCount; ++user)
             read(QStringLiteral("unread of %1").arg(user),
-                 [&]() { return unreadText(messages->unreadTextMessagesSummaryByUserId(user)); });
+                 [&]() { return storage_test::unreadSummaryText(messages->unreadTextMessagesSummaryByUserId(user)); });
         read(QStringLiteral("issues"),
              [&]() { return storage_test::issueChartText(messages->issueChart(IssueFilter())); });
         read(QStringLiteral("issues in %1").arg(idsText(plan.roomIds)), [&]() {
@@ -276,14 +267,6 @@ class StorageCacheDifferentialTest : public QObject {
             read(QStringLiteral("attachment %1").arg(id),
                  [&]() { return storage->attachmentDao()->findAttachmentByAttachmentId(id).toString(); });
         return lines;
-    }
-
-    static QString firstDifference(const QStringList &cached, const QStringList &plain)
-    {
-        for (int i = 0; i < std::min(cached.size(), plain.size()); ++i)
-            if (cached.at(i) != plain.at(i))
-                return QStringLiteral("cache  %1\nplain  %2").arg(cached.at(i), plain.at(i));
-        return cached.size() == plain.size() ? QString() : QStringLiteral("line counts differ");
     }
 
     bool bothCommitted() const
@@ -365,7 +348,8 @@ private slots:
                 // (the reads show that), never the other way round.
                 QVERIFY2(cachedThrew || !plainThrew, qPrintable(context + QStringLiteral(": ") + write.first));
                 const ReadPlan plan = drawReadPlan();
-                const QString difference = firstDifference(readAll(m_cached.get(), plan), readAll(plain(), plan));
+                const QString difference =
+                    storage_test::firstDifference(readAll(m_cached.get(), plan), readAll(plain(), plan));
                 QVERIFY2(difference.isEmpty(),
                          qPrintable(context + QStringLiteral(": ") + write.first + QLatin1Char('\n') + difference));
                 if (locked && !cachedLock) {
@@ -401,7 +385,8 @@ private slots:
             QTRY_VERIFY(bothCommitted());
             QCOMPARE(m_cachedStorageImpl->lostTurnCount(), m_plainFile.storage()->lostTurnCount());
             const ReadPlan plan = drawReadPlan();
-            const QString difference = firstDifference(readAll(m_cached.get(), plan), readAll(plain(), plan));
+            const QString difference =
+                storage_test::firstDifference(readAll(m_cached.get(), plan), readAll(plain(), plan));
             QVERIFY2(difference.isEmpty(),
                      qPrintable(QStringLiteral("seed %1, after the turn ending at step %2\n").arg(m_seed).arg(step)
                                 + difference));
