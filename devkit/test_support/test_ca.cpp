@@ -113,6 +113,10 @@ QString TestCa::otherCaCertificatePath() const
 {
     return path("other-ca.crt");
 }
+QString TestCa::otherCaKeyPath() const
+{
+    return path("other-ca.key");
+}
 
 QSslCertificate TestCa::caCertificate() const
 {
@@ -129,6 +133,10 @@ QSslKey TestCa::serverKey() const
 QSslCertificate TestCa::otherCaCertificate() const
 {
     return QSslCertificate(readFile(otherCaCertificatePath()));
+}
+QSslKey TestCa::otherCaKey() const
+{
+    return QSslKey(readFile(otherCaKeyPath()), QSsl::Ec);
 }
 
 void TestCa::trustInDefaultConfiguration() const

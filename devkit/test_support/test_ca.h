@@ -26,11 +26,15 @@ public:
     QString serverCertificatePath() const;
     QString serverKeyPath() const; // unencrypted PKCS#8
     QString otherCaCertificatePath() const;
+    // The second CA's own key: with its certificate, a peer that a client
+    // trusting only the first CA must refuse.
+    QString otherCaKeyPath() const;
 
     QSslCertificate caCertificate() const;
     QSslCertificate serverCertificate() const;
     QSslKey serverKey() const;
     QSslCertificate otherCaCertificate() const;
+    QSslKey otherCaKey() const;
 
     // Adds the CA to QSslConfiguration::defaultConfiguration(), for code that
     // verifies against the default configuration.
