@@ -36,11 +36,8 @@
 #include "persistent_data_entities/user_to_room_relation.h"
 #include "storage/attachment_dao.h"
 #include "storage/room_dao.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
-#include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "storage/text_message_dao.h"
-#include "storage/user_dao.h"
 #include "storage/user_to_room_relation_dao.h"
 
 #include <QCoreApplication>
@@ -52,6 +49,7 @@
 
 #include "bench_compare.h"
 #include "bench_main.h"
+#include "bench_storage_world.h"
 
 #include <cstdlib>
 #include <functional>
@@ -63,6 +61,8 @@ using network_message_processor_impl::PermissionChecker;
 namespace {
 
 using bench_compare::compare;
+using bench_storage_world::finishTurn;
+using bench_storage_world::openStorageWithUsers;
 
 constexpr qint64 UserCount = 10000;
 constexpr qint64 RoomCount = 1000;
@@ -91,12 +91,6 @@ qint64 firstMessageOf(qint64 roomId)
     return (roomId - 1) * MessagesPerRoom + 1;
 }
 
-void finishTurn(StorageImpl *storage)
-{
-    while (storage->daoImplNeeds()->transactionAutomator()->isTransactionOpen())
-        QCoreApplication::processEvents();
-}
-
 struct World {
     QTemporaryDir dir;
     std::unique_ptr<engine_impl::EngineImpl> engine;
@@ -106,12 +100,7 @@ World &world()
 {
     static World *world = [] {
         auto *w = new World;
-        auto *storage = new StorageImpl;
-        if (!w->dir.isValid() || !storage->init(w->dir.filePath(QStringLiteral("tolvar_server_database_v9.db"))))
-            std::abort();
-        for (qint64 id = 1; id <= UserCount; ++id)
-            storage->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
-                                                UserStatus::Active, false, UserProperties(), 1, 1));
+        StorageImpl *storage = openStorageWithUsers(w->dir, UserCount);
         for (qint64 roomId = 1; roomId <= RoomCount; ++roomId) {
             const bool isPrivate = roomId == PrivateRoom;
             storage->roomDao()->insertRoom(Room(roomId, isPrivate ? RoomType::Private : RoomType::Public,

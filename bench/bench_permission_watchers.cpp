@@ -21,10 +21,7 @@
 #include "persistent_data_entities/user_to_room_relation.h"
 #include "persistent_data_entities/user_to_room_relation_list.h"
 #include "storage/room_dao.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
-#include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
-#include "storage/user_dao.h"
 #include "storage/user_to_room_relation_dao.h"
 
 #include <QCoreApplication>
@@ -35,6 +32,7 @@
 
 #include "bench_compare.h"
 #include "bench_main.h"
+#include "bench_storage_world.h"
 
 #include <cstdlib>
 #include <functional>
@@ -43,6 +41,8 @@
 namespace {
 
 using bench_compare::compare;
+using bench_storage_world::finishTurn;
+using bench_storage_world::openStorageWithUsers;
 
 constexpr qint64 UserCount = 10000;
 constexpr qint64 RoomCount = 1000;
@@ -59,24 +59,13 @@ struct World {
     qint64 privateRoomId = 0;
 };
 
-void finishTurn(StorageImpl *storage)
-{
-    while (storage->daoImplNeeds()->transactionAutomator()->isTransactionOpen())
-        QCoreApplication::processEvents();
-}
-
 // Built once: users and public rooms stored directly, the private room made
 // by the room engine.
 World &world()
 {
     static World *world = [] {
         auto *w = new World;
-        auto *storage = new StorageImpl;
-        if (!w->dir.isValid() || !storage->init(w->dir.filePath(QStringLiteral("tolvar_server_database_v9.db"))))
-            std::abort();
-        for (qint64 id = 1; id <= UserCount; ++id)
-            storage->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
-                                                UserStatus::Active, false, UserProperties(), 1, 1));
+        StorageImpl *storage = openStorageWithUsers(w->dir, UserCount);
         for (qint64 roomId = 1; roomId <= RoomCount; ++roomId) {
             storage->roomDao()->insertRoom(
                 Room(roomId, RoomType::Public, QStringLiteral("r%1").arg(roomId), RoomProperties(), 1, 1));

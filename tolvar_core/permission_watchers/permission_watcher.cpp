@@ -75,6 +75,27 @@ Attachment PermissionWatcher::findAttachment(qint64 attachmentId) const
     return m_engine->attachmentEngine()->findAttachmentByAttachmentId(attachmentId);
 }
 
+std::optional<Permission> PermissionWatcher::inactiveRequesterRefusal(const User &user) const
+{
+    if (user.isNull())
+        return Permission::denied(userNotFoundText(m_userId));
+    if (user.status() != UserStatus::Active)
+        return Permission::denied(QStringLiteral("UserStatus must be active."));
+    return std::nullopt;
+}
+
+std::optional<Permission> PermissionWatcher::missingAttachmentOrTextMessage(qint64 attachmentId, Attachment *attachment,
+                                                                            TextMessage *message) const
+{
+    *attachment = findAttachment(attachmentId);
+    if (attachment->isNull())
+        return Permission::denied(attachmentNotFoundText(attachmentId));
+    *message = findTextMessage(attachment->textMessageId());
+    if (message->isNull())
+        return Permission::denied(textMessageNotFoundText(attachment->textMessageId()));
+    return std::nullopt;
+}
+
 bool PermissionWatcher::isRoomModerator(qint64 roomId) const
 {
     const UserToRoomRelation relation = findRelation(m_userId, roomId);

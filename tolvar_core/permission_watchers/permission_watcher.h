@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include <optional>
+
 #include "permission_watchers/permission.h"
 
 class Attachment;
@@ -51,6 +53,14 @@ protected:
     UserToRoomRelation findRelation(qint64 userId, qint64 roomId) const;
     TextMessage findTextMessage(qint64 textMessageId) const;
     Attachment findAttachment(qint64 attachmentId) const;
+
+    // The refusal of a requester who is missing or not Active; none for an
+    // active one.
+    std::optional<Permission> inactiveRequesterRefusal(const User &user) const;
+    // Looks up the attachment and its text message; the refusal naming the
+    // first one missing, or none when both exist.
+    std::optional<Permission> missingAttachmentOrTextMessage(qint64 attachmentId, Attachment *attachment,
+                                                             TextMessage *message) const;
 
     // False, with one critical line, when the requester is no member.
     bool isRoomModerator(qint64 roomId) const;

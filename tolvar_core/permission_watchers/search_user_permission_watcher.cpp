@@ -1,7 +1,6 @@
 #include "permission_watchers/search_user_permission_watcher.h"
 
 #include "engine/engine.h"
-#include "engine/engine_util.h"
 #include "engine/server_property_engine.h"
 #include "persistent_data_entities/global_permissions.h"
 #include "persistent_data_entities/user.h"
@@ -20,10 +19,8 @@ PermissionWatcher *SearchUserPermissionWatcher::clone(QObject *parent) const
 Permission SearchUserPermissionWatcher::determinePermission() const
 {
     const User user = requester();
-    if (user.isNull())
-        return Permission::denied(userNotFoundText(userId()));
-    if (user.status() != UserStatus::Active)
-        return Permission::denied(QStringLiteral("UserStatus must be active."));
+    if (const std::optional<Permission> refusal = inactiveRequesterRefusal(user))
+        return *refusal;
     if (user.isAdmin())
         return Permission::granted();
     // The basic layer alone: a personal refusal does not hide other users.

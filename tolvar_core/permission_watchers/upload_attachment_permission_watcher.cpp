@@ -1,6 +1,5 @@
 #include "permission_watchers/upload_attachment_permission_watcher.h"
 
-#include "engine/engine_util.h"
 #include "permission_watchers/effective_permissions.h"
 #include "permission_watchers/message_place_flags.h"
 #include "persistent_data_entities/attachment.h"
@@ -23,12 +22,10 @@ PermissionWatcher *UploadAttachmentPermissionWatcher::clone(QObject *parent) con
 
 Permission UploadAttachmentPermissionWatcher::determinePermission() const
 {
-    const Attachment attachment = findAttachment(m_attachmentId);
-    if (attachment.isNull())
-        return Permission::denied(attachmentNotFoundText(m_attachmentId));
-    const TextMessage message = findTextMessage(attachment.textMessageId());
-    if (message.isNull())
-        return Permission::denied(textMessageNotFoundText(attachment.textMessageId()));
+    Attachment attachment;
+    TextMessage message;
+    if (const std::optional<Permission> refusal = missingAttachmentOrTextMessage(m_attachmentId, &attachment, &message))
+        return *refusal;
     // The content of a file belongs to whoever attached it: another member
     // must not overwrite it.
     if (message.userId() != userId() && !isRequesterActiveAdmin() && !isRoomModerator(attachment.roomId()))
