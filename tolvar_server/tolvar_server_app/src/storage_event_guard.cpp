@@ -35,5 +35,10 @@ bool StorageEventGuard::run(const std::function<bool()> &deliver)
                               << (undone ? "- the event's writes are undone" : "- the writes of this turn are lost")
                               << "(events it sent stay sent)";
         return false;
+    } catch (...) {
+        // Not a storage failure: its writes stay, as they would unguarded.
+        automator->endEventScope();
+        --m_depth;
+        throw;
     }
 }
