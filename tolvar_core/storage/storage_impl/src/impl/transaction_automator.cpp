@@ -40,6 +40,8 @@ storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database,
 
 storage_impl::TransactionAutomator::~TransactionAutomator()
 {
+    sqlite3_finalize(m_savepointStatement);
+    sqlite3_finalize(m_releaseStatement);
     if (!m_timer->isActive())
         return;
     m_timer->stop();
@@ -99,13 +101,37 @@ void storage_impl::TransactionAutomator::setEventSavepoint()
 {
     if (!m_isEventScopeOpen || m_isSavepointSet)
         return;
-    const QSqlError error =
-        m_database->exec(QStringLiteral("SAVEPOINT %1").arg(QLatin1String(EventSavepointName))).lastError();
+    const QSqlError error = execPrepared(&m_savepointStatement, "SAVEPOINT");
     if (error.isValid()) {
         qCritical() << "SAVEPOINT failed, a failing event cannot undo its writes:" << sqlErrorText(error);
         return;
     }
     m_isSavepointSet = true;
+}
+
+QSqlError storage_impl::TransactionAutomator::execPrepared(sqlite3_stmt **statement, const char *verb)
+{
+    const QVariant handle = m_database->driver() ? m_database->driver()->handle() : QVariant();
+    sqlite3 *db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                      ? *static_cast<sqlite3 *const *>(handle.data())
+                      : nullptr;
+    if (db == nullptr)
+        return QSqlError(QStringLiteral("no SQLite handle"), QString(), QSqlError::ConnectionError);
+    if (*statement == nullptr) {
+        const QByteArray sql = QByteArray(verb) + ' ' + EventSavepointName;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(*statement);
+            *statement = nullptr;
+            return QSqlError(QString::fromUtf8(sqlite3_errmsg(db)), QString(), QSqlError::StatementError,
+                             QString::number(sqlite3_extended_errcode(db)));
+        }
+    }
+    const int result = sqlite3_step(*statement);
+    sqlite3_reset(*statement);
+    if (result == SQLITE_DONE)
+        return QSqlError();
+    return QSqlError(QString::fromUtf8(sqlite3_errmsg(db)), QString(), QSqlError::StatementError,
+                     QString::number(result));
 }
 
 void storage_impl::TransactionAutomator::beginEventScope()
@@ -117,8 +143,7 @@ void storage_impl::TransactionAutomator::beginEventScope()
 void storage_impl::TransactionAutomator::endEventScope()
 {
     if (m_isSavepointSet && sqliteTransactionOpen()) {
-        const QSqlError error =
-            m_database->exec(QStringLiteral("RELEASE %1").arg(QLatin1String(EventSavepointName))).lastError();
+        const QSqlError error = execPrepared(&m_releaseStatement, "RELEASE");
         if (error.isValid())
             qCritical() << "RELEASE failed:" << sqlErrorText(error);
     }

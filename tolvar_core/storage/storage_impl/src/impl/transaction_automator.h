@@ -2,10 +2,12 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSqlError>
 
 #include <functional>
 
 class QSqlDatabase;
+struct sqlite3_stmt;
 class QTimer;
 
 namespace storage_impl {
@@ -67,6 +69,8 @@ private:
     CommitOutcome tryCommit(bool lastAttempt);
     void openTransaction();
     void setEventSavepoint();
+    // Runs the prepared statement, preparing it on first use.
+    QSqlError execPrepared(sqlite3_stmt **statement, const char *verb);
     void reportLostTurn();
     void logLongDeferral();
     bool sqliteTransactionOpen() const;
@@ -84,6 +88,11 @@ private:
     bool m_isEventScopeOpen = false;
     // A savepoint of the open scope exists in the transaction.
     bool m_isSavepointSet = false;
+    // Prepared once on the SQLite handle: every guarded event with writes
+    // runs both, and a statement through the Qt driver costs more than the
+    // write it guards.
+    sqlite3_stmt *m_savepointStatement = nullptr;
+    sqlite3_stmt *m_releaseStatement = nullptr;
 };
 
 } // namespace storage_impl
