@@ -56,12 +56,15 @@ TolvarServerSettings TolvarServerSettings::read(const QString &storageDir)
     TolvarServerSettings result;
     result.m_storageDir = QFileInfo(storageDir).absoluteFilePath();
     const QSettings settings(QDir(result.m_storageDir).filePath(QString::fromLatin1(FileName)), QSettings::IniFormat);
-    result.m_pushTokenRelayUrl = readSetting(settings, QStringLiteral("pushTokenRelayUrl"));
-    result.m_apnsTopic = readSetting(settings, QStringLiteral("apnsTopic"));
-    result.m_fcmProjectId = readSetting(settings, QStringLiteral("fcmProjectId"));
-    result.m_apnsProductionEndpoint = readSetting(settings, QStringLiteral("apnsProductionEndpoint"));
-    result.m_apnsDevelopmentEndpoint = readSetting(settings, QStringLiteral("apnsDevelopmentEndpoint"));
-    result.m_fcmEndpoint = readSetting(settings, QStringLiteral("fcmEndpoint"));
+    // One after the other, so the warnings come in this order.
+    const QString pushTokenRelayUrl = readSetting(settings, QStringLiteral("pushTokenRelayUrl"));
+    const QString apnsTopic = readSetting(settings, QStringLiteral("apnsTopic"));
+    const QString fcmProjectId = readSetting(settings, QStringLiteral("fcmProjectId"));
+    const QString apnsProductionEndpoint = readSetting(settings, QStringLiteral("apnsProductionEndpoint"));
+    const QString apnsDevelopmentEndpoint = readSetting(settings, QStringLiteral("apnsDevelopmentEndpoint"));
+    const QString fcmEndpoint = readSetting(settings, QStringLiteral("fcmEndpoint"));
+    result.m_pushServiceSettings = PushServiceSettings(pushTokenRelayUrl, apnsTopic, fcmProjectId,
+                                                       apnsProductionEndpoint, apnsDevelopmentEndpoint, fcmEndpoint);
     result.m_controlServerCertificate = readSetting(settings, QStringLiteral("controlServerCertificate"));
     const QString group = QString::fromLatin1(InitialAccountPasswordsGroup) + QLatin1Char('/');
     for (const QString &key : settings.allKeys()) {
@@ -114,12 +117,7 @@ QString TolvarServerSettings::toString() const
 {
     // The passwords stay out: only which accounts have one.
     ToStringBuilder builder(QStringLiteral("TolvarServerSettings"));
-    builder.addString(QStringLiteral("m_pushTokenRelayUrl"), m_pushTokenRelayUrl);
-    builder.addString(QStringLiteral("m_apnsTopic"), m_apnsTopic);
-    builder.addString(QStringLiteral("m_fcmProjectId"), m_fcmProjectId);
-    builder.addString(QStringLiteral("m_apnsProductionEndpoint"), m_apnsProductionEndpoint);
-    builder.addString(QStringLiteral("m_apnsDevelopmentEndpoint"), m_apnsDevelopmentEndpoint);
-    builder.addString(QStringLiteral("m_fcmEndpoint"), m_fcmEndpoint);
+    builder.addString(QStringLiteral("m_pushServiceSettings"), m_pushServiceSettings.toString());
     builder.addString(QStringLiteral("m_controlServerCertificate"), m_controlServerCertificate);
     builder.addString(QStringLiteral("m_initialAccountPasswords"),
                       QStringList(m_initialAccountPasswords.keys()).join(QLatin1Char(',')));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "push_notification_sender/push_service_settings.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -41,12 +43,7 @@ public:
     QString generatedPasswordsFilePath() const;
     QString toString() const;
 
-    QString m_pushTokenRelayUrl;
-    QString m_apnsTopic;
-    QString m_fcmProjectId;
-    QString m_apnsProductionEndpoint;
-    QString m_apnsDevelopmentEndpoint;
-    QString m_fcmEndpoint;
+    PushServiceSettings m_pushServiceSettings;
     // Path of the PEM file of the control server's certificate.
     QString m_controlServerCertificate;
     QMap<QString, QString> m_initialAccountPasswords;

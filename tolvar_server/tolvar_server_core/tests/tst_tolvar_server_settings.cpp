@@ -59,12 +59,9 @@ private slots:
         test_support::LogCapture log;
         const TolvarServerSettings settings = TolvarServerSettings::read(dir.path());
         TolvarServerSettings expected;
-        expected.m_pushTokenRelayUrl = QStringLiteral("https://relay.example.org/token");
-        expected.m_apnsTopic = QStringLiteral("org.example.tolvar");
-        expected.m_fcmProjectId = QStringLiteral("tolvar-test");
-        expected.m_apnsProductionEndpoint = QStringLiteral("https://apns.example.org");
-        expected.m_apnsDevelopmentEndpoint = QStringLiteral("https://apns-dev.example.org");
-        expected.m_fcmEndpoint = QStringLiteral("https://fcm.example.org");
+        expected.m_pushServiceSettings =
+            PushServiceSettings("https://relay.example.org/token", "org.example.tolvar", "tolvar-test",
+                                "https://apns.example.org", "https://apns-dev.example.org", "https://fcm.example.org");
         expected.m_controlServerCertificate = QStringLiteral("/etc/tolvar/control.pem");
         expected.m_initialAccountPasswords = {{"admin", "Secret-1"}, {"bob", "Secret-2"}};
         QCOMPARE(settings.toString(), expected.toString());
