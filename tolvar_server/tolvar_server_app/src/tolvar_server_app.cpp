@@ -137,7 +137,9 @@ TolvarServerApp::~TolvarServerApp()
 
 bool TolvarServerApp::notify(QObject *receiver, QEvent *event)
 {
-    if (!m_eventGuard)
+    // Events of the socket workers' threads pass here too; the storage and
+    // its guard belong to the main thread.
+    if (!m_eventGuard || QThread::currentThread() != thread())
         return QCoreApplication::notify(receiver, event);
     return m_eventGuard->run([&] { return QCoreApplication::notify(receiver, event); });
 }

@@ -23,8 +23,8 @@ public:
     TolvarServerApp(int &argc, char **argv);
     ~TolvarServerApp() override;
 
-    // Delivers the event inside the storage's event scope; see
-    // StorageEventGuard.
+    // Delivers an event of the main thread inside the storage's event scope;
+    // see StorageEventGuard.
     bool notify(QObject *receiver, QEvent *event) override;
 
     // Creates the folder (mode 0700, existing levels kept); false, with an
