@@ -2,7 +2,10 @@
 // The server runs in a child process of this program ("--serve tolvar"), and
 // each figure stands beside a plain one-thread Qt server ("--serve plain")
 // measured in the same run: memory per idle connection, fan-out deliveries,
-// the memory a never-reading client can cost, and round trips.
+// the memory a never-reading client can cost, and round trips. Idle
+// connections are measured again with a user session bound to each, and the
+// connection selectors over 10,000 users in the child ("--serve selectors"),
+// byUsersWithMutualRooms beside byUsersWithMutualRoomsAndAdmins.
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
@@ -11,8 +14,21 @@
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_list.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/connection_selector.h"
 #include "tolvar_server_core/tolvar_server.h"
+#include "tolvar_server_core/user_session_pool.h"
 #include "vudov_core/data_frame.h"
+
+#include "engine/impl/engine_impl.h"
+#include "persistent_data_entities/room.h"
+#include "persistent_data_entities/user.h"
+#include "persistent_data_entities/user_to_room_relation.h"
+#include "storage/room_dao.h"
+#include "storage/storage_impl/src/impl/dao_impl_needs.h"
+#include "storage/storage_impl/src/impl/transaction_automator.h"
+#include "storage/storage_impl/src/storage_impl.h"
+#include "storage/user_dao.h"
+#include "storage/user_to_room_relation_dao.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,6 +37,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,6 +66,14 @@ constexpr int RoundTripSeconds = 10;
 // Text of a ServerErrorEvent that asks the child to send that many 1 KiB
 // messages back to the asking client.
 const QString FloodCommand = QStringLiteral("flood:");
+// Text of a ServerErrorEvent that asks the selector child for its figures.
+const QString SelectCommand = QStringLiteral("select");
+
+constexpr int SelectorUserCount = 10000;
+constexpr int SelectorRoomUserCount = 1000;
+constexpr int SelectorAdminCount = 50;
+constexpr int SessionsPerRoomUser = 2;
+constexpr qint64 SelectorRoomId = 1;
 
 void raiseOpenFileLimit()
 {
@@ -69,10 +94,17 @@ QByteArray frameOf(const NetworkMessage &message)
 // The server core with a slot that plays every part a benchmark needs: a
 // handshake makes a fan-out receiver, a ping is answered, a flood command
 // is served, and any other event goes to every receiver.
+//
+// With sessions, each connection's first frame binds it to a new session, of
+// a user of its own or (for the selectors) of the room users in turn, two
+// sessions each.
 class TolvarChild : public QObject {
 public:
-    TolvarChild()
-        : m_server(HostPort(QStringLiteral("127.0.0.1"), 0), false, nullptr, nullptr)
+    enum class Sessions { None, OnePerUser, TwoPerRoomUser };
+
+    explicit TolvarChild(Sessions sessions = Sessions::None, Engine *engine = nullptr)
+        : m_sessions(sessions)
+        , m_server(HostPort(QStringLiteral("127.0.0.1"), 0), false, engine, nullptr)
     {
         ConnectionPool *pool = m_server.connectionPool();
         connect(pool, &ConnectionPool::connectionCreated, this, [this](Connection *c) { m_all.append(c); });
@@ -86,6 +118,8 @@ public:
 private:
     void onNetworkMessage(const NetworkMessage &message, Connection *connection)
     {
+        if (m_sessions != Sessions::None && connection->userSessionId().isEmpty())
+            bindSession(connection);
         if (message.type() == NetworkMessageType::HandshakeRequest) {
             connection->setClientProtocolVersion(
                 static_cast<const HandshakeRequest &>(message).clientProtocolVersion());
@@ -96,6 +130,8 @@ private:
             const QString text = static_cast<const ServerErrorEvent &>(message).explanation();
             if (text.startsWith(FloodCommand))
                 flood(connection, text.mid(FloodCommand.size()).toInt());
+            else if (text == SelectCommand)
+                connection->sendToClient(ServerErrorEvent(selectorFigures()));
             else
                 m_all.sendToClients(message);
         }
@@ -114,9 +150,79 @@ private:
         }
     }
 
+    void bindSession(Connection *connection)
+    {
+        const qint64 userId =
+            m_sessions == Sessions::OnePerUser ? m_boundCount + 1 : m_boundCount / SessionsPerRoomUser + 1;
+        ++m_boundCount;
+        UserSession *session =
+            m_server.userSessionPool()->createUserSession(userId, ClientOsType::Windows, QString(), false);
+        connection->setUserSessionId(session->userSessionId());
+    }
+
+    // Selections per second of each selector, run for about a second each,
+    // and the size of each result, as "name=rate/size" items.
+    QString selectorFigures()
+    {
+        const ConnectionSelector selector(&m_server);
+        const qint64 member = 1;
+        const std::vector<std::pair<const char *, std::function<ConnectionList()>>> selections {
+            {"byRoomId", [&] { return selector.byRoomId(SelectorRoomId); }},
+            {"byUsersWithMutualRooms", [&] { return selector.byUsersWithMutualRooms(member); }},
+            {"byUsersWithMutualRoomsAndAdmins", [&] { return selector.byUsersWithMutualRoomsAndAdmins(member); }},
+        };
+        QStringList figures;
+        for (const auto &selection : selections) {
+            QElapsedTimer timer;
+            timer.start();
+            int count = 0;
+            int size = 0;
+            while (count < 3 || timer.elapsed() < 1000) {
+                size = selection.second().size();
+                ++count;
+            }
+            figures << QStringLiteral("%1=%2/%3")
+                           .arg(QLatin1String(selection.first))
+                           .arg(double(count) / (double(timer.nsecsElapsed()) / 1e9))
+                           .arg(size);
+        }
+        return figures.join(QLatin1Char(';'));
+    }
+
+    Sessions m_sessions;
+    qint64 m_boundCount = 0;
     TolvarServer m_server;
     ConnectionList m_all;
 };
+
+void finishTurn(StorageImpl *storage)
+{
+    while (storage->daoImplNeeds()->transactionAutomator()->isTransactionOpen())
+        QCoreApplication::processEvents();
+}
+
+// 10,000 users, the last 50 administrators; users 1 to 1,000 in one room.
+// Null when the database cannot be made.
+std::unique_ptr<engine_impl::EngineImpl> openSelectorEngine(const QString &path)
+{
+    auto storage = std::make_unique<StorageImpl>();
+    if (!storage->init(path))
+        return nullptr;
+    for (int id = 1; id <= SelectorUserCount; ++id) {
+        storage->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
+                                            UserStatus::Active, id > SelectorUserCount - SelectorAdminCount,
+                                            UserProperties(), id, 1000 + id));
+        if (id % 1000 == 0)
+            finishTurn(storage.get());
+    }
+    storage->roomDao()->insertRoom(
+        Room(SelectorRoomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 2));
+    for (int id = 1; id <= SelectorRoomUserCount; ++id)
+        storage->userToRoomRelationDao()->insertUserToRoomRelation(
+            UserToRoomRelation(id, SelectorRoomId, UserToRoomRelationProperties()));
+    finishTurn(storage.get());
+    return std::make_unique<engine_impl::EngineImpl>(storage.release());
+}
 
 // The baseline: one thread, a plain QTcpServer. Frames are cut, a handshake
 // makes a receiver, a ping frame is written back as it came, any other frame
@@ -174,9 +280,20 @@ int serve(const QString &kind)
     });
     std::unique_ptr<TolvarChild> tolvar;
     std::unique_ptr<PlainChild> plain;
+    QTemporaryDir folder;
+    std::unique_ptr<engine_impl::EngineImpl> engine;
     quint16 port = 0;
     if (kind == QLatin1String("tolvar")) {
         tolvar = std::make_unique<TolvarChild>();
+        port = tolvar->port();
+    } else if (kind == QLatin1String("sessions")) {
+        tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::OnePerUser);
+        port = tolvar->port();
+    } else if (kind == QLatin1String("selectors")) {
+        engine = openSelectorEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")));
+        if (!engine)
+            return 1;
+        tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::TwoPerRoomUser, engine.get());
         port = tolvar->port();
     } else {
         plain = std::make_unique<PlainChild>();
@@ -309,22 +426,88 @@ double idleBytesPerConnection(const QString &kind, int count)
     return double(after - before) / count;
 }
 
-void BM_IdleConnectionMemory(benchmark::State &state)
+// The child of the kind beside the plain one, at state.range(0) clients.
+void measureIdleMemory(benchmark::State &state, const QString &kind, const char *label)
 {
     const int count = int(state.range(0));
     double tolvar = 0;
     double plain = 0;
     for (auto _ : state) {
-        tolvar = idleBytesPerConnection(QStringLiteral("tolvar"), count);
+        tolvar = idleBytesPerConnection(kind, count);
         plain = idleBytesPerConnection(QStringLiteral("plain"), count);
     }
     if (tolvar < 0 || plain < 0)
         state.SkipWithError("connecting the clients failed");
     state.counters["server_bytes_per_conn"] = tolvar;
     state.counters["plain_bytes_per_conn"] = plain;
-    state.SetLabel("goal: server <= 20 kB per connection at 10,000");
+    state.SetLabel(label);
+}
+
+void BM_IdleConnectionMemory(benchmark::State &state)
+{
+    measureIdleMemory(state, QStringLiteral("tolvar"), "goal: server <= 20 kB per connection at 10,000");
 }
 BENCHMARK(BM_IdleConnectionMemory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_IdleConnectionWithSessionMemory(benchmark::State &state)
+{
+    measureIdleMemory(state, QStringLiteral("sessions"),
+                      "a session bound to each; goal: server <= 20 kB per connection at 10,000");
+}
+BENCHMARK(BM_IdleConnectionWithSessionMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The figures "name=rate/size" of the selector child, keyed by name.
+QHash<QString, QPair<double, int>> parseSelectorFigures(const QString &text)
+{
+    QHash<QString, QPair<double, int>> figures;
+    for (const QString &item : text.split(QLatin1Char(';'))) {
+        const QString value = item.section(QLatin1Char('='), 1);
+        figures.insert(item.section(QLatin1Char('='), 0, 0), qMakePair(value.section(QLatin1Char('/'), 0, 0).toDouble(),
+                                                                       value.section(QLatin1Char('/'), 1).toInt()));
+    }
+    return figures;
+}
+
+void BM_ConnectionSelectors(benchmark::State &state)
+{
+    QHash<QString, QPair<double, int>> figures;
+    for (auto _ : state) {
+        Child child(QStringLiteral("selectors"));
+        Clients clients;
+        if (child.port() == 0 || !connectClients(child.port(), SelectorRoomUserCount * SessionsPerRoomUser, &clients)) {
+            state.SkipWithError("starting the child or connecting the clients failed");
+            return;
+        }
+        LoopbackProtocolClient *asking = clients.front().get();
+        QString answer;
+        // The session's UDP key arrives too; the figures are the one
+        // ServerErrorEvent.
+        const auto connection = QObject::connect(
+            asking, &LoopbackProtocolClient::messageDecoded, asking, [&](const NetworkMessage &message) {
+                if (message.type() == NetworkMessageType::ServerErrorEvent)
+                    answer = static_cast<const ServerErrorEvent &>(message).explanation();
+            });
+        asking->send(ServerErrorEvent(SelectCommand));
+        if (!waitUntil([&] { return !answer.isEmpty(); }, 60000)) {
+            state.SkipWithError("the child gave no figures");
+            return;
+        }
+        QObject::disconnect(connection);
+        figures = parseSelectorFigures(answer);
+    }
+    const QPair<double, int> room = figures.value(QStringLiteral("byRoomId"));
+    const QPair<double, int> mutual = figures.value(QStringLiteral("byUsersWithMutualRooms"));
+    const QPair<double, int> admins = figures.value(QStringLiteral("byUsersWithMutualRoomsAndAdmins"));
+    state.counters["byRoomId_per_s"] = room.first;
+    state.counters["byRoomId_connections"] = room.second;
+    state.counters["mutual_per_s"] = mutual.first;
+    state.counters["mutual_and_admins_per_s"] = admins.first;
+    state.counters["mutual_and_admins_connections"] = admins.second;
+    state.counters["ratio"] = mutual.first > 0 ? admins.first / mutual.first : 0;
+    state.SetLabel("10,000 users, 1,000 in one room with 2 connected sessions each, 50 administrators; "
+                   "ratio = with administrators / without");
+}
+BENCHMARK(BM_ConnectionSelectors)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double fanOutDeliveriesPerSecond(const QString &kind)
 {

@@ -15,20 +15,9 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr int Opens = 200;
-
-double rssMib()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0.0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0.0;
-}
 
 void flushDeletes()
 {

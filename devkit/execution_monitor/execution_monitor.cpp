@@ -58,6 +58,11 @@ void ExecutionMonitor::setCrashWatchdogSeconds(unsigned seconds)
     g_watchdogSeconds = seconds;
 }
 
+void ExecutionMonitor::cancelCrashWatchdog()
+{
+    execution_monitor_impl::ExecutionMonitorImplLinux::cancelWatchdog();
+}
+
 const ExecutionMonitor::CrashReportHandler &ExecutionMonitor::crashReportHandler()
 {
     return handlerStorage();

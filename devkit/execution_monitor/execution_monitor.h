@@ -32,6 +32,10 @@ public:
     // Called once at program start, before other threads exist.
     static void setCrashReportHandler(const CrashReportHandler &handler);
     static void setCrashWatchdogSeconds(unsigned seconds);
+    // Called by a crash-report handler that has recorded the report and now
+    // waits for the user: the process is no longer ended after the
+    // watchdog's seconds. Any thread.
+    static void cancelCrashWatchdog();
 
 private:
     friend class execution_monitor_impl::ExecutionMonitorImpl;

@@ -224,7 +224,9 @@ bool SlapdFixture::start()
         return false;
     const QString slapadd = QString::fromLatin1(SlapaddPath);
     if (!runTool(slapadd, {"-n", "0", "-F", configDir, "-l", configLdif})
-        || !runTool(slapadd, {"-n", "1", "-F", configDir, "-l", usersLdif}))
+        // Quick mode: no consistency checks and no sync per entry, so large
+        // benchmark directories load in seconds.
+        || !runTool(slapadd, {"-q", "-n", "1", "-F", configDir, "-l", usersLdif}))
         return false;
 
     const QString urls = QStringLiteral("ldap://127.0.0.1:{port}/ ldaps://127.0.0.1:%1/").arg(m_tlsPort);

@@ -28,6 +28,19 @@ QByteArray derive(const QByteArray &normalForm, const QByteArray &salt, int iter
     return key;
 }
 
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / int(sizeof(quint32)));
+    return bytes;
+}
+
+QString storedForm(int iterations, const QByteArray &salt, const QByteArray &key)
+{
+    return kPrefix + QLatin1Char('$') + QString::number(iterations) + QLatin1Char('$')
+           + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+}
+
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
 {
     // The lengths are no secret: both are fixed by the format.
@@ -76,11 +89,15 @@ QVector<QByteArray> normalFormsOf(const QString &candidate)
 
 QString PasswordHash::make(const QString &normalForm, int iterations)
 {
-    QByteArray salt(SaltSize, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), SaltSize / int(sizeof(quint32)));
-    const QByteArray key = derive(normalForm.toUtf8(), salt, iterations);
-    return kPrefix + QLatin1Char('$') + QString::number(iterations) + QLatin1Char('$')
-           + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+    const QByteArray salt = randomBytes(SaltSize);
+    return storedForm(iterations, salt, derive(normalForm.toUtf8(), salt, iterations));
+}
+
+QString PasswordHash::makeUnmatchable()
+{
+    // A match would need a normal form whose derivation equals 32 random
+    // bytes: as hard as breaking PBKDF2 itself.
+    return storedForm(DefaultIterations, randomBytes(SaltSize), randomBytes(KeySize));
 }
 
 bool PasswordHash::verify(const QString &candidate, const QString &stored)

@@ -30,6 +30,12 @@ public:
     // so verify works whatever count a value was made with.
     static QString make(const QString &normalForm, int iterations = DefaultIterations);
 
+    // A stored form that no candidate matches, for accounts that have no
+    // password here (such as users taken from the directory): a random salt
+    // and a random key in the format of make(), without a derivation, so it
+    // costs nothing to make. It looks real; verify rejects every candidate.
+    static QString makeUnmatchable();
+
     // Whether what a client sent matches the stored value: its normal form
     // matches, or, when the candidate is itself 40 lower-case hex digits, the
     // candidate as sent matches. Constant-time comparisons throughout.

@@ -1,7 +1,11 @@
 #include "tolvar_server_core/tolvar_server.h"
 
+#include "client_server_protocol/udp_crypt_key_changed_event.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/directory_server_synchronizer.h"
 #include "tolvar_server_core/impl/meta_types.h"
+#include "tolvar_server_core/tcp_socket_receiver.h"
+#include "tolvar_server_core/user_session_pool.h"
 #include "vudov_network/tcp_listener.h"
 
 #include <QDateTime>
@@ -17,13 +21,21 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_engine(engine)
     , m_attachmentStorage(attachmentStorage)
     , m_connectionPool(new ConnectionPool(this))
+    , m_userSessionPool(new UserSessionPool(this))
 {
     tolvar_server_core_impl::registerMetaTypes();
+    // The socket-level tests run a server without an engine.
+    if (m_engine != nullptr)
+        new DirectoryServerSynchronizer(m_engine, this);
     connect(m_connectionPool, &ConnectionPool::networkMessage, this, &TolvarServer::onNetworkMessage);
+    connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
+            &TolvarServer::onUserSessionUdpCryptKeyChanged);
 }
 
 TolvarServer::~TolvarServer()
 {
+    // Sessions delete their connections, so they go first.
+    delete m_userSessionPool;
     delete m_connectionPool;
 }
 
@@ -44,11 +56,19 @@ void TolvarServer::restart()
 
 void TolvarServer::onNewConnection(QTcpSocket *tcpSocket)
 {
-    m_connectionPool->createConnection(tcpSocket);
+    // Deletes itself when it has handed the socket over or dropped it.
+    new TcpSocketReceiver(tcpSocket, this);
 }
 
 void TolvarServer::onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,
                                     Connection *connection)
 {
     emit this->networkMessage(networkMessage, connection);
+}
+
+void TolvarServer::onUserSessionUdpCryptKeyChanged(UserSession *session)
+{
+    const ConnectionList connections = m_connectionPool->connectionsByUserSessionId(session->userSessionId());
+    if (!connections.isEmpty())
+        connections.first()->sendToClient(client_server_protocol::UdpCryptKeyChangedEvent(session->udpCryptKey()));
 }

@@ -5,12 +5,14 @@
 
 // Signal arguments: moc needs the complete types.
 #include "tolvar_server_core/connection.h"
+#include "tolvar_server_core/user_session.h"
 #include "vudov_core/host_port.h"
 
 class AttachmentStorage;
 class ConnectionPool;
 class Engine;
 class TcpListener;
+class UserSessionPool;
 
 namespace client_server_protocol {
 class NetworkMessage;
@@ -31,6 +33,7 @@ public:
     Engine *engine() const { return m_engine; }
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
+    UserSessionPool *userSessionPool() const { return m_userSessionPool; }
     // UTC milliseconds since the epoch at construction.
     qint64 startTimeInMillis() const { return m_startTimeInMillis; }
     bool isCloudModeEnabled() const { return m_isCloudModeEnabled; }
@@ -53,6 +56,8 @@ public slots:
 private slots:
     void onNewConnection(QTcpSocket *tcpSocket);
     void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, Connection *connection);
+    // Tells the session's current connection its new UDP key.
+    void onUserSessionUdpCryptKeyChanged(UserSession *session);
 
 private:
     qint64 m_startTimeInMillis;
@@ -61,5 +66,6 @@ private:
     Engine *m_engine;
     AttachmentStorage *m_attachmentStorage;
     ConnectionPool *m_connectionPool;
+    UserSessionPool *m_userSessionPool;
     TcpListener *m_tcpListener = nullptr;
 };

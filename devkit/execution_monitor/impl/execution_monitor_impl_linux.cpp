@@ -110,6 +110,11 @@ bool execution_monitor_impl::ExecutionMonitorImplLinux::isInStackGuard(std::uint
     return address >= from && address < m_stackLow + pageSize();
 }
 
+void execution_monitor_impl::ExecutionMonitorImplLinux::cancelWatchdog()
+{
+    ::alarm(0);
+}
+
 void execution_monitor_impl::ExecutionMonitorImplLinux::installSignalHandlers()
 {
     for (int signalNumber : kFaultSignals) {

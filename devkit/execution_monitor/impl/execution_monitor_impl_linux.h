@@ -28,6 +28,9 @@ public:
     // stack (or in its lowest page): a fault there is a stack overflow.
     bool isInStackGuard(std::uintptr_t address) const;
 
+    // Stops the alarm that a fault armed.
+    static void cancelWatchdog();
+
 private:
     static void installSignalHandlers();
     static void onFaultSignal(int signalNumber, siginfo_t *info, void *context);

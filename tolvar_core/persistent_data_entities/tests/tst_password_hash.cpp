@@ -7,6 +7,18 @@
 class PasswordHashTest : public QObject {
     Q_OBJECT
 
+private:
+    // Prefix, default iteration count, 16-byte salt and 32-byte key.
+    static void checkStoredForm(const QString &stored)
+    {
+        const QStringList parts = stored.split(QLatin1Char('$'));
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(0), QStringLiteral("pbkdf2-sha256"));
+        QCOMPARE(parts.at(1), QStringLiteral("100000"));
+        QCOMPARE(QByteArray::fromBase64(parts.at(2).toLatin1()).size(), 16);
+        QCOMPARE(QByteArray::fromBase64(parts.at(3).toLatin1()).size(), 32);
+    }
+
 private slots:
     void madeValue()
     {
@@ -14,12 +26,7 @@ private slots:
         const QString normal = User::passwordHashFromPassword(password);
         const QString stored = PasswordHash::make(normal);
 
-        const QStringList parts = stored.split(QLatin1Char('$'));
-        QCOMPARE(parts.size(), 4);
-        QCOMPARE(parts.at(0), QStringLiteral("pbkdf2-sha256"));
-        QCOMPARE(parts.at(1), QStringLiteral("100000"));
-        QCOMPARE(QByteArray::fromBase64(parts.at(2).toLatin1()).size(), 16);
-        QCOMPARE(QByteArray::fromBase64(parts.at(3).toLatin1()).size(), 32);
+        checkStoredForm(stored);
         QVERIFY(!stored.contains(normal));
 
         QVERIFY(PasswordHash::verify(password, stored));
@@ -40,6 +47,19 @@ private slots:
         QVERIFY(a.startsWith(QStringLiteral("pbkdf2-sha256$1000$")));
         QVERIFY(PasswordHash::verify(QStringLiteral("secret"), a));
         QVERIFY(PasswordHash::verify(QStringLiteral("secret"), b));
+    }
+
+    void unmatchableValue()
+    {
+        const QString a = PasswordHash::makeUnmatchable();
+        const QString b = PasswordHash::makeUnmatchable();
+        QVERIFY(a != b);
+        // The format of a made value, so nothing tells such accounts apart.
+        checkStoredForm(a);
+        QVERIFY(!PasswordHash::needsUpgrade(a));
+        for (const QString &candidate :
+             {QString(), QStringLiteral("password"), a, b, User::passwordHashFromPassword(QString())})
+            QVERIFY2(!PasswordHash::verify(candidate, a), qPrintable(candidate));
     }
 
     void legacyValue()

@@ -4,16 +4,17 @@
 #include "engine/impl/engine_impl.h"
 #include "execution_monitor/execution_monitor.h"
 #include "initial_data_filler/initial_data_filler.h"
+#include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage/storage_exception.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "tolvar_server_app/src/command_line_args.h"
 #include "tolvar_server_app/src/command_line_args_handler.h"
-#include "tolvar_server_app/src/stop_request.h"
 #include "tolvar_server_app/src/v8_to_v9_database_convertor.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/tolvar_server_settings.h"
 #include "vudov_core/event_loop_freeze_logger.h"
 #include "vudov_core/file_util.h"
+#include "vudov_core/quit_signal_handler.h"
 #include "vudov_core/version.h"
 #include "vudov_network/ca_certificate_loader.h"
 
@@ -43,7 +44,8 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     ApplicationLogger::global()->setSettings(
         ApplicationLoggerSettings(true, false, LogLevel::Debug, 0, 0, false, QString()));
     QThread::currentThread()->setObjectName(QStringLiteral("MainThread"));
-    installStopRequestHandler(this);
+    // SIGTERM and SIGINT stand for the close request the control panel sends.
+    new QuitSignalHandler(this);
     new EventLoopFreezeLogger(this);
 
     const CommandLineArgs args(*this);
@@ -87,10 +89,9 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
         exitLater(1);
         return;
     }
-    // Stand-in: the write-through storage cache has not landed; the engine
-    // runs over the storage itself until createStorageCache exists.
-    m_eventGuard.reset(new StorageEventGuard(storage, nullptr));
-    m_engine = new engine_impl::EngineImpl(storage, this);
+    StorageCache *cache = storage_cache_impl::createStorageCache(storage, this);
+    m_eventGuard.reset(new StorageEventGuard(storage, cache));
+    m_engine = new engine_impl::EngineImpl(cache, this);
 
     try {
         argsHandler.execute(m_engine);

@@ -20,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSslCertificate>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -199,6 +200,14 @@ private slots:
         QCOMPARE(fileMode(database + ".lock"), 0600);
         const QString passwordsFile = storage + "/initial_account_passwords.txt";
         QCOMPARE(fileMode(passwordsFile), 0600);
+
+        // Until the web API lands an HTTP connection is closed at once.
+        QTcpSocket http;
+        http.connectToHost(server.host(), server.port());
+        QVERIFY(http.waitForConnected(5000));
+        http.write("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(http.state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(http.readAll(), QByteArray());
 
         QVERIFY(::kill(pid_t(server.processId()), signalNumber) == 0);
         QCOMPARE(server.waitForExit(ExitTimeoutMs), 0);

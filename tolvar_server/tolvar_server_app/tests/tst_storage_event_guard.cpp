@@ -2,6 +2,7 @@
 #include "engine/user_engine.h"
 #include "persistent_data_entities/password_hash.h"
 #include "persistent_data_entities/user.h"
+#include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
@@ -21,7 +22,7 @@ namespace {
 
 const char OtherConnection[] = "guard_test_other";
 
-// The storage, the engine over it, and a second connection to the same file
+// The storage, the cache and the engine over them, and a second connection to the same file
 // that sees only what was committed.
 class GuardFixture {
 public:
@@ -33,8 +34,10 @@ public:
             delete m_storage;
             return false;
         }
-        m_engine.reset(new engine_impl::EngineImpl(m_storage));
-        m_guard.reset(new StorageEventGuard(m_storage, nullptr));
+        // The cache owns the storage, the engine the cache.
+        StorageCache *cache = storage_cache_impl::createStorageCache(m_storage, nullptr);
+        m_engine.reset(new engine_impl::EngineImpl(cache));
+        m_guard.reset(new StorageEventGuard(m_storage, cache));
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(OtherConnection));
         other.setDatabaseName(m_path);
         return other.open();
@@ -107,8 +110,10 @@ private slots:
         QCOMPARE(log.matching(QStringLiteral("StorageException at")).size(), 1);
         QCOMPARE(log.matching(QStringLiteral("the event's writes are undone (events it sent stay sent)")).size(), 1);
         QVERIFY(!fixture.automator()->isEventScopeOpen());
+        // Neither in the file's open transaction nor in the cache.
         UserEngine *users = fixture.m_engine->userEngine();
         QVERIFY(users->findUserByUserName(QStringLiteral("first")).isNull());
+        QCOMPARE(users->selectAllUsers().size(), 1);
         QVERIFY(!users->findUserByUserName(QStringLiteral("earlier")).isNull());
 
         QTRY_VERIFY(!fixture.automator()->isTransactionOpen());

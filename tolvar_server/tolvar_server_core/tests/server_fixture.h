@@ -12,6 +12,8 @@
 #include <QPair>
 #include <QSharedPointer>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <atomic>
 #include <functional>
@@ -53,16 +55,26 @@ private:
 };
 
 // A server on 127.0.0.1 port 0 with a slot that records every message and
-// may answer it, and the connections it created in order.
+// may answer it, and the connections it created in order. Its clients reach
+// the connection pool straight from a listener of the fixture's own, as the
+// socket receiver hands them over, so that a silent client becomes a
+// connection too; connectClientThroughServer takes the server's own road.
 class ServerFixture : public QObject {
     Q_OBJECT
 
 public:
     using Answer = std::function<void(const client_server_protocol::NetworkMessage &, Connection *)>;
 
-    explicit ServerFixture(qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs)
-        : m_server(new TolvarServer(HostPort(QStringLiteral("127.0.0.1"), 0), false, nullptr, nullptr))
+    explicit ServerFixture(qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs, Engine *engine = nullptr)
+        : m_server(new TolvarServer(HostPort(QStringLiteral("127.0.0.1"), 0), false, engine, nullptr))
     {
+        m_poolListener.listen(QHostAddress::LocalHost);
+        connect(&m_poolListener, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_poolListener.nextPendingConnection()) {
+                socket->setParent(nullptr);
+                m_server->connectionPool()->createConnection(socket);
+            }
+        });
         m_workerWatch = std::make_unique<WorkerWatch>(m_server->connectionPool());
         m_server->connectionPool()->setPingTimeoutMs(pingTimeoutMs);
         connect(m_server.get(), &TolvarServer::networkMessage, this, &ServerFixture::onNetworkMessage);
@@ -95,11 +107,27 @@ public:
     // made it; null (and a failed QVERIFY in the caller) otherwise.
     std::unique_ptr<LoopbackProtocolClient> connectClient(Connection **connection = nullptr)
     {
+        return connectClientTo(m_poolListener.serverPort(), QByteArray(), connection);
+    }
+    // Through the server's listener and socket receiver, which needs the
+    // client's first bytes to make a connection.
+    std::unique_ptr<LoopbackProtocolClient> connectClientThroughServer(const QByteArray &firstBytes,
+                                                                       Connection **connection = nullptr)
+    {
+        return connectClientTo(port(), firstBytes, connection);
+    }
+
+private:
+    std::unique_ptr<LoopbackProtocolClient> connectClientTo(quint16 listenerPort, const QByteArray &firstBytes,
+                                                            Connection **connection)
+    {
         const int before = m_connections.size();
         auto client = std::make_unique<LoopbackProtocolClient>();
-        client->connectToHost(QStringLiteral("127.0.0.1"), port());
+        client->connectToHost(QStringLiteral("127.0.0.1"), listenerPort);
         if (!client->waitForConnected())
             return nullptr;
+        if (!firstBytes.isEmpty())
+            client->sendRaw(firstBytes);
         if (!LoopbackProtocolClient::waitUntil([&] { return m_connections.size() > before; },
                                                LoopbackProtocolClient::DefaultTimeoutMs))
             return nullptr;
@@ -108,7 +136,6 @@ public:
         return client;
     }
 
-private:
     void onNetworkMessage(const client_server_protocol::NetworkMessage &message, Connection *connection)
     {
         m_received.append({QSharedPointer<client_server_protocol::NetworkMessage>(message.clone()), connection});
@@ -116,6 +143,7 @@ private:
             m_answer(message, connection);
     }
 
+    QTcpServer m_poolListener;
     std::unique_ptr<TolvarServer> m_server;
     std::unique_ptr<WorkerWatch> m_workerWatch;
     Answer m_answer;

@@ -8,6 +8,7 @@
 #include "test_support/log_capture.h"
 #include "test_support/test_peer.h"
 #include "test_support/test_registry.h"
+#include "tolvar_server_core/user_session_pool.h"
 #include "vudov_core/data_frame.h"
 
 #include <QPointer>
@@ -54,8 +55,11 @@ private slots:
         QTest::newRow("TolvarServer") << &TolvarServer::staticMetaObject
                                       << QStringList {
                                              "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
-                                             "httpRequest(QTcpSocket*)", "restart()", "onNewConnection(QTcpSocket*)",
-                                             "onNetworkMessage(client_server_protocol::NetworkMessage,Connection*)"};
+                                             "httpRequest(QTcpSocket*)",
+                                             "restart()",
+                                             "onNewConnection(QTcpSocket*)",
+                                             "onNetworkMessage(client_server_protocol::NetworkMessage,Connection*)",
+                                             "onUserSessionUdpCryptKeyChanged(UserSession*)"};
         QTest::newRow("Connection")
             << &Connection::staticMetaObject
             << QStringList {"userSessionIdSet(Connection*)",
@@ -75,6 +79,24 @@ private slots:
                                                "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
                                                "onUserSessionIdSet(Connection*)",
                                                "onConnectionIsAboutToBeDestroyed(Connection*)"};
+        QTest::newRow("UserSession") << &UserSession::staticMetaObject
+                                     << QStringList {"isAboutToBeDestroyed(UserSession*)", "idleStateChanged()",
+                                                     "userIntercomSummaryChanged()",
+                                                     "userSessionSettingsChanged(UserSession*)",
+                                                     "udpCryptKeyChanged(UserSession*)"};
+        QTest::newRow("UserSessionPool") << &UserSessionPool::staticMetaObject
+                                         << QStringList {
+                                                "userSessionCreated(UserSession*)",
+                                                "userSessionIsAboutToBeDestroyed(UserSession*)",
+                                                "userSessionIdleStateChanged(UserSession*)",
+                                                "userSessionUserIntercomSummaryChanged(UserSession*)",
+                                                "userSessionClientSettingsChanged(UserSession*)",
+                                                "userSessionUdpCryptKeyChanged(UserSession*)",
+                                                "lastConnectionForUserSessionIsAboutToBeDestroyed(UserSession*)",
+                                                "onUserSessionIsAboutToBeDestroyed(UserSession*)",
+                                                "onUserSessionIdleStateChanged()",
+                                                "onUserSessionUserIntercomSummaryChanged()",
+                                                "onConnectionIsAboutToBeDestroyed(Connection*)"};
         QTest::newRow("TcpSocketWorker")
             << &TcpSocketWorker::staticMetaObject
             << QStringList {"networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)",
@@ -195,19 +217,19 @@ private slots:
         fixture.setAnswer([](const NetworkMessage &message, Connection *connection) {
             connection->sendToClient(ServerErrorEvent(message.toString()));
         });
-        auto before = fixture.connectClient();
+        auto before = fixture.connectClientThroughServer(frameOf(handshake));
         QVERIFY(before);
         const HostPort bound = fixture.server()->hostPort();
         fixture.server()->restart();
         QCOMPARE(fixture.server()->hostPort().toString(), bound.toString());
 
         before->send(ping);
-        QVERIFY(before->waitForDecodedCount(1));
-        auto after = fixture.connectClient();
+        QVERIFY(before->waitForDecodedCount(2));
+        auto after = fixture.connectClientThroughServer(frameOf(handshake));
         QVERIFY(after);
-        after->send(handshake);
         QVERIFY(after->waitForDecodedCount(1));
-        QCOMPARE(textsOf(before->messages()), QStringList {ServerErrorEvent(ping.toString()).toString()});
+        QCOMPARE(textsOf(before->messages()), (QStringList {ServerErrorEvent(handshake.toString()).toString(),
+                                                            ServerErrorEvent(ping.toString()).toString()}));
         QCOMPARE(textsOf(after->messages()), QStringList {ServerErrorEvent(handshake.toString()).toString()});
         QCOMPARE(fixture.server()->connectionPool()->connectionCount(), 2);
     }

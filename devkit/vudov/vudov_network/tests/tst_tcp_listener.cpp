@@ -1,5 +1,5 @@
-#include "test_certificate.h"
 #include "test_support/log_capture.h"
+#include "test_support/test_certificate.h"
 #include "test_support/test_registry.h"
 #include "vudov_core/data_frame.h"
 #include "vudov_network/host_address.h"
@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <unistd.h>
+
+using test_support::testCertificate;
 
 namespace {
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVector>
+
+#include "tolvar_server_core/connection_list.h"
+
+class TolvarServer;
+
+// Names the recipients of an event: the current (newest) connection of one
+// session, of every session, of users, of a room's users, of the users who
+// share a room with a user. Built on the stack and used within one call; it
+// reads the server's pools and engine and keeps nothing. Main thread only.
+class ConnectionSelector {
+public:
+    explicit ConnectionSelector(TolvarServer *server)
+        : m_server(server)
+    {
+    }
+
+    // Empty when the session does not exist or has no connection.
+    ConnectionList byUserSessionId(const QByteArray &userSessionId) const;
+    ConnectionList ofAllUserSessions() const;
+    ConnectionList byUserId(qint64 userId) const;
+    // In the order of the ids, each connection once.
+    ConnectionList byUserIds(const QVector<qint64> &userIds) const;
+    ConnectionList byRoomId(qint64 roomId) const;
+    ConnectionList byUsersWithMutualRooms(qint64 userId) const;
+    // Every administrator too, whether or not they share a room.
+    ConnectionList byUsersWithMutualRoomsAndAdmins(qint64 userId) const;
+
+private:
+    TolvarServer *m_server;
+};

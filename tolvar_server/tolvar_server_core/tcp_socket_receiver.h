@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+class QTcpSocket;
+class TolvarServer;
+
+// Takes every accepted socket first and decides from its first bytes, left
+// unread, whether the web API (HTTP) or the connection pool (everything else)
+// gets it; a socket that stays silent or goes before sending is dropped. Has
+// no parent and deletes itself when done. Main thread only.
+class TcpSocketReceiver : public QObject {
+public:
+    // How long a socket may stay silent before it is closed.
+    static constexpr int DefaultTimeoutMs = 15000;
+
+    // Owns the socket until it is handed over.
+    TcpSocketReceiver(QTcpSocket *socket, TolvarServer *server, int timeoutMs = DefaultTimeoutMs);
+    ~TcpSocketReceiver() override;
+
+private:
+    void onSocketReadyRead();
+    void onSocketDisconnected();
+    void onTimeout();
+
+    QTcpSocket *m_socket;
+    TolvarServer *m_server;
+};

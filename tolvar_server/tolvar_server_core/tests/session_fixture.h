@@ -1,0 +1,132 @@
+#pragma once
+
+#include "engine/room_engine.h"
+#include "engine/user_engine.h"
+#include "engine_test_util.h"
+#include "persistent_data_entities/user_to_room_relation_list.h"
+#include "server_fixture.h"
+#include "tolvar_server_core/user_session_pool.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace tolvar_server_core_test {
+
+// A server over an engine on a temporary database, with users made by the
+// storage tests' maker (the even ids are administrators), rooms made through
+// the engine, and clients bound to sessions as login binds them.
+class SessionFixture {
+public:
+    SessionFixture()
+        : m_engine(engine_test::sqliteStorage)
+    {
+    }
+    ~SessionFixture()
+    {
+        // The clients go before the server, and the server before the engine
+        // its sessions' ends still read.
+        m_clients.clear();
+        m_server.reset();
+        m_engine.close();
+    }
+
+    // False when the database cannot be made.
+    bool open(qint64 userCount)
+    {
+        if (!m_engine.open())
+            return false;
+        for (qint64 id = 1; id <= userCount; ++id)
+            m_engine.engine()->userEngine()->createUser(storage_test::makeUser(id, QStringLiteral("u%1").arg(id)));
+        m_server = std::make_unique<ServerFixture>(TcpSocketWorker::DefaultPingTimeoutMs, m_engine.engine());
+        return true;
+    }
+
+    Engine *engine() const { return m_engine.engine(); }
+    ServerFixture &server() const { return *m_server; }
+    UserSessionPool *pool() const { return m_server->server()->userSessionPool(); }
+    ConnectionPool *connectionPool() const { return m_server->server()->connectionPool(); }
+
+    void addRoom(qint64 roomId, const QVector<qint64> &userIds)
+    {
+        UserToRoomRelationList relations;
+        for (qint64 userId : userIds)
+            relations << engine_test::member(userId, roomId);
+        m_engine.engine()->roomEngine()->createRoom(storage_test::makeRoom(roomId, QStringLiteral("r%1").arg(roomId)),
+                                                    relations);
+    }
+
+    // A new client whose connection carries the session's id; null (and the
+    // caller's QVERIFY fails) when it could not connect.
+    Connection *bind(UserSession *session, LoopbackProtocolClient **client = nullptr)
+    {
+        Connection *connection = nullptr;
+        auto connected = m_server->connectClient(&connection);
+        if (!connected)
+            return nullptr;
+        connection->setUserSessionId(session->userSessionId());
+        if (client != nullptr)
+            *client = connected.get();
+        m_clients.push_back(std::move(connected));
+        return connection;
+    }
+
+    // Closes the client and waits until its connection is gone.
+    bool disconnect(LoopbackProtocolClient *client)
+    {
+        const int before = connectionPool()->connectionCount();
+        client->disconnectFromHost();
+        return LoopbackProtocolClient::waitUntil([&] { return connectionPool()->connectionCount() < before; },
+                                                 LoopbackProtocolClient::DefaultTimeoutMs);
+    }
+
+    // What login does: a mobile client gets back the user's newest session
+    // of its OS type and device token; any other client a new session.
+    UserSession *logIn(qint64 userId, ClientOsType clientOsType, const QString &clientDeviceToken)
+    {
+        if (clientOsType.isMobile()) {
+            for (UserSession *session : pool()->userSessionsByUserId(userId)) {
+                if (session->clientOsType() == clientOsType && session->clientDeviceToken() == clientDeviceToken)
+                    return session;
+            }
+        }
+        return pool()->createUserSession(userId, clientOsType, clientDeviceToken, true);
+    }
+
+private:
+    engine_test::EngineFixture m_engine;
+    std::unique_ptr<ServerFixture> m_server;
+    std::vector<std::unique_ptr<LoopbackProtocolClient>> m_clients;
+};
+
+// The pool's signals as "signal name: user id", in the order they came.
+class PoolSignalRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PoolSignalRecorder(UserSessionPool *pool)
+    {
+        const auto record = [this](const char *name) {
+            return [this, name](UserSession *session) {
+                m_lines << QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(session->userId());
+            };
+        };
+        connect(pool, &UserSessionPool::userSessionCreated, this, record("created"));
+        connect(pool, &UserSessionPool::userSessionIsAboutToBeDestroyed, this, record("destroyed"));
+        connect(pool, &UserSessionPool::userSessionIdleStateChanged, this, record("idle"));
+        connect(pool, &UserSessionPool::userSessionUserIntercomSummaryChanged, this, record("intercom"));
+        connect(pool, &UserSessionPool::userSessionClientSettingsChanged, this, record("settings"));
+        connect(pool, &UserSessionPool::userSessionUdpCryptKeyChanged, this, record("key"));
+        connect(pool, &UserSessionPool::lastConnectionForUserSessionIsAboutToBeDestroyed, this,
+                record("last connection"));
+    }
+    const QStringList &lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+
+private:
+    QStringList m_lines;
+};
+
+} // namespace tolvar_server_core_test

@@ -1,0 +1,139 @@
+#include "tolvar_server_core/user_session_pool.h"
+
+#include "engine/engine.h"
+#include "engine/user_engine.h"
+#include "persistent_data_entities/flat_set.h"
+#include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/tolvar_server.h"
+
+#include <QSet>
+
+UserSessionPool::UserSessionPool(TolvarServer *server)
+    : QObject(server)
+    , m_server(server)
+{
+    connect(m_server->connectionPool(), &ConnectionPool::connectionIsAboutToBeDestroyed, this,
+            &UserSessionPool::onConnectionIsAboutToBeDestroyed);
+}
+
+UserSessionPool::~UserSessionPool()
+{
+    const UserSessionList sessions = m_userSessionsById.values();
+    qDeleteAll(sessions);
+}
+
+UserSession *UserSessionPool::createUserSession(qint64 userId, ClientOsType clientOsType,
+                                                const QString &clientDeviceToken,
+                                                bool isClientSignedByProductionCertificate)
+{
+    auto *session = new UserSession(userId, clientOsType, clientDeviceToken, isClientSignedByProductionCertificate,
+                                    m_server, this, m_udpCryptKeyRenewalIntervalMs);
+    m_userSessionsById.insert(session->userSessionId(), session);
+    m_userSessionsByIdHash.insert(session->userSessionIdHash(), session);
+    // QMultiHash gives the values of one key most recently inserted first.
+    m_userSessionsByUserId.insert(userId, session);
+    connect(session, &UserSession::isAboutToBeDestroyed, this, &UserSessionPool::onUserSessionIsAboutToBeDestroyed);
+    connect(session, &UserSession::idleStateChanged, this, &UserSessionPool::onUserSessionIdleStateChanged);
+    connect(session, &UserSession::userIntercomSummaryChanged, this,
+            &UserSessionPool::onUserSessionUserIntercomSummaryChanged);
+    connect(session, &UserSession::userSessionSettingsChanged, this,
+            &UserSessionPool::userSessionClientSettingsChanged);
+    connect(session, &UserSession::udpCryptKeyChanged, this, &UserSessionPool::userSessionUdpCryptKeyChanged);
+    emit userSessionCreated(session);
+    return session;
+}
+
+UserSession *UserSessionPool::userSessionById(const QByteArray &userSessionId) const
+{
+    return m_userSessionsById.value(userSessionId);
+}
+
+UserSession *UserSessionPool::userSessionByIdHash(const QByteArray &userSessionIdHash) const
+{
+    return m_userSessionsByIdHash.value(userSessionIdHash);
+}
+
+UserSessionList UserSessionPool::userSessions() const
+{
+    return m_userSessionsById.values();
+}
+
+UserSessionList UserSessionPool::userSessionsByUserId(qint64 userId) const
+{
+    return m_userSessionsByUserId.values(userId);
+}
+
+UserSessionList UserSessionPool::userSessionsByUserIds(const QVector<qint64> &userIds) const
+{
+    UserSessionList result;
+    for (qint64 userId : userIds)
+        result += userSessionsByUserId(userId);
+    return result;
+}
+
+UserSessionList UserSessionPool::userSessionsByRoomIds(const QVector<qint64> &roomIds) const
+{
+    UserSessionList result;
+    QSet<UserSession *> taken;
+    for (qint64 roomId : roomIds) {
+        for (qint64 userId : m_server->engine()->userEngine()->userIdsByRoomId(roomId)) {
+            for (UserSession *session : userSessionsByUserId(userId)) {
+                if (!taken.contains(session)) {
+                    taken.insert(session);
+                    result.append(session);
+                }
+            }
+        }
+    }
+    return result;
+}
+
+void UserSessionPool::onUserSessionIsAboutToBeDestroyed(UserSession *userSession)
+{
+    emit userSessionIsAboutToBeDestroyed(userSession);
+    m_userSessionsById.remove(userSession->userSessionId());
+    m_userSessionsByIdHash.remove(userSession->userSessionIdHash());
+    m_userSessionsByUserId.remove(userSession->userId(), userSession);
+}
+
+void UserSessionPool::onUserSessionIdleStateChanged()
+{
+    emit userSessionIdleStateChanged(qobject_cast<UserSession *>(sender()));
+}
+
+void UserSessionPool::onUserSessionUserIntercomSummaryChanged()
+{
+    emit userSessionUserIntercomSummaryChanged(qobject_cast<UserSession *>(sender()));
+}
+
+void UserSessionPool::onConnectionIsAboutToBeDestroyed(Connection *connection)
+{
+    // The going connection is still counted.
+    if (m_server->connectionPool()->connectionsByUserSessionId(connection->userSessionId()).size() != 1)
+        return;
+    UserSession *session = userSessionById(connection->userSessionId());
+    if (session == nullptr)
+        return;
+    emit lastConnectionForUserSessionIsAboutToBeDestroyed(session);
+    session->onLastConnectionIsAboutToBeDestroyed();
+    if (session->hasDeviceToken())
+        removeDetachedBeyondLimit(session);
+}
+
+void UserSessionPool::removeDetachedBeyondLimit(UserSession *detached)
+{
+    // The user's sessions come newest first, so the oldest are cut off. The
+    // session whose last connection is going still has that connection.
+    int kept = 0;
+    for (UserSession *session : userSessionsByUserId(detached->userId())) {
+        if (session->clientOsType() != detached->clientOsType() || !session->hasDeviceToken())
+            continue;
+        if (session != detached
+            && !m_server->connectionPool()->connectionsByUserSessionId(session->userSessionId()).isEmpty())
+            continue;
+        if (kept < m_maxDetachedUserSessionsPerOsType)
+            ++kept;
+        else
+            session->deleteLater();
+    }
+}
