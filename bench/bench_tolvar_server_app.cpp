@@ -10,6 +10,7 @@
 #include "engine/impl/engine_impl.h"
 #include "engine/user_engine.h"
 #include "persistent_data_entities/user.h"
+#include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage/storage_impl/src/impl/create_table_statements.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "tolvar_server_app/src/storage_event_guard.h"
@@ -236,8 +237,10 @@ double writeUsersSeconds(bool guarded)
     auto *storage = new StorageImpl;
     if (!storage->init(dir.filePath(QStringLiteral("tolvar_server_database_v9.db"))))
         std::abort();
-    engine_impl::EngineImpl engine(storage);
-    StorageEventGuard guard(storage, nullptr);
+    // As the server runs: the engine over the cache over the storage.
+    StorageCache *cache = storage_cache_impl::createStorageCache(storage, nullptr);
+    engine_impl::EngineImpl engine(cache);
+    StorageEventGuard guard(storage, cache);
     auto *app = static_cast<GuardingApplication *>(QCoreApplication::instance());
     app->m_guard = guarded ? &guard : nullptr;
     UserWriter writer(&engine);
