@@ -5,7 +5,6 @@
 #include "execution_monitor/execution_monitor.h"
 #include "initial_data_filler/initial_data_filler.h"
 #include "storage/storage_cache/src/impl/storage_cache_impl.h"
-#include "storage/storage_exception.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "tolvar_server_app/src/command_line_args.h"
 #include "tolvar_server_app/src/command_line_args_handler.h"
@@ -93,14 +92,14 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     m_eventGuard.reset(new StorageEventGuard(storage, cache));
     m_engine = new engine_impl::EngineImpl(cache, this);
 
-    try {
+    // Run in the storage's event scope: a storage failure undoes what the
+    // commands and the filler wrote (logged critical) and ends the start,
+    // so that a later start finds no half-made initial data.
+    const bool filled = m_eventGuard->run([&] {
         argsHandler.execute(m_engine);
-        if (!InitialDataFiller::fill(args.m_testDataDir, args.m_isCloudModeEnabled, m_engine, settings)) {
-            exitLater(1);
-            return;
-        }
-    } catch (const StorageException &exception) {
-        qCritical().noquote() << exception.toString() << "- the start is given up";
+        return InitialDataFiller::fill(args.m_testDataDir, args.m_isCloudModeEnabled, m_engine, settings);
+    });
+    if (!filled) {
         exitLater(1);
         return;
     }

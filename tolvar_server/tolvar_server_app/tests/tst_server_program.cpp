@@ -326,32 +326,49 @@ private slots:
         QCOMPARE(boss.properties().nickname(), QStringLiteral("Administrator boss"));
     }
 
-    // A storage failure during an administrator command ends the start.
-    void storageFailureDuringCommandEndsStart()
+    // A storage failure during an administrator command or the initial
+    // accounts ends the start, and what they wrote before it is undone.
+    void storageFailureDuringStartEndsIt_data()
     {
+        QTest::addColumn<QString>("refusedUser");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("create-admin") << "boss"
+                                      << QStringList {"--create-admin", "--username", "boss", "--password",
+                                                      "Boss-Pass-1"};
+        QTest::newRow("initial accounts") << "alice" << QStringList();
+    }
+    void storageFailureDuringStartEndsIt()
+    {
+        QFETCH(QString, refusedUser);
+        QFETCH(QStringList, arguments);
         QTemporaryDir folder;
         const QString storage = folder.filePath("storage");
+        const QString database = storage + QLatin1Char('/') + QLatin1String(DatabaseFileName);
         {
             StoredData stored(storage);
             QVERIFY(stored.engine() != nullptr);
         }
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "trigger");
-            db.setDatabaseName(storage + QLatin1Char('/') + QLatin1String(DatabaseFileName));
+            db.setDatabaseName(database);
             QVERIFY(db.open());
             QSqlQuery query(db);
-            QVERIFY2(query.exec("CREATE TRIGGER refuse_users BEFORE INSERT ON USER BEGIN SELECT RAISE(ABORT, "
-                                "'refused by test'); END"),
+            QVERIFY2(query.exec(QStringLiteral("CREATE TRIGGER refuse_user BEFORE INSERT ON USER WHEN NEW.USER_NAME "
+                                               "= '%1' BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                                    .arg(refusedUser)),
                      qPrintable(query.lastError().text()));
             db.close();
         }
         QSqlDatabase::removeDatabase("trigger");
-        const ProgramRun run = runProgram({"--listen", "127.0.0.1:0", "--storage-dir", storage, "--create-admin",
-                                           "--username", "boss", "--password", "Boss-Pass-1"},
-                                          folder.path());
+        const ProgramRun run =
+            runProgram(QStringList {"--listen", "127.0.0.1:0", "--storage-dir", storage} + arguments, folder.path());
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.output.contains("CRITICAL") && run.output.contains("StorageException at"), qPrintable(run.output));
-        QVERIFY(!QFileInfo::exists(storage + QLatin1Char('/') + QLatin1String(DatabaseFileName) + ".lock"));
+        QVERIFY(!run.output.contains("Successfully bound to"));
+        QVERIFY(!QFileInfo::exists(database + ".lock"));
+        StoredData stored(storage);
+        QVERIFY(stored.engine()->userEngine()->selectAllUsers().isEmpty());
+        QVERIFY(stored.engine()->roomEngine()->selectAllRooms().isEmpty());
     }
 
     void mainBodyReturnsLoopCodeOrOne()
