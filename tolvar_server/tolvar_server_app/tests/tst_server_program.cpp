@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,6 +59,9 @@ void setUpServer(TestPeer *peer, const QStringList &extraArguments, const QStrin
                                   storageDir.isEmpty() ? QStringLiteral("{dir}/storage") : storageDir}
                          + extraArguments);
     peer->setEnvironment(environmentIn(peer->folder()));
+    // Ready by its log line: a probing connection that sends nothing would
+    // still wait for its first bytes when the test stops the server.
+    peer->setReadyLine(QRegularExpression(QStringLiteral("Successfully bound to")));
     peer->setReadyTimeoutMs(ExitTimeoutMs);
 }
 
