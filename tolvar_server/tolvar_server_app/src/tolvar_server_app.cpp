@@ -4,6 +4,7 @@
 #include "engine/impl/engine_impl.h"
 #include "execution_monitor/execution_monitor.h"
 #include "initial_data_filler/initial_data_filler.h"
+#include "push_notification_sender/push_notification_sender.h"
 #include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "tolvar_server_app/src/command_line_args.h"
@@ -110,6 +111,8 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     if (!FileUtil::makePrivateFolderChain(attachmentsDir))
         qCritical() << "Cannot create directory:" << attachmentsDir;
     CaCertificateLoader::loadExtraCaCertificates();
+    // Before the server makes its push sender: the sender reads them when made.
+    PushNotificationSender::setServiceSettings(settings.m_pushServiceSettings);
     m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, nullptr, this);
     // Stand-in: request processing has not landed; decoded messages are
     // not dispatched yet (TolvarServer::networkMessage has no receiver).
