@@ -244,18 +244,26 @@ private slots:
     void udpPortTakenEndsTheEventLoopWithOne()
     {
         // Held without address sharing on every address: the relay's shared
-        // bind at the listener's port fails.
-        QUdpSocket taken;
-        QVERIFY(taken.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
-        const QString configured = QStringLiteral("127.0.0.1:%1").arg(taken.localPort());
-        QProcess probe;
-        probe.start(QStringLiteral(TOLVAR_SERVER_PROBE_PATH), {configured});
-        QVERIFY(probe.waitForFinished(30000));
-        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(probe.exitCode(), 1);
-        QCOMPARE(probe.readAllStandardOutput(), configured.toUtf8() + "\n");
-        QVERIFY(probe.readAllStandardError().contains("Failed to bind UDP socket to port: "
-                                                      + QByteArray::number(taken.localPort())));
+        // bind at the listener's port fails. The port is free for UDP only, so
+        // a TCP socket elsewhere may hold it (the listener's exit, 255): then
+        // another port is tried.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QUdpSocket taken;
+            QVERIFY(taken.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
+            const QString configured = QStringLiteral("127.0.0.1:%1").arg(taken.localPort());
+            QProcess probe;
+            probe.start(QStringLiteral(TOLVAR_SERVER_PROBE_PATH), {configured});
+            QVERIFY(probe.waitForFinished(30000));
+            QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+            if (probe.exitCode() == 255)
+                continue;
+            QCOMPARE(probe.exitCode(), 1);
+            QCOMPARE(probe.readAllStandardOutput(), configured.toUtf8() + "\n");
+            QVERIFY(probe.readAllStandardError().contains("Failed to bind UDP socket to port: "
+                                                          + QByteArray::number(taken.localPort())));
+            return;
+        }
+        QFAIL("no port was free for TCP");
     }
 };
 

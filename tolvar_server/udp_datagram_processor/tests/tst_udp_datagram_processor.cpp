@@ -63,7 +63,9 @@ private slots:
         QCOMPARE(pool.udpConnectionsByUserId(5), (QList<UdpConnection *> {b, a}));
         QCOMPARE(a->userIntercomSummary().toString(), UserIntercomSummary(5, {}, {}, {}, {}).toString());
         QVERIFY(!a->isVoiceEchoEnabled() && !a->isSenderAddressKnown() && a->udpCryptKey().isEmpty());
-        QCOMPARE(b->audioChannelId(), a->audioChannelId() + 1);
+        // The first UdpConnection of the process (this class runs first).
+        QCOMPARE(a->audioChannelId(), 1);
+        QCOMPARE(b->audioChannelId(), 2);
 
         // A second create of one id changes nothing; an unknown id is logged.
         pool.createUdpConnection(7, "id-a", "hash-x");
