@@ -206,18 +206,7 @@ private slots:
         QCOMPARE(listener->received().size(), 1);
         const quint16 before = relay.storedPort(talker);
         talker->move();
-        if (kind == "wrong key") {
-            talker->setKey(AesCrypt::generateKey());
-            talker->sendAudioFrame("x");
-        } else if (kind == "wrong id") {
-            talker->sendPlaintext(
-                udp_test::innerPlaintext(relay.session(listener)->userSessionId(),
-                                         client_server_protocol::TransmitAudioFrameCommand("x").toByteArray()));
-        } else if (kind == "replay") {
-            talker->sendRaw(captured);
-        } else {
-            talker->sendMessage(client_server_protocol::AudioFrameEvent(1, 1, "x"));
-        }
+        talker->sendOfKind(kind, relay.session(listener)->userSessionId(), captured);
         QVERIFY(relay.barrier());
         QCOMPARE(relay.storedPort(talker), moves ? talker->port() : before);
         // Nothing of it was relayed.

@@ -17,26 +17,6 @@ using udp_test::UdpTestClient;
 
 namespace {
 
-QStringList criticalLines(const test_support::LogCapture &capture)
-{
-    QStringList lines;
-    for (const test_support::CapturedLog &record : capture.records()) {
-        if (record.type == QtCriticalMsg)
-            lines << record.message;
-    }
-    return lines;
-}
-
-QStringList warningLines(const test_support::LogCapture &capture)
-{
-    QStringList lines;
-    for (const test_support::CapturedLog &record : capture.records()) {
-        if (record.type == QtWarningMsg)
-            lines << record.message;
-    }
-    return lines;
-}
-
 // What a talker's frame becomes at each listener.
 QString eventOf(RelayFixture &relay, qint64 userId, const QByteArray &frame)
 {
@@ -72,7 +52,7 @@ private slots:
         QCOMPARE(pool.udpConnectionByUserSessionId("id-a"), a);
         QVERIFY(pool.udpConnectionByUserSessionIdHash("hash-x") == nullptr);
         pool.deleteUdpConnectionByUserSessionId("id-unknown");
-        QCOMPARE(criticalLines(capture),
+        QCOMPARE(capture.messages(QtCriticalMsg),
                  (QStringList {"This UdpConnectionPool contains UdpConnection with given userSessionId",
                                "UdpConnection not found by userSessionId"}));
 
@@ -152,7 +132,7 @@ private slots:
         // nothing and costs no socket error.
         QVERIFY(talker->received().isEmpty());
         QVERIFY(silent->received().isEmpty());
-        QCOMPARE(criticalLines(capture), QStringList());
+        QCOMPARE(capture.messages(QtCriticalMsg), QStringList());
     }
 
     void onlyAuthenticatedDatagramsMoveTheAddress_data()
@@ -179,25 +159,7 @@ private slots:
         QVERIFY(relay.barrier());
         const quint16 before = relay.connection(2)->senderPort();
         listener->move();
-        const QByteArray id = relay.connection(2)->userSessionId();
-        if (kind == "wrong key") {
-            listener->setKey(AesCrypt::generateKey());
-            listener->sendAudioFrame("x");
-        } else if (kind == "wrong id") {
-            listener->sendPlaintext(
-                udp_test::innerPlaintext(relay.connection(3)->userSessionId(),
-                                         client_server_protocol::TransmitAudioFrameCommand("x").toByteArray()));
-        } else if (kind == "no message") {
-            ArgList inner;
-            inner.appendByteArray(id);
-            listener->sendPlaintext(inner.toByteArray());
-        } else if (kind == "ping") {
-            listener->sendMessage(client_server_protocol::PingRequest(2, 0, 0));
-        } else if (kind == "162") {
-            listener->sendMessage(client_server_protocol::AudioFrameEvent(2, 1, "x"));
-        } else {
-            listener->sendAudioFrame("x");
-        }
+        listener->sendOfKind(kind, relay.connection(3)->userSessionId(), QByteArray());
         QVERIFY(relay.barrier());
         QCOMPARE(relay.connection(2)->senderPort(), moves ? listener->port() : before);
         // Only the 161 reaches the other listener.
@@ -262,7 +224,7 @@ private slots:
         QVERIFY(relay.barrier());
         QCOMPARE(listener->received().size(), 8);
         QCOMPARE(relay.connection(1)->seenIvs().count(), 8);
-        QCOMPARE(warningLines(capture),
+        QCOMPARE(capture.messages(QtWarningMsg),
                  QStringList {"UDP replay guard of user 1 is full (8 datagrams under one key): further datagrams "
                               "dropped until the next key"});
 
@@ -290,7 +252,7 @@ private slots:
         }
         QTest::qWait(limits.unknownHashLogIntervalMs + 50);
         relay.impl().processDatagram(datagram);
-        const QStringList lines = criticalLines(capture);
+        const QStringList lines = capture.messages(QtCriticalMsg);
         QVERIFY2(lines.size() >= 2 && lines.size() <= 10, qPrintable(lines.join('\n')));
         QCOMPARE(lines.first(), QStringLiteral("UdpConnection not found by userSessionIdHash"));
         // Every datagram is either a line or counted in the next one.
@@ -314,7 +276,7 @@ private slots:
                 stranger.sendRaw(datagram.data());
             QVERIFY(socketRelay.barrier());
         }
-        const QStringList socketLines = criticalLines(capture);
+        const QStringList socketLines = capture.messages(QtCriticalMsg);
         QVERIFY2(!socketLines.isEmpty() && socketLines.size() <= 4, qPrintable(socketLines.join('\n')));
     }
 };

@@ -6,6 +6,7 @@
 
 #include "client_server_protocol/audio_frame_event.h"
 #include "client_server_protocol/network_message.h"
+#include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/transmit_audio_frame_command.h"
 #include "udp_datagram_processor/impl/udp_datagram_processor_impl.h"
 #include "udp_datagram_processor/impl/udp_datagram_processor_thread.h"
@@ -81,6 +82,7 @@ public:
         bindSocket();
     }
 
+    const QByteArray &userSessionId() const { return m_userSessionId; }
     void setKey(const QByteArray &key) { m_key = key; }
     const QByteArray &key() const { return m_key; }
     quint16 port() const { return m_socket->localPort(); }
@@ -105,6 +107,33 @@ public:
     QByteArray sendAudioFrame(const QByteArray &frame)
     {
         return sendMessage(client_server_protocol::TransmitAudioFrameCommand(frame));
+    }
+    // One datagram of a kind the tests' tables name: "wrong key" (sealed
+    // with a fresh key, which the client keeps), "wrong id" (the other
+    // session's id inside), "no message" (the id alone), "ping", "162" (an
+    // AudioFrameEvent inside), "replay" (the captured datagram again); any
+    // other kind sends a frame.
+    void sendOfKind(const QString &kind, const QByteArray &otherUserSessionId, const QByteArray &captured)
+    {
+        const client_server_protocol::TransmitAudioFrameCommand frame("x");
+        if (kind == QLatin1String("wrong key")) {
+            setKey(AesCrypt::generateKey());
+            sendMessage(frame);
+        } else if (kind == QLatin1String("wrong id")) {
+            sendPlaintext(innerPlaintext(otherUserSessionId, frame.toByteArray()));
+        } else if (kind == QLatin1String("no message")) {
+            ArgList inner;
+            inner.appendByteArray(m_userSessionId);
+            sendPlaintext(inner.toByteArray());
+        } else if (kind == QLatin1String("ping")) {
+            sendMessage(client_server_protocol::PingRequest(2, 0, 0));
+        } else if (kind == QLatin1String("162")) {
+            sendMessage(client_server_protocol::AudioFrameEvent(2, 1, "x"));
+        } else if (kind == QLatin1String("replay")) {
+            sendRaw(captured);
+        } else {
+            sendMessage(frame);
+        }
     }
 
     // Every datagram received so far.
