@@ -246,14 +246,18 @@ sockaddr_in loopback(quint16 port)
     return address;
 }
 
-// A UDP socket on 127.0.0.1 at a free port.
+// A UDP socket on 127.0.0.1 at a free port. A listener's asks for a large
+// receive buffer, so that the measuring side drops nothing; the forward
+// loop's keeps the default, as the relay's does.
 class PosixSocket {
 public:
-    PosixSocket()
+    explicit PosixSocket(bool isListener = false)
         : m_fd(::socket(AF_INET, SOCK_DGRAM, 0))
     {
-        int buffer = 4 * 1024 * 1024;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        if (isListener) {
+            int buffer = 4 * 1024 * 1024;
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        }
         sockaddr_in address = loopback(0);
         ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
         socklen_t length = sizeof address;
@@ -459,7 +463,7 @@ bool setUp(int talkerCount, int listenerCount, Setup *setup)
         (session.userId <= talkerCount ? setup->talkers : setup->listeners).push_back(session);
     AesCrypt crypt;
     for (const SessionKeys &listener : setup->listeners) {
-        setup->listenerSockets.push_back(std::make_unique<PosixSocket>());
+        setup->listenerSockets.push_back(std::make_unique<PosixSocket>(true));
         setup->listenerSockets.back()->sendTo(sealedDatagram(&crypt, listener, PingRequest(1, 0, 0)),
                                               setup->child->port());
     }
