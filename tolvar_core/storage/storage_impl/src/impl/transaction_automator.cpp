@@ -40,8 +40,13 @@ storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database,
 
 storage_impl::TransactionAutomator::~TransactionAutomator()
 {
+    commitNow();
+}
+
+bool storage_impl::TransactionAutomator::commitNow()
+{
     if (!m_timer->isActive())
-        return;
+        return true;
     m_timer->stop();
     // The connection does not wait for locks itself, so the pauses between
     // tries are taken here, within the time limit of shutdown.
@@ -49,8 +54,9 @@ storage_impl::TransactionAutomator::~TransactionAutomator()
     elapsed.start();
     for (;;) {
         const bool lastAttempt = elapsed.elapsed() + m_busyRetryIntervalMs >= FinalCommitTimeLimitMs;
-        if (tryCommit(lastAttempt) != CommitOutcome::Busy)
-            break;
+        const CommitOutcome outcome = tryCommit(lastAttempt);
+        if (outcome != CommitOutcome::Busy)
+            return outcome == CommitOutcome::Committed;
         QThread::msleep(ulong(m_busyRetryIntervalMs));
     }
 }

@@ -36,6 +36,10 @@ public:
     // at once and opens a new one for this write.
     void begin();
     void commit();
+    // Commits the open transaction now, a refused COMMIT tried again for at
+    // most FinalCommitTimeLimitMs; the destructor's commit. False when its
+    // writes were lost (reported as a lost turn); true also with nothing open.
+    bool commitNow();
 
     bool isTransactionOpen() const;
     // Number of turns whose COMMIT failed or whose transaction SQLite rolled
