@@ -12,6 +12,7 @@ class AttachmentStorage;
 class ConnectionPool;
 class Engine;
 class TcpListener;
+class UdpDatagramProcessor;
 class UserSessionPool;
 
 namespace client_server_protocol {
@@ -34,6 +35,7 @@ public:
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
+    UdpDatagramProcessor *udpDatagramProcessor() const { return m_udpDatagramProcessor; }
     // UTC milliseconds since the epoch at construction.
     qint64 startTimeInMillis() const { return m_startTimeInMillis; }
     bool isCloudModeEnabled() const { return m_isCloudModeEnabled; }
@@ -50,7 +52,9 @@ signals:
 public slots:
     // (Re)opens the listener on hostPort(), so that a second call keeps the
     // port; connections accepted before stay open. A listener that cannot
-    // bind logs and ends the event loop with -1.
+    // bind logs and ends the event loop with -1. Then rebinds the UDP relay
+    // on every address at the listener's port; a failed bind ends the event
+    // loop with 1.
     void restart();
 
 private slots:
@@ -67,5 +71,6 @@ private:
     AttachmentStorage *m_attachmentStorage;
     ConnectionPool *m_connectionPool;
     UserSessionPool *m_userSessionPool;
+    UdpDatagramProcessor *m_udpDatagramProcessor;
     TcpListener *m_tcpListener = nullptr;
 };
