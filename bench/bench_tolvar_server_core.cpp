@@ -65,6 +65,9 @@
 
 using namespace client_server_protocol;
 
+// The UDP relay's child, in bench_tolvar_server_core_udp.cpp.
+int serveUdpRelay(const QStringList &arguments);
+
 namespace {
 
 constexpr int IdleFrameIntervalMs = 25000;
@@ -360,7 +363,9 @@ int serve(const QString &kind)
     QTemporaryDir folder;
     std::unique_ptr<engine_impl::EngineImpl> engine;
     quint16 port = 0;
-    if (kind == QLatin1String("tolvar")) {
+    if (kind == QLatin1String("udp")) {
+        return serveUdpRelay(QCoreApplication::arguments().mid(3));
+    } else if (kind == QLatin1String("tolvar")) {
         tolvar = std::make_unique<TolvarChild>();
         port = tolvar->port();
     } else if (kind == QLatin1String("sessions")) {

@@ -7,7 +7,9 @@
 #include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/impl/meta_types.h"
 #include "tolvar_server_core/tcp_socket_receiver.h"
+#include "tolvar_server_core/udp_datagram_processor_handler.h"
 #include "tolvar_server_core/user_session_pool.h"
+#include "udp_datagram_processor/udp_datagram_processor.h"
 #include "vudov_network/tcp_listener.h"
 
 #include <QDateTime>
@@ -26,6 +28,8 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_userSessionPool(new UserSessionPool(this))
 {
     tolvar_server_core_impl::registerMetaTypes();
+    m_udpDatagramProcessor = new UdpDatagramProcessor(this);
+    new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
     // The socket-level tests run a server without an engine.
     if (m_engine != nullptr) {
         m_pushNotificationSender = PushNotificationSender::create(m_engine, this);
@@ -57,6 +61,9 @@ void TolvarServer::restart()
     delete m_tcpListener;
     m_tcpListener = new TcpListener(bound, QSslCertificate(), QSslKey(), this);
     connect(m_tcpListener, &TcpListener::newConnection, this, &TolvarServer::onNewConnection);
+    // A listener that did not bind has queued its own exit.
+    if (m_tcpListener->isListening())
+        m_udpDatagramProcessor->restart(hostPort().port());
 }
 
 void TolvarServer::onNewConnection(QTcpSocket *tcpSocket)

@@ -13,6 +13,7 @@ class ConnectionPool;
 class Engine;
 class PushNotificationSender;
 class TcpListener;
+class UdpDatagramProcessor;
 class UserSessionPool;
 
 namespace client_server_protocol {
@@ -35,6 +36,7 @@ public:
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
+    UdpDatagramProcessor *udpDatagramProcessor() const { return m_udpDatagramProcessor; }
     // Null in a server without an engine.
     PushNotificationSender *pushNotificationSender() const { return m_pushNotificationSender; }
     // UTC milliseconds since the epoch at construction.
@@ -53,7 +55,9 @@ signals:
 public slots:
     // (Re)opens the listener on hostPort(), so that a second call keeps the
     // port; connections accepted before stay open. A listener that cannot
-    // bind logs and ends the event loop with -1.
+    // bind logs and ends the event loop with -1. Then rebinds the UDP relay
+    // on every address at the listener's port; a failed bind ends the event
+    // loop with 1.
     void restart();
 
 private slots:
@@ -70,6 +74,7 @@ private:
     AttachmentStorage *m_attachmentStorage;
     ConnectionPool *m_connectionPool;
     UserSessionPool *m_userSessionPool;
+    UdpDatagramProcessor *m_udpDatagramProcessor;
     PushNotificationSender *m_pushNotificationSender = nullptr;
     TcpListener *m_tcpListener = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "engine/engine_events.h"
 #include "engine/impl/engine_impl.h"
 #include "persistent_data_entities/user_to_room_relation.h"
+#include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage_test_util.h"
 #include "test_support/log_capture.h"
 
@@ -30,6 +31,24 @@ inline Storage *sqliteStorage(const QString &databaseFilePathName)
     std::unique_ptr<StorageImpl> storage(new StorageImpl);
     return storage->init(databaseFilePathName) ? storage.release() : nullptr;
 }
+
+// The plain SQLite storage behind the write-through storage cache, as the
+// server runs it.
+inline Storage *cachedStorage(const QString &databaseFilePathName)
+{
+    Storage *storage = sqliteStorage(databaseFilePathName);
+    return storage == nullptr ? nullptr : storage_cache_impl::createStorageCache(storage, nullptr);
+}
+
+// A suite run a second time over the storage cache.
+template <class Suite>
+class OverStorageCache : public Suite {
+public:
+    OverStorageCache()
+        : Suite(cachedStorage)
+    {
+    }
+};
 
 // A copy of the event as its own class, found among the given ones.
 template <class... Events>

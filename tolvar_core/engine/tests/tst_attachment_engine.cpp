@@ -399,7 +399,10 @@ private slots:
         QVERIFY(m_fixture.reopen());
         if (attachmentGone) {
             // Only a file changed behind the storage's back can hold a task
-            // without its attachment; the next engine reads it anew.
+            // without its attachment; the next engine reads it anew. The
+            // pragma is ignored inside a transaction, such as the one in
+            // which a storage cache deleted its snapshot at start-up.
+            QTRY_VERIFY(sqlite3_get_autocommit(storage_test::sqliteHandle(m_fixture.connection())) != 0);
             QVERIFY(m_fixture.rawSql(QStringLiteral("PRAGMA foreign_keys = OFF")));
             QVERIFY(m_fixture.rawSql(QStringLiteral("DELETE FROM ATTACHMENT WHERE ATTACHMENT_ID = 10")));
             QVERIFY(m_fixture.rawSql(QStringLiteral("PRAGMA foreign_keys = ON")));
@@ -426,4 +429,6 @@ private slots:
 };
 
 TOLVAR_TEST_CLASS(AttachmentEngineTest)
+using AttachmentEngineOverCacheTest = engine_test::OverStorageCache<AttachmentEngineTest>;
+TOLVAR_TEST_CLASS(AttachmentEngineOverCacheTest)
 #include "tst_attachment_engine.moc"

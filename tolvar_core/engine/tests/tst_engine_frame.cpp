@@ -292,4 +292,6 @@ private slots:
 };
 
 TOLVAR_TEST_CLASS(EngineFrameTest)
+using EngineFrameOverCacheTest = engine_test::OverStorageCache<EngineFrameTest>;
+TOLVAR_TEST_CLASS(EngineFrameOverCacheTest)
 #include "tst_engine_frame.moc"

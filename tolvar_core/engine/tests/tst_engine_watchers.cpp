@@ -179,4 +179,6 @@ private slots:
 };
 
 TOLVAR_TEST_CLASS(EngineWatchersTest)
+using EngineWatchersOverCacheTest = engine_test::OverStorageCache<EngineWatchersTest>;
+TOLVAR_TEST_CLASS(EngineWatchersOverCacheTest)
 #include "tst_engine_watchers.moc"

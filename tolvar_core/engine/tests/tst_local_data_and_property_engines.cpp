@@ -199,4 +199,8 @@ private slots:
 
 TOLVAR_TEST_CLASS(LocalDataItemEngineTest)
 TOLVAR_TEST_CLASS(ServerPropertyEngineTest)
+using LocalDataItemEngineOverCacheTest = engine_test::OverStorageCache<LocalDataItemEngineTest>;
+TOLVAR_TEST_CLASS(LocalDataItemEngineOverCacheTest)
+using ServerPropertyEngineOverCacheTest = engine_test::OverStorageCache<ServerPropertyEngineTest>;
+TOLVAR_TEST_CLASS(ServerPropertyEngineOverCacheTest)
 #include "tst_local_data_and_property_engines.moc"

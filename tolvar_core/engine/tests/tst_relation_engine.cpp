@@ -155,4 +155,6 @@ private slots:
 };
 
 TOLVAR_TEST_CLASS(UserToRoomRelationEngineTest)
+using UserToRoomRelationEngineOverCacheTest = engine_test::OverStorageCache<UserToRoomRelationEngineTest>;
+TOLVAR_TEST_CLASS(UserToRoomRelationEngineOverCacheTest)
 #include "tst_relation_engine.moc"

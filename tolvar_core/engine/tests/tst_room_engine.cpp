@@ -323,4 +323,6 @@ private slots:
 };
 
 TOLVAR_TEST_CLASS(RoomEngineTest)
+using RoomEngineOverCacheTest = engine_test::OverStorageCache<RoomEngineTest>;
+TOLVAR_TEST_CLASS(RoomEngineOverCacheTest)
 #include "tst_room_engine.moc"

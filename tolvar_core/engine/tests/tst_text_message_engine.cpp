@@ -503,4 +503,6 @@ private slots:
 };
 
 TOLVAR_TEST_CLASS(TextMessageEngineTest)
+using TextMessageEngineOverCacheTest = engine_test::OverStorageCache<TextMessageEngineTest>;
+TOLVAR_TEST_CLASS(TextMessageEngineOverCacheTest)
 #include "tst_text_message_engine.moc"

@@ -232,4 +232,6 @@ private slots:
 };
 
 TOLVAR_TEST_CLASS(UserEngineTest)
+using UserEngineOverCacheTest = engine_test::OverStorageCache<UserEngineTest>;
+TOLVAR_TEST_CLASS(UserEngineOverCacheTest)
 #include "tst_user_engine.moc"

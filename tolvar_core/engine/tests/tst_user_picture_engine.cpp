@@ -143,4 +143,6 @@ private slots:
 };
 
 TOLVAR_TEST_CLASS(UserPictureEngineTest)
+using UserPictureEngineOverCacheTest = engine_test::OverStorageCache<UserPictureEngineTest>;
+TOLVAR_TEST_CLASS(UserPictureEngineOverCacheTest)
 #include "tst_user_picture_engine.moc"

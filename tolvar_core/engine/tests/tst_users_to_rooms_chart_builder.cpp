@@ -104,4 +104,6 @@ private slots:
 };
 
 TOLVAR_TEST_CLASS(UsersToRoomsChartBuilderTest)
+using UsersToRoomsChartBuilderOverCacheTest = engine_test::OverStorageCache<UsersToRoomsChartBuilderTest>;
+TOLVAR_TEST_CLASS(UsersToRoomsChartBuilderOverCacheTest)
 #include "tst_users_to_rooms_chart_builder.moc"

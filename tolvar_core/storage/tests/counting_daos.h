@@ -270,4 +270,54 @@ public:
 
 #undef STORAGE_TEST_FORWARD
 
+// A storage whose DAOs count their calls on the way to those of a SQLite
+// storage, which it adopts.
+class CountingStorage : public Storage {
+public:
+    explicit CountingStorage(StorageImpl *storage)
+        : Storage(nullptr)
+        , m_storage(storage)
+        , users(storage->userDao())
+        , userPictures(storage->userPictureDao())
+        , rooms(storage->roomDao())
+        , relations(storage->userToRoomRelationDao())
+        , textMessages(storage->textMessageDao())
+        , attachments(storage->attachmentDao())
+        , uploads(storage->attachmentUploadTaskDao())
+        , downloads(storage->attachmentDownloadTaskDao())
+        , localDataItems(storage->localDataItemDao())
+        , serverProperties(storage->serverPropertyDao())
+    {
+        storage->setParent(this);
+    }
+
+    UserDao *userDao() override { return &users; }
+    UserPictureDao *userPictureDao() override { return &userPictures; }
+    RoomDao *roomDao() override { return &rooms; }
+    UserToRoomRelationDao *userToRoomRelationDao() override { return &relations; }
+    TextMessageDao *textMessageDao() override { return &textMessages; }
+    AttachmentDao *attachmentDao() override { return &attachments; }
+    AttachmentUploadTaskDao *attachmentUploadTaskDao() override { return &uploads; }
+    AttachmentDownloadTaskDao *attachmentDownloadTaskDao() override { return &downloads; }
+    LocalDataItemDao *localDataItemDao() override { return &localDataItems; }
+    ServerPropertyDao *serverPropertyDao() override { return &serverProperties; }
+    const QString &databaseFilePathName() override { return m_storage->databaseFilePathName(); }
+    StorageImpl *storage() const { return m_storage; }
+
+private:
+    StorageImpl *m_storage;
+
+public:
+    CountingUserDao users;
+    CountingUserPictureDao userPictures;
+    CountingRoomDao rooms;
+    CountingUserToRoomRelationDao relations;
+    CountingTextMessageDao textMessages;
+    CountingAttachmentDao attachments;
+    CountingAttachmentUploadTaskDao uploads;
+    CountingAttachmentDownloadTaskDao downloads;
+    CountingLocalDataItemDao localDataItems;
+    CountingServerPropertyDao serverProperties;
+};
+
 } // namespace storage_test

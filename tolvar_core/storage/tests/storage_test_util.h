@@ -1,8 +1,10 @@
 #pragma once
 
 #include "persistent_data_entities/attachment.h"
+#include "persistent_data_entities/issue_chart.h"
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/text_message.h"
+#include "persistent_data_entities/unread_text_messages_summary.h"
 #include "persistent_data_entities/user.h"
 #include "storage/room_dao.h"
 #include "storage/storage_exception.h"
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
@@ -282,6 +285,89 @@ inline bool writeFromAnotherConnection(const QString &path)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("writer"));
     return committed;
+}
+
+// A second connection that holds a lock on a file while it lives: an
+// exclusive one, which refuses every read and write of the storage, or a
+// read lock, which refuses its COMMIT.
+class HeldLock {
+public:
+    enum Kind { Exclusive, Read };
+
+    HeldLock(const QString &path, const QString &name, Kind kind = Exclusive)
+        : m_name(name)
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        database.setDatabaseName(path);
+        const QStringList statements =
+            kind == Exclusive
+                ? QStringList {QStringLiteral("BEGIN EXCLUSIVE")}
+                : QStringList {QStringLiteral("BEGIN"), QStringLiteral("SELECT COUNT(*) FROM sqlite_master")};
+        m_locked = database.open();
+        for (const QString &statement : statements) {
+            QSqlQuery query(database);
+            m_locked = m_locked && query.exec(statement);
+            while (query.next()) {}
+        }
+    }
+    ~HeldLock()
+    {
+        {
+            QSqlDatabase database = QSqlDatabase::database(m_name, false);
+            database.exec(QStringLiteral("ROLLBACK"));
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+    bool isLocked() const { return m_locked; }
+
+private:
+    QString m_name;
+    bool m_locked = false;
+};
+
+// The first line in which two rounds of the same reads differ, or empty.
+inline QString firstDifference(const QStringList &cached, const QStringList &plain)
+{
+    for (int i = 0; i < std::min(cached.size(), plain.size()); ++i)
+        if (cached.at(i) != plain.at(i))
+            return QStringLiteral("cache  %1\nplain  %2").arg(cached.at(i), plain.at(i));
+    return cached.size() == plain.size() ? QString() : QStringLiteral("line counts differ");
+}
+
+// "5 2:7,9 6:3": the user, then each room with its unread ids.
+inline QString unreadSummaryText(const UnreadTextMessagesSummary &summary)
+{
+    QStringList rooms;
+    const auto &map = summary.roomIdToUnreadTextMessageIds();
+    for (auto room = map.constBegin(); room != map.constEnd(); ++room) {
+        QStringList ids;
+        for (const qint64 id : room.value())
+            ids << QString::number(id);
+        rooms << QString::number(room.key()) + QLatin1Char(':') + ids.join(QLatin1Char(','));
+    }
+    return QString::number(summary.userId()) + QLatin1Char(' ') + rooms.join(QLatin1Char(' '));
+}
+
+// An issue chart as text, its statuses in ascending order.
+inline QString issueChartText(const IssueChart &chart)
+{
+    const auto ids = [](const QVector<qint64> &values) {
+        QStringList texts;
+        for (const qint64 value : values)
+            texts << QString::number(value);
+        return texts.join(QLatin1Char(','));
+    };
+    QStringList statuses;
+    for (auto status = chart.textMessageIdsByIssueStatus().constBegin();
+         status != chart.textMessageIdsByIssueStatus().constEnd(); ++status)
+        statuses << QString::number(int(status.key().value())) + QLatin1Char(':') + ids(status.value());
+    statuses.sort();
+    return statuses.join(QLatin1Char(' ')) + QStringLiteral(" rooms ") + ids(chart.roomIds())
+           + QStringLiteral(" authors ") + ids(chart.authorUserIds()) + QStringLiteral(" assignees ")
+           + ids(chart.issueAssigneesUserIds());
 }
 
 inline qint64 rowCount(const QString &path, const QString &table)

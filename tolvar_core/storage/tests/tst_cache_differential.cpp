@@ -241,43 +241,6 @@ QStringList readAll(const Side &side, const ReadPlan &plan)
     return lines;
 }
 
-// The first line in which the two rounds of reads differ, or empty.
-QString firstDifference(const QStringList &cached, const QStringList &plain)
-{
-    for (int i = 0; i < std::min(cached.size(), plain.size()); ++i)
-        if (cached.at(i) != plain.at(i))
-            return QStringLiteral("cache  %1\nplain  %2").arg(cached.at(i), plain.at(i));
-    return cached.size() == plain.size() ? QString() : QStringLiteral("line counts differ");
-}
-
-// A second connection that holds an exclusive lock on a file while it lives.
-class ExclusiveLock {
-public:
-    ExclusiveLock(const QString &path, const QString &name)
-        : m_name(name)
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        database.setDatabaseName(path);
-        m_locked = database.open() && !database.exec(QStringLiteral("BEGIN EXCLUSIVE")).lastError().isValid();
-    }
-    ~ExclusiveLock()
-    {
-        {
-            QSqlDatabase database = QSqlDatabase::database(m_name, false);
-            database.exec(QStringLiteral("ROLLBACK"));
-            database.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    ExclusiveLock(const ExclusiveLock &) = delete;
-    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
-    bool isLocked() const { return m_locked; }
-
-private:
-    QString m_name;
-    bool m_locked = false;
-};
-
 } // namespace
 
 // The caches of this part over one storage against the plain DAOs of another
@@ -466,8 +429,8 @@ class CacheDifferentialTest : public QObject {
             return;
         const ReadPlan plan = drawReadPlan();
         {
-            ExclusiveLock cachedLock(m_cachedFile.path(), QStringLiteral("cached-lock"));
-            ExclusiveLock plainLock(m_plainFile.path(), QStringLiteral("plain-lock"));
+            storage_test::HeldLock cachedLock(m_cachedFile.path(), QStringLiteral("cached-lock"));
+            storage_test::HeldLock plainLock(m_plainFile.path(), QStringLiteral("plain-lock"));
             QVERIFY2(cachedLock.isLocked() && plainLock.isLocked(), qPrintable(context));
             m_cached.clear();
             const QStringList cached = readAll(m_cached, plan);
@@ -477,7 +440,7 @@ class CacheDifferentialTest : public QObject {
                              && plain.at(i).endsWith(QStringLiteral(": throws")),
                          qPrintable(context + QLatin1Char('\n') + cached.at(i) + QLatin1Char('\n') + plain.at(i)));
         }
-        const QString difference = firstDifference(readAll(m_cached, plan), readAll(m_plain, plan));
+        const QString difference = storage_test::firstDifference(readAll(m_cached, plan), readAll(m_plain, plan));
         QVERIFY2(difference.isEmpty(), qPrintable(context + QStringLiteral(" after the lock\n") + difference));
     }
 
@@ -557,7 +520,7 @@ private slots:
             cacheOnlyThrows += cachedThrew && !plainThrew;
             bothThrow += cachedThrew && plainThrew;
             const ReadPlan plan = drawReadPlan();
-            const QString difference = firstDifference(readAll(m_cached, plan), readAll(m_plain, plan));
+            const QString difference = storage_test::firstDifference(readAll(m_cached, plan), readAll(m_plain, plan));
             QVERIFY2(difference.isEmpty(),
                      qPrintable(context + QStringLiteral(": ") + write.first + QLatin1Char('\n') + difference));
             log.clear();

@@ -170,6 +170,11 @@ qint64 StorageImpl::lostTurnCount() const
     return m_daoImplNeeds->transactionAutomator()->lostTurnCount();
 }
 
+bool StorageImpl::commitPendingTransaction()
+{
+    return m_daoImplNeeds->transactionAutomator()->commitNow();
+}
+
 void StorageImpl::setLostTurnHandler(std::function<void()> handler)
 {
     m_daoImplNeeds->transactionAutomator()->setLostTurnHandler(std::move(handler));

@@ -61,6 +61,9 @@ public:
     // SQLite rolled back, before the next write); not called for the
     // commit at destruction, when the owner of the handler is gone.
     void setLostTurnHandler(std::function<void()> handler);
+    // Commits the pending transaction now, with the bounded retries of the
+    // commit at destruction; false when its writes were lost.
+    bool commitPendingTransaction();
 
     // The shared statement cache and transaction automator (for tests and
     // the cache layer).

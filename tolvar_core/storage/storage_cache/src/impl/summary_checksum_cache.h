@@ -64,6 +64,32 @@ public:
     // Rooms with a stored checksum.
     int size() const { return m_checksumsByRoomId.size(); }
 
+    // The stored checksums per room and page size, for the snapshot.
+    QHash<qint64, QHash<qint64, QByteArray>> checksums() const
+    {
+        QHash<qint64, QHash<qint64, QByteArray>> checksums;
+        for (auto room = m_checksumsByRoomId.constBegin(); room != m_checksumsByRoomId.constEnd(); ++room) {
+            QHash<qint64, QByteArray> &pageSizes = checksums[room.key()];
+            for (const PageSizeChecksum &stored : room.value())
+                pageSizes.insert(stored.pageSize, stored.checksum);
+        }
+        return checksums;
+    }
+    // Replaces every stored checksum; a room keeps at most the bound's
+    // number of page sizes, and page sizes no client can ask are dropped.
+    void setChecksums(const QHash<qint64, QHash<qint64, QByteArray>> &checksums)
+    {
+        m_checksumsByRoomId.clear();
+        for (auto room = checksums.constBegin(); room != checksums.constEnd(); ++room) {
+            QVector<PageSizeChecksum> stored;
+            for (auto page = room.value().constBegin(); page != room.value().constEnd(); ++page)
+                if (stored.size() < MaxPageSizesPerRoom && page.key() == qint64(int(page.key())))
+                    stored.append(PageSizeChecksum {page.key(), page.value()});
+            if (!stored.isEmpty())
+                m_checksumsByRoomId.insert(room.key(), stored);
+        }
+    }
+
 private:
     struct PageSizeChecksum {
         qint64 pageSize;

@@ -1,5 +1,7 @@
 #include "storage/storage_cache/src/impl/user_to_room_relation_cache.h"
 
+#include "storage/storage_cache/src/impl/unread_text_messages_summary_cache.h"
+
 #include "vudov_core/function_name.h"
 #include "vudov_core/to_string_builder.h"
 
@@ -33,6 +35,8 @@ void UserToRoomRelationCache::insertUserToRoomRelation(const UserToRoomRelation 
 {
     m_userToRoomRelationDao->insertUserToRoomRelation(relation);
     clear();
+    if (m_unreadTextMessagesSummaryCache)
+        m_unreadTextMessagesSummaryCache->dropUser(relation.userId());
 }
 
 void UserToRoomRelationCache::updateUserToRoomRelation(const UserToRoomRelation &relation)
@@ -45,18 +49,24 @@ void UserToRoomRelationCache::deleteAllUserToRoomRelationsByUserId(qint64 userId
 {
     m_userToRoomRelationDao->deleteAllUserToRoomRelationsByUserId(userId);
     clear();
+    if (m_unreadTextMessagesSummaryCache)
+        m_unreadTextMessagesSummaryCache->dropUser(userId);
 }
 
 void UserToRoomRelationCache::deleteAllUserToRoomRelationsByRoomId(qint64 roomId)
 {
     m_userToRoomRelationDao->deleteAllUserToRoomRelationsByRoomId(roomId);
     clear();
+    if (m_unreadTextMessagesSummaryCache)
+        m_unreadTextMessagesSummaryCache->dropRoom(roomId);
 }
 
 void UserToRoomRelationCache::deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId)
 {
     m_userToRoomRelationDao->deleteUserToRoomRelationByUserIdAndRoomId(userId, roomId);
     clear();
+    if (m_unreadTextMessagesSummaryCache)
+        m_unreadTextMessagesSummaryCache->dropUser(userId);
 }
 
 UserToRoomRelationList UserToRoomRelationCache::selectUserToRoomRelationsByUserId(qint64 userId)
@@ -101,6 +111,12 @@ FlatSet<qint64> UserToRoomRelationCache::userIdsByMutualRooms(qint64 userId)
 {
     return indexed(&m_userIdsByMutualRoomsCache, userId,
                    [this](qint64 key) { return m_userToRoomRelationDao->userIdsByMutualRooms(key); });
+}
+
+void UserToRoomRelationCache::setUnreadTextMessagesSummaryCache(
+    UnreadTextMessagesSummaryCache *unreadTextMessagesSummaryCache)
+{
+    m_unreadTextMessagesSummaryCache = unreadTextMessagesSummaryCache;
 }
 
 void UserToRoomRelationCache::clear()

@@ -10,6 +10,8 @@
 
 namespace storage_cache_impl {
 
+class UnreadTextMessagesSummaryCache;
+
 // Remembers the answers of four membership queries, each in an index of its
 // own, and forgets all of them at once on any membership write.
 class UserToRoomRelationCache : public UserToRoomRelationDao {
@@ -33,6 +35,10 @@ public:
     UserToRoomRelation findUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId) override;
     FlatSet<qint64> userIdsByMutualRooms(qint64 userId) override;
 
+    // Told of each membership write after the DAO returned, as what a user
+    // has unread depends on the rooms he is in; none until set.
+    void setUnreadTextMessagesSummaryCache(UnreadTextMessagesSummaryCache *unreadTextMessagesSummaryCache);
+
     // Empties the four indexes, as every write does.
     void clear();
     QString toString() const;
@@ -43,6 +49,7 @@ private:
     QHash<qint64, FlatSet<qint64>> m_userIdsByMutualRoomsCache;
     QHash<qint64, UserToRoomRelationList> m_byUserIdCache;
     QHash<qint64, UserToRoomRelationList> m_byRoomIdCache;
+    UnreadTextMessagesSummaryCache *m_unreadTextMessagesSummaryCache = nullptr;
 };
 
 } // namespace storage_cache_impl
