@@ -5,24 +5,34 @@
 // the memory a never-reading client can cost, and round trips. Idle
 // connections are measured again with a user session bound to each, and the
 // connection selectors over 10,000 users in the child ("--serve selectors"),
-// byUsersWithMutualRooms beside byUsersWithMutualRoomsAndAdmins.
+// byUsersWithMutualRooms beside byUsersWithMutualRoomsAndAdmins. The room
+// fan-out posts text messages through the engine of a child whose members
+// are the load clients ("--serve room:N"), beside the plain server handing
+// on frames of the same size; "--serve engine:N" posts the same without the
+// fan-out, for the engine's own share.
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
 #include "client_server_protocol/server_error_event.h"
+#include "client_server_protocol/text_message_created_event.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_list.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/connection_selector.h"
+#include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "vudov_core/data_frame.h"
 
 #include "engine/impl/engine_impl.h"
+#include "engine/room_engine.h"
+#include "engine/text_message_engine.h"
+#include "engine/user_engine.h"
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/user.h"
 #include "persistent_data_entities/user_to_room_relation.h"
+#include "persistent_data_entities/user_to_room_relation_list.h"
 #include "storage/room_dao.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
@@ -34,6 +44,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -78,6 +89,18 @@ constexpr int SelectorAdminCount = 50;
 constexpr int SessionsPerRoomUser = 2;
 constexpr qint64 SelectorRoomId = 1;
 
+// Text of a ServerErrorEvent that asks the room child to post that many
+// text messages through its engine.
+const QString PostCommand = QStringLiteral("post:");
+// The room child's answer once the last is posted: "posted:" and the
+// milliseconds the posting took.
+const QString PostedAnswer = QStringLiteral("posted:");
+constexpr qint64 FanOutRoomId = 1;
+// Messages posted: 100,000 deliveries whatever the number of receivers.
+constexpr int RoomFanOutDeliveries = 100000;
+// Posted per event-loop turn, as requests would come in.
+constexpr int PostsPerTurn = 64;
+
 void raiseOpenFileLimit()
 {
     rlimit limit {};
@@ -103,7 +126,7 @@ QByteArray frameOf(const NetworkMessage &message)
 // sessions each.
 class TolvarChild : public QObject {
 public:
-    enum class Sessions { None, OnePerUser, TwoPerRoomUser };
+    enum class Sessions { None, OnePerUser, TwoPerRoomUser, OnePerRoomMember };
 
     explicit TolvarChild(Sessions sessions = Sessions::None, Engine *engine = nullptr)
         : m_sessions(sessions)
@@ -117,11 +140,18 @@ public:
         m_server.restart();
     }
     quint16 port() const { return m_server.hostPort().port(); }
+    // Without the fan-out: what the engine's writes alone cost.
+    void disconnectFanOut()
+    {
+        QObject::disconnect(m_server.engine(), nullptr, m_server.findChild<EngineEventHandler *>(), nullptr);
+    }
 
 private:
     void onNetworkMessage(const NetworkMessage &message, Connection *connection)
     {
-        if (m_sessions != Sessions::None && connection->userSessionId().isEmpty())
+        const bool isPost = message.type() == NetworkMessageType::ServerErrorEvent
+                            && static_cast<const ServerErrorEvent &>(message).explanation().startsWith(PostCommand);
+        if (m_sessions != Sessions::None && connection->userSessionId().isEmpty() && !isPost)
             bindSession(connection);
         if (message.type() == NetworkMessageType::HandshakeRequest) {
             connection->setClientProtocolVersion(
@@ -133,6 +163,8 @@ private:
             const QString text = static_cast<const ServerErrorEvent &>(message).explanation();
             if (text.startsWith(FloodCommand))
                 flood(connection, text.mid(FloodCommand.size()).toInt());
+            else if (isPost)
+                startPosting(connection, text.mid(PostCommand.size()).toInt());
             else if (text == SelectCommand)
                 connection->sendToClient(ServerErrorEvent(selectorFigures()));
             else
@@ -153,10 +185,34 @@ private:
         }
     }
 
+    void startPosting(Connection *connection, int count)
+    {
+        m_postClock.start();
+        m_poster = connection;
+        post(count);
+    }
+
+    // By the room's first member, in slices.
+    void post(int count)
+    {
+        TextMessageEngine *textMessages = m_server.engine()->textMessageEngine();
+        const int slice = qMin(count, PostsPerTurn);
+        for (int i = 0; i < slice; ++i) {
+            textMessages->createTextMessage(
+                1, FanOutRoomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                QStringLiteral("A message to the whole room, number %1.").arg(count - i, 6, 10, QLatin1Char('0')),
+                TextMessageProperties());
+        }
+        if (count > slice)
+            QTimer::singleShot(0, this, [this, count, slice] { post(count - slice); });
+        else if (m_poster)
+            m_poster->sendToClient(ServerErrorEvent(PostedAnswer + QString::number(m_postClock.elapsed())));
+    }
+
     void bindSession(Connection *connection)
     {
         const qint64 userId =
-            m_sessions == Sessions::OnePerUser ? m_boundCount + 1 : m_boundCount / SessionsPerRoomUser + 1;
+            m_sessions == Sessions::TwoPerRoomUser ? m_boundCount / SessionsPerRoomUser + 1 : m_boundCount + 1;
         ++m_boundCount;
         UserSession *session =
             m_server.userSessionPool()->createUserSession(userId, ClientOsType::Windows, QString(), false);
@@ -193,6 +249,8 @@ private:
     }
 
     Sessions m_sessions;
+    QElapsedTimer m_postClock;
+    QPointer<Connection> m_poster;
     qint64 m_boundCount = 0;
     TolvarServer m_server;
     ConnectionList m_all;
@@ -225,6 +283,25 @@ std::unique_ptr<engine_impl::EngineImpl> openSelectorEngine(const QString &path)
             UserToRoomRelation(id, SelectorRoomId, UserToRoomRelationProperties()));
     finishTurn(storage.get());
     return std::make_unique<engine_impl::EngineImpl>(storage.release());
+}
+
+// memberCount users, all in one room, made through the engine as requests
+// would make them. Null when the database cannot be made.
+std::unique_ptr<engine_impl::EngineImpl> openRoomEngine(const QString &path, int memberCount)
+{
+    auto storage = std::make_unique<StorageImpl>();
+    if (!storage->init(path))
+        return nullptr;
+    auto engine = std::make_unique<engine_impl::EngineImpl>(storage.release());
+    UserToRoomRelationList relations;
+    for (int id = 1; id <= memberCount; ++id) {
+        engine->userEngine()->createUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
+                                              UserStatus::Active, false, UserProperties(), id, id));
+        relations << UserToRoomRelation(id, FanOutRoomId, UserToRoomRelationProperties());
+    }
+    engine->roomEngine()->createRoom(
+        Room(FanOutRoomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 2), relations);
+    return engine;
 }
 
 // The baseline: one thread, a plain QTcpServer. Frames are cut, a handshake
@@ -293,6 +370,15 @@ int serve(const QString &kind)
         port = tolvar->port();
     } else if (kind == QLatin1String("sessions")) {
         tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::OnePerUser);
+        port = tolvar->port();
+    } else if (kind.startsWith(QLatin1String("room:")) || kind.startsWith(QLatin1String("engine:"))) {
+        engine = openRoomEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")),
+                                kind.section(QLatin1Char(':'), 1).toInt());
+        if (!engine)
+            return 1;
+        tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::OnePerRoomMember, engine.get());
+        if (kind.startsWith(QLatin1String("engine:")))
+            tolvar->disconnectFanOut();
         port = tolvar->port();
     } else if (kind == QLatin1String("selectors")) {
         engine = openSelectorEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")));
@@ -374,9 +460,9 @@ private:
 using Clients = std::vector<std::unique_ptr<LoopbackProtocolClient>>;
 
 // Connects count clients in batches (the listen backlog is short); each
-// sends a handshake and one ping and waits for its answer, so the server
-// holds a complete connection for each. False when that fails.
-bool connectClients(quint16 port, int count, Clients *clients)
+// sends one ping (after a handshake when asked) and waits for its answer,
+// so the server holds a complete connection for each. False when that fails.
+bool connectClients(quint16 port, int count, Clients *clients, bool withHandshake = false)
 {
     qint32 requestId = 0;
     while (int(clients->size()) < count) {
@@ -403,8 +489,11 @@ bool connectClients(quint16 port, int count, Clients *clients)
         };
         if (!batchReached([](LoopbackProtocolClient *client) { return client->isConnected(); }))
             return false;
-        for (size_t i = first; i < clients->size(); ++i)
+        for (size_t i = first; i < clients->size(); ++i) {
+            if (withHandshake)
+                (*clients)[i]->send(HandshakeRequest(++requestId, 21, HostPort(QStringLiteral("127.0.0.1"), port)));
             (*clients)[i]->send(PingRequest(++requestId, 0, 0));
+        }
         if (!batchReached([](LoopbackProtocolClient *client) { return client->decodedCount() >= 1; }))
             return false;
     }
@@ -573,6 +662,110 @@ void BM_FanOut(benchmark::State &state)
     state.SetLabel("1 sender, 100 receivers; goal: ratio >= 0.5");
 }
 BENCHMARK(BM_FanOut)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct RoomFanOut {
+    double perSecond = -1;
+    double lastMs = 0;
+    // The room child's own figure: how long its posting took.
+    double postMs = 0;
+};
+
+// Receivers join (the room child binds each to a member at its handshake),
+// then one more client asks for messages: the room child posts them through
+// its engine; to the plain child it sends frames of payloadSize bytes
+// itself. The clock runs from the request to the last delivery decoded.
+// For the room child, *payloadSize is set to the size it delivered.
+RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize)
+{
+    const int messageCount = RoomFanOutDeliveries / receiverCount;
+    const bool isPlain = kind == QLatin1String("plain");
+    // The engine alone: nothing is delivered, the child's answer ends it.
+    const bool isEngineOnly = kind.startsWith(QLatin1String("engine:"));
+    const NetworkMessageType counted =
+        isPlain ? NetworkMessageType::ServerErrorEvent : NetworkMessageType::TextMessageCreatedEvent;
+    Child child(kind);
+    Clients receivers;
+    if (child.port() == 0 || !connectClients(child.port(), receiverCount, &receivers, true))
+        return {};
+    qint64 delivered = 0;
+    qint64 lastNs = 0;
+    QElapsedTimer clock;
+    for (auto &receiver : receivers) {
+        QObject::connect(receiver.get(), &LoopbackProtocolClient::messageDecoded, receiver.get(),
+                         [&](const NetworkMessage &message) {
+                             if (message.type() != counted)
+                                 return;
+                             if (!isPlain && delivered == 0)
+                                 *payloadSize = message.toByteArray().size();
+                             ++delivered;
+                             lastNs = clock.nsecsElapsed();
+                         });
+    }
+    LoopbackProtocolClient sender;
+    double postMs = -1;
+    QObject::connect(&sender, &LoopbackProtocolClient::messageDecoded, &sender, [&](const NetworkMessage &message) {
+        const QString text = message.type() == NetworkMessageType::ServerErrorEvent
+                                 ? static_cast<const ServerErrorEvent &>(message).explanation()
+                                 : QString();
+        if (text.startsWith(PostedAnswer))
+            postMs = text.mid(PostedAnswer.size()).toDouble();
+    });
+    sender.connectToHost(QStringLiteral("127.0.0.1"), child.port());
+    if (!sender.waitForConnected())
+        return {};
+    QByteArray frames;
+    if (isPlain) {
+        // The explanation's bytes make up the difference to the room's frames.
+        const int padding = *payloadSize - ServerErrorEvent(QString()).toByteArray().size();
+        for (int i = 0; i < messageCount; ++i)
+            frames += frameOf(ServerErrorEvent(QString(qMax(0, padding), QLatin1Char('m'))));
+    } else {
+        frames = frameOf(ServerErrorEvent(PostCommand + QString::number(messageCount)));
+    }
+    clock.start();
+    sender.sendRaw(frames);
+    const qint64 total = qint64(receiverCount) * messageCount;
+    if (!waitUntil([&] { return (isEngineOnly || delivered >= total) && (isPlain || postMs >= 0); }, 300000))
+        return {};
+    for (auto &receiver : receivers)
+        QObject::disconnect(receiver.get(), &LoopbackProtocolClient::messageDecoded, nullptr, nullptr);
+    RoomFanOut result;
+    result.lastMs = double(lastNs) / 1e6;
+    result.perSecond = isEngineOnly ? 0 : double(total) / (double(lastNs) / 1e9);
+    result.postMs = postMs;
+    return result;
+}
+
+void BM_RoomFanOut(benchmark::State &state)
+{
+    const int receiverCount = int(state.range(0));
+    RoomFanOut tolvar;
+    RoomFanOut engineOnly;
+    RoomFanOut plain;
+    int payloadSize = 0;
+    for (auto _ : state) {
+        tolvar = roomFanOut(QStringLiteral("room:%1").arg(receiverCount), receiverCount, &payloadSize);
+        engineOnly = roomFanOut(QStringLiteral("engine:%1").arg(receiverCount), receiverCount, &payloadSize);
+        plain = roomFanOut(QStringLiteral("plain"), receiverCount, &payloadSize);
+    }
+    if (tolvar.perSecond < 0 || engineOnly.perSecond < 0 || plain.perSecond < 0) {
+        state.SkipWithError("the room fan-out did not complete");
+        return;
+    }
+    state.counters["server_deliveries_per_s"] = tolvar.perSecond;
+    state.counters["server_last_ms"] = tolvar.lastMs;
+    state.counters["server_post_ms"] = tolvar.postMs;
+    state.counters["engine_only_post_ms"] = engineOnly.postMs;
+    state.counters["plain_deliveries_per_s"] = plain.perSecond;
+    state.counters["plain_last_ms"] = plain.lastMs;
+    state.counters["payload_bytes"] = payloadSize;
+    state.counters["messages"] = RoomFanOutDeliveries / receiverCount;
+    state.counters["ratio"] = tolvar.perSecond / plain.perSecond;
+    state.SetLabel("text messages posted through the engine to every member's connection, 100,000 deliveries; "
+                   "post_ms: the child's posting with the fan-out, and without it; goal: ratio >= 0.5 at 100 "
+                   "receivers");
+}
+BENCHMARK(BM_RoomFanOut)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_NeverReadingClientMemory(benchmark::State &state)
 {

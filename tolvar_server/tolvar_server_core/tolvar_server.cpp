@@ -1,8 +1,10 @@
 #include "tolvar_server_core/tolvar_server.h"
 
 #include "client_server_protocol/udp_crypt_key_changed_event.h"
+#include "push_notification_sender/push_notification_sender.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/directory_server_synchronizer.h"
+#include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/impl/meta_types.h"
 #include "tolvar_server_core/tcp_socket_receiver.h"
 #include "tolvar_server_core/udp_datagram_processor_handler.h"
@@ -29,8 +31,11 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     m_udpDatagramProcessor = new UdpDatagramProcessor(this);
     new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
     // The socket-level tests run a server without an engine.
-    if (m_engine != nullptr)
+    if (m_engine != nullptr) {
+        m_pushNotificationSender = PushNotificationSender::create(m_engine, this);
+        new EngineEventHandler(this);
         new DirectoryServerSynchronizer(m_engine, this);
+    }
     connect(m_connectionPool, &ConnectionPool::networkMessage, this, &TolvarServer::onNetworkMessage);
     connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
             &TolvarServer::onUserSessionUdpCryptKeyChanged);

@@ -11,6 +11,7 @@
 class AttachmentStorage;
 class ConnectionPool;
 class Engine;
+class PushNotificationSender;
 class TcpListener;
 class UdpDatagramProcessor;
 class UserSessionPool;
@@ -36,6 +37,8 @@ public:
     ConnectionPool *connectionPool() const { return m_connectionPool; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
     UdpDatagramProcessor *udpDatagramProcessor() const { return m_udpDatagramProcessor; }
+    // Null in a server without an engine.
+    PushNotificationSender *pushNotificationSender() const { return m_pushNotificationSender; }
     // UTC milliseconds since the epoch at construction.
     qint64 startTimeInMillis() const { return m_startTimeInMillis; }
     bool isCloudModeEnabled() const { return m_isCloudModeEnabled; }
@@ -72,5 +75,6 @@ private:
     ConnectionPool *m_connectionPool;
     UserSessionPool *m_userSessionPool;
     UdpDatagramProcessor *m_udpDatagramProcessor;
+    PushNotificationSender *m_pushNotificationSender = nullptr;
     TcpListener *m_tcpListener = nullptr;
 };

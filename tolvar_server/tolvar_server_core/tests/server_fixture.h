@@ -65,8 +65,9 @@ class ServerFixture : public QObject {
 public:
     using Answer = std::function<void(const client_server_protocol::NetworkMessage &, Connection *)>;
 
-    explicit ServerFixture(qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs, Engine *engine = nullptr)
-        : m_server(new TolvarServer(HostPort(QStringLiteral("127.0.0.1"), 0), false, engine, nullptr))
+    explicit ServerFixture(qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs, Engine *engine = nullptr,
+                           AttachmentStorage *attachmentStorage = nullptr)
+        : m_server(new TolvarServer(HostPort(QStringLiteral("127.0.0.1"), 0), false, engine, attachmentStorage))
     {
         m_poolListener.listen(QHostAddress::LocalHost);
         connect(&m_poolListener, &QTcpServer::newConnection, this, [this] {

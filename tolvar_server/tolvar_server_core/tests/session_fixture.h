@@ -5,10 +5,12 @@
 #include "engine_test_util.h"
 #include "persistent_data_entities/user_to_room_relation_list.h"
 #include "server_fixture.h"
+#include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/user_session_pool.h"
 
 #include <QPointer>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -17,11 +19,13 @@ namespace tolvar_server_core_test {
 
 // A server over an engine on a temporary database, with users made by the
 // storage tests' maker (the even ids are administrators), rooms made through
-// the engine, and clients bound to sessions as login binds them.
+// the engine (new users join them), an attachment store in a temporary
+// folder, and clients bound to sessions as login binds them.
 class SessionFixture {
 public:
     SessionFixture()
         : m_engine(engine_test::sqliteStorage)
+        , m_attachmentStorage(m_attachmentDir.filePath(QStringLiteral("attachments")))
     {
     }
     ~SessionFixture()
@@ -40,11 +44,14 @@ public:
             return false;
         for (qint64 id = 1; id <= userCount; ++id)
             m_engine.engine()->userEngine()->createUser(storage_test::makeUser(id, QStringLiteral("u%1").arg(id)));
-        m_server = std::make_unique<ServerFixture>(TcpSocketWorker::DefaultPingTimeoutMs, m_engine.engine());
+        m_server = std::make_unique<ServerFixture>(TcpSocketWorker::DefaultPingTimeoutMs, m_engine.engine(),
+                                                   &m_attachmentStorage);
         return true;
     }
 
     Engine *engine() const { return m_engine.engine(); }
+    engine_test::EventRecorder &engineEvents() { return m_engine.recorder(); }
+    AttachmentStorage *attachmentStorage() { return &m_attachmentStorage; }
     ServerFixture &server() const { return *m_server; }
     UserSessionPool *pool() const { return m_server->server()->userSessionPool(); }
     ConnectionPool *connectionPool() const { return m_server->server()->connectionPool(); }
@@ -97,6 +104,8 @@ public:
 
 private:
     engine_test::EngineFixture m_engine;
+    QTemporaryDir m_attachmentDir;
+    AttachmentStorage m_attachmentStorage;
     std::unique_ptr<ServerFixture> m_server;
     std::vector<std::unique_ptr<LoopbackProtocolClient>> m_clients;
 };
