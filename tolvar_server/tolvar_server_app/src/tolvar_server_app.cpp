@@ -10,6 +10,7 @@
 #include "tolvar_server_app/src/command_line_args.h"
 #include "tolvar_server_app/src/command_line_args_handler.h"
 #include "tolvar_server_app/src/v8_to_v9_database_convertor.h"
+#include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/tolvar_server_settings.h"
 #include "vudov_core/event_loop_freeze_logger.h"
@@ -105,15 +106,14 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
         return;
     }
 
-    // Stand-in: the attachment store has not landed; its folder is made
-    // here and the server runs without the store.
     const QString attachmentsDir = QFileInfo(databaseFilePath).absolutePath() + QStringLiteral("/attachments");
     if (!FileUtil::makePrivateFolderChain(attachmentsDir))
         qCritical() << "Cannot create directory:" << attachmentsDir;
+    auto *attachmentStorage = new AttachmentStorage(attachmentsDir, this);
     CaCertificateLoader::loadExtraCaCertificates();
     // Before the server makes its push sender: the sender reads them when made.
     PushNotificationSender::setServiceSettings(settings.m_pushServiceSettings);
-    m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, nullptr, this);
+    m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, attachmentStorage, this);
     // Stand-in: request processing has not landed; decoded messages are
     // not dispatched yet (TolvarServer::networkMessage has no receiver).
     // Stand-in: the web API has not landed; an HTTP connection is closed.
