@@ -34,6 +34,7 @@
 #include "persistent_data_entities/user_to_room_relation.h"
 #include "persistent_data_entities/user_to_room_relation_list.h"
 #include "storage/room_dao.h"
+#include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
@@ -286,13 +287,15 @@ std::unique_ptr<engine_impl::EngineImpl> openSelectorEngine(const QString &path)
 }
 
 // memberCount users, all in one room, made through the engine as requests
-// would make them. Null when the database cannot be made.
+// would make them, over the write-through cache as the start-up builds it.
+// Null when the database cannot be made.
 std::unique_ptr<engine_impl::EngineImpl> openRoomEngine(const QString &path, int memberCount)
 {
     auto storage = std::make_unique<StorageImpl>();
     if (!storage->init(path))
         return nullptr;
-    auto engine = std::make_unique<engine_impl::EngineImpl>(storage.release());
+    auto engine =
+        std::make_unique<engine_impl::EngineImpl>(storage_cache_impl::createStorageCache(storage.release(), nullptr));
     UserToRoomRelationList relations;
     for (int id = 1; id <= memberCount; ++id) {
         engine->userEngine()->createUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
