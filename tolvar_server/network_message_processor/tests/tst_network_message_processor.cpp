@@ -201,8 +201,7 @@ private slots:
     {
         ProcessorFixture fixture;
         QVERIFY(fixture.open(2));
-        UserSession *session = nullptr;
-        LoopbackProtocolClient *client = fixture.logIn(1, &session);
+        LoopbackProtocolClient *client = fixture.logIn(1);
         QVERIFY(client);
         const QStringList replies =
             ProcessorFixture::exchangeTexts(client, SetUserSessionSettingsRequest(4, UserSessionSettings()));

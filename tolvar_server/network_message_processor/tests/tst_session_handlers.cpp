@@ -17,6 +17,7 @@
 #include "client_server_protocol/set_idle_state_request.h"
 #include "client_server_protocol/user_session_infos_request.h"
 #include "client_server_protocol/user_session_infos_response.h"
+#include "engine/engine_util.h"
 #include "engine/server_property_engine.h"
 #include "persistent_data_entities/web_api_access_tokens.h"
 #include "processor_fixture.h"
@@ -266,8 +267,10 @@ private slots:
         test_support::LogCapture log;
         const auto response = single<RenewWebApiAccessTokenResponse>(
             ProcessorFixture::exchange(admin, RenewWebApiAccessTokenRequest(12, 99, 0)));
-        if (response == nullptr)
-            QSKIP("The permission rule refuses an unknown target before the handler.");
+        QVERIFY(response);
+        const auto lines = log.matching(userNotFoundText(99));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().type, QtCriticalMsg);
         QCOMPARE(response->webApiAccessToken(), QByteArray());
         QCOMPARE(fixture.engine()->serverPropertyEngine()->webApiAccessTokens().userIdToTokenMap().size(), 0);
     }
