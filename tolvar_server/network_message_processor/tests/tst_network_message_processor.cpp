@@ -229,7 +229,8 @@ private:
 class TestAsyncHandler : public AsyncRequestHandler {
 public:
     TestAsyncHandler(bool finishesAtStart, std::atomic<int> *deletions)
-        : m_finishesAtStart(finishesAtStart)
+        : AsyncRequestHandler(1, nullptr)
+        , m_finishesAtStart(finishesAtStart)
         , m_deletions(deletions)
     {
     }
