@@ -1,0 +1,31 @@
+#include "network_message_processor/network_message_processor.h"
+
+#include "client_server_protocol/network_message.h"
+#include "network_message_processor/impl/network_message_processor_impl.h"
+#include "network_message_processor/impl/network_message_processor_stats.h"
+
+NetworkMessageProcessor::NetworkMessageProcessor(TolvarServer *server, QObject *parent)
+    : QObject(parent)
+    , m_impl(new network_message_processor_impl::NetworkMessageProcessorImpl(server, parent != nullptr ? parent : this))
+{
+}
+
+AsyncRequestHandler *NetworkMessageProcessor::createAsyncRequestHandler(const client_server_protocol::Request &request,
+                                                                        qint64 userId)
+{
+    return m_impl->createAsyncRequestHandler(request, userId);
+}
+
+void NetworkMessageProcessor::onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,
+                                               Connection *connection)
+{
+    m_impl->stats()->onProcessingStarted();
+    m_impl->processNetworkMessage(networkMessage, connection);
+    m_impl->stats()->onProcessingFinished(networkMessage.type());
+}
+
+RequestResult NetworkMessageProcessor::handleStatelessRequest(const client_server_protocol::Request &request,
+                                                              qint64 userId)
+{
+    return m_impl->handleSyncRequest(request, userId);
+}

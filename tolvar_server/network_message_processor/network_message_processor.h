@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+#include "client_server_protocol/request.h"
+#include "network_message_processor/request_result.h"
+
+class AsyncRequestHandler;
+class Connection;
+class TolvarServer;
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
+
+namespace network_message_processor_impl {
+class NetworkMessageProcessorImpl;
+}
+
+// Dispatches every client message to its handler, after the session and the
+// permission checks, and serves the web API's requests. Main thread only.
+class NetworkMessageProcessor : public QObject {
+    Q_OBJECT
+
+public:
+    // The Impl shares the parent, so both go with it; without a parent the
+    // Impl is the facade's child.
+    NetworkMessageProcessor(TolvarServer *server, QObject *parent);
+
+    // Neither connected nor started; null when the type has no asynchronous
+    // handler. Checks no permission: the caller does.
+    AsyncRequestHandler *createAsyncRequestHandler(const client_server_protocol::Request &request, qint64 userId);
+
+public slots:
+    void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, Connection *connection);
+    // A request without a connection; not measured.
+    RequestResult handleStatelessRequest(const client_server_protocol::Request &request, qint64 userId);
+
+private:
+    network_message_processor_impl::NetworkMessageProcessorImpl *m_impl;
+};
