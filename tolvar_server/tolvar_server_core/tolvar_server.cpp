@@ -1,16 +1,19 @@
 #include "tolvar_server_core/tolvar_server.h"
 
 #include "client_server_protocol/udp_crypt_key_changed_event.h"
+#include "tolvar_server_core/can_users_change_password_change_watcher.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/directory_server_synchronizer.h"
 #include "tolvar_server_core/impl/meta_types.h"
+#include "tolvar_server_core/ssl_certificate_manager.h"
 #include "tolvar_server_core/tcp_socket_receiver.h"
+#include "tolvar_server_core/tolvar_server_health_probe.h"
+#include "tolvar_server_core/user_session_info_watcher.h"
 #include "tolvar_server_core/user_session_pool.h"
+#include "tolvar_server_core/users_intercom_permissions_change_watcher.h"
 #include "vudov_network/tcp_listener.h"
 
 #include <QDateTime>
-#include <QSslCertificate>
-#include <QSslKey>
 
 TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, Engine *engine,
                            AttachmentStorage *attachmentStorage, QObject *parent)
@@ -23,13 +26,26 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_connectionPool(new ConnectionPool(this))
     , m_userSessionPool(new UserSessionPool(this))
 {
+    // The socket-level tests run a server without an engine, which never
+    // listens.
+    if (m_engine != nullptr) {
+        // The attachment store has no root folder to name yet: until it has,
+        // the attachments' field reads 0.
+        m_healthProbe = new TolvarServerHealthProbe(m_engine, QString(), this);
+        m_sslCertificateManager = new SslCertificateManager(m_engine, this);
+    }
     tolvar_server_core_impl::registerMetaTypes();
-    // The socket-level tests run a server without an engine.
-    if (m_engine != nullptr)
+    new UserSessionInfoWatcher(this);
+    if (m_engine != nullptr) {
+        new UsersIntercomPermissionsChangeWatcher(this);
+        new CanUsersChangePasswordChangeWatcher(this);
         new DirectoryServerSynchronizer(m_engine, this);
+    }
     connect(m_connectionPool, &ConnectionPool::networkMessage, this, &TolvarServer::onNetworkMessage);
     connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
             &TolvarServer::onUserSessionUdpCryptKeyChanged);
+    if (m_sslCertificateManager != nullptr)
+        connect(m_sslCertificateManager, &SslCertificateManager::changed, this, &TolvarServer::restart);
 }
 
 TolvarServer::~TolvarServer()
@@ -50,7 +66,11 @@ void TolvarServer::restart()
 {
     const HostPort bound = hostPort();
     delete m_tcpListener;
-    m_tcpListener = new TcpListener(bound, QSslCertificate(), QSslKey(), this);
+    m_tcpListener = nullptr;
+    if (m_sslCertificateManager == nullptr || m_sslCertificateManager->sslCertificate().isNull())
+        return;
+    const SslCertificate &certificate = m_sslCertificateManager->sslCertificate();
+    m_tcpListener = new TcpListener(bound, certificate.certificate(), certificate.key(), this);
     connect(m_tcpListener, &TcpListener::newConnection, this, &TolvarServer::onNewConnection);
 }
 

@@ -11,7 +11,9 @@
 class AttachmentStorage;
 class ConnectionPool;
 class Engine;
+class SslCertificateManager;
 class TcpListener;
+class TolvarServerHealthProbe;
 class UserSessionPool;
 
 namespace client_server_protocol {
@@ -34,6 +36,9 @@ public:
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
+    // Both null in a server without an engine.
+    TolvarServerHealthProbe *healthProbe() const { return m_healthProbe; }
+    SslCertificateManager *sslCertificateManager() const { return m_sslCertificateManager; }
     // UTC milliseconds since the epoch at construction.
     qint64 startTimeInMillis() const { return m_startTimeInMillis; }
     bool isCloudModeEnabled() const { return m_isCloudModeEnabled; }
@@ -49,8 +54,10 @@ signals:
 
 public slots:
     // (Re)opens the listener on hostPort(), so that a second call keeps the
-    // port; connections accepted before stay open. A listener that cannot
-    // bind logs and ends the event loop with -1.
+    // port; connections accepted before stay open. The listener speaks TLS
+    // from the first byte with the certificate manager's certificate; while
+    // there is none, nothing listens. A listener that cannot bind logs and
+    // ends the event loop with -1.
     void restart();
 
 private slots:
@@ -68,4 +75,6 @@ private:
     ConnectionPool *m_connectionPool;
     UserSessionPool *m_userSessionPool;
     TcpListener *m_tcpListener = nullptr;
+    TolvarServerHealthProbe *m_healthProbe = nullptr;
+    SslCertificateManager *m_sslCertificateManager = nullptr;
 };
