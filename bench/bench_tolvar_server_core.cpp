@@ -277,7 +277,8 @@ std::unique_ptr<engine_impl::EngineImpl> openEngine(const QString &path, const Q
 }
 
 // The baseline: one thread, a plain Qt TLS accept loop (QSslSocket in server
-// mode) with the same certificate. Frames are cut, a handshake makes a
+// mode) with the same certificate; without a certificate folder ("--serve
+// tcp") the same over plain TCP, which shows what TLS costs. Frames are cut, a handshake makes a
 // receiver, a ping frame is written back as it came, any other frame is
 // written to every receiver.
 class PlainChild : public QObject {
@@ -337,8 +338,8 @@ int serve(const QString &kind, const QString &certificateFolder)
     QTemporaryDir folder;
     std::unique_ptr<engine_impl::EngineImpl> engine;
     quint16 port = 0;
-    if (kind == QLatin1String("plain")) {
-        plain = std::make_unique<PlainChild>(certificateFolder);
+    if (kind == QLatin1String("plain") || kind == QLatin1String("tcp")) {
+        plain = std::make_unique<PlainChild>(kind == QLatin1String("tcp") ? QString() : certificateFolder);
         port = plain->port();
     } else {
         const bool selectors = kind == QLatin1String("selectors");
@@ -440,7 +441,7 @@ using Clients = std::vector<std::unique_ptr<LoopbackProtocolClient>>;
 // Connects count clients in batches (the listen backlog is short); each
 // sends a handshake and one ping and waits for its answer, so the server
 // holds a complete connection for each. False when that fails.
-bool connectClients(quint16 port, int count, Clients *clients)
+bool connectClients(quint16 port, int count, Clients *clients, bool tls = true)
 {
     qint32 requestId = 0;
     while (int(clients->size()) < count) {
@@ -449,7 +450,10 @@ bool connectClients(quint16 port, int count, Clients *clients)
         for (int i = 0; i < batch; ++i) {
             auto client = std::make_unique<LoopbackProtocolClient>();
             client->setKeepsMessages(false);
-            client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, {certificate()});
+            if (tls)
+                client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, {certificate()});
+            else
+                client->connectToHost(QStringLiteral("127.0.0.1"), port);
             clients->push_back(std::move(client));
         }
         // One wait for the whole batch: every turn of the event loop polls
@@ -540,7 +544,7 @@ double idleBytesPerConnection(const QString &kind, int count)
         return -1;
     const qint64 before = child.settledRss();
     Clients clients;
-    if (!connectClients(child.port(), count, &clients))
+    if (!connectClients(child.port(), count, &clients, kind != QLatin1String("tcp")))
         return -1;
     // Each client would send a frame every 25 s; the measurement ends before.
     QTimer keepAlive;
@@ -553,20 +557,27 @@ double idleBytesPerConnection(const QString &kind, int count)
     return double(after - before) / count;
 }
 
-// The child of the kind beside the plain one, at state.range(0) clients.
+// The child of the kind beside the plain TLS one, at state.range(0) clients,
+// and the plain one over TCP: the difference of the two plain ones is what
+// Qt's TLS socket and OpenSSL keep per connection.
 void measureIdleMemory(benchmark::State &state, const QString &kind, const char *label)
 {
     const int count = int(state.range(0));
     double tolvar = 0;
     double plain = 0;
+    double tcp = 0;
     for (auto _ : state) {
         tolvar = idleBytesPerConnection(kind, count);
         plain = idleBytesPerConnection(QStringLiteral("plain"), count);
+        tcp = idleBytesPerConnection(QStringLiteral("tcp"), count);
     }
-    if (tolvar < 0 || plain < 0)
+    if (tolvar < 0 || plain < 0 || tcp < 0)
         state.SkipWithError("connecting the clients failed");
     state.counters["server_bytes_per_conn"] = tolvar;
     state.counters["plain_bytes_per_conn"] = plain;
+    state.counters["plain_tcp_bytes_per_conn"] = tcp;
+    state.counters["tls_bytes_per_conn"] = plain - tcp;
+    state.counters["server_without_tls"] = tolvar - (plain - tcp);
     state.SetLabel(label);
 }
 
