@@ -195,9 +195,13 @@ private slots:
         auto second = connectTrusting(ca, port);
         QVERIFY(second);
         QCOMPARE(second->socket()->peerCertificate(), m_certificates.certificate("two.pem"));
-        QVERIFY(first->isConnected());
-        first->send(client_server_protocol::HandshakeRequest(2, 21, HostPort(QStringLiteral("127.0.0.1"), port)));
+        // Its first bytes hand it to the connection pool, which goes with
+        // the server; a socket still waiting for them would outlive it.
+        second->send(client_server_protocol::HandshakeRequest(2, 21, HostPort(QStringLiteral("127.0.0.1"), port)));
         QTRY_COMPARE(messageCount, 2);
+        QVERIFY(first->isConnected());
+        first->send(client_server_protocol::HandshakeRequest(3, 21, HostPort(QStringLiteral("127.0.0.1"), port)));
+        QTRY_COMPARE(messageCount, 3);
 
         // Off: back to the stored one.
         properties->setServerSslOptions(ServerSslOptions(
