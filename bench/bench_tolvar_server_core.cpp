@@ -537,6 +537,8 @@ void BM_TlsHandshakes(benchmark::State &state)
 }
 BENCHMARK(BM_TlsHandshakes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Bytes per connection once count clients are connected; -1 when connecting
+// failed or the server dropped one of them.
 double idleBytesPerConnection(const QString &kind, int count)
 {
     Child child(kind);
@@ -544,16 +546,23 @@ double idleBytesPerConnection(const QString &kind, int count)
         return -1;
     const qint64 before = child.settledRss();
     Clients clients;
-    if (!connectClients(child.port(), count, &clients, kind != QLatin1String("tcp")))
-        return -1;
-    // Each client would send a frame every 25 s; the measurement ends before.
+    // Each client sends a frame every 25 s, from the start: 10,000 TLS
+    // handshakes take longer than the server's 31.5 s without bytes.
     QTimer keepAlive;
     QObject::connect(&keepAlive, &QTimer::timeout, [&] {
-        for (auto &client : clients)
-            client->send(PingRequest(1, 0, 0));
+        for (auto &client : clients) {
+            if (client->isConnected())
+                client->send(PingRequest(1, 0, 0));
+        }
     });
     keepAlive.start(IdleFrameIntervalMs);
+    if (!connectClients(child.port(), count, &clients, kind != QLatin1String("tcp")))
+        return -1;
     const qint64 after = child.settledRss();
+    for (auto &client : clients) {
+        if (client->wasDisconnected())
+            return -1;
+    }
     return double(after - before) / count;
 }
 
