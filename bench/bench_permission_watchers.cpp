@@ -21,26 +21,28 @@
 #include "persistent_data_entities/user_to_room_relation.h"
 #include "persistent_data_entities/user_to_room_relation_list.h"
 #include "storage/room_dao.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
-#include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
-#include "storage/user_dao.h"
 #include "storage/user_to_room_relation_dao.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QVector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench_compare.h"
 #include "bench_main.h"
+#include "bench_storage_world.h"
 
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
 namespace {
+
+using bench_compare::compare;
+using bench_storage_world::finishTurn;
+using bench_storage_world::openStorageWithUsers;
 
 constexpr qint64 UserCount = 10000;
 constexpr qint64 RoomCount = 1000;
@@ -57,24 +59,13 @@ struct World {
     qint64 privateRoomId = 0;
 };
 
-void finishTurn(StorageImpl *storage)
-{
-    while (storage->daoImplNeeds()->transactionAutomator()->isTransactionOpen())
-        QCoreApplication::processEvents();
-}
-
 // Built once: users and public rooms stored directly, the private room made
 // by the room engine.
 World &world()
 {
     static World *world = [] {
         auto *w = new World;
-        auto *storage = new StorageImpl;
-        if (!w->dir.isValid() || !storage->init(w->dir.filePath(QStringLiteral("tolvar_server_database_v9.db"))))
-            std::abort();
-        for (qint64 id = 1; id <= UserCount; ++id)
-            storage->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
-                                                UserStatus::Active, false, UserProperties(), 1, 1));
+        StorageImpl *storage = openStorageWithUsers(w->dir, UserCount);
         for (qint64 roomId = 1; roomId <= RoomCount; ++roomId) {
             storage->roomDao()->insertRoom(
                 Room(roomId, RoomType::Public, QStringLiteral("r%1").arg(roomId), RoomProperties(), 1, 1));
@@ -106,32 +97,6 @@ World &world()
         return w;
     }();
     return *world;
-}
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-// Times the subject and the baseline in turns, so that both see the same
-// machine; reports the subject's time and the ratio under `ratioName`.
-void compare(benchmark::State &state, const char *ratioName, const std::function<void()> &subject,
-             const std::function<void()> &baseline)
-{
-    double subjectTotal = 0;
-    double baselineTotal = 0;
-    for (auto _ : state) {
-        baselineTotal += seconds(baseline);
-        const double subjectSeconds = seconds(subject);
-        subjectTotal += subjectSeconds;
-        state.SetIterationTime(subjectSeconds);
-    }
-    state.counters["us_per_subject"] = subjectTotal / double(state.iterations()) * 1e6;
-    state.counters["us_per_baseline"] = baselineTotal / double(state.iterations()) * 1e6;
-    state.counters[ratioName] = subjectTotal / baselineTotal;
 }
 
 // Keeps the optimiser from dropping a result.

@@ -1,15 +1,25 @@
+// Events that each write a user, delivered through the application's guard
+// (a savepoint per event) against the same events delivered bare, in one run.
+//
 // Converting a schema-8 file of 1,000,000 text messages (1,000 users, 100
 // rooms) against a plain copy of the same rows in the same run: the same
 // schema-9 tables, one transaction, one SELECT and one prepared INSERT per
 // table, values bound as read, no blob parsing.
 
 #include "bench_main.h"
+#include "engine/impl/engine_impl.h"
+#include "engine/user_engine.h"
+#include "persistent_data_entities/user.h"
+#include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage/storage_impl/src/impl/create_table_statements.h"
+#include "storage/storage_impl/src/storage_impl.h"
+#include "tolvar_server_app/src/storage_event_guard.h"
 #include "tolvar_server_app/src/v8_to_v9_database_convertor.h"
 #include "v8_database_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -184,11 +194,90 @@ void BM_ConvertV8ToV9(benchmark::State &state)
 // Timing is the conversion's; each iteration also runs the plain copy.
 BENCHMARK(BM_ConvertV8ToV9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The application's notify with and without the guard.
+class GuardingApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+    StorageEventGuard *m_guard = nullptr;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_guard == nullptr)
+            return QCoreApplication::notify(receiver, event);
+        return m_guard->run([&] { return QCoreApplication::notify(receiver, event); });
+    }
+};
+
+class UserWriter : public QObject {
+public:
+    explicit UserWriter(Engine *engine)
+        : m_engine(engine)
+    {
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        UserEngine *users = m_engine->userEngine();
+        const qint64 id = users->nextUserId();
+        users->createUser(User(id, QStringLiteral("user%1").arg(id), QStringLiteral("x"), UserStatus::Active, false,
+                               UserProperties(), 1, 1));
+        return true;
+    }
+
+private:
+    Engine *m_engine;
+};
+
+constexpr int EventCount = 10000;
+
+// Seconds for the events and the commit after them.
+double writeUsersSeconds(bool guarded)
+{
+    QTemporaryDir dir;
+    auto *storage = new StorageImpl;
+    if (!storage->init(dir.filePath(QStringLiteral("tolvar_server_database_v9.db"))))
+        std::abort();
+    // As the server runs: the engine over the cache over the storage.
+    StorageCache *cache = storage_cache_impl::createStorageCache(storage, nullptr);
+    engine_impl::EngineImpl engine(cache);
+    StorageEventGuard guard(storage, cache);
+    auto *app = static_cast<GuardingApplication *>(QCoreApplication::instance());
+    app->m_guard = guarded ? &guard : nullptr;
+    UserWriter writer(&engine);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < EventCount; ++i)
+        QCoreApplication::postEvent(&writer, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    app->m_guard = nullptr;
+    return seconds;
+}
+
+void BM_GuardedEvents(benchmark::State &state)
+{
+    double guardedTotal = 0;
+    double bareTotal = 0;
+    for (auto _ : state) {
+        bareTotal += writeUsersSeconds(false);
+        const double seconds = writeUsersSeconds(true);
+        guardedTotal += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["guarded_events_per_s"] = EventCount * double(state.iterations()) / guardedTotal;
+    state.counters["bare_events_per_s"] = EventCount * double(state.iterations()) / bareTotal;
+    // Goal: at most 1.1.
+    state.counters["guarded_to_bare"] = guardedTotal / bareTotal;
+}
+// Timing is the guarded run's; each iteration also runs the bare one.
+BENCHMARK(BM_GuardedEvents)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    GuardingApplication app(argc, argv);
     qInstallMessageHandler(quiet);
     return runBenchmarks(argc, argv);
 }

@@ -65,6 +65,9 @@
 
 using namespace client_server_protocol;
 
+// The UDP relay's child, in bench_tolvar_server_core_udp.cpp.
+int serveUdpRelay(const QStringList &arguments);
+
 namespace {
 
 constexpr int IdleFrameIntervalMs = 25000;
@@ -338,7 +341,9 @@ int serve(const QString &kind, const QString &certificateFolder)
     QTemporaryDir folder;
     std::unique_ptr<engine_impl::EngineImpl> engine;
     quint16 port = 0;
-    if (kind == QLatin1String("plain") || kind == QLatin1String("tcp")) {
+    if (kind == QLatin1String("udp")) {
+        return serveUdpRelay(QCoreApplication::arguments().mid(3));
+    } else if (kind == QLatin1String("plain") || kind == QLatin1String("tcp")) {
         plain = std::make_unique<PlainChild>(kind == QLatin1String("tcp") ? QString() : certificateFolder);
         port = plain->port();
     } else {

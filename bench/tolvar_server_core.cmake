@@ -1,7 +1,10 @@
+# The UDP relay's benchmarks (bench_tolvar_server_core_udp.cpp) share its
+# child-process frame.
 tolvar_benchmark(bench_tolvar_server_core SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_tolvar_server_core.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bench_tolvar_server_core_udp.cpp
   DEPENDS tolvar::tolvar_server_core tolvar::loopback_protocol_client tolvar::client_server_protocol
-          tolvar::engine tolvar::storage tolvar::persistent_data_entities tolvar::vudov_core tolvar::vudov_network
-          Qt5::Network)
+          tolvar::engine tolvar::storage tolvar::persistent_data_entities tolvar::vudov_core
+          tolvar::udp_datagram_processor tolvar::vudov_network Qt5::Network)
 
 # The directory synchronisation against a real slapd, beside the search alone
 # and the same users created straight through the engine.

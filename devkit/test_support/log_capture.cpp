@@ -52,6 +52,16 @@ QStringList test_support::LogCapture::messages() const
     return result;
 }
 
+QStringList test_support::LogCapture::messages(QtMsgType type) const
+{
+    QStringList result;
+    for (const CapturedLog &record : records()) {
+        if (record.type == type)
+            result << record.message;
+    }
+    return result;
+}
+
 QList<test_support::CapturedLog> test_support::LogCapture::matching(const QString &text) const
 {
     QList<CapturedLog> result;

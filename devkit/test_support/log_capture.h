@@ -27,6 +27,8 @@ public:
 
     QList<CapturedLog> records() const;
     QStringList messages() const;
+    // The messages of one level only.
+    QStringList messages(QtMsgType type) const;
     // Records whose message contains the text.
     QList<CapturedLog> matching(const QString &text) const;
     // True when any message, file or function text contains the text.

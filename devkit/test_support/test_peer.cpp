@@ -186,6 +186,21 @@ int TestPeer::stop()
     return exitCode;
 }
 
+qint64 TestPeer::processId() const
+{
+    return isRunning() ? m_process->processId() : 0;
+}
+
+int TestPeer::waitForExit(int timeoutMs)
+{
+    if (!m_process)
+        return -1;
+    if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(timeoutMs))
+        return -1;
+    collectOutput();
+    return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+}
+
 QByteArray TestPeer::output() const
 {
     QByteArray result = m_output;

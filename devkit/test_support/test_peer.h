@@ -61,6 +61,12 @@ public:
     // -1 when it had to be killed or never ran.
     int stop();
 
+    // The running program's process id, 0 when none runs (to send other
+    // signals, or read its /proc entries).
+    qint64 processId() const;
+    // Waits until the program ends by itself. Returns the exit code, or -1
+    // when it is still running after the timeout or did not exit normally.
+    int waitForExit(int timeoutMs);
     QByteArray output() const;
     QString errorString() const;
 

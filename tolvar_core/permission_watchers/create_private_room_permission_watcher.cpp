@@ -1,7 +1,6 @@
 #include "permission_watchers/create_private_room_permission_watcher.h"
 
 #include "engine/engine.h"
-#include "engine/engine_util.h"
 #include "engine/room_engine.h"
 #include "permission_watchers/effective_permissions.h"
 #include "persistent_data_entities/room.h"
@@ -25,10 +24,8 @@ Permission CreatePrivateRoomPermissionWatcher::determinePermission() const
     if (m_otherUserId == userId())
         return Permission::denied(QStringLiteral("Private chat with yourself"));
     const User user = requester();
-    if (user.isNull())
-        return Permission::denied(userNotFoundText(userId()));
-    if (user.status() != UserStatus::Active)
-        return Permission::denied(QStringLiteral("UserStatus must be active."));
+    if (const std::optional<Permission> refusal = inactiveRequesterRefusal(user))
+        return *refusal;
     if (user.isAdmin())
         return Permission::granted();
     if (effectiveGlobalPermissions(userId(), engine()).canCreatePrivateRoom() != PermissionState::Granted)

@@ -20,10 +20,8 @@ PermissionWatcher *DeleteRoomPermissionWatcher::clone(QObject *parent) const
 Permission DeleteRoomPermissionWatcher::determinePermission() const
 {
     const User user = requester();
-    if (user.isNull())
-        return Permission::denied(userNotFoundText(userId()));
-    if (user.status() != UserStatus::Active)
-        return Permission::denied(QStringLiteral("UserStatus must be active."));
+    if (const std::optional<Permission> refusal = inactiveRequesterRefusal(user))
+        return *refusal;
     const Room room = findRoom(m_roomId);
     if (room.isNull())
         return Permission::denied(roomNotFoundText(m_roomId));

@@ -21,10 +21,8 @@ PermissionWatcher *ModeratePublicRoomPermissionWatcher::clone(QObject *parent) c
 Permission ModeratePublicRoomPermissionWatcher::determinePermission() const
 {
     const User user = requester();
-    if (user.isNull())
-        return Permission::denied(userNotFoundText(userId()));
-    if (user.status() != UserStatus::Active)
-        return Permission::denied(QStringLiteral("UserStatus must be active."));
+    if (const std::optional<Permission> refusal = inactiveRequesterRefusal(user))
+        return *refusal;
     const Room room = findRoom(m_roomId);
     if (room.isNull())
         return Permission::denied(roomNotFoundText(m_roomId));

@@ -3,11 +3,15 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include <optional>
+
 #include "permission_watchers/permission.h"
 
+class Attachment;
 class Engine;
 class EngineEvent;
 class Room;
+class TextMessage;
 class User;
 class UserToRoomRelation;
 
@@ -44,12 +48,27 @@ protected:
     Engine *engine() const { return m_engine; }
 
     User requester() const;
+    User findUser(qint64 userId) const;
     Room findRoom(qint64 roomId) const;
     UserToRoomRelation findRelation(qint64 userId, qint64 roomId) const;
+    TextMessage findTextMessage(qint64 textMessageId) const;
+    Attachment findAttachment(qint64 attachmentId) const;
+
+    // The refusal of a requester who is missing or not Active; none for an
+    // active one.
+    std::optional<Permission> inactiveRequesterRefusal(const User &user) const;
+    // Looks up the attachment and its text message; the refusal naming the
+    // first one missing, or none when both exist.
+    std::optional<Permission> missingAttachmentOrTextMessage(qint64 attachmentId, Attachment *attachment,
+                                                             TextMessage *message) const;
 
     // False, with one critical line, when the requester is no member.
     bool isRoomModerator(qint64 roomId) const;
     bool isRequesterActiveAdmin() const;
+    // The rule of editing and deleting a message that exists: active
+    // administrators and the room's moderators any, its author with the
+    // edit-or-delete-own right of its place.
+    Permission editOrDeleteTextMessagePermission(const TextMessage &message) const;
     static bool isActiveAdmin(const User &user);
 
 private:

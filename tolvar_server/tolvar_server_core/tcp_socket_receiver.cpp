@@ -35,18 +35,24 @@ bool beginsWithHttpMethod(const QByteArray &firstBytes)
 class TcpSocketGuider : public QObject {
 public:
     TcpSocketGuider(QTcpSocket *socket, bool isHttp, TolvarServer *server)
-        : m_socket(socket)
+        : QObject(server)
+        , m_socket(socket)
         , m_isHttp(isHttp)
         , m_server(server)
     {
     }
 
+    // A server that ends before the hand-over takes the socket along.
+    ~TcpSocketGuider() override { delete m_socket; }
+
     void guide()
     {
+        QTcpSocket *socket = m_socket;
+        m_socket = nullptr;
         if (m_isHttp)
-            emit m_server->httpRequest(m_socket);
+            emit m_server->httpRequest(socket);
         else
-            m_server->connectionPool()->createConnection(m_socket);
+            m_server->connectionPool()->createConnection(socket);
         deleteLater();
     }
 
@@ -59,7 +65,8 @@ private:
 } // namespace
 
 TcpSocketReceiver::TcpSocketReceiver(QTcpSocket *socket, TolvarServer *server, int timeoutMs)
-    : m_socket(socket)
+    : QObject(server)
+    , m_socket(socket)
     , m_server(server)
 {
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpSocketReceiver::onSocketReadyRead);

@@ -7,8 +7,9 @@ class TolvarServer;
 
 // Takes every accepted socket first and decides from its first bytes, left
 // unread, whether the web API (HTTP) or the connection pool (everything else)
-// gets it; a socket that stays silent or goes before sending is dropped. Has
-// no parent and deletes itself when done. Main thread only.
+// gets it; a socket that stays silent or goes before sending is dropped.
+// Deletes itself when done; a child of the server, so that a server ending
+// first takes it and its socket along. Main thread only.
 class TcpSocketReceiver : public QObject {
 public:
     // How long a socket may stay silent before it is closed.

@@ -8,9 +8,11 @@
 #include "tolvar_server_core/ssl_certificate_manager.h"
 #include "tolvar_server_core/tcp_socket_receiver.h"
 #include "tolvar_server_core/tolvar_server_health_probe.h"
+#include "tolvar_server_core/udp_datagram_processor_handler.h"
 #include "tolvar_server_core/user_session_info_watcher.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "tolvar_server_core/users_intercom_permissions_change_watcher.h"
+#include "udp_datagram_processor/udp_datagram_processor.h"
 #include "vudov_network/tcp_listener.h"
 
 #include <QDateTime>
@@ -39,8 +41,11 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     if (m_engine != nullptr) {
         new UsersIntercomPermissionsChangeWatcher(this);
         new CanUsersChangePasswordChangeWatcher(this);
-        new DirectoryServerSynchronizer(m_engine, this);
     }
+    m_udpDatagramProcessor = new UdpDatagramProcessor(this);
+    new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
+    if (m_engine != nullptr)
+        new DirectoryServerSynchronizer(m_engine, this);
     connect(m_connectionPool, &ConnectionPool::networkMessage, this, &TolvarServer::onNetworkMessage);
     connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
             &TolvarServer::onUserSessionUdpCryptKeyChanged);
@@ -72,6 +77,9 @@ void TolvarServer::restart()
     const SslCertificate &certificate = m_sslCertificateManager->sslCertificate();
     m_tcpListener = new TcpListener(bound, certificate.certificate(), certificate.key(), this);
     connect(m_tcpListener, &TcpListener::newConnection, this, &TolvarServer::onNewConnection);
+    // A listener that did not bind has queued its own exit.
+    if (m_tcpListener->isListening())
+        m_udpDatagramProcessor->restart(hostPort().port());
 }
 
 void TolvarServer::onNewConnection(QTcpSocket *tcpSocket)

@@ -14,6 +14,7 @@ class Engine;
 class SslCertificateManager;
 class TcpListener;
 class TolvarServerHealthProbe;
+class UdpDatagramProcessor;
 class UserSessionPool;
 
 namespace client_server_protocol {
@@ -39,6 +40,7 @@ public:
     // Both null in a server without an engine.
     TolvarServerHealthProbe *healthProbe() const { return m_healthProbe; }
     SslCertificateManager *sslCertificateManager() const { return m_sslCertificateManager; }
+    UdpDatagramProcessor *udpDatagramProcessor() const { return m_udpDatagramProcessor; }
     // UTC milliseconds since the epoch at construction.
     qint64 startTimeInMillis() const { return m_startTimeInMillis; }
     bool isCloudModeEnabled() const { return m_isCloudModeEnabled; }
@@ -57,7 +59,8 @@ public slots:
     // port; connections accepted before stay open. The listener speaks TLS
     // from the first byte with the certificate manager's certificate; while
     // there is none, nothing listens. A listener that cannot bind logs and
-    // ends the event loop with -1.
+    // ends the event loop with -1. Then rebinds the UDP relay on every address
+    // at the listener's port; a failed bind ends the event loop with 1.
     void restart();
 
 private slots:
@@ -74,6 +77,7 @@ private:
     AttachmentStorage *m_attachmentStorage;
     ConnectionPool *m_connectionPool;
     UserSessionPool *m_userSessionPool;
+    UdpDatagramProcessor *m_udpDatagramProcessor;
     TcpListener *m_tcpListener = nullptr;
     TolvarServerHealthProbe *m_healthProbe = nullptr;
     SslCertificateManager *m_sslCertificateManager = nullptr;

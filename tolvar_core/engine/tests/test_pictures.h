@@ -40,9 +40,15 @@ inline QByteArray pngAnnouncing(quint32 width, quint32 height)
     QByteArray png = encodedPicture(2, 2, "PNG");
     // Signature (8), chunk length (4), then "IHDR" and its 13 bytes.
     const int ihdr = 12;
-    qToBigEndian(width, png.data() + ihdr + 4);
-    qToBigEndian(height, png.data() + ihdr + 8);
-    qToBigEndian(pngCrc32(png.mid(ihdr, 4 + 13)), png.data() + ihdr + 4 + 13);
+    // Through replace, not raw writes into data(): the compiler cannot see
+    // the encoded size and warns about writing past an empty array.
+    const auto bigEndian = [](quint32 value) {
+        const quint32 swapped = qToBigEndian(value);
+        return QByteArray(reinterpret_cast<const char *>(&swapped), sizeof swapped);
+    };
+    png.replace(ihdr + 4, 4, bigEndian(width));
+    png.replace(ihdr + 8, 4, bigEndian(height));
+    png.replace(ihdr + 4 + 13, 4, bigEndian(pngCrc32(png.mid(ihdr, 4 + 13))));
     return png;
 }
 

@@ -9,12 +9,16 @@
 #include "permission_watchers/permission.h"
 #include "permission_watchers/permission_watcher.h"
 #include "permission_watchers/room_permission_flag.h"
+#include "persistent_data_entities/attachment.h"
 #include "persistent_data_entities/global_permissions.h"
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/room_permissions.h"
+#include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/user.h"
 #include "persistent_data_entities/user_to_room_relation.h"
+#include "storage/attachment_dao.h"
 #include "storage/room_dao.h"
+#include "storage/text_message_dao.h"
 #include "storage/user_dao.h"
 #include "storage/user_to_room_relation_dao.h"
 #include "vudov_core/arg_map.h"
@@ -32,9 +36,8 @@
 #include <typeinfo>
 #include <utility>
 
-// The cast of the permission tests and the layers a row stores. The second
-// half of the rules (text messages, attachments, users) adds its own
-// entities through setups of the same kind.
+// The cast of the permission tests and the layers a row stores. The rules on
+// text messages and attachments add the messages below (MessageSuite).
 namespace permission_test {
 
 // Users. Both administrators, the moderator and the member belong to the
@@ -51,6 +54,24 @@ constexpr qint64 MissingUser = 99;
 constexpr qint64 PublicRoom = 10;
 constexpr qint64 PrivateRoom = 20;
 constexpr qint64 MissingRoom = 999;
+
+// Text messages, all in the public room, which the other member joins for
+// them. The author (the member) wrote one in the main thread, one in its
+// discussion and an issue assigned to the other member; the other member
+// wrote one in the main thread. Attachments lie on the author's two
+// messages and on the other member's.
+constexpr qint64 Author = Member;
+constexpr qint64 MainMessage = 100;
+constexpr qint64 DiscussionMessage = 101;
+constexpr qint64 IssueMessage = 102;
+constexpr qint64 OtherMessage = 103;
+constexpr qint64 MissingMessage = 9999;
+constexpr qint64 MainAttachment = 200;
+constexpr qint64 DiscussionAttachment = 201;
+constexpr qint64 OtherAttachment = 202;
+constexpr qint64 MissingAttachment = 8888;
+// When every message was created; the newest of the author's is the issue.
+constexpr qint64 MessagesCreatedUtcMillis = 1000000000000;
 
 using namespace permission_watchers_impl;
 using RoomFlag = RoomPermissionFlag;
@@ -152,6 +173,33 @@ public:
             UserToRoomRelation(Moderator, PublicRoom, moderator));
         for (qint64 userId : {ActiveAdmin, SuspendedAdmin, Member, OtherMember})
             storage->userToRoomRelationDao()->insertUserToRoomRelation(engine_test::member(userId, PrivateRoom));
+        return true;
+    }
+    // The text messages and attachments above, stored unannounced.
+    bool addMessages()
+    {
+        Storage *storage = m_engineFixture.storage();
+        storage->userToRoomRelationDao()->insertUserToRoomRelation(engine_test::member(OtherMember, PublicRoom));
+        const auto addMessage = [storage](qint64 id, qint64 userId, qint64 parentId, TextMessageType type,
+                                          const TextMessageProperties &properties) {
+            storage->textMessageDao()->insertTextMessage(
+                TextMessage(id, userId, PublicRoom, parentId, type, TextMarkupType::TextPlain, QStringLiteral("text"),
+                            properties, MessagesCreatedUtcMillis, MessagesCreatedUtcMillis));
+        };
+        TextMessageProperties assigned;
+        assigned.setIssueAssignees({OtherMember});
+        addMessage(MainMessage, Author, 0, TextMessageType::Regular, TextMessageProperties());
+        addMessage(DiscussionMessage, Author, MainMessage, TextMessageType::Regular, TextMessageProperties());
+        addMessage(IssueMessage, Author, 0, TextMessageType::Issue, assigned);
+        addMessage(OtherMessage, OtherMember, 0, TextMessageType::Regular, TextMessageProperties());
+        const auto addAttachment = [storage](qint64 id, qint64 textMessageId) {
+            storage->attachmentDao()->insertAttachment(
+                Attachment(id, textMessageId, PublicRoom, AttachmentState(), QStringLiteral("file"), 1, QByteArray(),
+                           AttachmentProperties(), MessagesCreatedUtcMillis, MessagesCreatedUtcMillis));
+        };
+        addAttachment(MainAttachment, MainMessage);
+        addAttachment(DiscussionAttachment, DiscussionMessage);
+        addAttachment(OtherAttachment, OtherMessage);
         return true;
     }
     void close() { m_engineFixture.close(); }
@@ -272,12 +320,16 @@ inline Setup roomLetsLeave(qint64 roomId, bool canSelfRemove)
         f.changeRoom(roomId, [&](RoomProperties &p) { p.setCanUserSelfRemoveFromThisRoom(canSelfRemove); });
     };
 }
-inline Setup suspended(qint64 userId)
+inline Setup inStatus(qint64 userId, UserStatus status)
 {
     return [=](PermissionFixture &f) {
         f.changeUser(
-            userId, [](UserProperties &) {}, UserStatus::Suspended);
+            userId, [](UserProperties &) {}, status);
     };
+}
+inline Setup suspended(qint64 userId)
+{
+    return inStatus(userId, UserStatus::Suspended);
 }
 
 // The decision of a watcher, and that its clone is of its class and decides
@@ -301,11 +353,20 @@ class PermissionSuite : public QObject {
     Q_OBJECT
 
 protected:
+    virtual bool openFixture() { return m_fixture.open(); }
+
     PermissionFixture m_fixture;
 
 private slots:
-    void init() { QVERIFY(m_fixture.open()); }
+    void init() { QVERIFY(openFixture()); }
     void cleanup() { m_fixture.close(); }
+};
+
+// The suites of the rules on text messages and attachments: the cast with
+// the messages.
+class MessageSuite : public PermissionSuite {
+protected:
+    bool openFixture() override { return m_fixture.open() && m_fixture.addMessages(); }
 };
 
 // The columns every rule table ends with: the stored layers and the expected

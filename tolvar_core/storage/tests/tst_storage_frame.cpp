@@ -369,6 +369,47 @@ private slots:
         QCOMPARE(m_storage->lostTurnCount(), qint64(0));
     }
 
+    // An event scope undoes its own writes and keeps the turn's earlier
+    // ones; when SQLite has dropped the whole transaction meanwhile, the
+    // turn is reported lost instead.
+    void eventScopeRollsBackToItsSavepoint()
+    {
+        openStorage();
+        QSqlDatabase db = connection();
+        storage_impl::TransactionAutomator automator(&db);
+        int reports = 0;
+        automator.setLostTurnHandler([&] { ++reports; });
+        const auto insert = [&](int id) {
+            automator.begin();
+            QVERIFY(!db.exec(QStringLiteral("INSERT INTO ITEM VALUES (%1, 'n%1')").arg(id)).lastError().isValid());
+        };
+        insert(1);
+        automator.beginEventScope();
+        insert(2);
+        insert(3);
+        QVERIFY(automator.rollBackEventScope());
+        automator.beginEventScope();
+        insert(4);
+        automator.endEventScope();
+        QTRY_VERIFY(!automator.isTransactionOpen());
+        QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(2));
+        QCOMPARE(reports, 0);
+
+        test_support::LogCapture log;
+        automator.beginEventScope();
+        insert(5);
+        QVERIFY(!db.exec(QStringLiteral("ROLLBACK")).lastError().isValid()); // as SQLite does on a full disk
+        QVERIFY(!automator.rollBackEventScope());
+        QCOMPARE(reports, 1);
+        QCOMPARE(automator.lostTurnCount(), qint64(1));
+        QVERIFY(!automator.isTransactionOpen());
+        QCOMPARE(log.matching(QStringLiteral("writes of this event-loop turn are lost")).size(), 1);
+        // A scope without writes sets no savepoint and costs nothing.
+        automator.beginEventScope();
+        QVERIFY(automator.rollBackEventScope());
+        QVERIFY(!automator.isTransactionOpen());
+    }
+
     // A deferral that goes on is told at critical level once it passes the
     // limit, then at most once per limit; the transaction is still kept.
     void longDeferralIsLoggedAtMostOncePerLimit()

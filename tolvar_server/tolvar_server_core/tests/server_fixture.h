@@ -68,6 +68,14 @@ inline Engine *withTestCaCertificate(Engine *engine)
     return engine;
 }
 
+// The arguments of the server probe program for the address: the server
+// presents the test CA's certificate. Extra arguments follow.
+inline QStringList probeArguments(const QString &hostPort, const QStringList &extra = {})
+{
+    const test_support::TestCa &ca = test_support::TestCa::instance();
+    return QStringList {hostPort, ca.serverCertificatePath(), ca.serverKeyPath()} + extra;
+}
+
 // A server on 127.0.0.1 port 0 with a slot that records every message and
 // may answer it, and the connections it created in order. Its clients reach
 // the connection pool straight from a listener of the fixture's own, as the

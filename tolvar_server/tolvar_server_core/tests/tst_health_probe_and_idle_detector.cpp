@@ -1,3 +1,5 @@
+#include "server_fixture.h"
+
 #include "client_server_protocol/handshake_request.h"
 #include "engine_test_util.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
@@ -133,9 +135,9 @@ private slots:
         const test_support::TestCa &ca = test_support::TestCa::instance();
         QVERIFY2(ca.isValid(), qPrintable(ca.errorString()));
         QProcess server;
-        server.start(QStringLiteral(TOLVAR_SERVER_PROBE_PATH),
-                     {QStringLiteral("127.0.0.1:0"), ca.serverCertificatePath(), ca.serverKeyPath(),
-                      QString::number(IdleTimeoutMs)});
+        server.start(
+            QStringLiteral(TOLVAR_SERVER_PROBE_PATH),
+            tolvar_server_core_test::probeArguments(QStringLiteral("127.0.0.1:0"), {QString::number(IdleTimeoutMs)}));
         // Counted from the line printed once the server listens.
         QVERIFY(server.waitForReadyRead(30000));
         QElapsedTimer sinceListening;

@@ -17,6 +17,8 @@ Q_DECLARE_METATYPE(GlobalPermissions)
 
 using namespace client_server_protocol;
 using permission_watchers_impl::RoomPermissionFlag;
+using tolvar_server_core_test::denying;
+using tolvar_server_core_test::denyInRoom;
 using tolvar_server_core_test::PoolSignalRecorder;
 using tolvar_server_core_test::SessionFixture;
 
@@ -31,15 +33,6 @@ QStringList sessionTexts(const LoopbackProtocolClient &client)
             texts << message->toString();
     }
     return texts;
-}
-
-// A layer that denies the flags and leaves every other one to the layers below.
-RoomPermissions denying(std::initializer_list<RoomPermissionFlag> flags)
-{
-    ArgMap map;
-    for (RoomPermissionFlag flag : flags)
-        map.setInt8(qint16(flag + 1), PermissionState(PermissionState::Denied).value());
-    return RoomPermissions::fromByteArray(map.toByteArray());
 }
 
 GlobalPermissions changePassword(PermissionState state)
@@ -157,13 +150,7 @@ private slots:
                                                             everywhere(2, {1}).toString(),
                                                             UserIntercomSummary(3, {2}, {}, {2}, {2}).toString()};
         QTest::newRow("talk denied in room 1 itself")
-            << EngineChange([](Engine *engine) {
-                   Room room = engine->roomEngine()->findRoomByRoomId(1);
-                   RoomProperties properties = room.properties();
-                   properties.setSpecificRoomPermissions(denying({RoomPermissionFlag::IntercomTalk}));
-                   engine->roomEngine()->updateRoom(Room(room.roomId(), room.roomType(), room.roomName(), properties,
-                                                         room.createdUtcMillis(), room.lastModifiedUtcMillis() + 1));
-               })
+            << EngineChange([](Engine *engine) { denyInRoom(engine, 1, {RoomPermissionFlag::IntercomTalk}); })
             << QStringList {"intercom: 1", "intercom: 2"}
             << QStringList {UserIntercomSummary(1, {1}, {}, {1}, {1}).toString(), everywhere(2, {1}).toString(),
                             untouched[2]};

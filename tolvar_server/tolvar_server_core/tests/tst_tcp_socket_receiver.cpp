@@ -59,7 +59,9 @@ public:
         connect(m_server.get(), &TolvarServer::networkMessage, this,
                 [this](const NetworkMessage &message, Connection *) { m_messages << message.toString(); });
     }
-    ~ReceiverFixture() override
+    ~ReceiverFixture() override { endServer(); }
+
+    void endServer()
     {
         m_httpSockets.clear();
         m_server.reset();
@@ -190,6 +192,20 @@ private slots:
                  0);
         QCOMPARE(fixture.connectionCount(), 0);
         QVERIFY(fixture.httpSockets().empty());
+    }
+
+    // A server that ends while a socket is still undecided closes it (and the
+    // leak check finds nothing left of it).
+    void serverEndingFirstClosesUndecidedSocket()
+    {
+        ReceiverFixture fixture(false);
+        QSslSocket client;
+        connectClient(&client, false, fixture.port());
+        QTRY_VERIFY(fixture.receiver());
+        fixture.endServer();
+        QVERIFY(fixture.accepted().isNull());
+        QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(fixture.connectionCount(), 0);
     }
 };
 

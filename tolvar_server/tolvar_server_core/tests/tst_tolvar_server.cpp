@@ -270,9 +270,7 @@ private slots:
         QVERIFY(taken.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
         const QString configured = QStringLiteral("127.0.0.1:%1").arg(taken.serverPort());
         QProcess probe;
-        const test_support::TestCa &ca = test_support::TestCa::instance();
-        probe.start(QStringLiteral(TOLVAR_SERVER_PROBE_PATH),
-                    {configured, ca.serverCertificatePath(), ca.serverKeyPath()});
+        probe.start(QStringLiteral(TOLVAR_SERVER_PROBE_PATH), tolvar_server_core_test::probeArguments(configured));
         QVERIFY(probe.waitForFinished(30000));
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QCOMPARE(probe.exitCode(), 255);

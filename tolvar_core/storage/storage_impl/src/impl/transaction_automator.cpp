@@ -41,6 +41,8 @@ storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database,
 storage_impl::TransactionAutomator::~TransactionAutomator()
 {
     commitNow();
+    sqlite3_finalize(m_savepointStatement);
+    sqlite3_finalize(m_releaseStatement);
 }
 
 bool storage_impl::TransactionAutomator::commitNow()
@@ -71,6 +73,7 @@ void storage_impl::TransactionAutomator::begin()
     if (m_timer->isActive()) {
         if (sqliteTransactionOpen()) {
             ++m_pendingWriteCount;
+            setEventSavepoint();
             return;
         }
         // SQLite rolled the whole transaction back after a failed statement.
@@ -95,7 +98,90 @@ void storage_impl::TransactionAutomator::openTransaction()
         // the next write tries to open one again.
         m_timer->stop();
         qCritical() << "BEGIN TRANSACTION failed:" << sqlErrorText(error);
+        return;
     }
+    setEventSavepoint();
+}
+
+void storage_impl::TransactionAutomator::setEventSavepoint()
+{
+    if (!m_isEventScopeOpen || m_isSavepointSet)
+        return;
+    const QSqlError error = execPrepared(&m_savepointStatement, "SAVEPOINT");
+    if (error.isValid()) {
+        qCritical() << "SAVEPOINT failed, a failing event cannot undo its writes:" << sqlErrorText(error);
+        return;
+    }
+    m_isSavepointSet = true;
+}
+
+QSqlError storage_impl::TransactionAutomator::execPrepared(sqlite3_stmt **statement, const char *verb)
+{
+    const QVariant handle = m_database->driver() ? m_database->driver()->handle() : QVariant();
+    sqlite3 *db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                      ? *static_cast<sqlite3 *const *>(handle.data())
+                      : nullptr;
+    if (db == nullptr)
+        return QSqlError(QStringLiteral("no SQLite handle"), QString(), QSqlError::ConnectionError);
+    if (*statement == nullptr) {
+        const QByteArray sql = QByteArray(verb) + ' ' + EventSavepointName;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(*statement);
+            *statement = nullptr;
+            return QSqlError(QString::fromUtf8(sqlite3_errmsg(db)), QString(), QSqlError::StatementError,
+                             QString::number(sqlite3_extended_errcode(db)));
+        }
+    }
+    const int result = sqlite3_step(*statement);
+    sqlite3_reset(*statement);
+    if (result == SQLITE_DONE)
+        return QSqlError();
+    return QSqlError(QString::fromUtf8(sqlite3_errmsg(db)), QString(), QSqlError::StatementError,
+                     QString::number(result));
+}
+
+void storage_impl::TransactionAutomator::beginEventScope()
+{
+    m_isEventScopeOpen = true;
+    m_isSavepointSet = false;
+}
+
+void storage_impl::TransactionAutomator::endEventScope()
+{
+    if (m_isSavepointSet && sqliteTransactionOpen()) {
+        const QSqlError error = execPrepared(&m_releaseStatement, "RELEASE");
+        if (error.isValid())
+            qCritical() << "RELEASE failed:" << sqlErrorText(error);
+    }
+    m_isEventScopeOpen = false;
+    m_isSavepointSet = false;
+}
+
+bool storage_impl::TransactionAutomator::rollBackEventScope()
+{
+    const bool wasSet = m_isSavepointSet;
+    m_isEventScopeOpen = false;
+    m_isSavepointSet = false;
+    if (!wasSet)
+        return true;
+    if (!m_timer->isActive() || !sqliteTransactionOpen()) {
+        m_timer->stop();
+        qCritical() << "The transaction was rolled back by SQLite, the writes of this event-loop turn are lost";
+        reportLostTurn();
+        return false;
+    }
+    const QString name = QLatin1String(EventSavepointName);
+    QSqlError error = m_database->exec(QStringLiteral("ROLLBACK TO %1").arg(name)).lastError();
+    if (!error.isValid())
+        error = m_database->exec(QStringLiteral("RELEASE %1").arg(name)).lastError();
+    if (!error.isValid())
+        return true;
+    // The event's writes cannot be told from the turn's: all go.
+    qCritical() << "ROLLBACK TO failed, the writes of this event-loop turn are lost:" << sqlErrorText(error);
+    m_timer->stop();
+    m_database->exec(QStringLiteral("ROLLBACK"));
+    reportLostTurn();
+    return false;
 }
 
 void storage_impl::TransactionAutomator::commit()
@@ -124,8 +210,12 @@ void storage_impl::TransactionAutomator::logLongDeferral()
 storage_impl::TransactionAutomator::CommitOutcome storage_impl::TransactionAutomator::tryCommit(bool lastAttempt)
 {
     const QSqlError error = m_database->exec(QStringLiteral("COMMIT")).lastError();
-    if (!error.isValid())
+    if (!error.isValid()) {
+        // A commit from a nested event loop inside an event takes the
+        // savepoint with it; a later write of the event sets a new one.
+        m_isSavepointSet = false;
         return CommitOutcome::Committed;
+    }
     const bool stillOpen = sqliteTransactionOpen();
     if (stillOpen && isBusyError(error) && !lastAttempt) {
         qWarning() << "COMMIT deferred, the database is busy:" << sqlErrorText(error);
@@ -145,6 +235,7 @@ storage_impl::TransactionAutomator::CommitOutcome storage_impl::TransactionAutom
 
 void storage_impl::TransactionAutomator::reportLostTurn()
 {
+    m_isSavepointSet = false;
     m_pendingWriteCount = 0;
     ++m_lostTurnCount;
     if (m_lostTurnHandler)

@@ -2,10 +2,12 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSqlError>
 
 #include <functional>
 
 class QSqlDatabase;
+struct sqlite3_stmt;
 class QTimer;
 
 namespace storage_impl {
@@ -25,6 +27,7 @@ public:
     // At destruction there is no later turn: the COMMIT is tried again for at
     // most this long, then the writes are given up as lost.
     static constexpr int FinalCommitTimeLimitMs = 1000;
+    static constexpr char EventSavepointName[] = "tolvar_event";
 
     explicit TransactionAutomator(QSqlDatabase *database, int busyRetryIntervalMs = DefaultBusyRetryIntervalMs,
                                   int longDeferralMs = DefaultLongDeferralMs);
@@ -50,12 +53,28 @@ public:
     // for a transaction that SQLite rolled back, before the next write.
     void setLostTurnHandler(std::function<void()> handler) { m_lostTurnHandler = std::move(handler); }
 
+    // The scope of one event, so that a failing event undoes its own writes
+    // and leaves those of earlier events in the turn's transaction. The
+    // first write inside the scope sets a savepoint; ending the scope
+    // releases it, rolling back undoes the scope's writes. A scope without
+    // writes costs nothing. Scopes do not nest.
+    void beginEventScope();
+    void endEventScope();
+    // False when the turn's transaction is gone with the scope (SQLite
+    // dropped it after a failed statement): the whole turn is lost then,
+    // reported as such.
+    bool rollBackEventScope();
+    bool isEventScopeOpen() const { return m_isEventScopeOpen; }
+
 private:
     enum class CommitOutcome { Committed, Busy, Lost };
     // A busy refusal with the transaction intact gives Busy unless
     // `lastAttempt`; every other failure rolls back and counts a lost turn.
     CommitOutcome tryCommit(bool lastAttempt);
     void openTransaction();
+    void setEventSavepoint();
+    // Runs the prepared statement, preparing it on first use.
+    QSqlError execPrepared(sqlite3_stmt **statement, const char *verb);
     void reportLostTurn();
     void logLongDeferral();
     bool sqliteTransactionOpen() const;
@@ -70,6 +89,14 @@ private:
     QElapsedTimer m_longDeferralLogged;
     qint64 m_lostTurnCount = 0;
     std::function<void()> m_lostTurnHandler;
+    bool m_isEventScopeOpen = false;
+    // A savepoint of the open scope exists in the transaction.
+    bool m_isSavepointSet = false;
+    // Prepared once on the SQLite handle: every guarded event with writes
+    // runs both, and a statement through the Qt driver costs more than the
+    // write it guards.
+    sqlite3_stmt *m_savepointStatement = nullptr;
+    sqlite3_stmt *m_releaseStatement = nullptr;
 };
 
 } // namespace storage_impl

@@ -1,0 +1,167 @@
+#include "tolvar_server_app/src/tolvar_server_app.h"
+
+#include "application_logger/application_logger.h"
+#include "engine/impl/engine_impl.h"
+#include "execution_monitor/execution_monitor.h"
+#include "initial_data_filler/initial_data_filler.h"
+#include "push_notification_sender/push_notification_sender.h"
+#include "storage/storage_cache/src/impl/storage_cache_impl.h"
+#include "storage/storage_impl/src/storage_impl.h"
+#include "tolvar_server_app/src/command_line_args.h"
+#include "tolvar_server_app/src/command_line_args_handler.h"
+#include "tolvar_server_app/src/v8_to_v9_database_convertor.h"
+#include "tolvar_server_core/tolvar_server.h"
+#include "tolvar_server_core/tolvar_server_settings.h"
+#include "vudov_core/event_loop_freeze_logger.h"
+#include "vudov_core/file_util.h"
+#include "vudov_core/quit_signal_handler.h"
+#include "vudov_core/version.h"
+#include "vudov_network/ca_certificate_loader.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLockFile>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+void exitLater(int code)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [code] { QCoreApplication::exit(code); });
+}
+
+TolvarServerApp::TolvarServerApp(int &argc, char **argv)
+    : QCoreApplication(argc, argv)
+{
+    // Names first: the logger names its folders after the application.
+    setOrganizationName(QString::fromLatin1(OrganizationName));
+    setApplicationName(QString::fromLatin1(ApplicationName)
+                       + (QLibraryInfo::isDebugBuild() ? QStringLiteral(" Debug") : QString()));
+    setApplicationVersion(Version(1, 0, 0, 1).toString());
+
+    ApplicationLogger::global()->setSettings(
+        ApplicationLoggerSettings(true, false, LogLevel::Debug, 0, 0, false, QString()));
+    QThread::currentThread()->setObjectName(QStringLiteral("MainThread"));
+    // SIGTERM and SIGINT stand for the close request the control panel sends.
+    new QuitSignalHandler(this);
+    new EventLoopFreezeLogger(this);
+
+    const CommandLineArgs args(*this);
+    CommandLineArgs::overwritePasswordArguments(argc, argv);
+    qInfo().noquote() << "Starting Tolvar Server...";
+    qInfo().noquote() << QStringLiteral("Version: ") + applicationVersion();
+    CommandLineArgsHandler argsHandler(args);
+
+    if (!ensureStorageDir(args.m_storageDir))
+        return;
+    const QString storageDir = QFileInfo(args.m_storageDir).absoluteFilePath();
+    if (!FileUtil::makePrivateFolderChain(storageDir)) {
+        qCritical() << "Cannot create directory:" << storageDir;
+        exitLater(1);
+        return;
+    }
+    const TolvarServerSettings settings = TolvarServerSettings::read(storageDir);
+
+    // Locked before converting, so that two starts on one folder never both
+    // write the converter's temporary file.
+    const QString databaseFilePath =
+        QFileInfo(storageDir + QLatin1Char('/') + QLatin1String(DatabaseFileName)).absoluteFilePath();
+    m_lockFile = new QLockFile(databaseFilePath + QStringLiteral(".lock"));
+    m_lockFile->setStaleLockTime(0);
+    m_lockFile->removeStaleLockFile();
+    if (!m_lockFile->tryLock(0)) {
+        qCritical().noquote() << "Database is locked by another process.";
+        exitLater(1);
+        return;
+    }
+    if (!V8ToV9DatabaseConvertor().tryToConvertIfNotExists(storageDir)) {
+        exitLater(1);
+        return;
+    }
+    if (QFileInfo::exists(databaseFilePath))
+        qInfo() << "Using existing database: " << databaseFilePath;
+
+    auto *storage = new StorageImpl;
+    if (!storage->init(databaseFilePath)) {
+        delete storage;
+        exitLater(1);
+        return;
+    }
+    StorageCache *cache = storage_cache_impl::createStorageCache(storage, this);
+    m_eventGuard.reset(new StorageEventGuard(storage, cache));
+    m_engine = new engine_impl::EngineImpl(cache, this);
+
+    // Run in the storage's event scope: a storage failure undoes what the
+    // commands and the filler wrote (logged critical) and ends the start,
+    // so that a later start finds no half-made initial data.
+    const bool filled = m_eventGuard->run([&] {
+        argsHandler.execute(m_engine);
+        return InitialDataFiller::fill(args.m_testDataDir, args.m_isCloudModeEnabled, m_engine, settings);
+    });
+    if (!filled) {
+        exitLater(1);
+        return;
+    }
+
+    // Stand-in: the attachment store has not landed; its folder is made
+    // here and the server runs without the store.
+    const QString attachmentsDir = QFileInfo(databaseFilePath).absolutePath() + QStringLiteral("/attachments");
+    if (!FileUtil::makePrivateFolderChain(attachmentsDir))
+        qCritical() << "Cannot create directory:" << attachmentsDir;
+    CaCertificateLoader::loadExtraCaCertificates();
+    // Before the server makes its push sender: the sender reads them when made.
+    PushNotificationSender::setServiceSettings(settings.m_pushServiceSettings);
+    m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, nullptr, this);
+    // Stand-in: request processing has not landed; decoded messages are
+    // not dispatched yet (TolvarServer::networkMessage has no receiver).
+    // Stand-in: the web API has not landed; an HTTP connection is closed.
+    connect(m_server, &TolvarServer::httpRequest, this, [](QTcpSocket *socket) {
+        socket->close();
+        socket->deleteLater();
+    });
+    m_server->restart();
+    // Stand-in: in cloud mode the idle detector comes with the server core's
+    // remaining parts, the control-server link with its own work.
+}
+
+TolvarServerApp::~TolvarServerApp()
+{
+    delete m_server;
+    m_server = nullptr;
+    // The guard must not reach the storage while it closes.
+    m_eventGuard.reset();
+    delete m_engine;
+    m_engine = nullptr;
+    delete m_lockFile;
+    m_lockFile = nullptr;
+}
+
+bool TolvarServerApp::notify(QObject *receiver, QEvent *event)
+{
+    // Events of the socket workers' threads pass here too; the storage and
+    // its guard belong to the main thread.
+    if (!m_eventGuard || QThread::currentThread() != thread())
+        return QCoreApplication::notify(receiver, event);
+    return m_eventGuard->run([&] { return QCoreApplication::notify(receiver, event); });
+}
+
+bool TolvarServerApp::ensureStorageDir(const QString &dir)
+{
+    const QString path = QFileInfo(dir).absoluteFilePath();
+    if (FileUtil::makePrivateFolderChain(path))
+        return true;
+    qCritical() << "Cannot create storage folder:" << path;
+    exitLater(1);
+    return false;
+}
+
+int TolvarServerApp::runEventLoop(const std::function<int()> &loop)
+{
+    int result = 0;
+    // The monitor's own result tells a failure that escaped the loop.
+    if (ExecutionMonitor::execute([&] { result = loop(); }) != 0)
+        return 1;
+    return result;
+}

@@ -1,0 +1,397 @@
+#include "engine/engine.h"
+#include "engine/impl/engine_impl.h"
+#include "engine/room_engine.h"
+#include "engine/text_message_engine.h"
+#include "engine/user_engine.h"
+#include "persistent_data_entities/password_hash.h"
+#include "persistent_data_entities/room.h"
+#include "persistent_data_entities/user.h"
+#include "storage/storage_impl/src/storage_impl.h"
+#include "test_support/test_peer.h"
+#include "test_support/test_registry.h"
+#include "tolvar_server_app/src/tolvar_server_app.h"
+#include "vudov_network/ca_certificate_loader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSslCertificate>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <stdexcept>
+#include <sys/stat.h>
+
+using test_support::TestPeer;
+
+namespace {
+
+const char DatabaseFileName[] = "tolvar_server_database_v9.db";
+// A start writes the initial accounts' password hashes (tens of ms each) and
+// loads the CA bundle; the sanitizer build is several times slower.
+constexpr int ExitTimeoutMs = 60000;
+
+int fileMode(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+}
+
+QProcessEnvironment environmentIn(const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    return environment;
+}
+
+void setUpServer(TestPeer *peer, const QStringList &extraArguments, const QString &storageDir = QString())
+{
+    peer->setProgram(QStringLiteral(SERVER_APP_PATH),
+                     QStringList {"--listen", "127.0.0.1:{port}", "--storage-dir",
+                                  storageDir.isEmpty() ? QStringLiteral("{dir}/storage") : storageDir}
+                         + extraArguments);
+    peer->setEnvironment(environmentIn(peer->folder()));
+    // Ready by its log line: a probing connection that sends nothing would
+    // still wait for its first bytes when the test stops the server.
+    peer->setReadyLine(QRegularExpression(QStringLiteral("Successfully bound to")));
+    peer->setReadyTimeoutMs(ExitTimeoutMs);
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs the program to its end in a folder of its own.
+ProgramRun runProgram(const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environmentIn(folder));
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(SERVER_APP_PATH), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(ExitTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    run.output = QString::fromLocal8Bit(process.readAll());
+    return run;
+}
+
+// The database of a stopped server, read through the engine.
+class StoredData {
+public:
+    explicit StoredData(const QString &storageDir)
+    {
+        auto *storage = new StorageImpl;
+        if (storage->init(storageDir + QLatin1Char('/') + QLatin1String(DatabaseFileName)))
+            m_engine.reset(new engine_impl::EngineImpl(storage));
+        else
+            delete storage;
+    }
+    Engine *engine() const { return m_engine.get(); }
+
+private:
+    std::unique_ptr<engine_impl::EngineImpl> m_engine;
+};
+
+} // namespace
+
+class ServerProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expected");
+        const QStringList listen = {"--listen", "127.0.0.1:7777"};
+        // Valid command lines reach the storage folder, which cannot be made
+        // under a file: the run ends there with 1.
+        const QStringList blocked = {"--storage-dir", "file/storage"};
+        const QString usage = QStringLiteral("Usage:");
+        const QString storageFailure = QStringLiteral("Cannot create storage folder:");
+        QTest::newRow("no arguments") << QStringList() << 1 << usage;
+        QTest::newRow("cloud alone") << QStringList {"--cloud"} << 1 << usage;
+        QTest::newRow("cloud=1") << (QStringList {"--cloud=1"} + listen) << 1 << "Unknown option 'cloud'";
+        QTest::newRow("-cloud") << (QStringList {"-cloud"} + listen) << 1 << "Unknown option 'cloud'";
+        QTest::newRow("control server without cloud")
+            << (listen + QStringList {"--control-server", "127.0.0.1:1"}) << 1 << "Unknown option 'control-server'";
+        QTest::newRow("no listen") << QStringList {"--storage-dir", "s"} << 1 << "The '--listen' option is required.";
+        QTest::newRow("listen without port")
+            << QStringList {"--listen", "localhost"} << 1 << "Invalid '--listen' option. HOST:PORT format is expected.";
+        QTest::newRow("empty storage dir")
+            << (listen + QStringList {"--storage-dir="}) << 1 << "The '--storage-dir' option is required.";
+        QTest::newRow("both commands") << (listen + QStringList {"--create-admin", "--change-password"}) << 1
+                                       << "The options '--create-admin' and '--change-password' can't be used "
+                                          "simultaneously.";
+        QTest::newRow("create without name") << (listen + QStringList {"--create-admin", "--password", "x"}) << 1
+                                             << "The '--username' option is required to create new user with admin "
+                                                "rights.";
+        QTest::newRow("create without password") << (listen + QStringList {"--create-admin", "--username", "a"}) << 1
+                                                 << "The '--password' option is required to create new user with "
+                                                    "admin rights.";
+        QTest::newRow("change without name") << (listen + QStringList {"--change-password"}) << 1
+                                             << "The '--username' option is required to change user password.";
+        QTest::newRow("change without password") << (listen + QStringList {"-change-password", "-username", "a"}) << 1
+                                                 << "The '--password' option is required to update user password.";
+        QTest::newRow("cloud without control server")
+            << (QStringList {"--cloud"} + listen) << 1 << "The '--control-server' option is required.";
+        QTest::newRow("cloud bad control server")
+            << (listen + QStringList {"--cloud", "--control-server", "nowhere"}) << 1
+            << "Invalid '--control-server' option. HOST:PORT format is expected.";
+        const QStringList cloud = listen + QStringList {"--cloud", "--control-server", "127.0.0.1:1", "--cloud"};
+        QTest::newRow("idle 65536") << (cloud + QStringList {"--idle-timeout-in-sec", "65536"}) << 1
+                                    << "The '--idle-timeout-in-sec' option is invalid.";
+        QTest::newRow("idle text") << (cloud + QStringList {"--idle-timeout-in-sec", "ten"}) << 1
+                                   << "The '--idle-timeout-in-sec' option is invalid.";
+        QTest::newRow("idle 65535") << (cloud + blocked + QStringList {"--idle-timeout-in-sec", "65535"}) << 1
+                                    << storageFailure;
+        QTest::newRow("idle 0") << (cloud + blocked + QStringList {"--idle-timeout-in-sec", "0"}) << 1
+                                << storageFailure;
+        QTest::newRow("version") << QStringList {"--version"} << 0 << "Tolvar Server 1.0.0.1";
+        QTest::newRow("help") << QStringList {"--help"} << 0 << "--create-admin";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        QFile file(folder.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const ProgramRun run = runProgram(arguments, folder.path());
+        QVERIFY2(run.output.contains(expected), qPrintable(run.output));
+        QCOMPARE(run.exitCode, exitCode);
+        // Rejected before the start-up: nothing logged of it, nothing made.
+        if (!expected.startsWith("Cannot")) {
+            QVERIFY2(!run.output.contains("Starting Tolvar Server..."), qPrintable(run.output));
+            QVERIFY(!QFileInfo::exists(folder.filePath("storage")));
+        }
+        QVERIFY(!run.output.contains("--cloud") && !run.output.contains("test-data-dir"));
+    }
+
+    void freshStartThenStop_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void freshStartThenStop()
+    {
+        QFETCH(int, signalNumber);
+        TestPeer server;
+        setUpServer(&server, {});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const QString storage = server.folder() + QStringLiteral("/storage");
+        const QString database = storage + QLatin1Char('/') + QLatin1String(DatabaseFileName);
+        QCOMPARE(fileMode(storage), 0700);
+        QCOMPARE(fileMode(storage + "/attachments"), 0700);
+        QCOMPARE(fileMode(database), 0600);
+        QCOMPARE(fileMode(database + ".lock"), 0600);
+        const QString passwordsFile = storage + "/initial_account_passwords.txt";
+        QCOMPARE(fileMode(passwordsFile), 0600);
+
+        // Until the web API lands an HTTP connection is closed at once.
+        QTcpSocket http;
+        http.connectToHost(server.host(), server.port());
+        QVERIFY(http.waitForConnected(5000));
+        http.write("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(http.state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(http.readAll(), QByteArray());
+
+        QVERIFY(::kill(pid_t(server.processId()), signalNumber) == 0);
+        QCOMPARE(server.waitForExit(ExitTimeoutMs), 0);
+        const QString output = QString::fromLocal8Bit(server.output());
+        QVERIFY2(output.contains("Quitting..."), qPrintable(output));
+        QVERIFY2(output.contains(passwordsFile), qPrintable(output));
+        QVERIFY(!QFileInfo::exists(database + ".lock"));
+        QCOMPARE(QDir(server.folder() + "/data").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList {"Tolvar"});
+        QCOMPARE(QDir(server.folder() + "/data/Tolvar").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList {"Tolvar Server"});
+
+        QFile passwords(passwordsFile);
+        QVERIFY(passwords.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = passwords.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        StoredData stored(storage);
+        QVERIFY(stored.engine() != nullptr);
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> parts = line.split(' ');
+            QVERIFY2(!output.contains(QString::fromLatin1(parts[1])), "a password reached the output");
+            const User user = stored.engine()->userEngine()->findUserByUserName(QString::fromLatin1(parts[0]));
+            QVERIFY(PasswordHash::verify(QString::fromLatin1(parts[1]), user.passwordHash()));
+        }
+        const RoomList rooms = stored.engine()->roomEngine()->selectAllRooms();
+        QCOMPARE(rooms.size(), 3);
+        int messages = 0;
+        for (const Room &room : rooms)
+            messages +=
+                stored.engine()->textMessageEngine()->selectLatestTextMessagesInRoom(room.roomId(), 0, 10).size();
+        QCOMPARE(messages, 3);
+    }
+
+    void oneServerPerStorageDirectory()
+    {
+        TestPeer first;
+        setUpServer(&first, {});
+        QVERIFY2(first.start(), qPrintable(first.errorString()));
+        const QString storage = first.folder() + QStringLiteral("/storage");
+        const QString lock = storage + QLatin1Char('/') + QLatin1String(DatabaseFileName) + ".lock";
+
+        TestPeer second;
+        setUpServer(&second, {}, storage);
+        QVERIFY(!second.start());
+        QCOMPARE(second.waitForExit(ExitTimeoutMs), 1);
+        QVERIFY2(second.output().contains("Database is locked by another process."), second.output().constData());
+        QVERIFY(QFileInfo::exists(lock));
+
+        // Killed, the first leaves its lock behind; it does not block a start.
+        QVERIFY(::kill(pid_t(first.processId()), SIGKILL) == 0);
+        first.waitForExit(ExitTimeoutMs);
+        QVERIFY(QFileInfo::exists(lock));
+        TestPeer third;
+        setUpServer(&third, {}, storage);
+        QVERIFY2(third.start(), qPrintable(third.errorString()));
+        QVERIFY(third.output().contains("Using existing database: "));
+
+        // Another storage directory on the port in use.
+        TestPeer fourth;
+        fourth.setProgram(
+            QStringLiteral(SERVER_APP_PATH),
+            {"--listen", QStringLiteral("127.0.0.1:%1").arg(third.port()), "--storage-dir", "{dir}/storage"});
+        fourth.setEnvironment(environmentIn(fourth.folder()));
+        fourth.setReadyLine(QRegularExpression("Cannot listen on "));
+        fourth.setReadyTimeoutMs(ExitTimeoutMs);
+        QVERIFY2(fourth.start(), qPrintable(fourth.errorString()));
+        QCOMPARE(fourth.waitForExit(ExitTimeoutMs), 255);
+        QVERIFY(!QFileInfo::exists(fourth.folder() + "/storage/" + DatabaseFileName + ".lock"));
+        QCOMPARE(third.stop(), 0);
+    }
+
+    void administratorCommands()
+    {
+        const QString password = QStringLiteral("Boss-Pass-1");
+        TestPeer first;
+        setUpServer(&first, {"--create-admin", "--username", "boss", "--password", password});
+        QVERIFY2(first.start(), qPrintable(first.errorString()));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(first.processId()));
+        QVERIFY(cmdline.open(QIODevice::ReadOnly));
+        const QByteArray commandLine = cmdline.readAll();
+        QVERIFY(commandLine.contains("boss") && !commandLine.contains(password.toLatin1()));
+        QCOMPARE(first.stop(), 0);
+        QVERIFY(first.output().contains("Admin account created. Username: boss"));
+        const QString storage = first.folder() + QStringLiteral("/storage");
+        {
+            StoredData stored(storage);
+            const UserList users = stored.engine()->userEngine()->selectAllUsers();
+            QCOMPARE(users.size(), 1);
+            QCOMPARE(users[0].userName(), QStringLiteral("boss"));
+            QCOMPARE(users[0].properties().nickname(), QStringLiteral("Administrator boss"));
+            QVERIFY(users[0].isAdmin());
+            QVERIFY(PasswordHash::verify(password, users[0].passwordHash()));
+            QVERIFY(!PasswordHash::needsUpgrade(users[0].passwordHash()));
+        }
+        QVERIFY(!QFileInfo::exists(storage + "/initial_account_passwords.txt"));
+
+        // Once more: the name is taken, the server serves all the same.
+        TestPeer second;
+        setUpServer(&second, {"-create-admin", "-username", "boss", "-password=Other-Pass-1"}, storage);
+        QVERIFY2(second.start(), qPrintable(second.errorString()));
+        QCOMPARE(second.stop(), 0);
+        QVERIFY2(second.output().contains("already taken"), second.output().constData());
+
+        TestPeer third;
+        setUpServer(&third, {"--change-password", "--username", "boss", "--password=New-Pass-2"}, storage);
+        QVERIFY2(third.start(), qPrintable(third.errorString()));
+        QFile thirdCmdline(QStringLiteral("/proc/%1/cmdline").arg(third.processId()));
+        QVERIFY(thirdCmdline.open(QIODevice::ReadOnly));
+        QVERIFY(!thirdCmdline.readAll().contains("New-Pass-2"));
+        QCOMPARE(third.stop(), 0);
+        QVERIFY(third.output().contains("Successfully updated password of user: boss"));
+        StoredData stored(storage);
+        const User boss = stored.engine()->userEngine()->findUserByUserName("boss");
+        QVERIFY(PasswordHash::verify("New-Pass-2", boss.passwordHash()));
+        QVERIFY(!PasswordHash::verify(password, boss.passwordHash()));
+        QCOMPARE(boss.properties().nickname(), QStringLiteral("Administrator boss"));
+    }
+
+    // A storage failure during an administrator command or the initial
+    // accounts ends the start, and what they wrote before it is undone.
+    void storageFailureDuringStartEndsIt_data()
+    {
+        QTest::addColumn<QString>("refusedUser");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("create-admin") << "boss"
+                                      << QStringList {"--create-admin", "--username", "boss", "--password",
+                                                      "Boss-Pass-1"};
+        QTest::newRow("initial accounts") << "alice" << QStringList();
+    }
+    void storageFailureDuringStartEndsIt()
+    {
+        QFETCH(QString, refusedUser);
+        QFETCH(QStringList, arguments);
+        QTemporaryDir folder;
+        const QString storage = folder.filePath("storage");
+        const QString database = storage + QLatin1Char('/') + QLatin1String(DatabaseFileName);
+        {
+            StoredData stored(storage);
+            QVERIFY(stored.engine() != nullptr);
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "trigger");
+            db.setDatabaseName(database);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(QStringLiteral("CREATE TRIGGER refuse_user BEFORE INSERT ON USER WHEN NEW.USER_NAME "
+                                               "= '%1' BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                                    .arg(refusedUser)),
+                     qPrintable(query.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("trigger");
+        const ProgramRun run =
+            runProgram(QStringList {"--listen", "127.0.0.1:0", "--storage-dir", storage} + arguments, folder.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.output.contains("CRITICAL") && run.output.contains("StorageException at"), qPrintable(run.output));
+        QVERIFY(!run.output.contains("Successfully bound to"));
+        QVERIFY(!QFileInfo::exists(database + ".lock"));
+        StoredData stored(storage);
+        QVERIFY(stored.engine()->userEngine()->selectAllUsers().isEmpty());
+        QVERIFY(stored.engine()->roomEngine()->selectAllRooms().isEmpty());
+    }
+
+    void mainBodyReturnsLoopCodeOrOne()
+    {
+        QCOMPARE(TolvarServerApp::runEventLoop([] { return 7; }), 7);
+        QCOMPARE(TolvarServerApp::runEventLoop([]() -> int { throw std::runtime_error("loop failed"); }), 1);
+    }
+
+    void caBundleResourceHoldsTheSource()
+    {
+        const QList<QSslCertificate> built = CaCertificateLoader::createCaCertificatesFromApplicationBundle();
+        QFile resource(":/vudov_network_impl/ca_certificates_bundle.crt");
+        QVERIFY(resource.open(QIODevice::ReadOnly));
+        const QList<QSslCertificate> inResource = QSslCertificate::fromData(resource.readAll(), QSsl::Pem);
+        QCOMPARE(inResource.size(), QSslCertificate::fromPath(TOLVAR_CA_BUNDLE_SOURCE, QSsl::Pem).size());
+        QCOMPARE(built.size(), inResource.size());
+        QVERIFY(!built.isEmpty());
+    }
+};
+
+TOLVAR_TEST_CLASS(ServerProgramTest)
+#include "tst_server_program.moc"

@@ -1,0 +1,134 @@
+#include "test_support/log_capture.h"
+#include "test_support/test_registry.h"
+#include "tolvar_server_core/tolvar_server_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+void writeIni(const QString &dir, const QMap<QString, QString> &values)
+{
+    QSettings ini(QDir(dir).filePath(QString::fromLatin1(TolvarServerSettings::FileName)), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        ini.setValue(it.key(), it.value());
+    ini.sync();
+}
+
+int fileMode(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+}
+
+} // namespace
+
+class TolvarServerSettingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void absentFileWarnsOncePerSetting()
+    {
+        QTemporaryDir dir;
+        test_support::LogCapture log;
+        const TolvarServerSettings settings = TolvarServerSettings::read(dir.path());
+        QCOMPARE(settings.toString(), TolvarServerSettings().toString());
+        QCOMPARE(log.matching(QStringLiteral("its feature is off")).size(), 7);
+        QCOMPARE(log.matching(QStringLiteral("pushTokenRelayUrl")).size(), 1);
+        QCOMPARE(log.matching(QStringLiteral("controlServerCertificate")).size(), 1);
+    }
+
+    void readsEverySetting()
+    {
+        QTemporaryDir dir;
+        writeIni(dir.path(), {{"pushTokenRelayUrl", "https://relay.example.org/token"},
+                              {"apnsTopic", "org.example.tolvar"},
+                              {"fcmProjectId", "tolvar-test"},
+                              {"apnsProductionEndpoint", "https://apns.example.org"},
+                              {"apnsDevelopmentEndpoint", "https://apns-dev.example.org"},
+                              {"fcmEndpoint", "https://fcm.example.org"},
+                              {"controlServerCertificate", "/etc/tolvar/control.pem"},
+                              {"initialAccountPasswords/admin", "Secret-1"},
+                              {"initialAccountPasswords/bob", "Secret-2"}});
+        test_support::LogCapture log;
+        const TolvarServerSettings settings = TolvarServerSettings::read(dir.path());
+        TolvarServerSettings expected;
+        expected.m_pushServiceSettings =
+            PushServiceSettings("https://relay.example.org/token", "org.example.tolvar", "tolvar-test",
+                                "https://apns.example.org", "https://apns-dev.example.org", "https://fcm.example.org");
+        expected.m_controlServerCertificate = QStringLiteral("/etc/tolvar/control.pem");
+        expected.m_initialAccountPasswords = {{"admin", "Secret-1"}, {"bob", "Secret-2"}};
+        QCOMPARE(settings.toString(), expected.toString());
+        QCOMPARE(settings.m_initialAccountPasswords, expected.m_initialAccountPasswords);
+        QVERIFY(log.matching(QStringLiteral("its feature is off")).isEmpty());
+        QVERIFY(!settings.toString().contains(QStringLiteral("Secret")));
+    }
+
+    // Given passwords are used as they are; absent ones are generated and
+    // written, with the file's path alone in the log.
+    void generatesAbsentPasswordsIntoPrivateFile()
+    {
+        QTemporaryDir dir;
+        writeIni(dir.path(), {{"initialAccountPasswords/admin", "Given-Admin-1"}});
+        const TolvarServerSettings settings = TolvarServerSettings::read(dir.path());
+        test_support::LogCapture log;
+        QMap<QString, TolvarServerSettings::InitialAccountPassword> passwords;
+        QVERIFY(settings.initialAccountPasswords({"admin", "bob", "alice"}, &passwords));
+        QCOMPARE(passwords.value("admin").m_password, QStringLiteral("Given-Admin-1"));
+        QVERIFY(!passwords.value("admin").m_isGenerated);
+        const QString bob = passwords.value("bob").m_password;
+        const QString alice = passwords.value("alice").m_password;
+        QVERIFY(passwords.value("bob").m_isGenerated && passwords.value("alice").m_isGenerated);
+        QCOMPARE(bob.size(), 2 * TolvarServerSettings::GeneratedPasswordBytes);
+        QVERIFY(bob != alice);
+
+        const QString path = settings.generatedPasswordsFilePath();
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+        QCOMPARE(fileMode(path), 0600);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("alice %1\nbob %2\n").arg(alice, bob));
+        QVERIFY(log.anyContains(path));
+        QVERIFY(!log.anyContains(bob) && !log.anyContains(alice) && !log.anyContains("Given-Admin-1"));
+
+        // A later call of the same run keeps the lines already written.
+        QVERIFY(settings.initialAccountPasswords({"generatedUsers"}, &passwords));
+        file.seek(0);
+        QCOMPARE(file.readAll().split('\n').size(), 4);
+    }
+
+    void allGivenWritesNoFile()
+    {
+        QTemporaryDir dir;
+        writeIni(dir.path(), {{"initialAccountPasswords/admin", "A-1"},
+                              {"initialAccountPasswords/bob", "B-1"},
+                              {"initialAccountPasswords/alice", "C-1"}});
+        const TolvarServerSettings settings = TolvarServerSettings::read(dir.path());
+        QMap<QString, TolvarServerSettings::InitialAccountPassword> passwords;
+        QVERIFY(settings.initialAccountPasswords({"admin", "bob", "alice"}, &passwords));
+        QCOMPARE(passwords.value("alice").m_password, QStringLiteral("C-1"));
+        QVERIFY(!QFile::exists(settings.generatedPasswordsFilePath()));
+    }
+
+    void unwritableFileFails()
+    {
+        QTemporaryDir dir;
+        const TolvarServerSettings settings = TolvarServerSettings::read(dir.path());
+        // A folder in the file's place cannot be opened for writing, not even by root.
+        QVERIFY(QDir().mkpath(settings.generatedPasswordsFilePath()));
+        test_support::LogCapture log;
+        QMap<QString, TolvarServerSettings::InitialAccountPassword> passwords;
+        QVERIFY(!settings.initialAccountPasswords({"admin"}, &passwords));
+        QVERIFY(passwords.isEmpty());
+        QCOMPARE(log.matching(QStringLiteral("Cannot write the passwords")).size(), 1);
+    }
+};
+
+TOLVAR_TEST_CLASS(TolvarServerSettingsTest)
+#include "tst_tolvar_server_settings.moc"

@@ -1,0 +1,125 @@
+#include "tolvar_server_core/tolvar_server_settings.h"
+
+#include "vudov_core/file_util.h"
+#include "vudov_core/random_util.h"
+#include "vudov_core/to_string_builder.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+// Reads the key, warning once when it is absent or empty.
+QString readSetting(const QSettings &settings, const QString &key)
+{
+    const QString value = settings.value(key).toString().trimmed();
+    if (value.isEmpty())
+        qWarning().noquote() << "Setting" << key << "is not set in" << settings.fileName() << "- its feature is off";
+    return value;
+}
+
+// "name password" lines of an earlier write in this run, keyed by name.
+QMap<QString, QString> readPasswordLines(const QString &path)
+{
+    QMap<QString, QString> lines;
+    QByteArray content;
+    if (!QFile::exists(path) || !FileUtil::readAll(path, &content))
+        return lines;
+    for (const QByteArray &line : content.split('\n')) {
+        const int space = line.indexOf(' ');
+        if (space > 0)
+            lines.insert(QString::fromUtf8(line.left(space)), QString::fromUtf8(line.mid(space + 1)));
+    }
+    return lines;
+}
+
+bool writePasswordLines(const QString &path, const QMap<QString, QString> &lines)
+{
+    QByteArray content;
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+        content += it.key().toUtf8() + ' ' + it.value().toUtf8() + '\n';
+    QFile file;
+    if (!FileUtil::openPrivateFile(path, FileUtil::PrivateFileOpening::CreateOrKeep, &file))
+        return false;
+    const bool written = file.resize(0) && file.write(content) == content.size() && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+TolvarServerSettings TolvarServerSettings::read(const QString &storageDir)
+{
+    TolvarServerSettings result;
+    result.m_storageDir = QFileInfo(storageDir).absoluteFilePath();
+    const QSettings settings(QDir(result.m_storageDir).filePath(QString::fromLatin1(FileName)), QSettings::IniFormat);
+    // One after the other, so the warnings come in this order.
+    const QString pushTokenRelayUrl = readSetting(settings, QStringLiteral("pushTokenRelayUrl"));
+    const QString apnsTopic = readSetting(settings, QStringLiteral("apnsTopic"));
+    const QString fcmProjectId = readSetting(settings, QStringLiteral("fcmProjectId"));
+    const QString apnsProductionEndpoint = readSetting(settings, QStringLiteral("apnsProductionEndpoint"));
+    const QString apnsDevelopmentEndpoint = readSetting(settings, QStringLiteral("apnsDevelopmentEndpoint"));
+    const QString fcmEndpoint = readSetting(settings, QStringLiteral("fcmEndpoint"));
+    result.m_pushServiceSettings = PushServiceSettings(pushTokenRelayUrl, apnsTopic, fcmProjectId,
+                                                       apnsProductionEndpoint, apnsDevelopmentEndpoint, fcmEndpoint);
+    result.m_controlServerCertificate = readSetting(settings, QStringLiteral("controlServerCertificate"));
+    const QString group = QString::fromLatin1(InitialAccountPasswordsGroup) + QLatin1Char('/');
+    for (const QString &key : settings.allKeys()) {
+        const QString password = settings.value(key).toString();
+        if (key.startsWith(group) && !password.isEmpty())
+            result.m_initialAccountPasswords.insert(key.mid(group.size()), password);
+    }
+    return result;
+}
+
+QString TolvarServerSettings::generatedPasswordsFilePath() const
+{
+    return QDir(m_storageDir).filePath(QString::fromLatin1(GeneratedPasswordsFileName));
+}
+
+bool TolvarServerSettings::initialAccountPasswords(const QStringList &names,
+                                                   QMap<QString, InitialAccountPassword> *out) const
+{
+    out->clear();
+    QMap<QString, InitialAccountPassword> passwords;
+    QMap<QString, QString> generated;
+    for (const QString &name : names) {
+        InitialAccountPassword password;
+        password.m_password = m_initialAccountPasswords.value(name);
+        if (password.m_password.isEmpty()) {
+            password.m_password = QString::fromLatin1(RandomUtil::randomBytes(GeneratedPasswordBytes).toHex());
+            password.m_isGenerated = true;
+            generated.insert(name, password.m_password);
+        }
+        passwords.insert(name, password);
+    }
+    if (!generated.isEmpty()) {
+        // Written before any account gets the password, so that no account
+        // is left with a password nobody can read.
+        const QString path = generatedPasswordsFilePath();
+        QMap<QString, QString> lines = readPasswordLines(path);
+        for (auto it = generated.cbegin(); it != generated.cend(); ++it)
+            lines.insert(it.key(), it.value());
+        if (!writePasswordLines(path, lines)) {
+            qCritical() << "Cannot write the passwords of the initial accounts to" << path;
+            return false;
+        }
+        qInfo() << "Passwords of the initial accounts written to" << path;
+    }
+    *out = passwords;
+    return true;
+}
+
+QString TolvarServerSettings::toString() const
+{
+    // The passwords stay out: only which accounts have one.
+    ToStringBuilder builder(QStringLiteral("TolvarServerSettings"));
+    builder.addString(QStringLiteral("m_pushServiceSettings"), m_pushServiceSettings.toString());
+    builder.addString(QStringLiteral("m_controlServerCertificate"), m_controlServerCertificate);
+    builder.addString(QStringLiteral("m_initialAccountPasswords"),
+                      QStringList(m_initialAccountPasswords.keys()).join(QLatin1Char(',')));
+    return builder.toString();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "push_notification_sender/push_service_settings.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The deployment settings of the server that are not rows of its database,
+// read once at start-up from the INI file "tolvar_server.ini" in the storage
+// directory. None has a built-in value: an absent one turns its feature off.
+class TolvarServerSettings {
+public:
+    static constexpr char FileName[] = "tolvar_server.ini";
+    // Where the passwords made for initial accounts without one are written.
+    static constexpr char GeneratedPasswordsFileName[] = "initial_account_passwords.txt";
+    static constexpr char InitialAccountPasswordsGroup[] = "initialAccountPasswords";
+    // Random bytes of a generated password; it is written as hex digits.
+    static constexpr int GeneratedPasswordBytes = 16;
+
+    // A password for an initial account and whether it was generated (the
+    // account must then be changed at first login).
+    struct InitialAccountPassword {
+        QString m_password;
+        bool m_isGenerated = false;
+    };
+
+    TolvarServerSettings() = default;
+
+    // Reads the file in the folder; an absent file gives empty settings. Logs
+    // one warning for every absent push or control-server setting.
+    static TolvarServerSettings read(const QString &storageDir);
+
+    // The password of each named account (keys of the group
+    // "initialAccountPasswords": "admin", "bob", "alice", "generatedUsers").
+    // Names without a password get a random one, written first, one line
+    // "name password" each, to the passwords file (mode 0600) in the storage
+    // directory, whose path alone is logged. False (with a critical line)
+    // when that file cannot be written; *out is then left empty.
+    bool initialAccountPasswords(const QStringList &names, QMap<QString, InitialAccountPassword> *out) const;
+
+    QString storageDir() const { return m_storageDir; }
+    QString generatedPasswordsFilePath() const;
+    QString toString() const;
+
+    PushServiceSettings m_pushServiceSettings;
+    // Path of the PEM file of the control server's certificate.
+    QString m_controlServerCertificate;
+    QMap<QString, QString> m_initialAccountPasswords;
+
+private:
+    QString m_storageDir;
+};
