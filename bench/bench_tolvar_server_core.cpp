@@ -1,15 +1,21 @@
 // The server core under load, driven over 127.0.0.1 by the loopback client.
 // The server runs in a child process of this program ("--serve tolvar"), and
-// each figure stands beside a plain one-thread Qt server ("--serve plain")
-// measured in the same run: memory per idle connection, fan-out deliveries,
-// the memory a never-reading client can cost, and round trips. Idle
-// connections are measured again with a user session bound to each, and the
-// connection selectors over 10,000 users in the child ("--serve selectors"),
-// byUsersWithMutualRooms beside byUsersWithMutualRoomsAndAdmins. The room
-// fan-out posts text messages through the engine of a child whose members
-// are the load clients ("--serve room:N"), beside the plain server handing
-// on frames of the same size; "--serve engine:N" posts the same without the
-// fan-out, for the engine's own share.
+// each figure stands beside a plain one-thread Qt TLS server ("--serve
+// plain") measured in the same run: TLS handshakes, memory per idle
+// connection, fan-out deliveries, the memory a never-reading client can cost,
+// and round trips. Idle connections are measured again with a user session
+// bound to each, and the connection selectors over 10,000 users in the child
+// ("--serve selectors"), byUsersWithMutualRooms beside
+// byUsersWithMutualRoomsAndAdmins. The room fan-out posts text messages
+// through the engine of a child whose members are the load clients ("--serve
+// room:N"), beside the plain server handing on frames of the same size;
+// "--serve engine:N" posts the same without the fan-out, for the engine's
+// own share.
+//
+// The server speaks TLS only. Both children present one self-signed RSA 4096
+// certificate for 127.0.0.1, made once per run with the openssl command; the
+// server reads it as its stored self-signed one, and the clients trust it as
+// their only CA.
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
@@ -24,9 +30,11 @@
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "vudov_core/data_frame.h"
+#include "vudov_network/tcp_listener.h"
 
 #include "engine/impl/engine_impl.h"
 #include "engine/room_engine.h"
+#include "engine/server_property_engine.h"
 #include "engine/text_message_engine.h"
 #include "engine/user_engine.h"
 #include "persistent_data_entities/room.h"
@@ -47,7 +55,9 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
-#include <QTcpServer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -59,6 +69,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +89,9 @@ constexpr int FanOutFrames = 2000;
 constexpr qint64 FloodBytes = 100 * 1024 * 1024;
 constexpr int FloodMessageSize = 1024;
 constexpr int RoundTripSeconds = 10;
+constexpr int HandshakeCount = 400;
+// Handshakes in flight at once.
+constexpr int HandshakeBatchSize = 16;
 // Text of a ServerErrorEvent that asks the child to send that many 1 KiB
 // messages back to the asking client.
 const QString FloodCommand = QStringLiteral("flood:");
@@ -116,6 +130,33 @@ QByteArray frameOf(const NetworkMessage &message)
     return DataFrame(message.toByteArray()).toByteArray();
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The run's certificate and key as PEM files in a folder of their own: "" when
+// the openssl command failed.
+const QString &certificateFolder()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:4096", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", folder.filePath("key.pem"), "-out",
+                       folder.filePath("certificate.pem")});
+        return openssl.waitForFinished(60000) && openssl.exitCode() == 0 ? folder.path() : QString();
+    }();
+    return path;
+}
+
+QSslCertificate certificate()
+{
+    return QSslCertificate(readFile(certificateFolder() + QStringLiteral("/certificate.pem")));
+}
+
 // ---- The child: the server core, or the plain baseline ----
 
 // The server core with a slot that plays every part a benchmark needs: a
@@ -129,7 +170,7 @@ class TolvarChild : public QObject {
 public:
     enum class Sessions { None, OnePerUser, TwoPerRoomUser, OnePerRoomMember };
 
-    explicit TolvarChild(Sessions sessions = Sessions::None, Engine *engine = nullptr)
+    TolvarChild(Engine *engine, Sessions sessions = Sessions::None)
         : m_sessions(sessions)
         , m_server(HostPort(QStringLiteral("127.0.0.1"), 0), false, engine, nullptr)
     {
@@ -263,39 +304,56 @@ void finishTurn(StorageImpl *storage)
         QCoreApplication::processEvents();
 }
 
-// 10,000 users, the last 50 administrators; users 1 to 1,000 in one room.
-// Null when the database cannot be made.
-std::unique_ptr<engine_impl::EngineImpl> openSelectorEngine(const QString &path)
+// An engine over a new database whose stored self-signed certificate is the
+// run's; with users, 10,000 of them, the last 50 administrators, and users 1
+// to 1,000 in one room. Null when the database cannot be made.
+std::unique_ptr<engine_impl::EngineImpl> openEngine(const QString &path, const QString &certificateFolder,
+                                                    bool withUsers)
 {
     auto storage = std::make_unique<StorageImpl>();
     if (!storage->init(path))
         return nullptr;
+    auto engine = std::make_unique<engine_impl::EngineImpl>(storage.get());
+    StorageImpl *filled = storage.release();
+    engine->serverPropertyEngine()->setSelfSignedSslCertificateOptions(
+        SelfSignedSslCertificateOptions(readFile(certificateFolder + QStringLiteral("/certificate.pem")),
+                                        readFile(certificateFolder + QStringLiteral("/key.pem"))));
+    finishTurn(filled);
+    if (!withUsers)
+        return engine;
+    StorageImpl *storagePointer = filled;
     for (int id = 1; id <= SelectorUserCount; ++id) {
-        storage->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
-                                            UserStatus::Active, id > SelectorUserCount - SelectorAdminCount,
-                                            UserProperties(), id, 1000 + id));
+        storagePointer->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
+                                                   UserStatus::Active, id > SelectorUserCount - SelectorAdminCount,
+                                                   UserProperties(), id, 1000 + id));
         if (id % 1000 == 0)
-            finishTurn(storage.get());
+            finishTurn(storagePointer);
     }
-    storage->roomDao()->insertRoom(
+    storagePointer->roomDao()->insertRoom(
         Room(SelectorRoomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 2));
     for (int id = 1; id <= SelectorRoomUserCount; ++id)
-        storage->userToRoomRelationDao()->insertUserToRoomRelation(
+        storagePointer->userToRoomRelationDao()->insertUserToRoomRelation(
             UserToRoomRelation(id, SelectorRoomId, UserToRoomRelationProperties()));
-    finishTurn(storage.get());
-    return std::make_unique<engine_impl::EngineImpl>(storage.release());
+    finishTurn(storagePointer);
+    return engine;
 }
 
 // memberCount users, all in one room, made through the engine as requests
 // would make them, over the write-through cache as the start-up builds it.
 // Null when the database cannot be made.
-std::unique_ptr<engine_impl::EngineImpl> openRoomEngine(const QString &path, int memberCount)
+std::unique_ptr<engine_impl::EngineImpl> openRoomEngine(const QString &path, const QString &certificateFolder,
+                                                        int memberCount)
 {
     auto storage = std::make_unique<StorageImpl>();
     if (!storage->init(path))
         return nullptr;
+    StorageImpl *filled = storage.get();
     auto engine =
         std::make_unique<engine_impl::EngineImpl>(storage_cache_impl::createStorageCache(storage.release(), nullptr));
+    engine->serverPropertyEngine()->setSelfSignedSslCertificateOptions(
+        SelfSignedSslCertificateOptions(readFile(certificateFolder + QStringLiteral("/certificate.pem")),
+                                        readFile(certificateFolder + QStringLiteral("/key.pem"))));
+    finishTurn(filled);
     UserToRoomRelationList relations;
     for (int id = 1; id <= memberCount; ++id) {
         engine->userEngine()->createUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
@@ -307,24 +365,27 @@ std::unique_ptr<engine_impl::EngineImpl> openRoomEngine(const QString &path, int
     return engine;
 }
 
-// The baseline: one thread, a plain QTcpServer. Frames are cut, a handshake
-// makes a receiver, a ping frame is written back as it came, any other frame
-// is written to every receiver.
+// The baseline: one thread, a plain Qt TLS accept loop (QSslSocket in server
+// mode) with the same certificate; without a certificate folder ("--serve
+// tcp") the same over plain TCP, which shows what TLS costs. Frames are cut, a handshake makes a
+// receiver, a ping frame is written back as it came, any other frame is
+// written to every receiver.
 class PlainChild : public QObject {
 public:
-    PlainChild()
+    explicit PlainChild(const QString &certificateFolder)
+        : m_server(HostPort(QStringLiteral("127.0.0.1"), 0),
+                   QSslCertificate(readFile(certificateFolder + QStringLiteral("/certificate.pem"))),
+                   QSslKey(readFile(certificateFolder + QStringLiteral("/key.pem")), QSsl::Rsa))
     {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                    m_receivers.removeAll(socket);
-                    m_buffers.remove(socket);
-                    socket->deleteLater();
-                });
-            }
+        connect(&m_server, &TcpListener::newConnection, this, [this](QTcpSocket *socket) {
+            socket->setParent(this);
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_receivers.removeAll(socket);
+                m_buffers.remove(socket);
+                socket->deleteLater();
+            });
         });
     }
     quint16 port() const { return m_server.serverPort(); }
@@ -348,12 +409,12 @@ private:
         });
     }
 
-    QTcpServer m_server;
+    TcpListener m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QTcpSocket *> m_receivers;
 };
 
-int serve(const QString &kind)
+int serve(const QString &kind, const QString &certificateFolder)
 {
     raiseOpenFileLimit();
     // The benchmark reads only the port line.
@@ -368,30 +429,29 @@ int serve(const QString &kind)
     quint16 port = 0;
     if (kind == QLatin1String("udp")) {
         return serveUdpRelay(QCoreApplication::arguments().mid(3));
-    } else if (kind == QLatin1String("tolvar")) {
-        tolvar = std::make_unique<TolvarChild>();
-        port = tolvar->port();
-    } else if (kind == QLatin1String("sessions")) {
-        tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::OnePerUser);
-        port = tolvar->port();
     } else if (kind.startsWith(QLatin1String("room:")) || kind.startsWith(QLatin1String("engine:"))) {
-        engine = openRoomEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")),
+        engine = openRoomEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")), certificateFolder,
                                 kind.section(QLatin1Char(':'), 1).toInt());
         if (!engine)
             return 1;
-        tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::OnePerRoomMember, engine.get());
+        tolvar = std::make_unique<TolvarChild>(engine.get(), TolvarChild::Sessions::OnePerRoomMember);
         if (kind.startsWith(QLatin1String("engine:")))
             tolvar->disconnectFanOut();
         port = tolvar->port();
-    } else if (kind == QLatin1String("selectors")) {
-        engine = openSelectorEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")));
+    } else if (kind == QLatin1String("plain") || kind == QLatin1String("tcp")) {
+        plain = std::make_unique<PlainChild>(kind == QLatin1String("tcp") ? QString() : certificateFolder);
+        port = plain->port();
+    } else {
+        const bool selectors = kind == QLatin1String("selectors");
+        engine =
+            openEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")), certificateFolder, selectors);
         if (!engine)
             return 1;
-        tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::TwoPerRoomUser, engine.get());
+        const TolvarChild::Sessions sessions = selectors ? TolvarChild::Sessions::TwoPerRoomUser
+                                               : kind == QLatin1String("sessions") ? TolvarChild::Sessions::OnePerUser
+                                                                                   : TolvarChild::Sessions::None;
+        tolvar = std::make_unique<TolvarChild>(engine.get(), sessions);
         port = tolvar->port();
-    } else {
-        plain = std::make_unique<PlainChild>();
-        port = plain->port();
     }
     printf("PORT %u\n", unsigned(port));
     fflush(stdout);
@@ -411,7 +471,8 @@ public:
     explicit Child(const QString &kind)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), kind});
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--serve"), kind, certificateFolder()});
         QByteArray line;
         waitUntil(
             [&] {
@@ -428,6 +489,21 @@ public:
         m_process.waitForFinished(5000);
     }
     quint16 port() const { return m_port; }
+    // User and system time of the child's main thread, in nanoseconds.
+    qint64 mainThreadCpuNs() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(m_process.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        // The fields after the command's closing parenthesis; utime and stime
+        // are the 14th and 15th of the line.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+        return ticks * (1000000000 / sysconf(_SC_CLK_TCK));
+    }
     // VmRSS of the child in bytes.
     qint64 rss() const
     {
@@ -465,7 +541,7 @@ using Clients = std::vector<std::unique_ptr<LoopbackProtocolClient>>;
 // Connects count clients in batches (the listen backlog is short); each
 // sends one ping (after a handshake when asked) and waits for its answer,
 // so the server holds a complete connection for each. False when that fails.
-bool connectClients(quint16 port, int count, Clients *clients, bool withHandshake = false)
+bool connectClients(quint16 port, int count, Clients *clients, bool tls = true, bool withHandshake = false)
 {
     qint32 requestId = 0;
     while (int(clients->size()) < count) {
@@ -474,7 +550,10 @@ bool connectClients(quint16 port, int count, Clients *clients, bool withHandshak
         for (int i = 0; i < batch; ++i) {
             auto client = std::make_unique<LoopbackProtocolClient>();
             client->setKeepsMessages(false);
-            client->connectToHost(QStringLiteral("127.0.0.1"), port);
+            if (tls)
+                client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, {certificate()});
+            else
+                client->connectToHost(QStringLiteral("127.0.0.1"), port);
             clients->push_back(std::move(client));
         }
         // One wait for the whole batch: every turn of the event loop polls
@@ -503,6 +582,66 @@ bool connectClients(quint16 port, int count, Clients *clients, bool withHandshak
     return true;
 }
 
+struct Handshakes {
+    double perSecond = -1;
+    double mainThreadUsPerHandshake = 0;
+};
+
+// Full TLS handshakes, HandshakeBatchSize at a time; each client goes once
+// its connection is encrypted.
+Handshakes tlsHandshakes(const QString &kind)
+{
+    Child child(kind);
+    if (child.port() == 0)
+        return {};
+    const QSslCertificate ca = certificate();
+    const qint64 cpuBeforeNs = child.mainThreadCpuNs();
+    QElapsedTimer timer;
+    timer.start();
+    for (int done = 0; done < HandshakeCount; done += HandshakeBatchSize) {
+        Clients clients;
+        for (int i = 0; i < HandshakeBatchSize; ++i) {
+            auto client = std::make_unique<LoopbackProtocolClient>();
+            client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), child.port(), {ca});
+            clients.push_back(std::move(client));
+        }
+        const auto allEncrypted = [&] {
+            for (auto &client : clients) {
+                if (!client->isConnected())
+                    return false;
+            }
+            return true;
+        };
+        if (!waitUntil(allEncrypted, LoopbackProtocolClient::DefaultTimeoutMs))
+            return {};
+    }
+    Handshakes result;
+    result.perSecond = double(HandshakeCount) / (double(timer.nsecsElapsed()) / 1e9);
+    result.mainThreadUsPerHandshake = double(child.mainThreadCpuNs() - cpuBeforeNs) / 1000 / HandshakeCount;
+    return result;
+}
+
+void BM_TlsHandshakes(benchmark::State &state)
+{
+    Handshakes tolvar;
+    Handshakes plain;
+    for (auto _ : state) {
+        tolvar = tlsHandshakes(QStringLiteral("tolvar"));
+        plain = tlsHandshakes(QStringLiteral("plain"));
+    }
+    if (tolvar.perSecond < 0 || plain.perSecond < 0)
+        state.SkipWithError("a handshake failed");
+    state.counters["server_handshakes_per_s"] = tolvar.perSecond;
+    state.counters["plain_handshakes_per_s"] = plain.perSecond;
+    state.counters["ratio"] = tolvar.perSecond / plain.perSecond;
+    state.counters["server_main_thread_us"] = tolvar.mainThreadUsPerHandshake;
+    state.counters["plain_main_thread_us"] = plain.mainThreadUsPerHandshake;
+    state.SetLabel("RSA 4096 self-signed, 16 in flight; main-thread time per handshake");
+}
+BENCHMARK(BM_TlsHandshakes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Bytes per connection once count clients are connected; -1 when connecting
+// failed or the server dropped one of them.
 double idleBytesPerConnection(const QString &kind, int count)
 {
     Child child(kind);
@@ -510,46 +649,60 @@ double idleBytesPerConnection(const QString &kind, int count)
         return -1;
     const qint64 before = child.settledRss();
     Clients clients;
-    if (!connectClients(child.port(), count, &clients))
-        return -1;
-    // Each client would send a frame every 25 s; the measurement ends before.
+    // Each client sends a frame every 25 s, from the start: 10,000 TLS
+    // handshakes take longer than the server's 31.5 s without bytes.
     QTimer keepAlive;
     QObject::connect(&keepAlive, &QTimer::timeout, [&] {
-        for (auto &client : clients)
-            client->send(PingRequest(1, 0, 0));
+        for (auto &client : clients) {
+            if (client->isConnected())
+                client->send(PingRequest(1, 0, 0));
+        }
     });
     keepAlive.start(IdleFrameIntervalMs);
+    if (!connectClients(child.port(), count, &clients, kind != QLatin1String("tcp")))
+        return -1;
     const qint64 after = child.settledRss();
+    for (auto &client : clients) {
+        if (client->wasDisconnected())
+            return -1;
+    }
     return double(after - before) / count;
 }
 
-// The child of the kind beside the plain one, at state.range(0) clients.
+// The child of the kind beside the plain TLS one, at state.range(0) clients,
+// and the plain one over TCP: the difference of the two plain ones is what
+// Qt's TLS socket and OpenSSL keep per connection.
 void measureIdleMemory(benchmark::State &state, const QString &kind, const char *label)
 {
     const int count = int(state.range(0));
     double tolvar = 0;
     double plain = 0;
+    double tcp = 0;
     for (auto _ : state) {
         tolvar = idleBytesPerConnection(kind, count);
         plain = idleBytesPerConnection(QStringLiteral("plain"), count);
+        tcp = idleBytesPerConnection(QStringLiteral("tcp"), count);
     }
-    if (tolvar < 0 || plain < 0)
+    if (tolvar < 0 || plain < 0 || tcp < 0)
         state.SkipWithError("connecting the clients failed");
     state.counters["server_bytes_per_conn"] = tolvar;
     state.counters["plain_bytes_per_conn"] = plain;
+    state.counters["plain_tcp_bytes_per_conn"] = tcp;
+    state.counters["tls_bytes_per_conn"] = plain - tcp;
+    state.counters["server_without_tls"] = tolvar - (plain - tcp);
     state.SetLabel(label);
 }
 
 void BM_IdleConnectionMemory(benchmark::State &state)
 {
-    measureIdleMemory(state, QStringLiteral("tolvar"), "goal: server <= 20 kB per connection at 10,000");
+    measureIdleMemory(state, QStringLiteral("tolvar"), "TLS; goal: server <= 20 kB per connection at 10,000");
 }
 BENCHMARK(BM_IdleConnectionMemory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_IdleConnectionWithSessionMemory(benchmark::State &state)
 {
     measureIdleMemory(state, QStringLiteral("sessions"),
-                      "a session bound to each; goal: server <= 20 kB per connection at 10,000");
+                      "TLS, a session bound to each; goal: server <= 20 kB per connection at 10,000");
 }
 BENCHMARK(BM_IdleConnectionWithSessionMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -613,7 +766,7 @@ double fanOutDeliveriesPerSecond(const QString &kind)
     for (int i = 0; i < FanOutReceivers; ++i) {
         auto client = std::make_unique<LoopbackProtocolClient>();
         client->setKeepsMessages(false);
-        client->connectToHost(QStringLiteral("127.0.0.1"), child.port());
+        client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), child.port(), {certificate()});
         receivers.push_back(std::move(client));
     }
     for (auto &receiver : receivers) {
@@ -628,7 +781,7 @@ double fanOutDeliveriesPerSecond(const QString &kind)
             return -1;
     }
     LoopbackProtocolClient sender;
-    sender.connectToHost(QStringLiteral("127.0.0.1"), child.port());
+    sender.connectToHostEncrypted(QStringLiteral("127.0.0.1"), child.port(), {certificate()});
     if (!sender.waitForConnected())
         return -1;
     QByteArray frames;
@@ -688,7 +841,7 @@ RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize)
         isPlain ? NetworkMessageType::ServerErrorEvent : NetworkMessageType::TextMessageCreatedEvent;
     Child child(kind);
     Clients receivers;
-    if (child.port() == 0 || !connectClients(child.port(), receiverCount, &receivers, true))
+    if (child.port() == 0 || !connectClients(child.port(), receiverCount, &receivers, true, true))
         return {};
     qint64 delivered = 0;
     qint64 lastNs = 0;
@@ -713,7 +866,7 @@ RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize)
         if (text.startsWith(PostedAnswer))
             postMs = text.mid(PostedAnswer.size()).toDouble();
     });
-    sender.connectToHost(QStringLiteral("127.0.0.1"), child.port());
+    sender.connectToHostEncrypted(QStringLiteral("127.0.0.1"), child.port(), {certificate()});
     if (!sender.waitForConnected())
         return {};
     QByteArray frames;
@@ -872,11 +1025,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     if (argc >= 3 && QByteArray(argv[1]) == "--serve")
-        return serve(QString::fromLatin1(argv[2]));
+        return argc >= 4 ? serve(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3])) : 2;
     raiseOpenFileLimit();
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
         if (type >= QtWarningMsg)
             fprintf(stderr, "%s\n", qPrintable(message));
     });
+    if (certificateFolder().isEmpty()) {
+        fprintf(stderr, "The openssl command could not make the certificate.\n");
+        return 1;
+    }
     return runBenchmarks(argc, argv);
 }

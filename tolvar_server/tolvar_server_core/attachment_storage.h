@@ -42,6 +42,7 @@ public:
     QFileInfo attachmentFilePathName(qint64 attachmentId);
     QFileInfo attachmentThumbnailFilePathName(qint64 attachmentId);
 
+    const QString &rootDirPath() const { return m_rootDirPath; }
     const QString &lastErrorText() const { return m_lastErrorText; }
 
 private:

@@ -5,6 +5,7 @@
 #include "vudov_core/data_frame.h"
 #include "vudov_core/green_timer.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QtDebug>
 
@@ -77,7 +78,12 @@ void TcpSocketWorker::onSocketReadyRead()
 
 qint64 TcpSocketWorker::pendingOutputBytes() const
 {
-    return m_outBuffer.size() + m_socket->bytesToWrite();
+    qint64 pending = m_outBuffer.size() + m_socket->bytesToWrite();
+    // Over TLS the socket counts only what it has not encrypted yet; the
+    // encrypted bytes wait in a buffer of their own.
+    if (const auto *sslSocket = qobject_cast<const QSslSocket *>(m_socket))
+        pending += sslSocket->encryptedBytesToWrite();
+    return pending;
 }
 
 void TcpSocketWorker::sendToClientWithDeletion(NetworkMessage *networkMessage)

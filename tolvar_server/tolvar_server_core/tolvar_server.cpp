@@ -2,19 +2,23 @@
 
 #include "client_server_protocol/udp_crypt_key_changed_event.h"
 #include "push_notification_sender/push_notification_sender.h"
+#include "tolvar_server_core/attachment_storage.h"
+#include "tolvar_server_core/can_users_change_password_change_watcher.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/directory_server_synchronizer.h"
 #include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/impl/meta_types.h"
+#include "tolvar_server_core/ssl_certificate_manager.h"
 #include "tolvar_server_core/tcp_socket_receiver.h"
+#include "tolvar_server_core/tolvar_server_health_probe.h"
 #include "tolvar_server_core/udp_datagram_processor_handler.h"
+#include "tolvar_server_core/user_session_info_watcher.h"
 #include "tolvar_server_core/user_session_pool.h"
+#include "tolvar_server_core/users_intercom_permissions_change_watcher.h"
 #include "udp_datagram_processor/udp_datagram_processor.h"
 #include "vudov_network/tcp_listener.h"
 
 #include <QDateTime>
-#include <QSslCertificate>
-#include <QSslKey>
 
 TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, Engine *engine,
                            AttachmentStorage *attachmentStorage, QObject *parent)
@@ -27,10 +31,22 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_connectionPool(new ConnectionPool(this))
     , m_userSessionPool(new UserSessionPool(this))
 {
+    // The socket-level tests run a server without an engine, which never
+    // listens.
+    if (m_engine != nullptr) {
+        // Without a store (test servers) the attachments' field reads 0.
+        const QString attachmentsDir = m_attachmentStorage != nullptr ? m_attachmentStorage->rootDirPath() : QString();
+        m_healthProbe = new TolvarServerHealthProbe(m_engine, attachmentsDir, this);
+        m_sslCertificateManager = new SslCertificateManager(m_engine, this);
+    }
     tolvar_server_core_impl::registerMetaTypes();
+    new UserSessionInfoWatcher(this);
+    if (m_engine != nullptr) {
+        new UsersIntercomPermissionsChangeWatcher(this);
+        new CanUsersChangePasswordChangeWatcher(this);
+    }
     m_udpDatagramProcessor = new UdpDatagramProcessor(this);
     new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
-    // The socket-level tests run a server without an engine.
     if (m_engine != nullptr) {
         m_pushNotificationSender = PushNotificationSender::create(m_engine, this);
         new EngineEventHandler(this);
@@ -39,6 +55,8 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     connect(m_connectionPool, &ConnectionPool::networkMessage, this, &TolvarServer::onNetworkMessage);
     connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
             &TolvarServer::onUserSessionUdpCryptKeyChanged);
+    if (m_sslCertificateManager != nullptr)
+        connect(m_sslCertificateManager, &SslCertificateManager::changed, this, &TolvarServer::restart);
 }
 
 TolvarServer::~TolvarServer()
@@ -59,7 +77,11 @@ void TolvarServer::restart()
 {
     const HostPort bound = hostPort();
     delete m_tcpListener;
-    m_tcpListener = new TcpListener(bound, QSslCertificate(), QSslKey(), this);
+    m_tcpListener = nullptr;
+    if (m_sslCertificateManager == nullptr || m_sslCertificateManager->sslCertificate().isNull())
+        return;
+    const SslCertificate &certificate = m_sslCertificateManager->sslCertificate();
+    m_tcpListener = new TcpListener(bound, certificate.certificate(), certificate.key(), this);
     connect(m_tcpListener, &TcpListener::newConnection, this, &TolvarServer::onNewConnection);
     // A listener that did not bind has queued its own exit.
     if (m_tcpListener->isListening())

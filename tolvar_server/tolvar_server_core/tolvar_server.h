@@ -12,7 +12,9 @@ class AttachmentStorage;
 class ConnectionPool;
 class Engine;
 class PushNotificationSender;
+class SslCertificateManager;
 class TcpListener;
+class TolvarServerHealthProbe;
 class UdpDatagramProcessor;
 class UserSessionPool;
 
@@ -36,6 +38,9 @@ public:
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
+    // Both null in a server without an engine.
+    TolvarServerHealthProbe *healthProbe() const { return m_healthProbe; }
+    SslCertificateManager *sslCertificateManager() const { return m_sslCertificateManager; }
     UdpDatagramProcessor *udpDatagramProcessor() const { return m_udpDatagramProcessor; }
     // Null in a server without an engine.
     PushNotificationSender *pushNotificationSender() const { return m_pushNotificationSender; }
@@ -54,10 +59,11 @@ signals:
 
 public slots:
     // (Re)opens the listener on hostPort(), so that a second call keeps the
-    // port; connections accepted before stay open. A listener that cannot
-    // bind logs and ends the event loop with -1. Then rebinds the UDP relay
-    // on every address at the listener's port; a failed bind ends the event
-    // loop with 1.
+    // port; connections accepted before stay open. The listener speaks TLS
+    // from the first byte with the certificate manager's certificate; while
+    // there is none, nothing listens. A listener that cannot bind logs and
+    // ends the event loop with -1. Then rebinds the UDP relay on every address
+    // at the listener's port; a failed bind ends the event loop with 1.
     void restart();
 
 private slots:
@@ -77,4 +83,6 @@ private:
     UdpDatagramProcessor *m_udpDatagramProcessor;
     PushNotificationSender *m_pushNotificationSender = nullptr;
     TcpListener *m_tcpListener = nullptr;
+    TolvarServerHealthProbe *m_healthProbe = nullptr;
+    SslCertificateManager *m_sslCertificateManager = nullptr;
 };

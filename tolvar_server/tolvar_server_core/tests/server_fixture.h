@@ -1,7 +1,10 @@
 #pragma once
 
 #include "client_server_protocol/network_message.h"
+#include "engine/engine.h"
+#include "engine/server_property_engine.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
+#include "test_support/test_ca.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/tcp_socket_worker.h"
@@ -54,11 +57,31 @@ private:
     std::shared_ptr<std::atomic<int>> m_destroyed;
 };
 
+// The test CA's server certificate (for 127.0.0.1) as the configured one, so
+// that a server over the engine listens without making a key of its own and
+// clients can check it against the CA. Gives the engine back.
+inline Engine *withTestCaCertificate(Engine *engine)
+{
+    const test_support::TestCa &ca = test_support::TestCa::instance();
+    engine->serverPropertyEngine()->setServerSslOptions(ServerSslOptions(
+        true, QString::fromUtf8(ca.serverCertificate().toPem()), QString::fromUtf8(ca.serverKey().toPem()), QString()));
+    return engine;
+}
+
+// The arguments of the server probe program for the address: the server
+// presents the test CA's certificate. Extra arguments follow.
+inline QStringList probeArguments(const QString &hostPort, const QStringList &extra = {})
+{
+    const test_support::TestCa &ca = test_support::TestCa::instance();
+    return QStringList {hostPort, ca.serverCertificatePath(), ca.serverKeyPath()} + extra;
+}
+
 // A server on 127.0.0.1 port 0 with a slot that records every message and
 // may answer it, and the connections it created in order. Its clients reach
 // the connection pool straight from a listener of the fixture's own, as the
 // socket receiver hands them over, so that a silent client becomes a
-// connection too; connectClientThroughServer takes the server's own road.
+// connection too; connectClientThroughServer takes the server's own road,
+// over TLS with the test CA's certificate, which needs an engine.
 class ServerFixture : public QObject {
     Q_OBJECT
 
@@ -67,7 +90,8 @@ public:
 
     explicit ServerFixture(qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs, Engine *engine = nullptr,
                            AttachmentStorage *attachmentStorage = nullptr)
-        : m_server(new TolvarServer(HostPort(QStringLiteral("127.0.0.1"), 0), false, engine, attachmentStorage))
+        : m_server(new TolvarServer(HostPort(QStringLiteral("127.0.0.1"), 0), false,
+                                    engine == nullptr ? nullptr : withTestCaCertificate(engine), attachmentStorage))
     {
         m_poolListener.listen(QHostAddress::LocalHost);
         connect(&m_poolListener, &QTcpServer::newConnection, this, [this] {
@@ -108,23 +132,27 @@ public:
     // made it; null (and a failed QVERIFY in the caller) otherwise.
     std::unique_ptr<LoopbackProtocolClient> connectClient(Connection **connection = nullptr)
     {
-        return connectClientTo(m_poolListener.serverPort(), QByteArray(), connection);
+        return connectClientTo(m_poolListener.serverPort(), false, QByteArray(), connection);
     }
     // Through the server's listener and socket receiver, which needs the
     // client's first bytes to make a connection.
     std::unique_ptr<LoopbackProtocolClient> connectClientThroughServer(const QByteArray &firstBytes,
                                                                        Connection **connection = nullptr)
     {
-        return connectClientTo(port(), firstBytes, connection);
+        return connectClientTo(port(), true, firstBytes, connection);
     }
 
 private:
-    std::unique_ptr<LoopbackProtocolClient> connectClientTo(quint16 listenerPort, const QByteArray &firstBytes,
-                                                            Connection **connection)
+    std::unique_ptr<LoopbackProtocolClient> connectClientTo(quint16 listenerPort, bool tls,
+                                                            const QByteArray &firstBytes, Connection **connection)
     {
         const int before = m_connections.size();
         auto client = std::make_unique<LoopbackProtocolClient>();
-        client->connectToHost(QStringLiteral("127.0.0.1"), listenerPort);
+        if (tls)
+            client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), listenerPort,
+                                           {test_support::TestCa::instance().caCertificate()});
+        else
+            client->connectToHost(QStringLiteral("127.0.0.1"), listenerPort);
         if (!client->waitForConnected())
             return nullptr;
         if (!firstBytes.isEmpty())

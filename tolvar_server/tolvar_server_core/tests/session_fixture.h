@@ -3,10 +3,14 @@
 #include "engine/room_engine.h"
 #include "engine/user_engine.h"
 #include "engine_test_util.h"
+#include "permission_watchers/room_permission_flag.h"
+#include "persistent_data_entities/room.h"
+#include "persistent_data_entities/room_permissions.h"
 #include "persistent_data_entities/user_to_room_relation_list.h"
 #include "server_fixture.h"
 #include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/user_session_pool.h"
+#include "vudov_core/arg_map.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -109,6 +113,26 @@ private:
     std::unique_ptr<ServerFixture> m_server;
     std::vector<std::unique_ptr<LoopbackProtocolClient>> m_clients;
 };
+
+// A layer that denies the flags and leaves every other one to the layers below.
+inline RoomPermissions denying(std::initializer_list<permission_watchers_impl::RoomPermissionFlag> flags)
+{
+    ArgMap map;
+    for (permission_watchers_impl::RoomPermissionFlag flag : flags)
+        map.setInt8(qint16(flag + 1), PermissionState(PermissionState::Denied).value());
+    return RoomPermissions::fromByteArray(map.toByteArray());
+}
+
+// Stores the room with its own permissions denying the flags.
+inline void denyInRoom(Engine *engine, qint64 roomId,
+                       std::initializer_list<permission_watchers_impl::RoomPermissionFlag> flags)
+{
+    const Room room = engine->roomEngine()->findRoomByRoomId(roomId);
+    RoomProperties properties = room.properties();
+    properties.setSpecificRoomPermissions(denying(flags));
+    engine->roomEngine()->updateRoom(Room(room.roomId(), room.roomType(), room.roomName(), properties,
+                                          room.createdUtcMillis(), room.lastModifiedUtcMillis() + 1));
+}
 
 // The pool's signals as "signal name: user id", in the order they came.
 class PoolSignalRecorder : public QObject {

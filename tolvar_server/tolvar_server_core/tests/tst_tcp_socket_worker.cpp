@@ -1,5 +1,7 @@
 #include "server_fixture.h"
 
+#include "engine_test_util.h"
+
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/server_error_event.h"
 #include "test_support/log_capture.h"
@@ -152,11 +154,22 @@ private slots:
         }
     }
 
+    void neverReadingClientIsRefused_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain") << false;
+        QTest::newRow("tls") << true;
+    }
     void neverReadingClientIsRefused()
     {
-        ServerFixture fixture;
+        QFETCH(bool, tls);
+        // Over TLS through the server's own listener, which needs an engine.
+        engine_test::EngineFixture engine(engine_test::sqliteStorage);
+        QVERIFY(!tls || engine.open());
+        ServerFixture fixture(TcpSocketWorker::DefaultPingTimeoutMs, tls ? engine.engine() : nullptr);
         Connection *connection = nullptr;
-        auto client = fixture.connectClient(&connection);
+        auto client = tls ? fixture.connectClientThroughServer(frameOf(PingRequest(1, 0, 0)), &connection)
+                          : fixture.connectClient(&connection);
         QVERIFY(client);
         client->stopReading();
         const ServerErrorEvent event(QString(64 * 1024 - EventPayloadOverhead, QLatin1Char('m')));

@@ -1,5 +1,7 @@
 #include "server_fixture.h"
 
+#include "engine_test_util.h"
+
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/handshake_response.h"
 #include "client_server_protocol/ping_request.h"
@@ -8,7 +10,13 @@
 #include "test_support/log_capture.h"
 #include "test_support/test_peer.h"
 #include "test_support/test_registry.h"
+#include "tolvar_server_core/can_users_change_password_change_watcher.h"
+#include "tolvar_server_core/ssl_certificate_manager.h"
+#include "tolvar_server_core/tolvar_server_health_probe.h"
+#include "tolvar_server_core/tolvar_server_idle_detector.h"
+#include "tolvar_server_core/user_session_info_watcher.h"
 #include "tolvar_server_core/user_session_pool.h"
+#include "tolvar_server_core/users_intercom_permissions_change_watcher.h"
 #include "vudov_core/data_frame.h"
 
 #include <QPointer>
@@ -97,6 +105,9 @@ private slots:
                                                 "onUserSessionIdleStateChanged()",
                                                 "onUserSessionUserIntercomSummaryChanged()",
                                                 "onConnectionIsAboutToBeDestroyed(Connection*)"};
+        QTest::newRow("SslCertificateManager") << &SslCertificateManager::staticMetaObject << QStringList {"changed()"};
+        QTest::newRow("TolvarServerIdleDetector")
+            << &TolvarServerIdleDetector::staticMetaObject << QStringList {"checkConnections()", "onIdleTimeout()"};
         QTest::newRow("TcpSocketWorker")
             << &TcpSocketWorker::staticMetaObject
             << QStringList {"networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)",
@@ -119,15 +130,32 @@ private slots:
 
     void listensOnlyAfterRestart()
     {
+        engine_test::EngineFixture engine(engine_test::sqliteStorage);
+        QVERIFY(engine.open());
         const HostPort configured(QStringLiteral("127.0.0.1"), 0);
-        TolvarServer server(configured, true, nullptr, nullptr);
+        TolvarServer server(configured, true, tolvar_server_core_test::withTestCaCertificate(engine.engine()), nullptr);
         QCOMPARE(server.hostPort().toString(), configured.toString());
         QVERIFY(server.isCloudModeEnabled());
         QVERIFY(server.connectionPool() != nullptr);
+        QVERIFY(server.healthProbe() != nullptr);
+        QVERIFY(!server.sslCertificateManager()->sslCertificate().isNull());
         QVERIFY(qAbs(server.startTimeInMillis() - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        // One of each watcher, as direct children.
+        QCOMPARE(server.findChildren<UserSessionInfoWatcher *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        QCOMPARE(
+            server.findChildren<UsersIntercomPermissionsChangeWatcher *>(QString(), Qt::FindDirectChildrenOnly).size(),
+            1);
+        QCOMPARE(
+            server.findChildren<CanUsersChangePasswordChangeWatcher *>(QString(), Qt::FindDirectChildrenOnly).size(),
+            1);
         server.restart();
         QCOMPARE(server.hostPort().host(), QStringLiteral("127.0.0.1"));
         QVERIFY(server.hostPort().port() != 0);
+
+        // Without an engine there is no certificate, and nothing listens.
+        TolvarServer bare(configured, false, nullptr, nullptr);
+        bare.restart();
+        QCOMPARE(bare.hostPort().toString(), configured.toString());
     }
 
     void framesArriveInOrderWithTheirConnection()
@@ -213,7 +241,9 @@ private slots:
 
     void secondRestartKeepsPortAndConnections()
     {
-        ServerFixture fixture;
+        engine_test::EngineFixture engine(engine_test::sqliteStorage);
+        QVERIFY(engine.open());
+        ServerFixture fixture(TcpSocketWorker::DefaultPingTimeoutMs, engine.engine());
         fixture.setAnswer([](const NetworkMessage &message, Connection *connection) {
             connection->sendToClient(ServerErrorEvent(message.toString()));
         });
@@ -240,7 +270,7 @@ private slots:
         QVERIFY(taken.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
         const QString configured = QStringLiteral("127.0.0.1:%1").arg(taken.serverPort());
         QProcess probe;
-        probe.start(QStringLiteral(TOLVAR_SERVER_PROBE_PATH), {configured});
+        probe.start(QStringLiteral(TOLVAR_SERVER_PROBE_PATH), tolvar_server_core_test::probeArguments(configured));
         QVERIFY(probe.waitForFinished(30000));
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QCOMPARE(probe.exitCode(), 255);

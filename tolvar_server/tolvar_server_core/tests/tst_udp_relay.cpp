@@ -230,6 +230,40 @@ private slots:
         QCOMPARE(relay.audioChannelId(third), firstId + 2);
     }
 
+    // The summaries follow membership and the room's own permissions, and
+    // the relay forwards only what a summary streams.
+    void aMemberWhoMayNoLongerTalkIsNotHeard_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("removed from the room") << true;
+        QTest::newRow("talk denied in the room") << false;
+    }
+    void aMemberWhoMayNoLongerTalkIsNotHeard()
+    {
+        QFETCH(bool, removed);
+        RelayFixture relay;
+        QVERIFY(relay.open());
+        relay.sessions().addRoom(1, {1, 3});
+        UdpTestClient *talker = relay.join(1, {}, {1});
+        UdpTestClient *listener = relay.join(3, {1}, {});
+        QVERIFY(talker && listener);
+        QVERIFY(relay.announce(talker) && relay.announce(listener));
+        talker->sendAudioFrame("before");
+        QVERIFY(relay.barrier());
+        Engine *engine = relay.sessions().engine();
+        if (removed)
+            engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(1, 1);
+        else
+            tolvar_server_core_test::denyInRoom(engine, 1,
+                                                {permission_watchers_impl::RoomPermissionFlag::IntercomTalk});
+        QCOMPARE(relay.session(talker)->userIntercomSummary().toString(),
+                 UserIntercomSummary(1, {}, {}, {}, {}).toString());
+        relay.sync();
+        talker->sendAudioFrame("after");
+        QVERIFY(relay.barrier());
+        QCOMPARE(listener->receivedTexts(), QStringList {relay.eventOf(talker, "before")});
+    }
+
     void udpPortTakenEndsTheEventLoopWithOne()
     {
         // Held without address sharing on every address: the relay's shared
@@ -241,7 +275,7 @@ private slots:
             QVERIFY(taken.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
             const QString configured = QStringLiteral("127.0.0.1:%1").arg(taken.localPort());
             QProcess probe;
-            probe.start(QStringLiteral(TOLVAR_SERVER_PROBE_PATH), {configured});
+            probe.start(QStringLiteral(TOLVAR_SERVER_PROBE_PATH), tolvar_server_core_test::probeArguments(configured));
             QVERIFY(probe.waitForFinished(30000));
             QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
             if (probe.exitCode() == 255)

@@ -1,20 +1,48 @@
-// Starts the server on the HOST:PORT of its argument, prints hostPort() once
-// restart() returned and runs the event loop; a test checks how it ends when
-// the port is taken.
+// Starts the server on the HOST:PORT of its first argument, over an engine on
+// a temporary database whose configured certificate and key are the PEM files
+// of the next two, prints hostPort() once restart() returned and runs the
+// event loop. A fourth argument, an idle time-out in milliseconds, adds the
+// idle detector as the cloud-mode start-up does. Tests watch how the process
+// ends.
+#include "engine/server_property_engine.h"
+#include "engine_test_util.h"
 #include "tolvar_server_core/tolvar_server.h"
+#include "tolvar_server_core/tolvar_server_idle_detector.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
+
+namespace {
+
+QString readText(const char *path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2)
+    if (argc < 4)
         return 2;
-    TolvarServer server(HostPort::fromString(QString::fromLocal8Bit(argv[1])), false, nullptr, nullptr);
-    server.restart();
-    std::printf("%s\n", qPrintable(server.hostPort().toText()));
-    std::fflush(stdout);
-    return app.exec();
+    engine_test::EngineFixture engine(engine_test::sqliteStorage);
+    if (!engine.open())
+        return 3;
+    engine.engine()->serverPropertyEngine()->setServerSslOptions(
+        ServerSslOptions(true, readText(argv[2]), readText(argv[3]), QString()));
+    int exitCode = 0;
+    {
+        TolvarServer server(HostPort::fromString(QString::fromLocal8Bit(argv[1])), argc > 4, engine.engine(), nullptr);
+        server.restart();
+        std::printf("%s\n", qPrintable(server.hostPort().toText()));
+        std::fflush(stdout);
+        if (argc > 4)
+            new TolvarServerIdleDetector(QByteArray(argv[4]).toLongLong(), server.connectionPool(), &app);
+        exitCode = app.exec();
+    }
+    return exitCode;
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+class Connection;
+class TolvarServer;
+class UserSession;
+
+// Tells every connection of a user when one of the user's sessions is
+// created, changes its connection or ends, so that each device can list the
+// others. Each announcement waits one event-loop turn, so that it sees the
+// state after the operation that signalled, and works from values captured
+// when the signal came.
+class UserSessionInfoWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    // The server's pools must exist.
+    explicit UserSessionInfoWatcher(TolvarServer *server);
+
+private:
+    void onUserSessionCreated(UserSession *userSession);
+    void onUserSessionIdSet(Connection *connection);
+    void onLastConnectionIsAboutToBeDestroyed(UserSession *userSession);
+    void onUserSessionIsAboutToBeDestroyed(UserSession *userSession);
+
+    TolvarServer *m_server;
+};
