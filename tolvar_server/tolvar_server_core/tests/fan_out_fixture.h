@@ -44,7 +44,8 @@ public:
     }
 
     // Every message the peer was sent since the last call, without the UDP
-    // keys of new sessions: a marker sent after them shows that nothing is
+    // keys of new sessions and the session-info announcements (their own
+    // tests look at those): a marker sent after them shows that nothing is
     // still under way. Null entries stand for a marker that never came.
     static QList<QSharedPointer<client_server_protocol::NetworkMessage>> takeMessages(const Peer &peer)
     {
@@ -58,7 +59,12 @@ public:
             LoopbackProtocolClient::DefaultTimeoutMs);
         QList<QSharedPointer<client_server_protocol::NetworkMessage>> messages;
         for (const auto &message : peer.client->takeMessages()) {
-            if (message->type() != client_server_protocol::NetworkMessageType::UdpCryptKeyChangedEvent)
+            using client_server_protocol::NetworkMessageType;
+            const NetworkMessageType type = message->type();
+            if (type != NetworkMessageType::UdpCryptKeyChangedEvent
+                && type != NetworkMessageType::UserSessionCreatedEvent
+                && type != NetworkMessageType::UserSessionInfoUpdatedEvent
+                && type != NetworkMessageType::UserSessionDeletedEvent)
                 messages << message;
         }
         if (messages.isEmpty() || !isMarker(messages.takeLast()))
