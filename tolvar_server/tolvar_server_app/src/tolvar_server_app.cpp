@@ -4,6 +4,7 @@
 #include "engine/impl/engine_impl.h"
 #include "execution_monitor/execution_monitor.h"
 #include "initial_data_filler/initial_data_filler.h"
+#include "network_message_processor/network_message_processor.h"
 #include "push_notification_sender/push_notification_sender.h"
 #include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage/storage_impl/src/storage_impl.h"
@@ -12,6 +13,7 @@
 #include "tolvar_server_app/src/v8_to_v9_database_convertor.h"
 #include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/tolvar_server.h"
+#include "tolvar_server_core/tolvar_server_idle_detector.h"
 #include "tolvar_server_core/tolvar_server_settings.h"
 #include "vudov_core/event_loop_freeze_logger.h"
 #include "vudov_core/file_util.h"
@@ -114,16 +116,20 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     // Before the server makes its push sender: the sender reads them when made.
     PushNotificationSender::setServiceSettings(settings.m_pushServiceSettings);
     m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, attachmentStorage, this);
-    // Stand-in: request processing has not landed; decoded messages are
-    // not dispatched yet (TolvarServer::networkMessage has no receiver).
+    auto *processor = new NetworkMessageProcessor(m_server, m_server);
+    connect(m_server, &TolvarServer::networkMessage, processor, &NetworkMessageProcessor::onNetworkMessage);
     // Stand-in: the web API has not landed; an HTTP connection is closed.
     connect(m_server, &TolvarServer::httpRequest, this, [](QTcpSocket *socket) {
         socket->close();
         socket->deleteLater();
     });
     m_server->restart();
-    // Stand-in: in cloud mode the idle detector comes with the server core's
-    // remaining parts, the control-server link with its own work.
+    if (!args.m_isCloudModeEnabled)
+        return;
+    if (args.m_idleTimeoutInSec != 0)
+        new TolvarServerIdleDetector(int(args.m_idleTimeoutInSec), m_server->connectionPool(), this);
+    // Stand-in: the control-server link is made here once the start-up has
+    // its step.
 }
 
 TolvarServerApp::~TolvarServerApp()
