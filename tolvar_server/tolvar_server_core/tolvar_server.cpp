@@ -1,9 +1,13 @@
 #include "tolvar_server_core/tolvar_server.h"
 
 #include "client_server_protocol/udp_crypt_key_changed_event.h"
+#include "push_notification_sender/push_notification_sender.h"
+#include "tolvar_server_core/call_manager.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/directory_server_synchronizer.h"
 #include "tolvar_server_core/impl/meta_types.h"
+#include "tolvar_server_core/intercom_summary_manager.h"
+#include "tolvar_server_core/presence_status_manager.h"
 #include "tolvar_server_core/tcp_socket_receiver.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "vudov_network/tcp_listener.h"
@@ -22,7 +26,13 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_attachmentStorage(attachmentStorage)
     , m_connectionPool(new ConnectionPool(this))
     , m_userSessionPool(new UserSessionPool(this))
+    , m_presenceStatusManager(new PresenceStatusManager(this))
+    , m_intercomSummaryManager(new IntercomSummaryManager(this))
+    , m_callManager(new CallManager(this))
 {
+    // None without an engine (the socket-level tests), which it reads.
+    if (m_engine != nullptr)
+        m_pushNotificationSender = PushNotificationSender::create(m_engine, this);
     tolvar_server_core_impl::registerMetaTypes();
     // The socket-level tests run a server without an engine.
     if (m_engine != nullptr)

@@ -9,8 +9,12 @@
 #include "vudov_core/host_port.h"
 
 class AttachmentStorage;
+class CallManager;
 class ConnectionPool;
 class Engine;
+class IntercomSummaryManager;
+class PresenceStatusManager;
+class PushNotificationSender;
 class TcpListener;
 class UserSessionPool;
 
@@ -34,6 +38,11 @@ public:
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
+    PresenceStatusManager *presenceStatusManager() const { return m_presenceStatusManager; }
+    IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
+    CallManager *callManager() const { return m_callManager; }
+    // Null for a server without an engine.
+    PushNotificationSender *pushNotificationSender() const { return m_pushNotificationSender; }
     // UTC milliseconds since the epoch at construction.
     qint64 startTimeInMillis() const { return m_startTimeInMillis; }
     bool isCloudModeEnabled() const { return m_isCloudModeEnabled; }
@@ -67,5 +76,9 @@ private:
     AttachmentStorage *m_attachmentStorage;
     ConnectionPool *m_connectionPool;
     UserSessionPool *m_userSessionPool;
+    PresenceStatusManager *m_presenceStatusManager;
+    IntercomSummaryManager *m_intercomSummaryManager;
     TcpListener *m_tcpListener = nullptr;
+    CallManager *m_callManager;
+    PushNotificationSender *m_pushNotificationSender = nullptr;
 };
