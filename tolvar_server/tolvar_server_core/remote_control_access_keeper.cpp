@@ -12,11 +12,29 @@ RemoteControlAccessKeeper::RemoteControlAccessKeeper(TolvarServer *server, const
     : m_server(server)
     , m_userSessionId(userSessionId)
 {
+}
+
+void RemoteControlAccessKeeper::followPoolWhileGranting()
+{
+    // Without grants both handlers have nothing to do; listening only while
+    // there are some keeps the pool's signals from reaching every keeper of
+    // every session (a cost that grows with the square of the sessions).
+    const bool isGranting = !m_enabledUserIdsByRoomId.isEmpty();
+    if (isGranting == bool(m_createdConnection))
+        return;
+    if (!isGranting) {
+        disconnect(m_createdConnection);
+        disconnect(m_destroyedConnection);
+        m_createdConnection = {};
+        m_destroyedConnection = {};
+        return;
+    }
     UserSessionPool *pool = m_server->userSessionPool();
-    connect(pool, &UserSessionPool::userSessionCreated, this, &RemoteControlAccessKeeper::onPoolUserSessionCreated,
-            Qt::DirectConnection);
-    connect(pool, &UserSessionPool::userSessionIsAboutToBeDestroyed, this,
-            &RemoteControlAccessKeeper::onPoolUserSessionIsAboutToBeDestroyed, Qt::DirectConnection);
+    m_createdConnection = connect(pool, &UserSessionPool::userSessionCreated, this,
+                                  &RemoteControlAccessKeeper::onPoolUserSessionCreated, Qt::DirectConnection);
+    m_destroyedConnection =
+        connect(pool, &UserSessionPool::userSessionIsAboutToBeDestroyed, this,
+                &RemoteControlAccessKeeper::onPoolUserSessionIsAboutToBeDestroyed, Qt::DirectConnection);
 }
 
 void RemoteControlAccessKeeper::setRemoteControlEnabled(qint64 roomId, QVector<qint64> enabledUserIds)
@@ -27,6 +45,7 @@ void RemoteControlAccessKeeper::setRemoteControlEnabled(qint64 roomId, QVector<q
             return;
         const QVector<qint64> old = entry.value();
         m_enabledUserIdsByRoomId.erase(entry);
+        followPoolWhileGranting();
         sendToUsers(roomId, {}, old);
         return;
     }
@@ -34,6 +53,7 @@ void RemoteControlAccessKeeper::setRemoteControlEnabled(qint64 roomId, QVector<q
     enabledUserIds.erase(std::unique(enabledUserIds.begin(), enabledUserIds.end()), enabledUserIds.end());
     if (entry == m_enabledUserIdsByRoomId.end()) {
         m_enabledUserIdsByRoomId.insert(roomId, enabledUserIds);
+        followPoolWhileGranting();
         sendToUsers(roomId, enabledUserIds, enabledUserIds);
         return;
     }
@@ -63,6 +83,7 @@ void RemoteControlAccessKeeper::disableAll()
 {
     const QMap<qint64, QVector<qint64>> all = m_enabledUserIdsByRoomId;
     m_enabledUserIdsByRoomId.clear();
+    followPoolWhileGranting();
     for (auto it = all.cbegin(); it != all.cend(); ++it)
         sendToUsers(it.key(), {}, it.value());
 }

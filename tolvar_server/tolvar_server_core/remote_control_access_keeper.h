@@ -31,6 +31,7 @@ public:
     const QMap<qint64, QVector<qint64>> &enabledUserIdsByRoomId() const { return m_enabledUserIdsByRoomId; }
 
 private:
+    void followPoolWhileGranting();
     void disableAll();
     void onUserSessionCreated(const QByteArray &userSessionId);
     void onPoolUserSessionCreated(UserSession *userSession);
@@ -43,4 +44,6 @@ private:
     TolvarServer *m_server;
     const QByteArray &m_userSessionId;
     QMap<qint64, QVector<qint64>> m_enabledUserIdsByRoomId;
+    QMetaObject::Connection m_createdConnection;
+    QMetaObject::Connection m_destroyedConnection;
 };
