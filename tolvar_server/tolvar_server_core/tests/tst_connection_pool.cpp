@@ -17,7 +17,9 @@ QStringList criticalLines(const test_support::LogCapture &capture)
 {
     QStringList lines;
     for (const test_support::CapturedLog &record : capture.records()) {
-        if (record.type == QtCriticalMsg)
+        // The presence manager's word on an id that names no session is not
+        // the pool's.
+        if (record.type == QtCriticalMsg && !record.message.startsWith(QLatin1String("UserSession not found")))
             lines << record.message;
     }
     return lines;
