@@ -15,6 +15,7 @@
 #include "tolvar_server_core/connection_list.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/connection_selector.h"
+#include "tolvar_server_core/presence_status_manager.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "vudov_core/data_frame.h"
@@ -68,6 +69,10 @@ constexpr int RoundTripSeconds = 10;
 const QString FloodCommand = QStringLiteral("flood:");
 // Text of a ServerErrorEvent that asks the selector child for its figures.
 const QString SelectCommand = QStringLiteral("select");
+// Text of a ServerErrorEvent that makes the selector child's user 1 change
+// his presence PresenceChanges times and answer with its figures.
+const QString PresenceCommand = QStringLiteral("presence");
+constexpr int PresenceChanges = 1000;
 
 constexpr int SelectorUserCount = 10000;
 constexpr int SelectorRoomUserCount = 1000;
@@ -132,6 +137,8 @@ private:
                 flood(connection, text.mid(FloodCommand.size()).toInt());
             else if (text == SelectCommand)
                 connection->sendToClient(ServerErrorEvent(selectorFigures()));
+            else if (text == PresenceCommand)
+                connection->sendToClient(ServerErrorEvent(presenceFigures()));
             else
                 m_all.sendToClients(message);
         }
@@ -187,6 +194,32 @@ private:
                            .arg(size);
         }
         return figures.join(QLatin1Char(';'));
+    }
+
+    // Refreshes per second of user 1's presence, each a change announced to
+    // the users who share his room, beside the selection of those users
+    // alone, as "refresh=rate;selection=rate;recipients=size".
+    QString presenceFigures()
+    {
+        const ConnectionSelector selector(&m_server);
+        const qint64 member = 1;
+        QElapsedTimer timer;
+        timer.start();
+        int count = 0;
+        int recipients = 0;
+        while (count < 3 || timer.elapsed() < 1000) {
+            recipients = selector.byUsersWithMutualRoomsAndAdmins(member).size();
+            ++count;
+        }
+        const double selections = double(count) / (double(timer.nsecsElapsed()) / 1e9);
+        PresenceStatusManager *manager = m_server.presenceStatusManager();
+        timer.restart();
+        for (int i = 0; i < PresenceChanges; ++i) {
+            manager->setPresenceStatus(member, i % 2 == 0 ? PresenceStatus::BusyWorking : PresenceStatus::Available);
+            manager->refreshFinalPresenceStatus(member);
+        }
+        const double refreshes = double(PresenceChanges) / (double(timer.nsecsElapsed()) / 1e9);
+        return QStringLiteral("refresh=%1;selection=%2;recipients=%3").arg(refreshes).arg(selections).arg(recipients);
     }
 
     Sessions m_sessions;
@@ -371,7 +404,8 @@ using Clients = std::vector<std::unique_ptr<LoopbackProtocolClient>>;
 // Connects count clients in batches (the listen backlog is short); each
 // sends a handshake and one ping and waits for its answer, so the server
 // holds a complete connection for each. False when that fails.
-bool connectClients(quint16 port, int count, Clients *clients)
+bool connectClients(quint16 port, int count, Clients *clients,
+                    int batchTimeoutMs = LoopbackProtocolClient::DefaultTimeoutMs)
 {
     qint32 requestId = 0;
     while (int(clients->size()) < count) {
@@ -394,7 +428,7 @@ bool connectClients(quint16 port, int count, Clients *clients)
                     }
                     return true;
                 },
-                LoopbackProtocolClient::DefaultTimeoutMs);
+                batchTimeoutMs);
         };
         if (!batchReached([](LoopbackProtocolClient *client) { return client->isConnected(); }))
             return false;
@@ -468,13 +502,21 @@ QHash<QString, QPair<double, int>> parseSelectorFigures(const QString &text)
     return figures;
 }
 
+// Two sessions of each room user; the logins' presence announcements to
+// every session that shares the room make the batches slow.
+bool connectSelectorClients(const Child &child, Clients *clients)
+{
+    return child.port() != 0
+           && connectClients(child.port(), SelectorRoomUserCount * SessionsPerRoomUser, clients, 120000);
+}
+
 void BM_ConnectionSelectors(benchmark::State &state)
 {
     QHash<QString, QPair<double, int>> figures;
     for (auto _ : state) {
         Child child(QStringLiteral("selectors"));
         Clients clients;
-        if (child.port() == 0 || !connectClients(child.port(), SelectorRoomUserCount * SessionsPerRoomUser, &clients)) {
+        if (!connectSelectorClients(child, &clients)) {
             state.SkipWithError("starting the child or connecting the clients failed");
             return;
         }
@@ -508,6 +550,70 @@ void BM_ConnectionSelectors(benchmark::State &state)
                    "ratio = with administrators / without");
 }
 BENCHMARK(BM_ConnectionSelectors)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PresenceRefresh(benchmark::State &state)
+{
+    QHash<QString, double> figures;
+    double deliveries = 0;
+    for (auto _ : state) {
+        Child child(QStringLiteral("selectors"));
+        Clients clients;
+        if (!connectSelectorClients(child, &clients)) {
+            state.SkipWithError("starting the child or connecting the clients failed");
+            return;
+        }
+        // The logins' own presence events settle first.
+        qint64 before = -1;
+        const auto total = [&] {
+            qint64 sum = 0;
+            for (auto &client : clients)
+                sum += client->decodedCount();
+            return sum;
+        };
+        while (total() != before) {
+            before = total();
+            waitUntil([] { return false; }, 500);
+        }
+        LoopbackProtocolClient *asking = clients.front().get();
+        QString answer;
+        const auto connection = QObject::connect(
+            asking, &LoopbackProtocolClient::messageDecoded, asking, [&](const NetworkMessage &message) {
+                if (message.type() == NetworkMessageType::ServerErrorEvent)
+                    answer = static_cast<const ServerErrorEvent &>(message).explanation();
+            });
+        std::vector<qint64> bases;
+        for (auto &client : clients)
+            bases.push_back(client->decodedCount());
+        QElapsedTimer timer;
+        timer.start();
+        asking->send(ServerErrorEvent(PresenceCommand));
+        const auto allDelivered = [&] {
+            for (size_t i = 0; i < clients.size(); ++i) {
+                if (clients[i]->decodedCount() < bases[i] + PresenceChanges)
+                    return false;
+            }
+            return !answer.isEmpty();
+        };
+        if (!waitUntil(allDelivered, 120000)) {
+            state.SkipWithError("the events did not all arrive");
+            return;
+        }
+        deliveries = double(clients.size()) * PresenceChanges / (double(timer.nsecsElapsed()) / 1e9);
+        QObject::disconnect(connection);
+        for (const QString &item : answer.split(QLatin1Char(';')))
+            figures.insert(item.section(QLatin1Char('='), 0, 0), item.section(QLatin1Char('='), 1).toDouble());
+    }
+    const double refreshes = figures.value(QStringLiteral("refresh"));
+    const double selections = figures.value(QStringLiteral("selection"));
+    state.counters["refreshes_per_s"] = refreshes;
+    state.counters["selections_per_s"] = selections;
+    state.counters["recipients"] = figures.value(QStringLiteral("recipients"));
+    state.counters["events_delivered_per_s"] = deliveries;
+    state.counters["cost_ratio"] = refreshes > 0 ? selections / refreshes : 0;
+    state.SetLabel("10,000 users, 50 administrators; user 1 shares a room with 1,000 users with 2 connected sessions "
+                   "each and changes presence 1,000 times; cost_ratio = refresh time / selection time, goal <= 2");
+}
+BENCHMARK(BM_PresenceRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double fanOutDeliveriesPerSecond(const QString &kind)
 {

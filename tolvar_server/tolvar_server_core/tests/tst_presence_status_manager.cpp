@@ -1,6 +1,8 @@
 #include "manager_test_util.h"
 
 #include "client_server_protocol/presence_status_changed_event.h"
+#include "client_server_protocol/user_session_id_hash.h"
+#include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/presence_status_manager.h"
 
@@ -166,6 +168,23 @@ private slots:
 
         // Read first, published later only against what was read.
         QCOMPARE(manager->finalPresenceStatus(2).name(), PresenceStatus(PresenceStatus::Offline).name());
+    }
+
+    // The id is a secret: the line names the session by its hash.
+    void unknownSessionIdLogsItsHash()
+    {
+        SessionFixture fixture;
+        QVERIFY(fixture.open(1));
+        Connection *connection = nullptr;
+        auto client = fixture.server().connectClient(&connection);
+        QVERIFY(client);
+        test_support::LogCapture capture;
+        const QByteArray id(32, 's');
+        connection->setUserSessionId(id);
+        const auto lines = capture.matching(QStringLiteral("UserSession not found by userSessionId"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().message.contains(QLatin1String(client_server_protocol::userSessionIdHash(id).toHex())));
+        QVERIFY(!lines.first().message.contains(QLatin1String(id.toHex())));
     }
 };
 
