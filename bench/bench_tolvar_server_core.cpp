@@ -1,30 +1,48 @@
 // The server core under load, driven over 127.0.0.1 by the loopback client.
 // The server runs in a child process of this program ("--serve tolvar"), and
-// each figure stands beside a plain one-thread Qt server ("--serve plain")
-// measured in the same run: memory per idle connection, fan-out deliveries,
-// the memory a never-reading client can cost, and round trips. Idle
-// connections are measured again with a user session bound to each, and the
-// connection selectors over 10,000 users in the child ("--serve selectors"),
-// byUsersWithMutualRooms beside byUsersWithMutualRoomsAndAdmins.
+// each figure stands beside a plain one-thread Qt TLS server ("--serve
+// plain") measured in the same run: TLS handshakes, memory per idle
+// connection, fan-out deliveries, the memory a never-reading client can cost,
+// and round trips. Idle connections are measured again with a user session
+// bound to each, and the connection selectors over 10,000 users in the child
+// ("--serve selectors"), byUsersWithMutualRooms beside
+// byUsersWithMutualRoomsAndAdmins. The room fan-out posts text messages
+// through the engine of a child whose members are the load clients ("--serve
+// room:N"), beside the plain server handing on frames of the same size;
+// "--serve engine:N" posts the same without the fan-out, for the engine's
+// own share.
+//
+// The server speaks TLS only. Both children present one self-signed RSA 4096
+// certificate for 127.0.0.1, made once per run with the openssl command; the
+// server reads it as its stored self-signed one, and the clients trust it as
+// their only CA.
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
 #include "client_server_protocol/server_error_event.h"
+#include "client_server_protocol/text_message_created_event.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_list.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/connection_selector.h"
-#include "tolvar_server_core/presence_status_manager.h"
+#include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "vudov_core/data_frame.h"
+#include "vudov_network/tcp_listener.h"
 
 #include "engine/impl/engine_impl.h"
+#include "engine/room_engine.h"
+#include "engine/server_property_engine.h"
+#include "engine/text_message_engine.h"
+#include "engine/user_engine.h"
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/user.h"
 #include "persistent_data_entities/user_to_room_relation.h"
+#include "persistent_data_entities/user_to_room_relation_list.h"
 #include "storage/room_dao.h"
+#include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
@@ -35,8 +53,11 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
-#include <QTcpServer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -48,12 +69,16 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
 
 using namespace client_server_protocol;
+
+// The UDP relay's child, in bench_tolvar_server_core_udp.cpp.
+int serveUdpRelay(const QStringList &arguments);
 
 namespace {
 
@@ -64,21 +89,32 @@ constexpr int FanOutFrames = 2000;
 constexpr qint64 FloodBytes = 100 * 1024 * 1024;
 constexpr int FloodMessageSize = 1024;
 constexpr int RoundTripSeconds = 10;
+constexpr int HandshakeCount = 400;
+// Handshakes in flight at once.
+constexpr int HandshakeBatchSize = 16;
 // Text of a ServerErrorEvent that asks the child to send that many 1 KiB
 // messages back to the asking client.
 const QString FloodCommand = QStringLiteral("flood:");
 // Text of a ServerErrorEvent that asks the selector child for its figures.
 const QString SelectCommand = QStringLiteral("select");
-// Text of a ServerErrorEvent that makes the selector child's user 1 change
-// his presence PresenceChanges times and answer with its figures.
-const QString PresenceCommand = QStringLiteral("presence");
-constexpr int PresenceChanges = 1000;
 
 constexpr int SelectorUserCount = 10000;
 constexpr int SelectorRoomUserCount = 1000;
 constexpr int SelectorAdminCount = 50;
 constexpr int SessionsPerRoomUser = 2;
 constexpr qint64 SelectorRoomId = 1;
+
+// Text of a ServerErrorEvent that asks the room child to post that many
+// text messages through its engine.
+const QString PostCommand = QStringLiteral("post:");
+// The room child's answer once the last is posted: "posted:" and the
+// milliseconds the posting took.
+const QString PostedAnswer = QStringLiteral("posted:");
+constexpr qint64 FanOutRoomId = 1;
+// Messages posted: 100,000 deliveries whatever the number of receivers.
+constexpr int RoomFanOutDeliveries = 100000;
+// Posted per event-loop turn, as requests would come in.
+constexpr int PostsPerTurn = 64;
 
 void raiseOpenFileLimit()
 {
@@ -94,6 +130,33 @@ QByteArray frameOf(const NetworkMessage &message)
     return DataFrame(message.toByteArray()).toByteArray();
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The run's certificate and key as PEM files in a folder of their own: "" when
+// the openssl command failed.
+const QString &certificateFolder()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:4096", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", folder.filePath("key.pem"), "-out",
+                       folder.filePath("certificate.pem")});
+        return openssl.waitForFinished(60000) && openssl.exitCode() == 0 ? folder.path() : QString();
+    }();
+    return path;
+}
+
+QSslCertificate certificate()
+{
+    return QSslCertificate(readFile(certificateFolder() + QStringLiteral("/certificate.pem")));
+}
+
 // ---- The child: the server core, or the plain baseline ----
 
 // The server core with a slot that plays every part a benchmark needs: a
@@ -105,9 +168,9 @@ QByteArray frameOf(const NetworkMessage &message)
 // sessions each.
 class TolvarChild : public QObject {
 public:
-    enum class Sessions { None, OnePerUser, TwoPerRoomUser };
+    enum class Sessions { None, OnePerUser, TwoPerRoomUser, OnePerRoomMember };
 
-    explicit TolvarChild(Sessions sessions = Sessions::None, Engine *engine = nullptr)
+    TolvarChild(Engine *engine, Sessions sessions = Sessions::None)
         : m_sessions(sessions)
         , m_server(HostPort(QStringLiteral("127.0.0.1"), 0), false, engine, nullptr)
     {
@@ -119,11 +182,18 @@ public:
         m_server.restart();
     }
     quint16 port() const { return m_server.hostPort().port(); }
+    // Without the fan-out: what the engine's writes alone cost.
+    void disconnectFanOut()
+    {
+        QObject::disconnect(m_server.engine(), nullptr, m_server.findChild<EngineEventHandler *>(), nullptr);
+    }
 
 private:
     void onNetworkMessage(const NetworkMessage &message, Connection *connection)
     {
-        if (m_sessions != Sessions::None && connection->userSessionId().isEmpty())
+        const bool isPost = message.type() == NetworkMessageType::ServerErrorEvent
+                            && static_cast<const ServerErrorEvent &>(message).explanation().startsWith(PostCommand);
+        if (m_sessions != Sessions::None && connection->userSessionId().isEmpty() && !isPost)
             bindSession(connection);
         if (message.type() == NetworkMessageType::HandshakeRequest) {
             connection->setClientProtocolVersion(
@@ -135,10 +205,10 @@ private:
             const QString text = static_cast<const ServerErrorEvent &>(message).explanation();
             if (text.startsWith(FloodCommand))
                 flood(connection, text.mid(FloodCommand.size()).toInt());
+            else if (isPost)
+                startPosting(connection, text.mid(PostCommand.size()).toInt());
             else if (text == SelectCommand)
                 connection->sendToClient(ServerErrorEvent(selectorFigures()));
-            else if (text == PresenceCommand)
-                connection->sendToClient(ServerErrorEvent(presenceFigures()));
             else
                 m_all.sendToClients(message);
         }
@@ -157,10 +227,34 @@ private:
         }
     }
 
+    void startPosting(Connection *connection, int count)
+    {
+        m_postClock.start();
+        m_poster = connection;
+        post(count);
+    }
+
+    // By the room's first member, in slices.
+    void post(int count)
+    {
+        TextMessageEngine *textMessages = m_server.engine()->textMessageEngine();
+        const int slice = qMin(count, PostsPerTurn);
+        for (int i = 0; i < slice; ++i) {
+            textMessages->createTextMessage(
+                1, FanOutRoomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                QStringLiteral("A message to the whole room, number %1.").arg(count - i, 6, 10, QLatin1Char('0')),
+                TextMessageProperties());
+        }
+        if (count > slice)
+            QTimer::singleShot(0, this, [this, count, slice] { post(count - slice); });
+        else if (m_poster)
+            m_poster->sendToClient(ServerErrorEvent(PostedAnswer + QString::number(m_postClock.elapsed())));
+    }
+
     void bindSession(Connection *connection)
     {
         const qint64 userId =
-            m_sessions == Sessions::OnePerUser ? m_boundCount + 1 : m_boundCount / SessionsPerRoomUser + 1;
+            m_sessions == Sessions::TwoPerRoomUser ? m_boundCount / SessionsPerRoomUser + 1 : m_boundCount + 1;
         ++m_boundCount;
         UserSession *session =
             m_server.userSessionPool()->createUserSession(userId, ClientOsType::Windows, QString(), false);
@@ -196,33 +290,9 @@ private:
         return figures.join(QLatin1Char(';'));
     }
 
-    // Refreshes per second of user 1's presence, each a change announced to
-    // the users who share his room, beside the selection of those users
-    // alone, as "refresh=rate;selection=rate;recipients=size".
-    QString presenceFigures()
-    {
-        const ConnectionSelector selector(&m_server);
-        const qint64 member = 1;
-        QElapsedTimer timer;
-        timer.start();
-        int count = 0;
-        int recipients = 0;
-        while (count < 3 || timer.elapsed() < 1000) {
-            recipients = selector.byUsersWithMutualRoomsAndAdmins(member).size();
-            ++count;
-        }
-        const double selections = double(count) / (double(timer.nsecsElapsed()) / 1e9);
-        PresenceStatusManager *manager = m_server.presenceStatusManager();
-        timer.restart();
-        for (int i = 0; i < PresenceChanges; ++i) {
-            manager->setPresenceStatus(member, i % 2 == 0 ? PresenceStatus::BusyWorking : PresenceStatus::Available);
-            manager->refreshFinalPresenceStatus(member);
-        }
-        const double refreshes = double(PresenceChanges) / (double(timer.nsecsElapsed()) / 1e9);
-        return QStringLiteral("refresh=%1;selection=%2;recipients=%3").arg(refreshes).arg(selections).arg(recipients);
-    }
-
     Sessions m_sessions;
+    QElapsedTimer m_postClock;
+    QPointer<Connection> m_poster;
     qint64 m_boundCount = 0;
     TolvarServer m_server;
     ConnectionList m_all;
@@ -234,47 +304,88 @@ void finishTurn(StorageImpl *storage)
         QCoreApplication::processEvents();
 }
 
-// 10,000 users, the last 50 administrators; users 1 to 1,000 in one room.
-// Null when the database cannot be made.
-std::unique_ptr<engine_impl::EngineImpl> openSelectorEngine(const QString &path)
+// An engine over a new database whose stored self-signed certificate is the
+// run's; with users, 10,000 of them, the last 50 administrators, and users 1
+// to 1,000 in one room. Null when the database cannot be made.
+std::unique_ptr<engine_impl::EngineImpl> openEngine(const QString &path, const QString &certificateFolder,
+                                                    bool withUsers)
 {
     auto storage = std::make_unique<StorageImpl>();
     if (!storage->init(path))
         return nullptr;
+    auto engine = std::make_unique<engine_impl::EngineImpl>(storage.get());
+    StorageImpl *filled = storage.release();
+    engine->serverPropertyEngine()->setSelfSignedSslCertificateOptions(
+        SelfSignedSslCertificateOptions(readFile(certificateFolder + QStringLiteral("/certificate.pem")),
+                                        readFile(certificateFolder + QStringLiteral("/key.pem"))));
+    finishTurn(filled);
+    if (!withUsers)
+        return engine;
+    StorageImpl *storagePointer = filled;
     for (int id = 1; id <= SelectorUserCount; ++id) {
-        storage->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
-                                            UserStatus::Active, id > SelectorUserCount - SelectorAdminCount,
-                                            UserProperties(), id, 1000 + id));
+        storagePointer->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
+                                                   UserStatus::Active, id > SelectorUserCount - SelectorAdminCount,
+                                                   UserProperties(), id, 1000 + id));
         if (id % 1000 == 0)
-            finishTurn(storage.get());
+            finishTurn(storagePointer);
     }
-    storage->roomDao()->insertRoom(
+    storagePointer->roomDao()->insertRoom(
         Room(SelectorRoomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 2));
     for (int id = 1; id <= SelectorRoomUserCount; ++id)
-        storage->userToRoomRelationDao()->insertUserToRoomRelation(
+        storagePointer->userToRoomRelationDao()->insertUserToRoomRelation(
             UserToRoomRelation(id, SelectorRoomId, UserToRoomRelationProperties()));
-    finishTurn(storage.get());
-    return std::make_unique<engine_impl::EngineImpl>(storage.release());
+    finishTurn(storagePointer);
+    return engine;
 }
 
-// The baseline: one thread, a plain QTcpServer. Frames are cut, a handshake
-// makes a receiver, a ping frame is written back as it came, any other frame
-// is written to every receiver.
+// memberCount users, all in one room, made through the engine as requests
+// would make them, over the write-through cache as the start-up builds it.
+// Null when the database cannot be made.
+std::unique_ptr<engine_impl::EngineImpl> openRoomEngine(const QString &path, const QString &certificateFolder,
+                                                        int memberCount)
+{
+    auto storage = std::make_unique<StorageImpl>();
+    if (!storage->init(path))
+        return nullptr;
+    StorageImpl *filled = storage.get();
+    auto engine =
+        std::make_unique<engine_impl::EngineImpl>(storage_cache_impl::createStorageCache(storage.release(), nullptr));
+    engine->serverPropertyEngine()->setSelfSignedSslCertificateOptions(
+        SelfSignedSslCertificateOptions(readFile(certificateFolder + QStringLiteral("/certificate.pem")),
+                                        readFile(certificateFolder + QStringLiteral("/key.pem"))));
+    finishTurn(filled);
+    UserToRoomRelationList relations;
+    for (int id = 1; id <= memberCount; ++id) {
+        engine->userEngine()->createUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
+                                              UserStatus::Active, false, UserProperties(), id, id));
+        relations << UserToRoomRelation(id, FanOutRoomId, UserToRoomRelationProperties());
+    }
+    engine->roomEngine()->createRoom(
+        Room(FanOutRoomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 2), relations);
+    return engine;
+}
+
+// The baseline: one thread, a plain Qt TLS accept loop (QSslSocket in server
+// mode) with the same certificate; without a certificate folder ("--serve
+// tcp") the same over plain TCP, which shows what TLS costs. Frames are cut, a handshake makes a
+// receiver, a ping frame is written back as it came, any other frame is
+// written to every receiver.
 class PlainChild : public QObject {
 public:
-    PlainChild()
+    explicit PlainChild(const QString &certificateFolder)
+        : m_server(HostPort(QStringLiteral("127.0.0.1"), 0),
+                   QSslCertificate(readFile(certificateFolder + QStringLiteral("/certificate.pem"))),
+                   QSslKey(readFile(certificateFolder + QStringLiteral("/key.pem")), QSsl::Rsa))
     {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                    m_receivers.removeAll(socket);
-                    m_buffers.remove(socket);
-                    socket->deleteLater();
-                });
-            }
+        connect(&m_server, &TcpListener::newConnection, this, [this](QTcpSocket *socket) {
+            socket->setParent(this);
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_receivers.removeAll(socket);
+                m_buffers.remove(socket);
+                socket->deleteLater();
+            });
         });
     }
     quint16 port() const { return m_server.serverPort(); }
@@ -298,12 +409,12 @@ private:
         });
     }
 
-    QTcpServer m_server;
+    TcpListener m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QTcpSocket *> m_receivers;
 };
 
-int serve(const QString &kind)
+int serve(const QString &kind, const QString &certificateFolder)
 {
     raiseOpenFileLimit();
     // The benchmark reads only the port line.
@@ -316,21 +427,31 @@ int serve(const QString &kind)
     QTemporaryDir folder;
     std::unique_ptr<engine_impl::EngineImpl> engine;
     quint16 port = 0;
-    if (kind == QLatin1String("tolvar")) {
-        tolvar = std::make_unique<TolvarChild>();
-        port = tolvar->port();
-    } else if (kind == QLatin1String("sessions")) {
-        tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::OnePerUser);
-        port = tolvar->port();
-    } else if (kind == QLatin1String("selectors")) {
-        engine = openSelectorEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")));
+    if (kind == QLatin1String("udp")) {
+        return serveUdpRelay(QCoreApplication::arguments().mid(3));
+    } else if (kind.startsWith(QLatin1String("room:")) || kind.startsWith(QLatin1String("engine:"))) {
+        engine = openRoomEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")), certificateFolder,
+                                kind.section(QLatin1Char(':'), 1).toInt());
         if (!engine)
             return 1;
-        tolvar = std::make_unique<TolvarChild>(TolvarChild::Sessions::TwoPerRoomUser, engine.get());
+        tolvar = std::make_unique<TolvarChild>(engine.get(), TolvarChild::Sessions::OnePerRoomMember);
+        if (kind.startsWith(QLatin1String("engine:")))
+            tolvar->disconnectFanOut();
         port = tolvar->port();
-    } else {
-        plain = std::make_unique<PlainChild>();
+    } else if (kind == QLatin1String("plain") || kind == QLatin1String("tcp")) {
+        plain = std::make_unique<PlainChild>(kind == QLatin1String("tcp") ? QString() : certificateFolder);
         port = plain->port();
+    } else {
+        const bool selectors = kind == QLatin1String("selectors");
+        engine =
+            openEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")), certificateFolder, selectors);
+        if (!engine)
+            return 1;
+        const TolvarChild::Sessions sessions = selectors ? TolvarChild::Sessions::TwoPerRoomUser
+                                               : kind == QLatin1String("sessions") ? TolvarChild::Sessions::OnePerUser
+                                                                                   : TolvarChild::Sessions::None;
+        tolvar = std::make_unique<TolvarChild>(engine.get(), sessions);
+        port = tolvar->port();
     }
     printf("PORT %u\n", unsigned(port));
     fflush(stdout);
@@ -350,7 +471,8 @@ public:
     explicit Child(const QString &kind)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), kind});
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--serve"), kind, certificateFolder()});
         QByteArray line;
         waitUntil(
             [&] {
@@ -367,6 +489,21 @@ public:
         m_process.waitForFinished(5000);
     }
     quint16 port() const { return m_port; }
+    // User and system time of the child's main thread, in nanoseconds.
+    qint64 mainThreadCpuNs() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(m_process.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        // The fields after the command's closing parenthesis; utime and stime
+        // are the 14th and 15th of the line.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+        return ticks * (1000000000 / sysconf(_SC_CLK_TCK));
+    }
     // VmRSS of the child in bytes.
     qint64 rss() const
     {
@@ -402,10 +539,9 @@ private:
 using Clients = std::vector<std::unique_ptr<LoopbackProtocolClient>>;
 
 // Connects count clients in batches (the listen backlog is short); each
-// sends a handshake and one ping and waits for its answer, so the server
-// holds a complete connection for each. False when that fails.
-bool connectClients(quint16 port, int count, Clients *clients,
-                    int batchTimeoutMs = LoopbackProtocolClient::DefaultTimeoutMs)
+// sends one ping (after a handshake when asked) and waits for its answer,
+// so the server holds a complete connection for each. False when that fails.
+bool connectClients(quint16 port, int count, Clients *clients, bool tls = true, bool withHandshake = false)
 {
     qint32 requestId = 0;
     while (int(clients->size()) < count) {
@@ -414,7 +550,10 @@ bool connectClients(quint16 port, int count, Clients *clients,
         for (int i = 0; i < batch; ++i) {
             auto client = std::make_unique<LoopbackProtocolClient>();
             client->setKeepsMessages(false);
-            client->connectToHost(QStringLiteral("127.0.0.1"), port);
+            if (tls)
+                client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, {certificate()});
+            else
+                client->connectToHost(QStringLiteral("127.0.0.1"), port);
             clients->push_back(std::move(client));
         }
         // One wait for the whole batch: every turn of the event loop polls
@@ -428,18 +567,81 @@ bool connectClients(quint16 port, int count, Clients *clients,
                     }
                     return true;
                 },
-                batchTimeoutMs);
+                LoopbackProtocolClient::DefaultTimeoutMs);
         };
         if (!batchReached([](LoopbackProtocolClient *client) { return client->isConnected(); }))
             return false;
-        for (size_t i = first; i < clients->size(); ++i)
+        for (size_t i = first; i < clients->size(); ++i) {
+            if (withHandshake)
+                (*clients)[i]->send(HandshakeRequest(++requestId, 21, HostPort(QStringLiteral("127.0.0.1"), port)));
             (*clients)[i]->send(PingRequest(++requestId, 0, 0));
+        }
         if (!batchReached([](LoopbackProtocolClient *client) { return client->decodedCount() >= 1; }))
             return false;
     }
     return true;
 }
 
+struct Handshakes {
+    double perSecond = -1;
+    double mainThreadUsPerHandshake = 0;
+};
+
+// Full TLS handshakes, HandshakeBatchSize at a time; each client goes once
+// its connection is encrypted.
+Handshakes tlsHandshakes(const QString &kind)
+{
+    Child child(kind);
+    if (child.port() == 0)
+        return {};
+    const QSslCertificate ca = certificate();
+    const qint64 cpuBeforeNs = child.mainThreadCpuNs();
+    QElapsedTimer timer;
+    timer.start();
+    for (int done = 0; done < HandshakeCount; done += HandshakeBatchSize) {
+        Clients clients;
+        for (int i = 0; i < HandshakeBatchSize; ++i) {
+            auto client = std::make_unique<LoopbackProtocolClient>();
+            client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), child.port(), {ca});
+            clients.push_back(std::move(client));
+        }
+        const auto allEncrypted = [&] {
+            for (auto &client : clients) {
+                if (!client->isConnected())
+                    return false;
+            }
+            return true;
+        };
+        if (!waitUntil(allEncrypted, LoopbackProtocolClient::DefaultTimeoutMs))
+            return {};
+    }
+    Handshakes result;
+    result.perSecond = double(HandshakeCount) / (double(timer.nsecsElapsed()) / 1e9);
+    result.mainThreadUsPerHandshake = double(child.mainThreadCpuNs() - cpuBeforeNs) / 1000 / HandshakeCount;
+    return result;
+}
+
+void BM_TlsHandshakes(benchmark::State &state)
+{
+    Handshakes tolvar;
+    Handshakes plain;
+    for (auto _ : state) {
+        tolvar = tlsHandshakes(QStringLiteral("tolvar"));
+        plain = tlsHandshakes(QStringLiteral("plain"));
+    }
+    if (tolvar.perSecond < 0 || plain.perSecond < 0)
+        state.SkipWithError("a handshake failed");
+    state.counters["server_handshakes_per_s"] = tolvar.perSecond;
+    state.counters["plain_handshakes_per_s"] = plain.perSecond;
+    state.counters["ratio"] = tolvar.perSecond / plain.perSecond;
+    state.counters["server_main_thread_us"] = tolvar.mainThreadUsPerHandshake;
+    state.counters["plain_main_thread_us"] = plain.mainThreadUsPerHandshake;
+    state.SetLabel("RSA 4096 self-signed, 16 in flight; main-thread time per handshake");
+}
+BENCHMARK(BM_TlsHandshakes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Bytes per connection once count clients are connected; -1 when connecting
+// failed or the server dropped one of them.
 double idleBytesPerConnection(const QString &kind, int count)
 {
     Child child(kind);
@@ -447,46 +649,60 @@ double idleBytesPerConnection(const QString &kind, int count)
         return -1;
     const qint64 before = child.settledRss();
     Clients clients;
-    if (!connectClients(child.port(), count, &clients))
-        return -1;
-    // Each client would send a frame every 25 s; the measurement ends before.
+    // Each client sends a frame every 25 s, from the start: 10,000 TLS
+    // handshakes take longer than the server's 31.5 s without bytes.
     QTimer keepAlive;
     QObject::connect(&keepAlive, &QTimer::timeout, [&] {
-        for (auto &client : clients)
-            client->send(PingRequest(1, 0, 0));
+        for (auto &client : clients) {
+            if (client->isConnected())
+                client->send(PingRequest(1, 0, 0));
+        }
     });
     keepAlive.start(IdleFrameIntervalMs);
+    if (!connectClients(child.port(), count, &clients, kind != QLatin1String("tcp")))
+        return -1;
     const qint64 after = child.settledRss();
+    for (auto &client : clients) {
+        if (client->wasDisconnected())
+            return -1;
+    }
     return double(after - before) / count;
 }
 
-// The child of the kind beside the plain one, at state.range(0) clients.
+// The child of the kind beside the plain TLS one, at state.range(0) clients,
+// and the plain one over TCP: the difference of the two plain ones is what
+// Qt's TLS socket and OpenSSL keep per connection.
 void measureIdleMemory(benchmark::State &state, const QString &kind, const char *label)
 {
     const int count = int(state.range(0));
     double tolvar = 0;
     double plain = 0;
+    double tcp = 0;
     for (auto _ : state) {
         tolvar = idleBytesPerConnection(kind, count);
         plain = idleBytesPerConnection(QStringLiteral("plain"), count);
+        tcp = idleBytesPerConnection(QStringLiteral("tcp"), count);
     }
-    if (tolvar < 0 || plain < 0)
+    if (tolvar < 0 || plain < 0 || tcp < 0)
         state.SkipWithError("connecting the clients failed");
     state.counters["server_bytes_per_conn"] = tolvar;
     state.counters["plain_bytes_per_conn"] = plain;
+    state.counters["plain_tcp_bytes_per_conn"] = tcp;
+    state.counters["tls_bytes_per_conn"] = plain - tcp;
+    state.counters["server_without_tls"] = tolvar - (plain - tcp);
     state.SetLabel(label);
 }
 
 void BM_IdleConnectionMemory(benchmark::State &state)
 {
-    measureIdleMemory(state, QStringLiteral("tolvar"), "goal: server <= 20 kB per connection at 10,000");
+    measureIdleMemory(state, QStringLiteral("tolvar"), "TLS; goal: server <= 20 kB per connection at 10,000");
 }
 BENCHMARK(BM_IdleConnectionMemory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_IdleConnectionWithSessionMemory(benchmark::State &state)
 {
     measureIdleMemory(state, QStringLiteral("sessions"),
-                      "a session bound to each; goal: server <= 20 kB per connection at 10,000");
+                      "TLS, a session bound to each; goal: server <= 20 kB per connection at 10,000");
 }
 BENCHMARK(BM_IdleConnectionWithSessionMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -502,21 +718,13 @@ QHash<QString, QPair<double, int>> parseSelectorFigures(const QString &text)
     return figures;
 }
 
-// Two sessions of each room user; the logins' presence announcements to
-// every session that shares the room make the batches slow.
-bool connectSelectorClients(const Child &child, Clients *clients)
-{
-    return child.port() != 0
-           && connectClients(child.port(), SelectorRoomUserCount * SessionsPerRoomUser, clients, 120000);
-}
-
 void BM_ConnectionSelectors(benchmark::State &state)
 {
     QHash<QString, QPair<double, int>> figures;
     for (auto _ : state) {
         Child child(QStringLiteral("selectors"));
         Clients clients;
-        if (!connectSelectorClients(child, &clients)) {
+        if (child.port() == 0 || !connectClients(child.port(), SelectorRoomUserCount * SessionsPerRoomUser, &clients)) {
             state.SkipWithError("starting the child or connecting the clients failed");
             return;
         }
@@ -551,70 +759,6 @@ void BM_ConnectionSelectors(benchmark::State &state)
 }
 BENCHMARK(BM_ConnectionSelectors)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_PresenceRefresh(benchmark::State &state)
-{
-    QHash<QString, double> figures;
-    double deliveries = 0;
-    for (auto _ : state) {
-        Child child(QStringLiteral("selectors"));
-        Clients clients;
-        if (!connectSelectorClients(child, &clients)) {
-            state.SkipWithError("starting the child or connecting the clients failed");
-            return;
-        }
-        // The logins' own presence events settle first.
-        qint64 before = -1;
-        const auto total = [&] {
-            qint64 sum = 0;
-            for (auto &client : clients)
-                sum += client->decodedCount();
-            return sum;
-        };
-        while (total() != before) {
-            before = total();
-            waitUntil([] { return false; }, 500);
-        }
-        LoopbackProtocolClient *asking = clients.front().get();
-        QString answer;
-        const auto connection = QObject::connect(
-            asking, &LoopbackProtocolClient::messageDecoded, asking, [&](const NetworkMessage &message) {
-                if (message.type() == NetworkMessageType::ServerErrorEvent)
-                    answer = static_cast<const ServerErrorEvent &>(message).explanation();
-            });
-        std::vector<qint64> bases;
-        for (auto &client : clients)
-            bases.push_back(client->decodedCount());
-        QElapsedTimer timer;
-        timer.start();
-        asking->send(ServerErrorEvent(PresenceCommand));
-        const auto allDelivered = [&] {
-            for (size_t i = 0; i < clients.size(); ++i) {
-                if (clients[i]->decodedCount() < bases[i] + PresenceChanges)
-                    return false;
-            }
-            return !answer.isEmpty();
-        };
-        if (!waitUntil(allDelivered, 120000)) {
-            state.SkipWithError("the events did not all arrive");
-            return;
-        }
-        deliveries = double(clients.size()) * PresenceChanges / (double(timer.nsecsElapsed()) / 1e9);
-        QObject::disconnect(connection);
-        for (const QString &item : answer.split(QLatin1Char(';')))
-            figures.insert(item.section(QLatin1Char('='), 0, 0), item.section(QLatin1Char('='), 1).toDouble());
-    }
-    const double refreshes = figures.value(QStringLiteral("refresh"));
-    const double selections = figures.value(QStringLiteral("selection"));
-    state.counters["refreshes_per_s"] = refreshes;
-    state.counters["selections_per_s"] = selections;
-    state.counters["recipients"] = figures.value(QStringLiteral("recipients"));
-    state.counters["events_delivered_per_s"] = deliveries;
-    state.counters["cost_ratio"] = refreshes > 0 ? selections / refreshes : 0;
-    state.SetLabel("10,000 users, 50 administrators; user 1 shares a room with 1,000 users with 2 connected sessions "
-                   "each and changes presence 1,000 times; cost_ratio = refresh time / selection time, goal <= 2");
-}
-BENCHMARK(BM_PresenceRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 double fanOutDeliveriesPerSecond(const QString &kind)
 {
     Child child(kind);
@@ -622,7 +766,7 @@ double fanOutDeliveriesPerSecond(const QString &kind)
     for (int i = 0; i < FanOutReceivers; ++i) {
         auto client = std::make_unique<LoopbackProtocolClient>();
         client->setKeepsMessages(false);
-        client->connectToHost(QStringLiteral("127.0.0.1"), child.port());
+        client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), child.port(), {certificate()});
         receivers.push_back(std::move(client));
     }
     for (auto &receiver : receivers) {
@@ -637,7 +781,7 @@ double fanOutDeliveriesPerSecond(const QString &kind)
             return -1;
     }
     LoopbackProtocolClient sender;
-    sender.connectToHost(QStringLiteral("127.0.0.1"), child.port());
+    sender.connectToHostEncrypted(QStringLiteral("127.0.0.1"), child.port(), {certificate()});
     if (!sender.waitForConnected())
         return -1;
     QByteArray frames;
@@ -674,6 +818,110 @@ void BM_FanOut(benchmark::State &state)
     state.SetLabel("1 sender, 100 receivers; goal: ratio >= 0.5");
 }
 BENCHMARK(BM_FanOut)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct RoomFanOut {
+    double perSecond = -1;
+    double lastMs = 0;
+    // The room child's own figure: how long its posting took.
+    double postMs = 0;
+};
+
+// Receivers join (the room child binds each to a member at its handshake),
+// then one more client asks for messages: the room child posts them through
+// its engine; to the plain child it sends frames of payloadSize bytes
+// itself. The clock runs from the request to the last delivery decoded.
+// For the room child, *payloadSize is set to the size it delivered.
+RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize)
+{
+    const int messageCount = RoomFanOutDeliveries / receiverCount;
+    const bool isPlain = kind == QLatin1String("plain");
+    // The engine alone: nothing is delivered, the child's answer ends it.
+    const bool isEngineOnly = kind.startsWith(QLatin1String("engine:"));
+    const NetworkMessageType counted =
+        isPlain ? NetworkMessageType::ServerErrorEvent : NetworkMessageType::TextMessageCreatedEvent;
+    Child child(kind);
+    Clients receivers;
+    if (child.port() == 0 || !connectClients(child.port(), receiverCount, &receivers, true, true))
+        return {};
+    qint64 delivered = 0;
+    qint64 lastNs = 0;
+    QElapsedTimer clock;
+    for (auto &receiver : receivers) {
+        QObject::connect(receiver.get(), &LoopbackProtocolClient::messageDecoded, receiver.get(),
+                         [&](const NetworkMessage &message) {
+                             if (message.type() != counted)
+                                 return;
+                             if (!isPlain && delivered == 0)
+                                 *payloadSize = message.toByteArray().size();
+                             ++delivered;
+                             lastNs = clock.nsecsElapsed();
+                         });
+    }
+    LoopbackProtocolClient sender;
+    double postMs = -1;
+    QObject::connect(&sender, &LoopbackProtocolClient::messageDecoded, &sender, [&](const NetworkMessage &message) {
+        const QString text = message.type() == NetworkMessageType::ServerErrorEvent
+                                 ? static_cast<const ServerErrorEvent &>(message).explanation()
+                                 : QString();
+        if (text.startsWith(PostedAnswer))
+            postMs = text.mid(PostedAnswer.size()).toDouble();
+    });
+    sender.connectToHostEncrypted(QStringLiteral("127.0.0.1"), child.port(), {certificate()});
+    if (!sender.waitForConnected())
+        return {};
+    QByteArray frames;
+    if (isPlain) {
+        // The explanation's bytes make up the difference to the room's frames.
+        const int padding = *payloadSize - ServerErrorEvent(QString()).toByteArray().size();
+        for (int i = 0; i < messageCount; ++i)
+            frames += frameOf(ServerErrorEvent(QString(qMax(0, padding), QLatin1Char('m'))));
+    } else {
+        frames = frameOf(ServerErrorEvent(PostCommand + QString::number(messageCount)));
+    }
+    clock.start();
+    sender.sendRaw(frames);
+    const qint64 total = qint64(receiverCount) * messageCount;
+    if (!waitUntil([&] { return (isEngineOnly || delivered >= total) && (isPlain || postMs >= 0); }, 300000))
+        return {};
+    for (auto &receiver : receivers)
+        QObject::disconnect(receiver.get(), &LoopbackProtocolClient::messageDecoded, nullptr, nullptr);
+    RoomFanOut result;
+    result.lastMs = double(lastNs) / 1e6;
+    result.perSecond = isEngineOnly ? 0 : double(total) / (double(lastNs) / 1e9);
+    result.postMs = postMs;
+    return result;
+}
+
+void BM_RoomFanOut(benchmark::State &state)
+{
+    const int receiverCount = int(state.range(0));
+    RoomFanOut tolvar;
+    RoomFanOut engineOnly;
+    RoomFanOut plain;
+    int payloadSize = 0;
+    for (auto _ : state) {
+        tolvar = roomFanOut(QStringLiteral("room:%1").arg(receiverCount), receiverCount, &payloadSize);
+        engineOnly = roomFanOut(QStringLiteral("engine:%1").arg(receiverCount), receiverCount, &payloadSize);
+        plain = roomFanOut(QStringLiteral("plain"), receiverCount, &payloadSize);
+    }
+    if (tolvar.perSecond < 0 || engineOnly.perSecond < 0 || plain.perSecond < 0) {
+        state.SkipWithError("the room fan-out did not complete");
+        return;
+    }
+    state.counters["server_deliveries_per_s"] = tolvar.perSecond;
+    state.counters["server_last_ms"] = tolvar.lastMs;
+    state.counters["server_post_ms"] = tolvar.postMs;
+    state.counters["engine_only_post_ms"] = engineOnly.postMs;
+    state.counters["plain_deliveries_per_s"] = plain.perSecond;
+    state.counters["plain_last_ms"] = plain.lastMs;
+    state.counters["payload_bytes"] = payloadSize;
+    state.counters["messages"] = RoomFanOutDeliveries / receiverCount;
+    state.counters["ratio"] = tolvar.perSecond / plain.perSecond;
+    state.SetLabel("text messages posted through the engine to every member's connection, 100,000 deliveries; "
+                   "post_ms: the child's posting with the fan-out, and without it; goal: ratio >= 0.5 at 100 "
+                   "receivers");
+}
+BENCHMARK(BM_RoomFanOut)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_NeverReadingClientMemory(benchmark::State &state)
 {
@@ -777,11 +1025,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     if (argc >= 3 && QByteArray(argv[1]) == "--serve")
-        return serve(QString::fromLatin1(argv[2]));
+        return argc >= 4 ? serve(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3])) : 2;
     raiseOpenFileLimit();
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
         if (type >= QtWarningMsg)
             fprintf(stderr, "%s\n", qPrintable(message));
     });
+    if (certificateFolder().isEmpty()) {
+        fprintf(stderr, "The openssl command could not make the certificate.\n");
+        return 1;
+    }
     return runBenchmarks(argc, argv);
 }
