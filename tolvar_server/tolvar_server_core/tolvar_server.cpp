@@ -3,11 +3,14 @@
 #include "client_server_protocol/udp_crypt_key_changed_event.h"
 #include "push_notification_sender/push_notification_sender.h"
 #include "tolvar_server_core/attachment_storage.h"
+#include "tolvar_server_core/call_manager.h"
 #include "tolvar_server_core/can_users_change_password_change_watcher.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/directory_server_synchronizer.h"
 #include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/impl/meta_types.h"
+#include "tolvar_server_core/intercom_summary_manager.h"
+#include "tolvar_server_core/presence_status_manager.h"
 #include "tolvar_server_core/ssl_certificate_manager.h"
 #include "tolvar_server_core/tcp_socket_receiver.h"
 #include "tolvar_server_core/tolvar_server_health_probe.h"
@@ -30,7 +33,13 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_attachmentStorage(attachmentStorage)
     , m_connectionPool(new ConnectionPool(this))
     , m_userSessionPool(new UserSessionPool(this))
+    , m_presenceStatusManager(new PresenceStatusManager(this))
+    , m_intercomSummaryManager(new IntercomSummaryManager(this))
+    , m_callManager(new CallManager(this))
 {
+    // None without an engine (the socket-level tests), which it reads.
+    if (m_engine != nullptr)
+        m_pushNotificationSender = PushNotificationSender::create(m_engine, this);
     // The socket-level tests run a server without an engine, which never
     // listens.
     if (m_engine != nullptr) {
@@ -48,7 +57,6 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     m_udpDatagramProcessor = new UdpDatagramProcessor(this);
     new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
     if (m_engine != nullptr) {
-        m_pushNotificationSender = PushNotificationSender::create(m_engine, this);
         new EngineEventHandler(this);
         new DirectoryServerSynchronizer(m_engine, this);
     }

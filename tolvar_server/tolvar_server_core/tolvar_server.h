@@ -9,8 +9,11 @@
 #include "vudov_core/host_port.h"
 
 class AttachmentStorage;
+class CallManager;
 class ConnectionPool;
 class Engine;
+class IntercomSummaryManager;
+class PresenceStatusManager;
 class PushNotificationSender;
 class SslCertificateManager;
 class TcpListener;
@@ -38,6 +41,9 @@ public:
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
+    PresenceStatusManager *presenceStatusManager() const { return m_presenceStatusManager; }
+    IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
+    CallManager *callManager() const { return m_callManager; }
     // Both null in a server without an engine.
     TolvarServerHealthProbe *healthProbe() const { return m_healthProbe; }
     SslCertificateManager *sslCertificateManager() const { return m_sslCertificateManager; }
@@ -80,6 +86,9 @@ private:
     AttachmentStorage *m_attachmentStorage;
     ConnectionPool *m_connectionPool;
     UserSessionPool *m_userSessionPool;
+    PresenceStatusManager *m_presenceStatusManager;
+    IntercomSummaryManager *m_intercomSummaryManager;
+    CallManager *m_callManager;
     UdpDatagramProcessor *m_udpDatagramProcessor;
     PushNotificationSender *m_pushNotificationSender = nullptr;
     TcpListener *m_tcpListener = nullptr;

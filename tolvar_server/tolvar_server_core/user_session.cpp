@@ -6,6 +6,8 @@
 #include "persistent_data_entities/user.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/remote_control_access_keeper.h"
+#include "tolvar_server_core/svc_video_quality_manager.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "vudov_core/random_util.h"
 #include "vudov_network/aes_crypt.h"
@@ -36,6 +38,8 @@ UserSession::UserSession(qint64 userId, ClientOsType clientOsType, const QString
     , m_clientOsType(clientOsType)
     , m_isClientSignedByProductionCertificate(isClientSignedByProductionCertificate)
     , m_server(server)
+    , m_svcVideoQualityManager(new SvcVideoQualityManager(this))
+    , m_remoteControlAccessKeeper(new RemoteControlAccessKeeper(server, m_userSessionId))
     , m_userIntercomSummary(initialIntercomSummary(userId))
     , m_clientDeviceToken(clientDeviceToken)
     , m_udpCryptKeyRenewalIntervalMs(udpCryptKeyRenewalIntervalMs)
@@ -48,6 +52,8 @@ UserSession::UserSession(qint64 userId, ClientOsType clientOsType, const QString
 UserSession::~UserSession()
 {
     emit isAboutToBeDestroyed(this);
+    delete m_remoteControlAccessKeeper;
+    m_remoteControlAccessKeeper = nullptr;
     // The pool no longer finds the session, so these ends do not run the
     // last-connection rule again.
     const ConnectionList connections = m_server->connectionPool()->connectionsByUserSessionId(m_userSessionId);

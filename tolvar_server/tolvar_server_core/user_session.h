@@ -10,6 +10,8 @@
 #include "persistent_data_entities/user_session_info.h"
 #include "persistent_data_entities/user_session_settings.h"
 
+class RemoteControlAccessKeeper;
+class SvcVideoQualityManager;
 class TolvarServer;
 
 // One logged-in client installation: the names it carries on the wire, its
@@ -40,6 +42,8 @@ public:
     ClientOsType clientOsType() const { return m_clientOsType; }
     bool isClientSignedByProductionCertificate() const { return m_isClientSignedByProductionCertificate; }
     TolvarServer *server() const { return m_server; }
+    SvcVideoQualityManager *svcVideoQualityManager() const { return m_svcVideoQualityManager; }
+    RemoteControlAccessKeeper *remoteControlAccessKeeper() const { return m_remoteControlAccessKeeper; }
     const UserSessionSettings &userSessionSettings() const { return m_userSessionSettings; }
     bool isIdleState() const { return m_isIdleState; }
     const UserIntercomSummary &userIntercomSummary() const { return m_userIntercomSummary; }
@@ -90,8 +94,11 @@ private:
     ClientOsType m_clientOsType;
     bool m_isClientSignedByProductionCertificate;
     TolvarServer *m_server;
-    // The SVC video quality manager and the remote-control access keeper
-    // take their place here.
+    // A child of the session.
+    SvcVideoQualityManager *m_svcVideoQualityManager;
+    // Deleted right after the session announced its end, so that it can
+    // still withdraw its grants.
+    RemoteControlAccessKeeper *m_remoteControlAccessKeeper;
     UserSessionSettings m_userSessionSettings;
     bool m_isIdleState = false;
     UserIntercomSummary m_userIntercomSummary;

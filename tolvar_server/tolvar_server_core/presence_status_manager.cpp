@@ -1,0 +1,106 @@
+#include "tolvar_server_core/presence_status_manager.h"
+
+#include "client_server_protocol/presence_status_changed_event.h"
+#include "client_server_protocol/user_session_id_hash.h"
+#include "tolvar_server_core/connection.h"
+#include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/connection_selector.h"
+#include "tolvar_server_core/intercom_summary_manager.h"
+#include "tolvar_server_core/tolvar_server.h"
+
+#include <QTimer>
+#include <QtDebug>
+
+PresenceStatusManager::PresenceStatusManager(TolvarServer *server)
+    : QObject(server)
+    , m_server(server)
+{
+    UserSessionPool *pool = m_server->userSessionPool();
+    for (auto signal :
+         {&UserSessionPool::userSessionCreated, &UserSessionPool::userSessionIsAboutToBeDestroyed,
+          &UserSessionPool::lastConnectionForUserSessionIsAboutToBeDestroyed,
+          &UserSessionPool::userSessionIdleStateChanged, &UserSessionPool::userSessionUserIntercomSummaryChanged})
+        connect(pool, signal, this, &PresenceStatusManager::scheduleRefresh, Qt::DirectConnection);
+    connect(m_server->connectionPool(), &ConnectionPool::userSessionIdSet, this,
+            &PresenceStatusManager::onUserSessionIdSet, Qt::DirectConnection);
+}
+
+void PresenceStatusManager::setPresenceStatus(qint64 userId, PresenceStatus presenceStatus)
+{
+    m_setStatuses.insert(userId, presenceStatus);
+    scheduleRefreshByUserId(userId);
+}
+
+PresenceStatus PresenceStatusManager::finalPresenceStatus(qint64 userId)
+{
+    auto found = m_finalStatuses.find(userId);
+    if (found == m_finalStatuses.end())
+        found = m_finalStatuses.insert(userId, calculateFinalPresenceStatus(userId));
+    return found.value();
+}
+
+PresenceStatus PresenceStatusManager::calculateFinalPresenceStatus(qint64 userId) const
+{
+    const UserSessionList sessions = m_server->userSessionPool()->userSessionsByUserId(userId);
+    if (sessions.isEmpty())
+        return PresenceStatus::Offline;
+    const PresenceStatus setStatus = m_setStatuses.value(userId, PresenceStatus::Available);
+    if (setStatus != PresenceStatus::Available)
+        return setStatus;
+    if (isEveryUserSessionIsIdleOrNoConnections(sessions))
+        return PresenceStatus::Away;
+    const UserIntercomSummary summary = m_server->intercomSummaryManager()->userIntercomSummary(userId);
+    if (!summary.peersToReceiveAudioFrom().roomIds().isEmpty() || !summary.peersToStreamAudioTo().roomIds().isEmpty())
+        return PresenceStatus::BusyMeeting;
+    return PresenceStatus::Available;
+}
+
+bool PresenceStatusManager::isEveryUserSessionIsIdleOrNoConnections(const UserSessionList &userSessions) const
+{
+    if (userSessions.isEmpty()) {
+        qCritical() << "Must never enter here";
+        return false;
+    }
+    const ConnectionPool *connectionPool = m_server->connectionPool();
+    for (const UserSession *session : userSessions) {
+        if (!session->isIdleState() && !connectionPool->connectionsByUserSessionId(session->userSessionId()).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void PresenceStatusManager::onUserSessionIdSet(Connection *connection)
+{
+    const UserSession *session = m_server->userSessionPool()->userSessionById(connection->userSessionId());
+    if (session == nullptr) {
+        // The id is a secret; its hash is the session's public name.
+        qCritical() << "UserSession not found by userSessionId"
+                    << client_server_protocol::userSessionIdHash(connection->userSessionId()).toHex();
+        return;
+    }
+    scheduleRefreshByUserId(session->userId());
+}
+
+void PresenceStatusManager::scheduleRefresh(UserSession *userSession)
+{
+    scheduleRefreshByUserId(userSession->userId());
+}
+
+void PresenceStatusManager::scheduleRefreshByUserId(qlonglong userId)
+{
+    // The change that triggered it completes first: an ending session or
+    // connection has left its pool by then.
+    QTimer::singleShot(0, this, [this, userId] { refreshFinalPresenceStatus(userId); });
+}
+
+void PresenceStatusManager::refreshFinalPresenceStatus(qlonglong userId)
+{
+    const PresenceStatus status = calculateFinalPresenceStatus(userId);
+    if (status == m_finalStatuses.value(userId, PresenceStatus::Offline))
+        return;
+    m_finalStatuses.insert(userId, status);
+    client_server_protocol_impl::PresenceStatusMap statuses;
+    statuses.insert(userId, status);
+    ConnectionSelector(m_server).byUsersWithMutualRoomsAndAdmins(userId).sendToClients(
+        client_server_protocol::PresenceStatusChangedEvent(statuses));
+}

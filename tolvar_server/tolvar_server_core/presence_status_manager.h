@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QtGlobal>
+
+#include "persistent_data_entities/presence_status.h"
+#include "tolvar_server_core/user_session_pool.h"
+
+class Connection;
+class TolvarServer;
+
+// The presence every other user sees for a user: the status he chose,
+// turned into Away while all his sessions are idle or unconnected and into
+// BusyMeeting while one listens or talks in an intercom. Recomputed in the
+// event-loop turn after anything that could change it, and announced only on
+// change to the users who share a room with him and to every administrator.
+// One per server; main thread only.
+class PresenceStatusManager : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PresenceStatusManager(TolvarServer *server);
+
+    // Replaces the user's earlier choice.
+    void setPresenceStatus(qint64 userId, PresenceStatus presenceStatus);
+    // Computed and stored, without an event, when the user has none yet.
+    PresenceStatus finalPresenceStatus(qint64 userId);
+    PresenceStatus calculateFinalPresenceStatus(qint64 userId) const;
+    // An idle session counts, and so does one that no connection carries.
+    bool isEveryUserSessionIsIdleOrNoConnections(const UserSessionList &userSessions) const;
+
+public slots:
+    void onUserSessionIdSet(Connection *connection);
+    void scheduleRefresh(UserSession *userSession);
+    void scheduleRefreshByUserId(qlonglong userId);
+    void refreshFinalPresenceStatus(qlonglong userId);
+
+private:
+    TolvarServer *m_server;
+    QHash<qint64, PresenceStatus> m_setStatuses;
+    QHash<qint64, PresenceStatus> m_finalStatuses;
+};
