@@ -44,8 +44,8 @@ public:
     }
 
     // Every message the peer was sent since the last call, without the UDP
-    // keys of new sessions and the session-info announcements (their own
-    // tests look at those): a marker sent after them shows that nothing is
+    // keys of new sessions, the session-info and presence announcements (their
+    // own tests look at those): a marker sent after them shows that nothing is
     // still under way. Null entries stand for a marker that never came.
     static QList<QSharedPointer<client_server_protocol::NetworkMessage>> takeMessages(const Peer &peer)
     {
@@ -64,7 +64,8 @@ public:
             if (type != NetworkMessageType::UdpCryptKeyChangedEvent
                 && type != NetworkMessageType::UserSessionCreatedEvent
                 && type != NetworkMessageType::UserSessionInfoUpdatedEvent
-                && type != NetworkMessageType::UserSessionDeletedEvent)
+                && type != NetworkMessageType::UserSessionDeletedEvent
+                && type != NetworkMessageType::PresenceStatusChangedEvent)
                 messages << message;
         }
         if (messages.isEmpty() || !isMarker(messages.takeLast()))

@@ -29,7 +29,9 @@ QStringList sessionTexts(const LoopbackProtocolClient &client)
 {
     QStringList texts;
     for (const auto &message : client.messages()) {
-        if (message->type() != NetworkMessageType::UdpCryptKeyChangedEvent)
+        // The UDP keys, and the presence manager's announcements beside them.
+        if (message->type() != NetworkMessageType::UdpCryptKeyChangedEvent
+            && message->type() != NetworkMessageType::PresenceStatusChangedEvent)
             texts << message->toString();
     }
     return texts;
