@@ -10,6 +10,7 @@
 #include "tolvar_server_app/src/command_line_args.h"
 #include "tolvar_server_app/src/command_line_args_handler.h"
 #include "tolvar_server_app/src/v8_to_v9_database_convertor.h"
+#include "tolvar_server_control/tolvar_server_control_executor.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/tolvar_server_settings.h"
 #include "vudov_core/event_loop_freeze_logger.h"
@@ -123,7 +124,14 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     });
     m_server->restart();
     // Stand-in: in cloud mode the idle detector comes with the server core's
-    // remaining parts, the control-server link with its own work.
+    // remaining parts.
+    if (!args.m_controlServerHostPort.isNull()) {
+        TolvarServerControlSettings controlSettings;
+        controlSettings.controlServerCertificate = settings.m_controlServerCertificate;
+        TolvarServerControlExecutor::create(m_engine, args.m_controlServerHostPort, m_server->hostPort(),
+                                            controlSettings, this)
+            ->start();
+    }
 }
 
 TolvarServerApp::~TolvarServerApp()
