@@ -323,6 +323,32 @@ private slots:
         QCOMPARE(stored.engine()->textMessageEngine()->textMessageCount(), qint64(1501));
     }
 
+    // In cloud mode the link to the control server starts once the server
+    // listens; without a CA file the default set verifies it.
+    void cloudModeStartsTheControlLink_data()
+    {
+        QTest::addColumn<QString>("controlServer");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing listening")
+            << QStringLiteral("127.0.0.1:%1").arg(TestPeer::freePort()) << QStringLiteral("Connecting to: 127.0.0.1:");
+        QTest::newRow("port 0") << QStringLiteral("127.0.0.1:0")
+                                << QStringLiteral("Wrong params provided: m_serverHostPort=");
+    }
+    void cloudModeStartsTheControlLink()
+    {
+        QFETCH(QString, controlServer);
+        QFETCH(QString, expected);
+        TestPeer server;
+        setUpServer(&server, {"--cloud", "--control-server", controlServer});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromLocal8Bit(server.output()).contains(expected), ExitTimeoutMs);
+        QCOMPARE(server.stop(), 0);
+        const QString output = QString::fromLocal8Bit(server.output());
+        QVERIFY(output.contains("controlServerCertificate is not set"));
+        // Listening came first: the link reports the server's own address.
+        QVERIFY(output.indexOf("Successfully bound to") < output.indexOf(expected));
+    }
+
     void oneServerPerStorageDirectory()
     {
         TestPeer first;
