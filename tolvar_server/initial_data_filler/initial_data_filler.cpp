@@ -16,6 +16,10 @@ bool InitialDataFiller::fill(const QString &testDataDir, bool isCloudModeEnabled
     if (!testDataDir.isEmpty()) {
         // Both live until the program ends, when the application deletes them.
         auto *context = new initial_data_filler_impl::TestDataFillerContext(testDataDir, engine);
+        if (!context->resolvePasswords(settings)) {
+            delete context;
+            return false;
+        }
         auto *filler = new initial_data_filler_impl::InitialTestDataFiller(context);
         filler->setParent(QCoreApplication::instance());
         context->setParent(filler);

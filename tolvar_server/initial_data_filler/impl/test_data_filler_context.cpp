@@ -1,5 +1,8 @@
 #include "initial_data_filler/impl/test_data_filler_context.h"
 
+#include "persistent_data_entities/password_hash.h"
+#include "persistent_data_entities/user.h"
+
 #include <QDebug>
 
 #include <cstdlib>
@@ -17,6 +20,27 @@ TestDataFillerContext::TestDataFillerContext(const QString &testDataDir, Engine 
     }
     m_config = TestDataFillerConfig::fromJsonConfigFile(
         m_testDataDir.filePath(QString::fromLatin1(TestDataFillerConfig::FileName)));
+}
+
+bool TestDataFillerContext::resolvePasswords(const TolvarServerSettings &settings)
+{
+    const QString admin = QString::fromLatin1(AdminUserName);
+    const QString generatedUsers = QString::fromLatin1(GeneratedUsersKey);
+    QMap<QString, TolvarServerSettings::InitialAccountPassword> passwords;
+    if (!settings.initialAccountPasswords({admin, generatedUsers}, &passwords))
+        return false;
+    const auto storedForm = [](const TolvarServerSettings::InitialAccountPassword &password) {
+        return AccountPassword {PasswordHash::make(User::passwordHashFromPassword(password.m_password)),
+                                password.m_isGenerated};
+    };
+    m_adminPassword = storedForm(passwords.value(admin));
+    m_generatedUsersPassword = storedForm(passwords.value(generatedUsers));
+    return true;
+}
+
+const TestDataFillerContext::AccountPassword &TestDataFillerContext::passwordOf(const QString &userName) const
+{
+    return userName == QLatin1String(AdminUserName) ? m_adminPassword : m_generatedUsersPassword;
 }
 
 } // namespace initial_data_filler_impl

@@ -167,8 +167,8 @@ private slots:
         QVERIFY(!QFile::exists(settings.generatedPasswordsFilePath()));
     }
 
-    // With a test-data folder the steps run (stand-ins for now) and nothing
-    // of the initial accounts is made.
+    // With a test-data folder the steps run, here over a folder without
+    // pictures, and nothing of the initial accounts is made.
     void testDataFolderRunsTheSteps()
     {
         engine_test::EngineFixture fixture(engine_test::sqliteStorage);
@@ -182,8 +182,11 @@ private slots:
         test_support::LogCapture log;
         QVERIFY(InitialDataFiller::fill(testData.path(), false, fixture.engine(),
                                         TolvarServerSettings::read(storageDir.path())));
-        QTRY_COMPARE(log.matching("Done.").size(), 1);
-        QVERIFY(fixture.engine()->userEngine()->selectAllUsers().isEmpty());
+        // The public-room step, the message step and the whole filler.
+        QTRY_COMPARE(log.messages(QtDebugMsg).count("Done."), 3);
+        const UserList users = fixture.engine()->userEngine()->selectAllUsers();
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users.first().userName(), QStringLiteral("admin"));
     }
 
     void configReadsWholeNumbers_data()

@@ -11,6 +11,7 @@
 #include "tolvar_server_app/src/command_line_args.h"
 #include "tolvar_server_app/src/command_line_args_handler.h"
 #include "tolvar_server_app/src/v8_to_v9_database_convertor.h"
+#include "tolvar_server_control/tolvar_server_control_executor.h"
 #include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/tolvar_server_idle_detector.h"
@@ -128,8 +129,13 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
         return;
     if (args.m_idleTimeoutInSec != 0)
         new TolvarServerIdleDetector(int(args.m_idleTimeoutInSec), m_server->connectionPool(), this);
-    // Stand-in: the control-server link is made here once the start-up has
-    // its step.
+    if (!args.m_controlServerHostPort.isNull()) {
+        TolvarServerControlSettings controlSettings;
+        controlSettings.controlServerCertificate = settings.m_controlServerCertificate;
+        TolvarServerControlExecutor::create(m_engine, args.m_controlServerHostPort, m_server->hostPort(),
+                                            controlSettings, this)
+            ->start();
+    }
 }
 
 TolvarServerApp::~TolvarServerApp()

@@ -245,6 +245,110 @@ private slots:
         QCOMPARE(messages, 3);
     }
 
+    // A test-data folder fills the new database over the event loop; the
+    // generated accounts take the two configured passwords, or generated
+    // ones from the passwords file that must be changed.
+    void testDataFolderFillsTheDatabase_data()
+    {
+        QTest::addColumn<bool>("withIni");
+        QTest::newRow("with passwords in the INI") << true;
+        QTest::newRow("without INI") << false;
+    }
+    void testDataFolderFillsTheDatabase()
+    {
+        QFETCH(bool, withIni);
+        TestPeer server;
+        const QString testData = server.folder() + QStringLiteral("/test_data");
+        const QString storage = server.folder() + QStringLiteral("/storage");
+        const auto write = [](const QString &path, const QByteArray &data) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+        };
+        // Pictures are stored as they are, never decoded.
+        const QByteArray pictureData("\xff\xd8\xff\xe0 picture bytes");
+        QVERIFY(write(testData + "/test_data_filler_config.json",
+                      "{\"total_number_of_users\": 12, \"min_users_in_public_room\": 2, "
+                      "\"max_users_in_public_room\": 4, \"number_of_private_rooms_per_user\": 2, "
+                      "\"total_number_of_public_rooms\": 4, \"total_number_of_text_messages\": 1500}"));
+        for (const char *name : {"Jane_Doe.jpg", "Jane_Smith.jpg", "admin.jpg"})
+            QVERIFY(write(testData + "/Characters/" + name, pictureData));
+        QVERIFY(write(testData + "/Public_Room_Names/Public_Room_Names_en.txt", "Garden\n\nKitchen\n"));
+        QVERIFY(write(testData + "/Texts/a.txt", "Hello\n\n\nWorld line\n"));
+        if (withIni) {
+            QVERIFY(write(storage + "/tolvar_server.ini",
+                          "[initialAccountPasswords]\nadmin=Admin-Pass-1\ngeneratedUsers=Users-Pass-1\n"));
+        }
+        setUpServer(&server, {"--test-data-dir", testData});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        // The user, public-room and message steps and the whole filler.
+        const auto doneLines = [&server] {
+            int count = 0;
+            for (const QString &line : QString::fromLocal8Bit(server.output()).split(QLatin1Char('\n')))
+                count += line.trimmed().endsWith(QLatin1String("- Done.")) ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(doneLines(), 4, ExitTimeoutMs);
+        QCOMPARE(server.stop(), 0);
+
+        QString adminPassword = QStringLiteral("Admin-Pass-1");
+        QString usersPassword = QStringLiteral("Users-Pass-1");
+        const QString passwordsFile = storage + "/initial_account_passwords.txt";
+        QCOMPARE(QFileInfo::exists(passwordsFile), !withIni);
+        if (!withIni) {
+            QCOMPARE(fileMode(passwordsFile), 0600);
+            QFile passwords(passwordsFile);
+            QVERIFY(passwords.open(QIODevice::ReadOnly));
+            for (const QByteArray &line : passwords.readAll().trimmed().split('\n')) {
+                const QList<QByteArray> parts = line.split(' ');
+                QCOMPARE(parts.size(), 2);
+                (parts[0] == "admin" ? adminPassword : usersPassword) = QString::fromLatin1(parts[1]);
+            }
+            QVERIFY(adminPassword != "Admin-Pass-1" && usersPassword != "Users-Pass-1");
+        }
+        StoredData stored(storage);
+        QVERIFY(stored.engine() != nullptr);
+        const UserList users = stored.engine()->userEngine()->selectAllUsers();
+        QCOMPARE(users.size(), 12);
+        for (const User &user : users) {
+            QCOMPARE(user.properties().isUserForcedToChangeItsPassword(), !withIni);
+            QVERIFY(PasswordHash::verify(
+                User::passwordHashFromPassword(user.userName() == "admin" ? adminPassword : usersPassword),
+                user.passwordHash()));
+        }
+        int publicRooms = 0;
+        for (const Room &room : stored.engine()->roomEngine()->selectAllRooms())
+            publicRooms += room.roomType() == RoomType::Public ? 1 : 0;
+        QCOMPARE(publicRooms, 4);
+        QCOMPARE(stored.engine()->textMessageEngine()->textMessageCount(), qint64(1501));
+    }
+
+    // In cloud mode the link to the control server starts once the server
+    // listens; without a CA file the default set verifies it.
+    void cloudModeStartsTheControlLink_data()
+    {
+        QTest::addColumn<QString>("controlServer");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing listening")
+            << QStringLiteral("127.0.0.1:%1").arg(TestPeer::freePort()) << QStringLiteral("Connecting to: 127.0.0.1:");
+        QTest::newRow("port 0") << QStringLiteral("127.0.0.1:0")
+                                << QStringLiteral("Wrong params provided: m_serverHostPort=");
+    }
+    void cloudModeStartsTheControlLink()
+    {
+        QFETCH(QString, controlServer);
+        QFETCH(QString, expected);
+        TestPeer server;
+        setUpServer(&server, {"--cloud", "--control-server", controlServer});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromLocal8Bit(server.output()).contains(expected), ExitTimeoutMs);
+        QCOMPARE(server.stop(), 0);
+        const QString output = QString::fromLocal8Bit(server.output());
+        QVERIFY(output.contains("controlServerCertificate is not set"));
+        // Listening came first: the link reports the server's own address.
+        QVERIFY(output.indexOf("Successfully bound to") < output.indexOf(expected));
+    }
+
     void oneServerPerStorageDirectory()
     {
         TestPeer first;
