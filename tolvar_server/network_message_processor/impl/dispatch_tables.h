@@ -18,6 +18,7 @@
 
 // handle(request, user id, server) -> the response.
 #define TOLVAR_SYNC_HANDLERS(F) \
+    F(PresenceStatusesRequest) \
     F(PingScoresRequest) \
     F(PingTimesRequest) \
     F(RenewWebApiAccessTokenRequest) \
@@ -28,4 +29,5 @@
 #define TOLVAR_CONNECTION_HANDLERS(F) \
     F(SetUserSessionSettingsRequest) \
     F(SetIdleStateRequest) \
+    F(SetPresenceStatusRequest) \
     F(LogoutRequest)

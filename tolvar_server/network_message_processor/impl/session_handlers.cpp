@@ -23,6 +23,7 @@
 #include "persistent_data_entities/web_api_access_tokens.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/presence_status_manager.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session.h"
 #include "tolvar_server_core/user_session_pool.h"
@@ -111,6 +112,34 @@ void SetIdleStateRequestHandler::handle(const SetIdleStateRequest &request, Tolv
 {
     session->setIdleState(request.isIdleState());
     connection->sendToClient(SetIdleStateResponse(request.requestId(), ResponseError()));
+}
+
+void SetPresenceStatusRequestHandler::handle(const SetPresenceStatusRequest &request, TolvarServer *server,
+                                             UserSession *session, Connection *connection)
+{
+    server->presenceStatusManager()->setPresenceStatus(session->userId(), request.presenceStatus());
+    connection->sendToClient(SetPresenceStatusResponse(request.requestId(), ResponseError()));
+}
+
+PresenceStatusesResponse PresenceStatusesRequestHandler::handle(const PresenceStatusesRequest &request, qint64 userId,
+                                                                TolvarServer *server)
+{
+    client_server_protocol_impl::PresenceStatusMap statuses;
+    Engine *engine = server->engine();
+    const User requester = engine->userEngine()->findUserByUserId(userId);
+    if (requester.isNull()) {
+        qCritical().noquote() << userNotFoundText(userId);
+        return PresenceStatusesResponse(request.requestId(), statuses);
+    }
+    PresenceStatusManager *presence = server->presenceStatusManager();
+    if (requester.isAdmin()) {
+        for (qint64 id : engine->userEngine()->selectAllUsers().userIds())
+            statuses.insert(id, presence->finalPresenceStatus(id));
+    } else {
+        for (qint64 id : engine->userToRoomRelationEngine()->userIdsByMutualRooms(userId))
+            statuses.insert(id, presence->finalPresenceStatus(id));
+    }
+    return PresenceStatusesResponse(request.requestId(), statuses);
 }
 
 void LogoutRequestHandler::handle(const LogoutRequest &request, TolvarServer *, UserSession *session,

@@ -11,9 +11,12 @@
 #include "client_server_protocol/ping_scores_response.h"
 #include "client_server_protocol/ping_times_request.h"
 #include "client_server_protocol/ping_times_response.h"
+#include "client_server_protocol/presence_statuses_request.h"
+#include "client_server_protocol/presence_statuses_response.h"
 #include "client_server_protocol/renew_web_api_access_token_request.h"
 #include "client_server_protocol/renew_web_api_access_token_response.h"
 #include "client_server_protocol/set_idle_state_request.h"
+#include "client_server_protocol/set_presence_status_request.h"
 #include "client_server_protocol/set_user_session_settings_request.h"
 #include "client_server_protocol/user_session_infos_request.h"
 #include "client_server_protocol/user_session_infos_response.h"
@@ -56,6 +59,19 @@ struct SetUserSessionSettingsRequestHandler {
 struct SetIdleStateRequestHandler {
     static void handle(const client_server_protocol::SetIdleStateRequest &request, TolvarServer *server,
                        UserSession *session, Connection *connection);
+};
+
+struct SetPresenceStatusRequestHandler {
+    // Stored for the user; the final presence is announced when it changes.
+    static void handle(const client_server_protocol::SetPresenceStatusRequest &request, TolvarServer *server,
+                       UserSession *session, Connection *connection);
+};
+
+struct PresenceStatusesRequestHandler {
+    // An administrator gets every user's presence, anyone else that of the
+    // users sharing a room with him.
+    static client_server_protocol::PresenceStatusesResponse
+    handle(const client_server_protocol::PresenceStatusesRequest &request, qint64 userId, TolvarServer *server);
 };
 
 struct LogoutRequestHandler {

@@ -11,18 +11,23 @@
 #include "client_server_protocol/ping_scores_response.h"
 #include "client_server_protocol/ping_times_request.h"
 #include "client_server_protocol/ping_times_response.h"
+#include "client_server_protocol/presence_statuses_request.h"
+#include "client_server_protocol/presence_statuses_response.h"
 #include "client_server_protocol/renew_web_api_access_token_request.h"
 #include "client_server_protocol/renew_web_api_access_token_response.h"
 #include "client_server_protocol/server_error_event.h"
 #include "client_server_protocol/set_idle_state_request.h"
+#include "client_server_protocol/set_presence_status_request.h"
 #include "client_server_protocol/user_session_infos_request.h"
 #include "client_server_protocol/user_session_infos_response.h"
 #include "engine/engine_util.h"
 #include "engine/server_property_engine.h"
+#include "network_message_processor/impl/session_handlers.h"
 #include "persistent_data_entities/web_api_access_tokens.h"
 #include "processor_fixture.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
+#include "tolvar_server_core/presence_status_manager.h"
 #include "vudov_core/random_util.h"
 
 #include <QCryptographicHash>
@@ -44,6 +49,22 @@ QSharedPointer<T> single(const QList<Message> &replies)
     if (replies.size() != 1 || replies.first()->type() != T().type())
         return nullptr;
     return qSharedPointerCast<T>(replies.first());
+}
+
+// The one reply of the class among the others (presence announcements may
+// come beside it); null when there is not exactly one.
+template <class T>
+QSharedPointer<T> ofType(const QList<Message> &replies)
+{
+    QSharedPointer<T> found;
+    for (const Message &reply : replies) {
+        if (reply->type() != T().type())
+            continue;
+        if (found)
+            return nullptr;
+        found = qSharedPointerCast<T>(reply);
+    }
+    return found;
 }
 
 QStringList scoreTexts(const QList<PingScore> &scores)
@@ -328,6 +349,54 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(!target.isNull());
         }
+    }
+
+    // Users 1 and 3 share a room, user 2 (an administrator) none; user 4 is
+    // in no room either.
+    void presenceStatuses_data()
+    {
+        QTest::addColumn<qint64>("requester");
+        QTest::addColumn<QList<qint64>>("listed");
+        QTest::newRow("member: the users of his rooms") << qint64(1) << QList<qint64> {1, 3};
+        QTest::newRow("administrator: every user") << qint64(2) << QList<qint64> {1, 2, 3, 4};
+    }
+    void presenceStatuses()
+    {
+        QFETCH(qint64, requester);
+        QFETCH(QList<qint64>, listed);
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(4));
+        fixture.sessions().addRoom(1, {1, 3});
+        LoopbackProtocolClient *client = fixture.logIn(requester);
+        QVERIFY(client);
+        // The chosen presence is stored for the user and read back as the
+        // final one (he is connected and not idle).
+        const auto set = ofType<SetPresenceStatusResponse>(
+            ProcessorFixture::exchange(client, SetPresenceStatusRequest(17, PresenceStatus::BusyWorking)));
+        QVERIFY(set);
+        QCOMPARE(set->toString(), SetPresenceStatusResponse(17, ResponseError()).toString());
+        QTRY_COMPARE(fixture.server()->presenceStatusManager()->finalPresenceStatus(requester).name(),
+                     PresenceStatus(PresenceStatus::BusyWorking).name());
+        const auto response =
+            ofType<PresenceStatusesResponse>(ProcessorFixture::exchange(client, PresenceStatusesRequest(18)));
+        QVERIFY(response);
+        QCOMPARE(response->onlineStatuses().keys(), listed);
+        QCOMPARE(response->onlineStatuses().value(requester).name(),
+                 PresenceStatus(PresenceStatus::BusyWorking).name());
+    }
+
+    void presenceStatusesOfUnknownRequester()
+    {
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(2));
+        test_support::LogCapture log;
+        const PresenceStatusesResponse response =
+            network_message_processor_impl::PresenceStatusesRequestHandler::handle(PresenceStatusesRequest(19), 99,
+                                                                                   fixture.server());
+        QVERIFY(response.onlineStatuses().isEmpty());
+        const auto lines = log.matching(userNotFoundText(99));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().type, QtCriticalMsg);
     }
 
     void idleStateAndLogout()
