@@ -11,6 +11,7 @@
 #include "tolvar_server_core/tolvar_server.h"
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -19,6 +20,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 
@@ -46,33 +48,50 @@ struct HttpAnswer {
     bool hasHeader(const QByteArray &name) const { return !header(name).isNull(); }
 };
 
-// Reads one answer (its head, then Content-Length bytes) from the socket.
+// Reads one answer (its head, then Content-Length bytes) from the socket,
+// serving the event loop meanwhile; the null answer after the time-out or
+// when the connection closes first.
 inline HttpAnswer readAnswer(QTcpSocket *socket, int timeoutMs = 20000)
 {
     QByteArray received;
     HttpAnswer answer;
     int headEnd = -1;
     qint64 length = -1;
-    const bool complete = QTest::qWaitFor(
-        [&] {
-            received += socket->readAll();
-            if (headEnd < 0) {
-                headEnd = received.indexOf("\r\n\r\n");
-                if (headEnd < 0)
-                    return false;
-                const QList<QByteArray> lines = received.left(headEnd).split('\n');
-                answer.status = lines.first().split(' ').value(1).toInt();
-                for (int i = 1; i < lines.size(); ++i) {
-                    const QByteArray line = lines.at(i).trimmed();
-                    const int colon = line.indexOf(':');
-                    answer.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-                }
-                length = answer.header("Content-Length").toLongLong();
+    const auto complete = [&] {
+        received += socket->readAll();
+        if (headEnd < 0) {
+            headEnd = received.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return false;
+            const QList<QByteArray> lines = received.left(headEnd).split('\n');
+            answer.status = lines.first().split(' ').value(1).toInt();
+            for (int i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines.at(i).trimmed();
+                const int colon = line.indexOf(':');
+                answer.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
             }
-            return received.size() >= headEnd + 4 + length;
-        },
-        timeoutMs);
-    if (!complete)
+            length = answer.header("Content-Length").toLongLong();
+        }
+        return received.size() >= headEnd + 4 + length;
+    };
+    bool done = complete();
+    if (!done) {
+        // Woken by the socket itself, not by polling: a benchmark measures
+        // round trips with it.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(socket, &QIODevice::readyRead, &loop, [&] {
+            if ((done = complete()))
+                loop.quit();
+        });
+        QObject::connect(socket, &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        loop.exec();
+        done = done || complete();
+    }
+    if (!done)
         return HttpAnswer();
     answer.body = received.mid(headEnd + 4, int(length));
     return answer;
@@ -103,6 +122,11 @@ inline QString answerFault(const HttpAnswer &answer)
 // them, and the sockets of a listener of the test handed to the web API.
 class WebApiFixture {
 public:
+    // Over the storage cache, as the server program runs its engine.
+    WebApiFixture()
+        : m_sessions(engine_test::cachedStorage)
+    {
+    }
     ~WebApiFixture()
     {
         // Derivations still running hold no context, but finish before the
