@@ -121,6 +121,11 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
         QVERIFY(!page("index.html").isEmpty());
+        // Stored as they are: served whole per request.
+        for (const char *name : {"index.html", "styles.css"})
+            QCOMPARE(QResource(QStringLiteral(":/http_request_processor_impl/") + QLatin1String(name))
+                         .compressionAlgorithm(),
+                     QResource::NoCompression);
         // The resource a cleaned path would reach is there.
         QVERIFY(QResource(QStringLiteral(":/http_request_processor_impl/../x.css")).isValid());
         const HttpAnswer answer = checked(m_fixture->request(method, path));
