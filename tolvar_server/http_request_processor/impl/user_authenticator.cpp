@@ -14,6 +14,8 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QPointer>
+#include <QThread>
 
 namespace http_request_processor_impl {
 
@@ -87,16 +89,42 @@ void UserAuthenticator::authenticateBasic(HttpRequestContext *context, const QSt
     // The derivation takes tens of milliseconds: off the main thread, and
     // continued only while the client is still there.
     const QString stored = user.passwordHash();
-    PoolTask::run(
-        context, [password, stored] { return PasswordHash::verify(password, stored); },
-        [context, user, then](bool matches) {
-            if (!matches) {
-                reply(context, 401, QStringLiteral("Invalid password"));
-                return;
-            }
-            if (isActive(context, user))
-                then(user);
-        });
+    const QPointer<HttpRequestContext> guard(context);
+    m_waitingChecks.enqueue([this, guard, password, stored, user, then] {
+        if (guard.isNull()) {
+            --m_runningChecks;
+            startWaitingChecks();
+            return;
+        }
+        PoolTask::run(
+            this, [password, stored] { return PasswordHash::verify(password, stored); },
+            [this, guard, user, then](bool matches) {
+                --m_runningChecks;
+                startWaitingChecks();
+                if (guard.isNull())
+                    return;
+                if (!matches) {
+                    reply(guard, 401, QStringLiteral("Invalid password"));
+                    return;
+                }
+                if (isActive(guard, user))
+                    then(user);
+            });
+    });
+    startWaitingChecks();
+}
+
+int UserAuthenticator::maxConcurrentChecks()
+{
+    return qMax(1, QThread::idealThreadCount() - 1);
+}
+
+void UserAuthenticator::startWaitingChecks()
+{
+    while (m_runningChecks < maxConcurrentChecks() && !m_waitingChecks.isEmpty()) {
+        ++m_runningChecks;
+        m_waitingChecks.dequeue()();
+    }
 }
 
 User UserAuthenticator::authenticateBearer(HttpRequestContext *context, const QString &parameter)

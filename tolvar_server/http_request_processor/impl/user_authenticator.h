@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <QQueue>
+
 #include <functional>
 
 class Engine;
@@ -31,9 +33,18 @@ public:
     // The user, or the null user after the failure was answered.
     User authenticateBearer(HttpRequestContext *context, const QString &parameter);
 
+    // Derivations at once: one core fewer than the machine has, so that the
+    // main thread never waits behind them for a time slice.
+    static int maxConcurrentChecks();
+
 private:
+    // Starts waiting checks while fewer than the most run.
+    void startWaitingChecks();
+
     QRegularExpression m_headerPattern;
     Engine *m_engine;
+    QQueue<std::function<void()>> m_waitingChecks;
+    int m_runningChecks = 0;
 };
 
 } // namespace http_request_processor_impl

@@ -1,3 +1,4 @@
+#include "http_request_processor/impl/user_authenticator.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "web_api_fixture.h"
@@ -7,6 +8,8 @@
 #include <QJsonObject>
 #include <QResource>
 #include <QTest>
+
+#include <vector>
 
 using namespace web_api_test;
 
@@ -217,6 +220,27 @@ private slots:
         const HttpAnswer answer = checked(m_fixture->request(method, path, "Bearer " + Token.toHex()));
         QCOMPARE(answer.status, 400);
         QCOMPARE(answer.body, errorBody(400, QStringLiteral("Wrong request path")));
+    }
+
+    // More checks than may run at once wait their turn, and all are answered,
+    // those of clients that left meanwhile skipped.
+    void concurrentBasicChecks()
+    {
+        const int count = http_request_processor_impl::UserAuthenticator::maxConcurrentChecks() + 4;
+        const QByteArray request =
+            WebApiFixture::requestBytes("GET", "/api/v1/rooms", WebApiFixture::basic("u1:" + Password));
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(m_fixture->connectClient());
+            QVERIFY(clients.back());
+            clients.back()->write(request);
+            QVERIFY(clients.back()->waitForBytesWritten(5000));
+            QCoreApplication::processEvents();
+        }
+        clients.front()->abort();
+        for (size_t i = 1; i < clients.size(); ++i)
+            QCOMPARE(checked(readAnswer(clients.at(i).get())).body,
+                     errorBody(400, QStringLiteral("Wrong request path")));
     }
 
     // A client gone during its password check leaves nothing behind.
