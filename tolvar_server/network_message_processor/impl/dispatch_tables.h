@@ -23,7 +23,22 @@
     F(PingTimesRequest) \
     F(RenewWebApiAccessTokenRequest) \
     F(UserSessionInfosRequest) \
-    F(DeleteUserSessionRequest)
+    F(DeleteUserSessionRequest) \
+    F(RoomsByRoomIdsRequest) \
+    F(CreatePublicRoomRequest) \
+    F(DeleteRoomRequest) \
+    F(RenamePublicRoomRequest) \
+    F(CreatePrivateRoomRequest) \
+    F(SetRoomArchivedRequest) \
+    F(SetPublicRoomModeratorRequest) \
+    F(SetRoomPinnedRequest) \
+    F(AddUserToPublicRoomRequest) \
+    F(RemoveUserFromPublicRoomRequest) \
+    F(SetRoomNotificationsMutedRequest) \
+    F(SetAutoAddNewUsersToRoomRequest) \
+    F(SetCanUsersSelfAddToRoomRequest) \
+    F(SetCanUsersSelfRemoveFromRoomRequest) \
+    F(ClonePublicRoomRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
