@@ -38,11 +38,26 @@
     F(SetAutoAddNewUsersToRoomRequest) \
     F(SetCanUsersSelfAddToRoomRequest) \
     F(SetCanUsersSelfRemoveFromRoomRequest) \
-    F(ClonePublicRoomRequest)
+    F(ClonePublicRoomRequest) \
+    F(CreateTextMessageRequest) \
+    F(UpdateTextMessageRequest) \
+    F(DeleteTextMessageRequest) \
+    F(SendNudgeRequest) \
+    F(SetTextMessagesReadTimestampsRequest) \
+    F(SetIssueAssigneesRequest) \
+    F(SetTextMessageUserReactionRequest) \
+    F(SetTextMessageTypeRequest) \
+    F(SetTextMessagePriorityRequest) \
+    F(SetIssueTypeRequest) \
+    F(SetIssueStatusRequest) \
+    F(SetMeetingDateTimeDurationRequest) \
+    F(BroadcastTextMessageRequest) \
+    F(ClearChatHistoryRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
     F(SetUserSessionSettingsRequest) \
     F(SetIdleStateRequest) \
     F(SetPresenceStatusRequest) \
-    F(LogoutRequest)
+    F(LogoutRequest) \
+    F(TypingStateBroadcast)

@@ -14,6 +14,7 @@
 #include "network_message_processor/impl/permission_checker.h"
 #include "network_message_processor/impl/room_handlers.h"
 #include "network_message_processor/impl/session_handlers.h"
+#include "network_message_processor/impl/text_message_handlers.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session.h"
