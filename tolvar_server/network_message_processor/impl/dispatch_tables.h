@@ -52,7 +52,16 @@
     F(SetIssueStatusRequest) \
     F(SetMeetingDateTimeDurationRequest) \
     F(BroadcastTextMessageRequest) \
-    F(ClearChatHistoryRequest)
+    F(ClearChatHistoryRequest) \
+    F(BasicGlobalPermissionsRequest) \
+    F(SetBasicGlobalPermissionsRequest) \
+    F(BasicPublicRoomPermissionsRequest) \
+    F(SetBasicPublicRoomPermissionsRequest) \
+    F(BasicPrivateRoomPermissionsRequest) \
+    F(SetBasicPrivateRoomPermissionsRequest) \
+    F(SetSpecificRoomPermissionsRequest) \
+    F(SetPersonalGlobalPermissionsRequest) \
+    F(SetPersonalRoomPermissionsRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
