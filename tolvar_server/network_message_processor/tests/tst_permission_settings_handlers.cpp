@@ -8,6 +8,7 @@
 #include "engine/server_property_engine.h"
 #include "engine/user_engine.h"
 #include "engine/user_to_room_relation_engine.h"
+#include "handler_test_util.h"
 #include "network_message_processor/impl/permission_settings_handlers.h"
 #include "permission_watchers/permission.h"
 #include "processor_fixture.h"
@@ -41,26 +42,6 @@ bool openWithRooms(ProcessorFixture &fixture)
         {UserToRoomRelation(1, 10, moderator), UserToRoomRelation(3, 10, UserToRoomRelationProperties())});
     fixture.engine()->roomEngine()->createPrivateRoom(1, 5);
     return true;
-}
-
-LoopbackProtocolClient *logInForEvents(ProcessorFixture &fixture, qint64 userId)
-{
-    Connection *connection = nullptr;
-    LoopbackProtocolClient *client = fixture.logIn(userId, nullptr, &connection);
-    if (client != nullptr)
-        connection->setClientProtocolVersion(21);
-    return client;
-}
-
-// The messages of the types among what arrived.
-QStringList ofTypes(const QList<Message> &messages, const QList<NetworkMessageType> &types)
-{
-    QStringList result;
-    for (const Message &message : messages) {
-        if (types.contains(message->type()))
-            result << message->toString();
-    }
-    return result;
 }
 
 const QList<NetworkMessageType> ChangedEvents {NetworkMessageType::BasicGlobalPermissionsChangedEvent,
@@ -133,16 +114,15 @@ struct BasicLayer {
     }
 };
 
-// The replies to the request (its response is the next type) and the
-// changed events among what came back.
+// The reply to the request among what came back: its response is the next type.
 QStringList replies(LoopbackProtocolClient *client, const MessagePointer &request)
 {
-    return ofTypes(ProcessorFixture::exchange(client, *request),
-                   {NetworkMessageType::fromInt16Value(qint16(request->type().value() + 1))});
+    return textsOfTypes(ProcessorFixture::exchange(client, *request),
+                        {NetworkMessageType::fromInt16Value(qint16(request->type().value() + 1))});
 }
 QStringList changedEvents(const QList<Message> &messages)
 {
-    return ofTypes(messages, ChangedEvents);
+    return textsOfTypes(messages, ChangedEvents);
 }
 
 } // namespace
@@ -179,7 +159,7 @@ private slots:
         const NetworkMessageType writeResponseType =
             NetworkMessageType::fromInt16Value(qint16(basic.write(0, value)->type().value() + 1));
         const QList<Message> written = ProcessorFixture::exchange(admin, *basic.write(2, value));
-        QCOMPARE(ofTypes(written, {writeResponseType}), QStringList {basic.writeReply(2)});
+        QCOMPARE(textsOfTypes(written, {writeResponseType}), QStringList {basic.writeReply(2)});
         QVERIFY(LoopbackProtocolClient::waitUntil([&] { return !changedEvents(member->messages()).isEmpty(); },
                                                   LoopbackProtocolClient::DefaultTimeoutMs));
         QVERIFY(LoopbackProtocolClient::waitUntil(
@@ -192,7 +172,7 @@ private slots:
 
         // The same value again: answered, announced to nobody.
         const QList<Message> again = ProcessorFixture::exchange(admin, *basic.write(4, value));
-        QCOMPARE(ofTypes(again, {writeResponseType}), QStringList {basic.writeReply(4)});
+        QCOMPARE(textsOfTypes(again, {writeResponseType}), QStringList {basic.writeReply(4)});
         QCOMPARE(changedEvents(again), QStringList());
         QCOMPARE(changedEvents(ProcessorFixture::untilMarker(member)), QStringList());
 

@@ -5,6 +5,7 @@
 #include "engine/engine_util.h"
 #include "engine/room_engine.h"
 #include "engine/text_message_engine.h"
+#include "handler_test_util.h"
 #include "network_message_processor/impl/text_message_handlers.h"
 #include "permission_watchers/permission.h"
 #include "processor_fixture.h"
@@ -49,33 +50,10 @@ TextMessage stored(Engine *engine, qint64 textMessageId)
     return engine->textMessageEngine()->findTextMessageByTextMessageId(textMessageId);
 }
 
-// A client whose connection receives events (they go to handshaken
-// connections only).
-LoopbackProtocolClient *logInForEvents(ProcessorFixture &fixture, qint64 userId, UserSession **session = nullptr)
-{
-    Connection *connection = nullptr;
-    LoopbackProtocolClient *client = fixture.logIn(userId, session, &connection);
-    if (client != nullptr)
-        connection->setClientProtocolVersion(21);
-    return client;
-}
-
-// The texts of the messages of the types, in order; presence announcements
-// and other events pass beside them.
-QStringList arrivedOf(const QList<Message> &messages, const QList<NetworkMessageType> &types)
-{
-    QStringList result;
-    for (const Message &message : messages) {
-        if (types.contains(message->type()))
-            result << message->toString();
-    }
-    return result;
-}
-
 // What arrived at the client since the last take that is of one of the types.
 QStringList arrived(LoopbackProtocolClient *client, const QList<NetworkMessageType> &types)
 {
-    return arrivedOf(ProcessorFixture::untilMarker(client), types);
+    return textsOfTypes(ProcessorFixture::untilMarker(client), types);
 }
 
 bool isNowish(qint64 value, qint64 before)
@@ -418,12 +396,12 @@ private slots:
         QVERIFY(sender && senderElsewhere && member && outsider);
         const QList<NetworkMessageType> typing {NetworkMessageType::TypingStateBroadcast};
         const TypingStateBroadcast broadcast(1, RoomId, true, 42);
-        QCOMPARE(arrivedOf(ProcessorFixture::exchange(sender, broadcast), typing), QStringList());
+        QCOMPARE(textsOfTypes(ProcessorFixture::exchange(sender, broadcast), typing), QStringList());
         QCOMPARE(arrived(senderElsewhere, typing), QStringList {broadcast.toString()});
         QCOMPARE(arrived(member, typing), QStringList {broadcast.toString()});
         QCOMPARE(arrived(outsider, typing), QStringList());
         // Naming another user than the sender: dropped.
-        QCOMPARE(arrivedOf(ProcessorFixture::exchange(sender, TypingStateBroadcast(3, RoomId, true, -1)), typing),
+        QCOMPARE(textsOfTypes(ProcessorFixture::exchange(sender, TypingStateBroadcast(3, RoomId, true, -1)), typing),
                  QStringList());
         QCOMPARE(arrived(senderElsewhere, typing), QStringList());
         QCOMPARE(arrived(member, typing), QStringList());
@@ -501,7 +479,8 @@ private slots:
         QVERIFY(LoopbackProtocolClient::waitUntil(
             [&log] { return !log.matching(QStringLiteral("Start clearing chat history in:")).isEmpty(); },
             LoopbackProtocolClient::DefaultTimeoutMs));
-        QVERIFY(timer.elapsed() >= ClearChatHistoryDelayMs - 1);
+        // Coarse timers may fire up to 5 % early.
+        QVERIFY(timer.elapsed() >= ClearChatHistoryDelayMs * 9 / 10);
         if (logLine.isEmpty()) {
             QCOMPARE(engine->textMessageEngine()->textMessageCount(), count - 2);
             QVERIFY(stored(engine, topLevel).isNull());
@@ -539,9 +518,9 @@ private slots:
         fixture.sessions().engineEvents().clear();
         const BroadcastTextMessageRequest request(28, TextMessageBroadcastRecipients(), TextMessageType::Regular,
                                                   TextMarkupType::TextPlain, QStringLiteral("all"), QByteArray());
-        QCOMPARE(
-            arrivedOf(ProcessorFixture::exchange(admin, request), {NetworkMessageType::BroadcastTextMessageResponse}),
-            QStringList {BroadcastTextMessageResponse(28, ResponseError()).toString()});
+        QCOMPARE(textsOfTypes(ProcessorFixture::exchange(admin, request),
+                              {NetworkMessageType::BroadcastTextMessageResponse}),
+                 QStringList {BroadcastTextMessageResponse(28, ResponseError()).toString()});
         QCOMPARE(engine->textMessageEngine()->textMessageCount(), count);
         QCOMPARE(fixture.sessions().engineEvents().count(), 0);
         QCOMPARE(arrived(member, {NetworkMessageType::TextMessageCreatedEvent}), QStringList());
