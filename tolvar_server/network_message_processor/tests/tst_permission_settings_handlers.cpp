@@ -117,7 +117,7 @@ struct BasicLayer {
 // The reply to the request among what came back: its response is the next type.
 QStringList replies(LoopbackProtocolClient *client, const MessagePointer &request)
 {
-    return textsOfTypes(exchangeMessages(client, *request),
+    return textsOfTypes(ProcessorFixture::exchange(client, *request),
                         {NetworkMessageType::fromInt16Value(qint16(request->type().value() + 1))});
 }
 QStringList changedEvents(const QList<Message> &messages)
@@ -158,23 +158,23 @@ private slots:
         const QByteArray effective = layerBytes(count, {1, 5}, true);
         const NetworkMessageType writeResponseType =
             NetworkMessageType::fromInt16Value(qint16(basic.write(0, value)->type().value() + 1));
-        const QList<Message> written = exchangeMessages(admin, *basic.write(2, value));
+        const QList<Message> written = ProcessorFixture::exchange(admin, *basic.write(2, value));
         QCOMPARE(textsOfTypes(written, {writeResponseType}), QStringList {basic.writeReply(2)});
         QVERIFY(LoopbackProtocolClient::waitUntil([&] { return !changedEvents(member->messages()).isEmpty(); },
                                                   LoopbackProtocolClient::DefaultTimeoutMs));
         QVERIFY(LoopbackProtocolClient::waitUntil(
             [&] { return !(changedEvents(written) + changedEvents(admin->messages())).isEmpty(); },
             LoopbackProtocolClient::DefaultTimeoutMs));
-        QCOMPARE(changedEvents(untilMarkerReply(member)), QStringList {basic.changed(effective)});
-        QCOMPARE(changedEvents(written) + changedEvents(untilMarkerReply(admin)),
+        QCOMPARE(changedEvents(ProcessorFixture::untilMarker(member)), QStringList {basic.changed(effective)});
+        QCOMPARE(changedEvents(written) + changedEvents(ProcessorFixture::untilMarker(admin)),
                  QStringList {basic.changed(effective)});
         QCOMPARE(replies(member, basic.read(3)), QStringList {basic.readReply(3, effective)});
 
         // The same value again: answered, announced to nobody.
-        const QList<Message> again = exchangeMessages(admin, *basic.write(4, value));
+        const QList<Message> again = ProcessorFixture::exchange(admin, *basic.write(4, value));
         QCOMPARE(textsOfTypes(again, {writeResponseType}), QStringList {basic.writeReply(4)});
         QCOMPARE(changedEvents(again), QStringList());
-        QCOMPARE(changedEvents(untilMarkerReply(member)), QStringList());
+        QCOMPARE(changedEvents(ProcessorFixture::untilMarker(member)), QStringList());
 
         // All Inherited: stored, read back all Granted.
         QCOMPARE(replies(admin, basic.write(5, layerBytes(count, {}, false))), QStringList {basic.writeReply(5)});
@@ -189,11 +189,11 @@ private slots:
         LoopbackProtocolClient *admin = fixture.logIn(2);
         QVERIFY(admin);
         const GlobalPermissions value(D, G, I, D, G, I, D);
-        QCOMPARE(exchangeTexts(admin, SetPersonalGlobalPermissionsRequest(7, 99, value)),
+        QCOMPARE(ProcessorFixture::exchangeTexts(admin, SetPersonalGlobalPermissionsRequest(7, 99, value)),
                  QStringList {SetPersonalGlobalPermissionsResponse(7, ResponseError(userNotFoundText(99))).toString()});
         const User before = engine->userEngine()->findUserByUserId(3);
         const qint64 start = QDateTime::currentMSecsSinceEpoch();
-        QCOMPARE(exchangeTexts(admin, SetPersonalGlobalPermissionsRequest(8, 3, value)),
+        QCOMPARE(ProcessorFixture::exchangeTexts(admin, SetPersonalGlobalPermissionsRequest(8, 3, value)),
                  QStringList {SetPersonalGlobalPermissionsResponse(8, ResponseError()).toString()});
         const User after = engine->userEngine()->findUserByUserId(3);
         QVERIFY(after.lastModifiedUtcMillis() >= start);
@@ -216,7 +216,7 @@ private slots:
             RoomPermissions::fromByteArray(layerBytes(RoomPermissions::FieldCount, {2, 9}, false));
         const Room before = engine->roomEngine()->findRoomByRoomId(10);
         const qint64 start = QDateTime::currentMSecsSinceEpoch();
-        QCOMPARE(exchangeTexts(moderator, SetSpecificRoomPermissionsRequest(9, 10, value)),
+        QCOMPARE(ProcessorFixture::exchangeTexts(moderator, SetSpecificRoomPermissionsRequest(9, 10, value)),
                  QStringList {SetSpecificRoomPermissionsResponse(9, ResponseError()).toString()});
         const Room after = engine->roomEngine()->findRoomByRoomId(10);
         QVERIFY(after.lastModifiedUtcMillis() >= start);
@@ -226,7 +226,7 @@ private slots:
                                         after.lastModifiedUtcMillis())
                                        .toString());
 
-        QCOMPARE(exchangeTexts(moderator, SetPersonalRoomPermissionsRequest(10, 3, 10, value)),
+        QCOMPARE(ProcessorFixture::exchangeTexts(moderator, SetPersonalRoomPermissionsRequest(10, 3, 10, value)),
                  QStringList {SetPersonalRoomPermissionsResponse(10, ResponseError()).toString()});
         UserToRoomRelationProperties expected;
         expected.setPersonalRoomPermissions(value);
@@ -236,7 +236,7 @@ private slots:
                  (UserToRoomRelationList {UserToRoomRelation(3, 10, expected)}).toString());
         // A non-member: the membership text, user first, then room.
         QCOMPARE(
-            exchangeTexts(moderator, SetPersonalRoomPermissionsRequest(11, 5, 10, value)),
+            ProcessorFixture::exchangeTexts(moderator, SetPersonalRoomPermissionsRequest(11, 5, 10, value)),
             QStringList {SetPersonalRoomPermissionsResponse(11, ResponseError(userToRoomRelationNotFoundText(5, 10)))
                              .toString()});
         QCOMPARE(userToRoomRelationNotFoundText(5, 10),
@@ -246,10 +246,12 @@ private slots:
         const qint64 privateRoomId = engine->roomEngine()->findPrivateRoomByUserIds(1, 5).roomId();
         const QString meetingExpected =
             Permission::denied(QStringLiteral("The meeting room type expected.")).toString();
-        QCOMPARE(exchangeTexts(moderator, SetSpecificRoomPermissionsRequest(12, privateRoomId, value)),
-                 QStringList {SetSpecificRoomPermissionsResponse(12, ResponseError(meetingExpected)).toString()});
-        QCOMPARE(exchangeTexts(moderator, SetPersonalRoomPermissionsRequest(13, 5, privateRoomId, value)),
-                 QStringList {SetPersonalRoomPermissionsResponse(13, ResponseError(meetingExpected)).toString()});
+        QCOMPARE(
+            ProcessorFixture::exchangeTexts(moderator, SetSpecificRoomPermissionsRequest(12, privateRoomId, value)),
+            QStringList {SetSpecificRoomPermissionsResponse(12, ResponseError(meetingExpected)).toString()});
+        QCOMPARE(
+            ProcessorFixture::exchangeTexts(moderator, SetPersonalRoomPermissionsRequest(13, 5, privateRoomId, value)),
+            QStringList {SetPersonalRoomPermissionsResponse(13, ResponseError(meetingExpected)).toString()});
         // The handlers alone would take them.
         QCOMPARE(SetSpecificRoomPermissionsRequestHandler::handle(
                      SetSpecificRoomPermissionsRequest(14, privateRoomId, value), 1, fixture.server())
@@ -271,13 +273,13 @@ private slots:
         QVERIFY(moderator && member);
         const CreateTextMessageRequest send(16, 10, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
                                             QStringLiteral("hi"), QByteArray());
-        const QStringList first = exchangeTexts(member, send);
+        const QStringList first = ProcessorFixture::exchangeTexts(member, send);
         QCOMPARE(first.size(), 1);
         QVERIFY2(first.first().contains(QStringLiteral("m_errorCode.name()=NoError")), qPrintable(first.first()));
         const RoomPermissions denySending = tolvar_server_core_test::denying({RoomPermissionFlag::SendInMainThread});
-        QCOMPARE(exchangeTexts(moderator, SetSpecificRoomPermissionsRequest(17, 10, denySending)),
+        QCOMPARE(ProcessorFixture::exchangeTexts(moderator, SetSpecificRoomPermissionsRequest(17, 10, denySending)),
                  QStringList {SetSpecificRoomPermissionsResponse(17, ResponseError()).toString()});
-        const QStringList second = exchangeTexts(member, send);
+        const QStringList second = ProcessorFixture::exchangeTexts(member, send);
         QCOMPARE(second.size(), 1);
         QVERIFY2(second.first().contains(QStringLiteral("Permission denied")), qPrintable(second.first()));
     }

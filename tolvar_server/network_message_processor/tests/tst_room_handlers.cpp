@@ -101,7 +101,7 @@ private slots:
         RoomEngine *rooms = fixture.engine()->roomEngine();
         const int roomsBefore = rooms->selectAllRooms().size();
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        const QList<Message> replies = exchangeMessages(client, CreatePublicRoomRequest(4, name));
+        const QList<Message> replies = ProcessorFixture::exchange(client, CreatePublicRoomRequest(4, name));
         QCOMPARE(replies.size(), 1);
         if (stored.isEmpty()) {
             QCOMPARE(replies.first()->toString(),
@@ -139,13 +139,14 @@ private slots:
         LoopbackProtocolClient *client = fixture.logIn(1);
         QVERIFY(client);
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        QCOMPARE(exchangeTexts(client, RenamePublicRoomRequest(5, 10, name)), success<RenamePublicRoomResponse>(5));
+        QCOMPARE(ProcessorFixture::exchangeTexts(client, RenamePublicRoomRequest(5, 10, name)),
+                 success<RenamePublicRoomResponse>(5));
         const Room renamed = engine->roomEngine()->findRoomByRoomId(10);
         QVERIFY(renamed.lastModifiedUtcMillis() >= before);
         QCOMPARE(renamed.toString(),
                  Room(10, RoomType::Public, name, RoomProperties(), 100, renamed.lastModifiedUtcMillis()).toString());
 
-        const QList<Message> replies = exchangeMessages(client, ClonePublicRoomRequest(6, 10, name));
+        const QList<Message> replies = ProcessorFixture::exchange(client, ClonePublicRoomRequest(6, 10, name));
         QCOMPARE(replies.size(), 1);
         const qint64 cloneId = static_cast<const ClonePublicRoomResponse &>(*replies.first()).createdRoomId();
         QCOMPARE(replies.first()->toString(), ClonePublicRoomResponse(6, cloneId).toString());
@@ -174,7 +175,8 @@ private slots:
         addRoom(engine, 10, members, sourceProperties);
         LoopbackProtocolClient *client = fixture.logIn(3);
         QVERIFY(client);
-        const QList<Message> replies = exchangeMessages(client, ClonePublicRoomRequest(7, 10, QStringLiteral("copy")));
+        const QList<Message> replies =
+            ProcessorFixture::exchange(client, ClonePublicRoomRequest(7, 10, QStringLiteral("copy")));
         QCOMPARE(replies.size(), 1);
         const qint64 cloneId = static_cast<const ClonePublicRoomResponse &>(*replies.first()).createdRoomId();
         QCOMPARE(replies.first()->toString(), ClonePublicRoomResponse(7, cloneId).toString());
@@ -235,7 +237,7 @@ private slots:
         LoopbackProtocolClient *client = fixture.logIn(requester);
         QVERIFY(client);
         QCOMPARE(
-            exchangeTexts(client, CreatePrivateRoomRequest(8, otherUser)),
+            ProcessorFixture::exchangeTexts(client, CreatePrivateRoomRequest(8, otherUser)),
             QStringList {CreatePrivateRoomResponse(8, errorText.isEmpty() ? ResponseError() : ResponseError(errorText))
                              .toString()});
         const Room room = rooms->findPrivateRoomByUserIds(requester, otherUser);
@@ -288,15 +290,15 @@ private slots:
             QStringList replies;
             UserToRoomRelationProperties expected = relationProperties(true, false, false, false, personal);
             if (type == 188) {
-                replies = exchangeTexts(client, SetRoomArchivedRequest(11, 10, step));
+                replies = ProcessorFixture::exchangeTexts(client, SetRoomArchivedRequest(11, 10, step));
                 expected.setIsArchived(step);
                 QCOMPARE(replies, success<SetRoomArchivedResponse>(11));
             } else if (type == 210) {
-                replies = exchangeTexts(client, SetRoomPinnedRequest(11, 10, step));
+                replies = ProcessorFixture::exchangeTexts(client, SetRoomPinnedRequest(11, 10, step));
                 expected.setIsPinned(step);
                 QCOMPARE(replies, success<SetRoomPinnedResponse>(11));
             } else {
-                replies = exchangeTexts(client, SetRoomNotificationsMutedRequest(11, 10, step));
+                replies = ProcessorFixture::exchangeTexts(client, SetRoomNotificationsMutedRequest(11, 10, step));
                 expected.setIsNotificationsMuted(step);
                 QCOMPARE(replies, success<SetRoomNotificationsMutedResponse>(11));
             }
@@ -321,7 +323,7 @@ private slots:
                  UserToRoomRelation(3, 10, relationProperties(false, true, false, false))});
         LoopbackProtocolClient *client = fixture.logIn(1);
         QVERIFY(client);
-        QCOMPARE(exchangeTexts(client, SetPublicRoomModeratorRequest(12, 10, 3, true)),
+        QCOMPARE(ProcessorFixture::exchangeTexts(client, SetPublicRoomModeratorRequest(12, 10, 3, true)),
                  success<SetPublicRoomModeratorResponse>(12));
         QCOMPARE(relationText(engine, 3, 10),
                  (UserToRoomRelationList {UserToRoomRelation(3, 10, relationProperties(true, true, false, false))})
@@ -394,10 +396,10 @@ private slots:
         QVERIFY(client);
         const auto send = [&](qint64 roomId, bool value) {
             if (type == 364)
-                return exchangeTexts(client, SetAutoAddNewUsersToRoomRequest(14, roomId, value));
+                return ProcessorFixture::exchangeTexts(client, SetAutoAddNewUsersToRoomRequest(14, roomId, value));
             if (type == 366)
-                return exchangeTexts(client, SetCanUsersSelfAddToRoomRequest(14, roomId, value));
-            return exchangeTexts(client, SetCanUsersSelfRemoveFromRoomRequest(14, roomId, value));
+                return ProcessorFixture::exchangeTexts(client, SetCanUsersSelfAddToRoomRequest(14, roomId, value));
+            return ProcessorFixture::exchangeTexts(client, SetCanUsersSelfRemoveFromRoomRequest(14, roomId, value));
         };
         const auto flagOf = [type](const RoomProperties &properties) {
             return type == 364   ? properties.autoAddNewUsersToThisRoom()
@@ -480,7 +482,7 @@ private slots:
             rooms << engine->roomEngine()->findRoomByRoomId(roomId);
             members << engine->userToRoomRelationEngine()->selectUserToRoomRelationsByRoomId(roomId);
         }
-        QCOMPARE(exchangeTexts(client, RoomsByRoomIdsRequest(16, asked)),
+        QCOMPARE(ProcessorFixture::exchangeTexts(client, RoomsByRoomIdsRequest(16, asked)),
                  QStringList {RoomsByRoomIdsResponse(16, rooms, members).toString()});
     }
 
@@ -522,10 +524,10 @@ private slots:
         QVERIFY(client);
         const ResponseError error = errorText.isEmpty() ? ResponseError() : ResponseError(errorText);
         if (add)
-            QCOMPARE(exchangeTexts(client, AddUserToPublicRoomRequest(17, target, 10)),
+            QCOMPARE(ProcessorFixture::exchangeTexts(client, AddUserToPublicRoomRequest(17, target, 10)),
                      QStringList {AddUserToPublicRoomResponse(17, error).toString()});
         else
-            QCOMPARE(exchangeTexts(client, RemoveUserFromPublicRoomRequest(17, target, 10)),
+            QCOMPARE(ProcessorFixture::exchangeTexts(client, RemoveUserFromPublicRoomRequest(17, target, 10)),
                      QStringList {RemoveUserFromPublicRoomResponse(17, error).toString()});
         const UserToRoomRelation after = relation(engine, target, 10);
         QCOMPARE(!after.isNull(), memberAfter);
@@ -545,7 +547,7 @@ private slots:
         LoopbackProtocolClient *client = fixture.logIn(2);
         QVERIFY(client);
         test_support::LogCapture log;
-        QCOMPARE(exchangeTexts(client, DeleteRoomRequest(18, 10)), success<DeleteRoomResponse>(18));
+        QCOMPARE(ProcessorFixture::exchangeTexts(client, DeleteRoomRequest(18, 10)), success<DeleteRoomResponse>(18));
         QVERIFY(engine->roomEngine()->findRoomByRoomId(10).isNull());
         QVERIFY(relation(engine, 1, 10).isNull());
         QVERIFY(!engine->roomEngine()->findRoomByRoomId(11).isNull());
@@ -565,11 +567,11 @@ private slots:
         addRoom(fixture.engine(), 10, {engine_test::member(1, 10), engine_test::member(3, 10)});
         LoopbackProtocolClient *client = fixture.logIn(1);
         QVERIFY(client);
-        QCOMPARE(exchangeTexts(client, SendInviteRequest(20, 10, 3)),
+        QCOMPARE(ProcessorFixture::exchangeTexts(client, SendInviteRequest(20, 10, 3)),
                  QStringList {ServerErrorEvent(QStringLiteral("Unhandled case: 248")).toString()});
-        QCOMPARE(exchangeTexts(client, AcceptInviteRequest(21, 10, 3)),
+        QCOMPARE(ProcessorFixture::exchangeTexts(client, AcceptInviteRequest(21, 10, 3)),
                  QStringList {ServerErrorEvent(QStringLiteral("Unhandled case: 251")).toString()});
-        QCOMPARE(exchangeTexts(client, DeclineInviteRequest(22, 10, 3)),
+        QCOMPARE(ProcessorFixture::exchangeTexts(client, DeclineInviteRequest(22, 10, 3)),
                  QStringList {ServerErrorEvent(QStringLiteral("Unhandled case: 254")).toString()});
     }
 };

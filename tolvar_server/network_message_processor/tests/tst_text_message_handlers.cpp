@@ -53,7 +53,7 @@ TextMessage stored(Engine *engine, qint64 textMessageId)
 // What arrived at the client since the last take that is of one of the types.
 QStringList arrived(LoopbackProtocolClient *client, const QList<NetworkMessageType> &types)
 {
-    return textsOfTypes(untilMarkerReply(client), types);
+    return textsOfTypes(ProcessorFixture::untilMarker(client), types);
 }
 
 // An age of 0 clears what was created before now: waits until the clock
@@ -108,9 +108,9 @@ private slots:
         const qint64 countBefore = engine->textMessageEngine()->textMessageCount();
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         const QList<Message> replies =
-            exchangeMessages(client, CreateTextMessageRequest(20, RoomId, parentId, TextMessageType::Regular,
-                                                              TextMarkupType::TextMarkdown, QStringLiteral("  new  "),
-                                                              sent.toByteArray()));
+            ProcessorFixture::exchange(client, CreateTextMessageRequest(20, RoomId, parentId, TextMessageType::Regular,
+                                                                        TextMarkupType::TextMarkdown,
+                                                                        QStringLiteral("  new  "), sent.toByteArray()));
         QCOMPARE(replies.size(), 1);
         if (!stored) {
             QCOMPARE(replies.first()->toString(),
@@ -158,10 +158,10 @@ private slots:
         LoopbackProtocolClient *client = fixture.logIn(1);
         QVERIFY(client);
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        QCOMPARE(
-            exchangeTexts(client, UpdateTextMessageRequest(21, id, TextMessageType::Issue, TextMarkupType::TextMarkdown,
-                                                           QStringLiteral("edited"), sent.toByteArray())),
-            QStringList {UpdateTextMessageResponse(21, id).toString()});
+        QCOMPARE(ProcessorFixture::exchangeTexts(
+                     client, UpdateTextMessageRequest(21, id, TextMessageType::Issue, TextMarkupType::TextMarkdown,
+                                                      QStringLiteral("edited"), sent.toByteArray())),
+                 QStringList {UpdateTextMessageResponse(21, id).toString()});
         const TextMessage edited = stored(engine, id);
         QVERIFY(isNowish(edited.lastModifiedUtcMillis(), before));
         TextMessageProperties expected = sent;
@@ -180,8 +180,9 @@ private slots:
         LoopbackProtocolClient *reactor = fixture.logIn(3);
         QVERIFY(reactor);
         const qint64 beforeReaction = QDateTime::currentMSecsSinceEpoch();
-        QCOMPARE(exchangeTexts(reactor, SetTextMessageUserReactionRequest(22, id, QStringLiteral("🎉"))),
-                 QStringList {SetTextMessageUserReactionResponse(22, ResponseError()).toString()});
+        QCOMPARE(
+            ProcessorFixture::exchangeTexts(reactor, SetTextMessageUserReactionRequest(22, id, QStringLiteral("🎉"))),
+            QStringList {SetTextMessageUserReactionResponse(22, ResponseError()).toString()});
         const TextMessage reacted = stored(engine, id);
         QVERIFY(isNowish(reacted.lastModifiedUtcMillis(), beforeReaction));
         QCOMPARE(reacted.properties().textMessageReadTimestamps().toString(),
@@ -236,7 +237,7 @@ private slots:
         LoopbackProtocolClient *client = fixture.logIn(1);
         QVERIFY(client);
         QCOMPARE(
-            exchangeTexts(client, SetTextMessageUserReactionRequest(9, missing, QStringLiteral("x"))),
+            ProcessorFixture::exchangeTexts(client, SetTextMessageUserReactionRequest(9, missing, QStringLiteral("x"))),
             QStringList {SetTextMessageUserReactionResponse(9, ResponseError(Permission::denied(withPeriod).toString()))
                              .toString()});
     }
@@ -288,7 +289,7 @@ private slots:
             QCOMPARE(SetTextMessagesReadTimestampsRequestHandler::handle(request, 1, fixture.server()).toString(),
                      answer);
         else
-            QCOMPARE(exchangeTexts(client, request), QStringList {answer});
+            QCOMPARE(ProcessorFixture::exchangeTexts(client, request), QStringList {answer});
         for (int i = 0; i < 2; ++i) {
             const qint64 read = stored(engine, messageIds[i]).properties().textMessageReadTimestamps().value(1, -1);
             if (expected.at(i) == 0)
@@ -338,7 +339,7 @@ private slots:
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         switch (type) {
         case 264:
-            replies = exchangeTexts(client, SetIssueAssigneesRequest(24, id, {5}));
+            replies = ProcessorFixture::exchangeTexts(client, SetIssueAssigneesRequest(24, id, {5}));
             expected.properties().setIssueAssignees({5});
             QCOMPARE(replies, QStringList {SetIssueAssigneesResponse(24, ResponseError()).toString()});
             break;
@@ -348,7 +349,7 @@ private slots:
             const TextMessageType newType = type == 2760   ? TextMessageType::Regular
                                             : type == 2761 ? TextMessageType::Issue
                                                            : TextMessageType::Meeting;
-            replies = exchangeTexts(client, SetTextMessageTypeRequest(24, id, newType));
+            replies = ProcessorFixture::exchangeTexts(client, SetTextMessageTypeRequest(24, id, newType));
             expected.setTextMessageType(newType);
             if (type == 2761)
                 expected.properties().setIssueAssignees({1});
@@ -356,23 +357,25 @@ private slots:
             break;
         }
         case 278:
-            replies = exchangeTexts(client, SetTextMessagePriorityRequest(24, id, TextMessagePriority::Low));
+            replies = ProcessorFixture::exchangeTexts(client,
+                                                      SetTextMessagePriorityRequest(24, id, TextMessagePriority::Low));
             expected.properties().setPriority(TextMessagePriority::Low);
             QCOMPARE(replies, QStringList {SetTextMessagePriorityResponse(24, ResponseError()).toString()});
             break;
         case 280:
-            replies = exchangeTexts(client, SetIssueTypeRequest(24, id, IssueType::Bug));
+            replies = ProcessorFixture::exchangeTexts(client, SetIssueTypeRequest(24, id, IssueType::Bug));
             expected.properties().setIssueType(IssueType::Bug);
             QCOMPARE(replies, QStringList {SetIssueTypeResponse(24, ResponseError()).toString()});
             break;
         case 282:
-            replies = exchangeTexts(client, SetIssueStatusRequest(24, id, IssueStatus(IssueStatus::Value(2))));
+            replies = ProcessorFixture::exchangeTexts(
+                client, SetIssueStatusRequest(24, id, IssueStatus(IssueStatus::Value(2))));
             expected.properties().setIssueStatus(IssueStatus(IssueStatus::Value(2)));
             QCOMPARE(replies, QStringList {SetIssueStatusResponse(24, ResponseError()).toString()});
             break;
         case 284:
-            replies =
-                exchangeTexts(client, SetMeetingDateTimeDurationRequest(24, id, DateTimeDuration(1800000000000, 5)));
+            replies = ProcessorFixture::exchangeTexts(
+                client, SetMeetingDateTimeDurationRequest(24, id, DateTimeDuration(1800000000000, 5)));
             expected.properties().setDateTimeDuration(DateTimeDuration(1800000000000, 5));
             QCOMPARE(replies, QStringList {SetMeetingDateTimeDurationResponse(24, ResponseError()).toString()});
             break;
@@ -401,12 +404,12 @@ private slots:
         QVERIFY(sender && senderElsewhere && member && outsider);
         const QList<NetworkMessageType> typing {NetworkMessageType::TypingStateBroadcast};
         const TypingStateBroadcast broadcast(1, RoomId, true, 42);
-        QCOMPARE(textsOfTypes(exchangeMessages(sender, broadcast), typing), QStringList());
+        QCOMPARE(textsOfTypes(ProcessorFixture::exchange(sender, broadcast), typing), QStringList());
         QCOMPARE(arrived(senderElsewhere, typing), QStringList {broadcast.toString()});
         QCOMPARE(arrived(member, typing), QStringList {broadcast.toString()});
         QCOMPARE(arrived(outsider, typing), QStringList());
         // Naming another user than the sender: dropped.
-        QCOMPARE(textsOfTypes(exchangeMessages(sender, TypingStateBroadcast(3, RoomId, true, -1)), typing),
+        QCOMPARE(textsOfTypes(ProcessorFixture::exchange(sender, TypingStateBroadcast(3, RoomId, true, -1)), typing),
                  QStringList());
         QCOMPARE(arrived(senderElsewhere, typing), QStringList());
         QCOMPARE(arrived(member, typing), QStringList());
@@ -437,7 +440,7 @@ private slots:
         const QList<NetworkMessageType> nudges {NetworkMessageType::NudgeEvent};
         const QString nudge = NudgeEvent(RoomId, 1).toString();
         QStringList senderGot;
-        for (const Message &message : exchangeMessages(sender, SendNudgeRequest(25, RoomId, named))) {
+        for (const Message &message : ProcessorFixture::exchange(sender, SendNudgeRequest(25, RoomId, named))) {
             if (message->type() == NetworkMessageType::NudgeEvent)
                 senderGot << message->toString();
         }
@@ -506,7 +509,7 @@ private slots:
         QVERIFY(clockPassed(stored(engine, id).createdUtcMillis()));
         LoopbackProtocolClient *client = fixture.logIn(2);
         QVERIFY(client);
-        QCOMPARE(exchangeTexts(client, ClearChatHistoryRequest(27, RoomId, 0, TimeRange())),
+        QCOMPARE(ProcessorFixture::exchangeTexts(client, ClearChatHistoryRequest(27, RoomId, 0, TimeRange())),
                  QStringList {ClearChatHistoryResponse(27, ResponseError()).toString()});
         QVERIFY(LoopbackProtocolClient::waitUntil([&] { return stored(engine, id).isNull(); },
                                                   LoopbackProtocolClient::DefaultTimeoutMs));
@@ -525,7 +528,8 @@ private slots:
         fixture.sessions().engineEvents().clear();
         const BroadcastTextMessageRequest request(28, TextMessageBroadcastRecipients(), TextMessageType::Regular,
                                                   TextMarkupType::TextPlain, QStringLiteral("all"), QByteArray());
-        QCOMPARE(textsOfTypes(exchangeMessages(admin, request), {NetworkMessageType::BroadcastTextMessageResponse}),
+        QCOMPARE(textsOfTypes(ProcessorFixture::exchange(admin, request),
+                              {NetworkMessageType::BroadcastTextMessageResponse}),
                  QStringList {BroadcastTextMessageResponse(28, ResponseError()).toString()});
         QCOMPARE(engine->textMessageEngine()->textMessageCount(), count);
         QCOMPARE(fixture.sessions().engineEvents().count(), 0);
@@ -545,7 +549,7 @@ private slots:
         const QList<NetworkMessageType> events {NetworkMessageType::TextMessageCreatedEvent,
                                                 NetworkMessageType::TextMessageUpdatedEvent,
                                                 NetworkMessageType::TextMessageDeletedEvent};
-        const QList<Message> replies = exchangeMessages(
+        const QList<Message> replies = ProcessorFixture::exchange(
             author, CreateTextMessageRequest(29, RoomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
                                              QStringLiteral("hi"), QByteArray()));
         qint64 id = -1;
@@ -567,9 +571,9 @@ private slots:
         };
         QVERIFY(waitFor(member, NetworkMessageType::TextMessageCreatedEvent));
         QVERIFY(arrived(member, events).first().contains(QStringLiteral("TextMessageCreatedEvent")));
-        exchangeMessages(author, SetTextMessagePriorityRequest(30, id, TextMessagePriority::High));
+        ProcessorFixture::exchange(author, SetTextMessagePriorityRequest(30, id, TextMessagePriority::High));
         QVERIFY(waitFor(member, NetworkMessageType::TextMessageUpdatedEvent));
-        exchangeMessages(author, DeleteTextMessageRequest(31, id));
+        ProcessorFixture::exchange(author, DeleteTextMessageRequest(31, id));
         QVERIFY(waitFor(member, NetworkMessageType::TextMessageDeletedEvent));
         QVERIFY(stored(engine, id).isNull());
         QCOMPARE(arrived(member, events).last(), TextMessageDeletedEvent(id).toString());
