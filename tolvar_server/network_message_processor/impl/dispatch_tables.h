@@ -23,11 +23,24 @@
     F(PingTimesRequest) \
     F(RenewWebApiAccessTokenRequest) \
     F(UserSessionInfosRequest) \
-    F(DeleteUserSessionRequest)
+    F(DeleteUserSessionRequest) \
+    F(UserIntercomSummariesRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
     F(SetUserSessionSettingsRequest) \
     F(SetIdleStateRequest) \
     F(SetPresenceStatusRequest) \
-    F(LogoutRequest)
+    F(LogoutRequest) \
+    F(CameraSnapshotBroadcast) \
+    F(NotifyScreenSharingFinishedCommand) \
+    F(TransmitSvcVideoFrameRequest) \
+    F(SvcVideoFrameEventConfirmationCommand) \
+    F(RemoteUserInputEvent) \
+    F(StartCallRequest) \
+    F(EndCallRequest) \
+    F(AcceptCallRequest) \
+    F(SendScreenVideoFrameRequest) \
+    F(SetRemoteControlEnabledRequest) \
+    F(SetUserIntercomSummaryRequest) \
+    F(KeyFrameForScreenSharingRequiredRequest)
