@@ -24,7 +24,10 @@
     F(RenewWebApiAccessTokenRequest) \
     F(UserSessionInfosRequest) \
     F(DeleteUserSessionRequest) \
-    F(UserIntercomSummariesRequest)
+    F(UserIntercomSummariesRequest) \
+    F(PushNotificationOptionsRequest) \
+    F(SetPushNotificationOptionsRequest) \
+    F(TestPushNotificationRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
@@ -43,4 +46,6 @@
     F(SendScreenVideoFrameRequest) \
     F(SetRemoteControlEnabledRequest) \
     F(SetUserIntercomSummaryRequest) \
-    F(KeyFrameForScreenSharingRequiredRequest)
+    F(KeyFrameForScreenSharingRequiredRequest) \
+    F(SetVoIPDeviceTokenRequest) \
+    F(SetPushNotificationEncryptionKeyRequest)

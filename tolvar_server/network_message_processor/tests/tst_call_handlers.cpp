@@ -31,6 +31,7 @@
 #include "permission_watchers/room_permission_flag.h"
 #include "persistent_data_entities/svc_video_frame.h"
 #include "processor_fixture.h"
+#include "relay_test_util.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/call_manager.h"
 #include "tolvar_server_core/remote_control_access_keeper.h"
@@ -44,71 +45,10 @@
 
 using namespace client_server_protocol;
 using namespace processor_test;
+using namespace relay_test;
 using permission_watchers_impl::RoomPermissionFlag;
 
 namespace {
-
-// What sessions announce about one another, and the server about changed
-// data, beside what a test looks at.
-bool isAnnouncement(const NetworkMessage &message)
-{
-    switch (message.type().value()) {
-    case NetworkMessageType::DataSyncRequiredEvent:
-    case NetworkMessageType::PresenceStatusChangedEvent:
-    case NetworkMessageType::UdpCryptKeyChangedEvent:
-    case NetworkMessageType::UserSessionCreatedEvent:
-    case NetworkMessageType::UserSessionDeletedEvent:
-    case NetworkMessageType::UserSessionInfoUpdatedEvent:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QStringList textsWithoutAnnouncements(const QList<Message> &messages)
-{
-    QStringList texts;
-    for (const Message &message : messages) {
-        if (!isAnnouncement(*message))
-            texts << message->toString();
-    }
-    return texts;
-}
-
-// What reached the client since the last look, up to the marker's reply,
-// announcements left out. An event that the server sends as it goes on
-// after a reply can follow the marker's reply in the same read, so the
-// marker is looked for among all messages, not only as the last one.
-QStringList arrived(LoopbackProtocolClient *client)
-{
-    client->send(InitConnectionRequest(MarkerRequestId, QByteArray()));
-    const auto isMarker = [](const Message &message) {
-        return message->type() == NetworkMessageType::InitConnectionResponse
-               && static_cast<const InitConnectionResponse &>(*message).requestId() == MarkerRequestId;
-    };
-    if (!LoopbackProtocolClient::waitUntil(
-            [&] { return std::any_of(client->messages().cbegin(), client->messages().cend(), isMarker); },
-            LoopbackProtocolClient::DefaultTimeoutMs))
-        return {QStringLiteral("no marker reply")};
-    QList<Message> messages = client->takeMessages();
-    messages.erase(std::remove_if(messages.begin(), messages.end(), isMarker), messages.end());
-    return textsWithoutAnnouncements(messages);
-}
-
-// The replies to the message, announcements left out.
-QStringList answer(LoopbackProtocolClient *client, const NetworkMessage &message)
-{
-    client->takeMessages();
-    client->send(message);
-    return arrived(client);
-}
-
-// Events for many recipients reach only connections that did the
-// handshake, as every client does first.
-bool handshake(LoopbackProtocolClient *client)
-{
-    return client != nullptr && answer(client, HandshakeRequest(2, 21, HostPort())).size() == 1;
-}
 
 SvcVideoFrame frame(qint32 sequenceNumber)
 {
@@ -116,32 +56,8 @@ SvcVideoFrame frame(qint32 sequenceNumber)
                          QSize(64, 48));
 }
 
-// A logged-in client of one user, past its handshake.
-struct Peer {
-    LoopbackProtocolClient *client = nullptr;
-    UserSession *session = nullptr;
-};
-
-class CallsFixture : public ProcessorFixture {
+class CallsFixture : public relay_test::RelayFixture {
 public:
-    // Null client when any step failed.
-    Peer join(qint64 userId)
-    {
-        Peer peer;
-        LoopbackProtocolClient *client = logIn(userId, &peer.session);
-        if (handshake(client))
-            peer.client = client;
-        return peer;
-    }
-    // One more connection of the session; it becomes the current one.
-    LoopbackProtocolClient *attach(UserSession *session)
-    {
-        LoopbackProtocolClient *client = connectClient();
-        if (client == nullptr || answer(client, InitConnectionRequest(1, session->userSessionId())).size() != 1
-            || !handshake(client))
-            return nullptr;
-        return client;
-    }
     // Sets the session's intercom rooms through its client.
     static bool setIntercom(const Peer &peer, const QVector<qint64> &watch, const QVector<qint64> &stream,
                             const QVector<qint64> &talk = {})
