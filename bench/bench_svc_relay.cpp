@@ -12,17 +12,8 @@
 #include "engine/impl/engine_impl.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
 #include "network_message_processor/network_message_processor.h"
-#include "persistent_data_entities/room.h"
 #include "persistent_data_entities/svc_video_frame.h"
-#include "persistent_data_entities/user.h"
 #include "persistent_data_entities/user_intercom_summary.h"
-#include "persistent_data_entities/user_to_room_relation.h"
-#include "storage/room_dao.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
-#include "storage/storage_impl/src/impl/transaction_automator.h"
-#include "storage/storage_impl/src/storage_impl.h"
-#include "storage/user_dao.h"
-#include "storage/user_to_room_relation_dao.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/tolvar_server.h"
@@ -48,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "bench_one_room_engine.h"
 
 using namespace client_server_protocol;
 
@@ -156,22 +148,15 @@ std::unique_ptr<LoopbackProtocolClient> connectedClient(quint16 port)
 Result relayThroughServer()
 {
     QTemporaryDir dir;
-    auto storage = std::make_unique<StorageImpl>();
-    if (!dir.isValid() || !storage->init(dir.filePath(QStringLiteral("db.sqlite"))))
+    const std::unique_ptr<engine_impl::EngineImpl> engine =
+        dir.isValid()
+            ? bench_one_room_engine::open(dir.filePath(QStringLiteral("db.sqlite")), SenderCount + WatcherCount, RoomId)
+            : nullptr;
+    if (!engine)
         return {};
-    storage->roomDao()->insertRoom(Room(RoomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 2));
-    for (int id = 1; id <= SenderCount + WatcherCount; ++id) {
-        storage->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
-                                            UserStatus::Active, false, UserProperties(), id, 1000 + id));
-        storage->userToRoomRelationDao()->insertUserToRoomRelation(
-            UserToRoomRelation(id, RoomId, UserToRoomRelationProperties()));
-    }
-    while (storage->daoImplNeeds()->transactionAutomator()->isTransactionOpen())
-        QCoreApplication::processEvents();
-    engine_impl::EngineImpl engine(storage.release());
     Result result;
     {
-        TolvarServer server(HostPort(QStringLiteral("127.0.0.1"), 0), false, &engine, nullptr);
+        TolvarServer server(HostPort(QStringLiteral("127.0.0.1"), 0), false, engine.get(), nullptr);
         auto *processor = new NetworkMessageProcessor(&server, &server);
         QObject::connect(&server, &TolvarServer::networkMessage, processor, &NetworkMessageProcessor::onNetworkMessage);
         QTcpServer listener;
