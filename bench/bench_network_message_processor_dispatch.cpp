@@ -46,7 +46,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_main.h"
+#include "bench_quiet_main.h"
 
 using namespace client_server_protocol;
 
@@ -235,10 +235,5 @@ BENCHMARK(BM_DispatchTimePerType)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type >= QtWarningMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
-    return runBenchmarks(argc, argv);
+    return runQuietBenchmarks(argc, argv);
 }

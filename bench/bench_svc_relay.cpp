@@ -38,8 +38,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_main.h"
 #include "bench_one_room_engine.h"
+#include "bench_quiet_main.h"
 
 using namespace client_server_protocol;
 
@@ -296,10 +296,5 @@ BENCHMARK(BM_SvcRelay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type >= QtWarningMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
-    return runBenchmarks(argc, argv);
+    return runQuietBenchmarks(argc, argv);
 }
