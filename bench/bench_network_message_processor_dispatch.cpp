@@ -50,7 +50,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_main.h"
+#include "bench_quiet_main.h"
 
 using namespace client_server_protocol;
 
@@ -321,10 +321,5 @@ BENCHMARK(BM_TextMessageFanOut)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type >= QtWarningMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
-    return runBenchmarks(argc, argv);
+    return runQuietBenchmarks(argc, argv);
 }

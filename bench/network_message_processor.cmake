@@ -10,3 +10,11 @@ tolvar_benchmark(bench_network_message_processor_dispatch
   DEPENDS tolvar::network_message_processor tolvar::tolvar_server_core tolvar::loopback_protocol_client
           tolvar::client_server_protocol tolvar::engine tolvar::storage tolvar::persistent_data_entities
           tolvar::vudov_core Qt5::Network)
+
+# SVC frames relayed from 10 senders to 20 watchers through the processor,
+# beside a plain Qt server forwarding the same frames' bytes.
+tolvar_benchmark(bench_svc_relay
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_svc_relay.cpp
+  DEPENDS tolvar::network_message_processor tolvar::tolvar_server_core tolvar::loopback_protocol_client
+          tolvar::client_server_protocol tolvar::engine tolvar::storage tolvar::persistent_data_entities
+          tolvar::vudov_core Qt5::Network)

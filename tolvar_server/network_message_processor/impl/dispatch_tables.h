@@ -11,7 +11,11 @@
 #define TOLVAR_PRE_LOGIN_HANDLERS(F) \
     F(HandshakeRequest) \
     F(PingRequest) \
-    F(InitConnectionRequest)
+    F(InitConnectionRequest) \
+    F(UserSelfRegistrationRequirementsRequest) \
+    F(UserSelfRegistrationRequest) \
+    F(SendEmailAddressVerificationCodeRequest) \
+    F(CheckEmailAddressVerificationCodeRequest)
 
 // Constructed with (request, user id, server), then started.
 #define TOLVAR_ASYNC_HANDLERS(F)
@@ -61,7 +65,11 @@
     F(SetBasicPrivateRoomPermissionsRequest) \
     F(SetSpecificRoomPermissionsRequest) \
     F(SetPersonalGlobalPermissionsRequest) \
-    F(SetPersonalRoomPermissionsRequest)
+    F(SetPersonalRoomPermissionsRequest) \
+    F(UserIntercomSummariesRequest) \
+    F(PushNotificationOptionsRequest) \
+    F(SetPushNotificationOptionsRequest) \
+    F(TestPushNotificationRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
@@ -69,4 +77,18 @@
     F(SetIdleStateRequest) \
     F(SetPresenceStatusRequest) \
     F(LogoutRequest) \
-    F(TypingStateBroadcast)
+    F(TypingStateBroadcast) \
+    F(CameraSnapshotBroadcast) \
+    F(NotifyScreenSharingFinishedCommand) \
+    F(TransmitSvcVideoFrameRequest) \
+    F(SvcVideoFrameEventConfirmationCommand) \
+    F(RemoteUserInputEvent) \
+    F(StartCallRequest) \
+    F(EndCallRequest) \
+    F(AcceptCallRequest) \
+    F(SendScreenVideoFrameRequest) \
+    F(SetRemoteControlEnabledRequest) \
+    F(SetUserIntercomSummaryRequest) \
+    F(KeyFrameForScreenSharingRequiredRequest) \
+    F(SetVoIPDeviceTokenRequest) \
+    F(SetPushNotificationEncryptionKeyRequest)
