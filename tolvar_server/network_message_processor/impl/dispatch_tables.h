@@ -11,10 +11,15 @@
 #define TOLVAR_PRE_LOGIN_HANDLERS(F) \
     F(HandshakeRequest) \
     F(PingRequest) \
-    F(InitConnectionRequest)
+    F(InitConnectionRequest) \
+    F(IsUserNameAvailableRequest)
 
 // Constructed with (request, user id, server), then started.
-#define TOLVAR_ASYNC_HANDLERS(F)
+#define TOLVAR_ASYNC_HANDLERS(F) \
+    F(CreateUserRequest) \
+    F(SetUserPasswordRequest) \
+    F(ForceUserToChangeItsPasswordRequest) \
+    F(ImportUsersRequest)
 
 // handle(request, user id, server) -> the response.
 #define TOLVAR_SYNC_HANDLERS(F) \
@@ -23,11 +28,21 @@
     F(PingTimesRequest) \
     F(RenewWebApiAccessTokenRequest) \
     F(UserSessionInfosRequest) \
-    F(DeleteUserSessionRequest)
+    F(DeleteUserSessionRequest) \
+    F(UserPicturesChecksumRequest) \
+    F(UserPictureRequest) \
+    F(UsersByUserIdsRequest) \
+    F(SetUserNameRequest) \
+    F(SetUserProfileFieldsRequest) \
+    F(SetUserAdminRoleRequest) \
+    F(SetUserPictureRequest) \
+    F(SetUserStatusRequest) \
+    F(SearchUserRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
     F(SetUserSessionSettingsRequest) \
     F(SetIdleStateRequest) \
     F(SetPresenceStatusRequest) \
-    F(LogoutRequest)
+    F(LogoutRequest) \
+    F(UserThumbnailsRequest)
