@@ -19,7 +19,8 @@
     F(CreateUserRequest) \
     F(SetUserPasswordRequest) \
     F(ForceUserToChangeItsPasswordRequest) \
-    F(ImportUsersRequest)
+    F(ImportUsersRequest) \
+    F(ServerHealthRequest)
 
 // handle(request, user id, server) -> the response.
 #define TOLVAR_SYNC_HANDLERS(F) \
@@ -37,7 +38,17 @@
     F(SetUserAdminRoleRequest) \
     F(SetUserPictureRequest) \
     F(SetUserStatusRequest) \
-    F(SearchUserRequest)
+    F(SearchUserRequest) \
+    F(ServerCrashReportsRequest) \
+    F(DeleteServerCrashReportsRequest) \
+    F(DirectoryServerOptionsRequest) \
+    F(SetDirectoryServerOptionsRequest) \
+    F(ServerSslOptionsRequest) \
+    F(SetServerSslOptionsRequest) \
+    F(SmtpServerOptionsRequest) \
+    F(SetSmtpServerOptionsRequest) \
+    F(UserSelfRegistrationOptionsRequest) \
+    F(SetUserSelfRegistrationOptionsRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
@@ -45,4 +56,6 @@
     F(SetIdleStateRequest) \
     F(SetPresenceStatusRequest) \
     F(LogoutRequest) \
-    F(UserThumbnailsRequest)
+    F(UserThumbnailsRequest) \
+    F(SimulateServerCrashRequest) \
+    F(SendTestEmailRequest)

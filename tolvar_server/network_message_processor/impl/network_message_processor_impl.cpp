@@ -12,6 +12,7 @@
 #include "network_message_processor/impl/dispatch_tables.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
 #include "network_message_processor/impl/permission_checker.h"
+#include "network_message_processor/impl/server_administration_handlers.h"
 #include "network_message_processor/impl/session_handlers.h"
 #include "network_message_processor/impl/user_account_handlers.h"
 #include "tolvar_server_core/connection.h"

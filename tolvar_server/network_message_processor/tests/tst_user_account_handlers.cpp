@@ -31,6 +31,7 @@
 #include "engine/user_engine.h"
 #include "engine/user_picture_engine.h"
 #include "engine/user_to_room_relation_engine.h"
+#include "handler_test_util.h"
 #include "network_message_processor/impl/session_handlers.h"
 #include "network_message_processor/impl/user_account_handlers.h"
 #include "persistent_data_entities/directory_server_options.h"
@@ -50,66 +51,20 @@
 
 using namespace client_server_protocol;
 using namespace processor_test;
-using network_message_processor_impl::MaxProtocolVersion;
 using client_server_protocol_impl::UserToImport;
 using client_server_protocol_impl::UserToImportList;
+using network_message_processor_impl::MaxProtocolVersion;
 
 namespace {
 
 // Cheap stored forms for the users a test starts from.
 constexpr int FixtureIterations = 1000;
 
-// The replies of the class, whatever else (presence announcements) came beside.
-template <class T>
-QList<QSharedPointer<T>> repliesOf(const QList<Message> &replies)
-{
-    QList<QSharedPointer<T>> found;
-    for (const Message &reply : replies) {
-        if (reply->type() == T().type())
-            found << qSharedPointerCast<T>(reply);
-    }
-    return found;
-}
-
-// The one reply of the class; null when there is not exactly one.
-template <class T>
-QSharedPointer<T> theReply(const QList<Message> &replies)
-{
-    const QList<QSharedPointer<T>> found = repliesOf<T>(replies);
-    return found.size() == 1 ? found.first() : nullptr;
-}
-
-// Sends a request answered later (after a derivation on the pool) and gives
-// everything that came until its response; empty after a time-out.
-template <class T>
-QList<Message> awaitReply(LoopbackProtocolClient *client, const NetworkMessage &request)
-{
-    client->takeMessages();
-    client->send(request);
-    if (!LoopbackProtocolClient::waitUntil(
-            [client] {
-                for (const Message &message : client->messages()) {
-                    if (message->type() == T().type())
-                        return true;
-                }
-                return false;
-            },
-            LoopbackProtocolClient::DefaultTimeoutMs))
-        return {};
-    return client->takeMessages();
-}
-
-ResponseError errorFrom(const QString &errorText)
-{
-    return errorText.isEmpty() ? ResponseError() : ResponseError(errorText);
-}
-
 // The fixture stores its users under fixed ids, past the id counter: new
 // users take ids from 50 on.
 void skipFixtureUserIds(Engine *engine)
 {
-    while (engine->userEngine()->nextUserId() < 49) {
-    }
+    while (engine->userEngine()->nextUserId() < 49) {}
 }
 
 User storedUser(Engine *engine, qint64 userId)
