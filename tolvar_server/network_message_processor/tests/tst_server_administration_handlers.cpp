@@ -33,6 +33,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfoList>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTcpServer>
@@ -373,6 +376,39 @@ private slots:
             QCOMPARE(ProcessorFixture::exchangeTexts(client, UserSelfRegistrationOptionsRequest(14)),
                      QStringList {UserSelfRegistrationOptionsResponse(14, ResponseError(), options).toString()});
         }
+    }
+
+    // The read through a null pointer goes the way of any fault: a crash
+    // report with the access-violation text, and the crash exit code.
+    void simulatedCrash()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        const bool sanitizer = true;
+#else
+        const bool sanitizer = qEnvironmentVariableIsSet("TOLVAR_SANITIZER_BUILD");
+#endif
+        if (sanitizer && qgetenv("ASAN_OPTIONS").contains("allow_user_segv_handler=0"))
+            QSKIP("AddressSanitizer owns SIGSEGV in this run and reports the fault itself");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(CRASH_CHILD_PATH), QStringList());
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0x15);
+        const QDir folder(home.filePath(QStringLiteral("data/TolvarTest/simulate_crash_child/Crash Reports")));
+        const QFileInfoList reports = folder.entryInfoList({QStringLiteral("*.log")}, QDir::Files);
+        QCOMPARE(reports.size(), 1);
+        QFile report(reports.first().absoluteFilePath());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        QVERIFY2(text.contains(QStringLiteral("The thread tried to read from or write to a virtual address that it "
+                                              "does not have appropriate access to.")),
+                 qPrintable(text));
     }
 
     void sendTestEmail_data()
