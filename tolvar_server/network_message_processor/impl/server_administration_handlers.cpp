@@ -60,6 +60,15 @@ QString reportText(const QByteArray &content)
     return QString::fromUtf8(end < 0 ? content : content.left(end));
 }
 
+// A read from address 0 that must happen for real: the optimiser may not
+// fold it away, and the undefined-behaviour sanitizer may not report it
+// instead of the fault.
+__attribute__((noinline, no_sanitize("undefined"))) int readThroughNullPointer()
+{
+    volatile int *volatile address = nullptr;
+    return *address;
+}
+
 } // namespace
 
 ServerHealthRequestHandler::ServerHealthRequestHandler(const ServerHealthRequest &request, qint64 userId,
@@ -83,9 +92,8 @@ void SimulateServerCrashRequestHandler::handle(const SimulateServerCrashRequest 
                                                Connection *)
 {
     // A real access violation, so that the report comes from the same path
-    // as any other fault; volatile keeps the compiler from dropping the read.
-    volatile int *address = nullptr;
-    qDebug() << "Simulating a server crash:" << *address;
+    // as any other fault.
+    qDebug() << "Simulating a server crash:" << readThroughNullPointer();
 }
 
 ServerCrashReportsResponse ServerCrashReportsRequestHandler::handle(const ServerCrashReportsRequest &request, qint64,
