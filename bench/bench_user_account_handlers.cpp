@@ -12,6 +12,7 @@
 #include "engine/user_engine.h"
 #include "network_message_processor/impl/user_account_handlers.h"
 #include "persistent_data_entities/user_list.h"
+#include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "tolvar_server_core/tolvar_server.h"
 
@@ -44,14 +45,16 @@ constexpr int ImportCount = 1000;
 constexpr qint64 SearchUserCount = 10000;
 constexpr int ProbeIntervalMs = 1;
 
-// A server without a listener over a fresh database of `userCount` users.
+// A server without a listener over the cache of a fresh database of
+// `userCount` users.
 class World {
 public:
     explicit World(qint64 userCount)
     {
         StorageImpl *storage = bench_storage_world::openStorageWithUsers(m_dir, userCount);
         bench_storage_world::finishTurn(storage);
-        m_engine = std::make_unique<engine_impl::EngineImpl>(storage);
+        // Over the cache, as the server program builds it.
+        m_engine = std::make_unique<engine_impl::EngineImpl>(storage_cache_impl::createStorageCache(storage, nullptr));
         // New users take ids after the stored ones.
         while (m_engine->userEngine()->nextUserId() < userCount) {}
         m_server =
