@@ -21,6 +21,7 @@
 #include "persistent_data_entities/user_self_registration_options.h"
 #include "processor_fixture.h"
 #include "test_support/log_capture.h"
+#include "test_support/slapd_fixture.h"
 #include "test_support/smtp_test_server.h"
 #include "test_support/test_ca.h"
 #include "test_support/test_registry.h"
@@ -243,6 +244,37 @@ private slots:
         QVERIFY(response);
         QCOMPARE(response->toString(), SetDirectoryServerOptionsResponse(10, ResponseError()).toString());
         QCOMPARE(properties->directoryServerOptions().toByteArray(), directoryOptions(stored).toByteArray());
+    }
+
+    // A set that keeps the stored password still reaches the directory: the
+    // next synchronisation pass binds with it.
+    void keptDirectoryPasswordBinds()
+    {
+        if (!test_support::SlapdFixture::isInstalled())
+            QSKIP("slapd is not installed; scripts/bootstrap installs it");
+        test_support::SlapdFixture slapd;
+        QVERIFY2(slapd.start(), qPrintable(slapd.errorString()));
+        const auto options = [&slapd](const QString &adminPassword, bool isUserSyncEnabled) {
+            return DirectoryServerOptions(true, HostPort(slapd.host(), slapd.port()), false,
+                                          test_support::SlapdFixture::rootDn(), adminPassword,
+                                          test_support::SlapdFixture::suffix(), QStringLiteral("uid"),
+                                          isUserSyncEnabled, 3600000, DirectoryFieldMapping());
+        };
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(2));
+        fixture.engine()->serverPropertyEngine()->setDirectoryServerOptions(options(slapd.rootPassword(), false));
+        LoopbackProtocolClient *client = fixture.logIn(2);
+        QVERIFY(client);
+        test_support::LogCapture log;
+        QCOMPARE(ProcessorFixture::exchangeTexts(client,
+                                                 SetDirectoryServerOptionsRequest(16, options(QString(), true), false)),
+                 QStringList {SetDirectoryServerOptionsResponse(16, ResponseError()).toString()});
+        const QString bound =
+            QStringLiteral("Directory Server binding success, DN: ") + test_support::SlapdFixture::rootDn();
+        QVERIFY2(QTest::qWaitFor([&log, &bound] { return log.anyContains(bound); }, 20000),
+                 qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QVERIFY(!log.anyContains(QStringLiteral("Directory Server binding failure")));
+        QVERIFY(!log.anyContains(slapd.rootPassword()));
     }
 
     void setSmtpServerOptions_data()
