@@ -18,3 +18,10 @@ tolvar_benchmark(bench_svc_relay
   DEPENDS tolvar::network_message_processor tolvar::tolvar_server_core tolvar::loopback_protocol_client
           tolvar::client_server_protocol tolvar::engine tolvar::storage tolvar::persistent_data_entities
           tolvar::vudov_core Qt5::Network)
+
+# The import of 1,000 users on the global pool beside one thread, with the
+# main thread's longest stall; the user search beside UserList::search.
+tolvar_benchmark(bench_user_account_handlers
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_user_account_handlers.cpp
+  DEPENDS tolvar::network_message_processor tolvar::tolvar_server_core tolvar::client_server_protocol
+          tolvar::engine tolvar::storage tolvar::persistent_data_entities tolvar::vudov_core Qt5::Core)

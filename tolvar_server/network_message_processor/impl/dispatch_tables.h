@@ -15,10 +15,16 @@
     F(UserSelfRegistrationRequirementsRequest) \
     F(UserSelfRegistrationRequest) \
     F(SendEmailAddressVerificationCodeRequest) \
-    F(CheckEmailAddressVerificationCodeRequest)
+    F(CheckEmailAddressVerificationCodeRequest) \
+    F(IsUserNameAvailableRequest)
 
 // Constructed with (request, user id, server), then started.
-#define TOLVAR_ASYNC_HANDLERS(F)
+#define TOLVAR_ASYNC_HANDLERS(F) \
+    F(CreateUserRequest) \
+    F(SetUserPasswordRequest) \
+    F(ForceUserToChangeItsPasswordRequest) \
+    F(ImportUsersRequest) \
+    F(ServerHealthRequest)
 
 // handle(request, user id, server) -> the response.
 #define TOLVAR_SYNC_HANDLERS(F) \
@@ -69,7 +75,26 @@
     F(UserIntercomSummariesRequest) \
     F(PushNotificationOptionsRequest) \
     F(SetPushNotificationOptionsRequest) \
-    F(TestPushNotificationRequest)
+    F(TestPushNotificationRequest) \
+    F(UserPicturesChecksumRequest) \
+    F(UserPictureRequest) \
+    F(UsersByUserIdsRequest) \
+    F(SetUserNameRequest) \
+    F(SetUserProfileFieldsRequest) \
+    F(SetUserAdminRoleRequest) \
+    F(SetUserPictureRequest) \
+    F(SetUserStatusRequest) \
+    F(SearchUserRequest) \
+    F(ServerCrashReportsRequest) \
+    F(DeleteServerCrashReportsRequest) \
+    F(DirectoryServerOptionsRequest) \
+    F(SetDirectoryServerOptionsRequest) \
+    F(ServerSslOptionsRequest) \
+    F(SetServerSslOptionsRequest) \
+    F(SmtpServerOptionsRequest) \
+    F(SetSmtpServerOptionsRequest) \
+    F(UserSelfRegistrationOptionsRequest) \
+    F(SetUserSelfRegistrationOptionsRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
@@ -91,4 +116,7 @@
     F(SetUserIntercomSummaryRequest) \
     F(KeyFrameForScreenSharingRequiredRequest) \
     F(SetVoIPDeviceTokenRequest) \
-    F(SetPushNotificationEncryptionKeyRequest)
+    F(SetPushNotificationEncryptionKeyRequest) \
+    F(UserThumbnailsRequest) \
+    F(SimulateServerCrashRequest) \
+    F(SendTestEmailRequest)
