@@ -11,7 +11,8 @@
 #define TOLVAR_PRE_LOGIN_HANDLERS(F) \
     F(HandshakeRequest) \
     F(PingRequest) \
-    F(InitConnectionRequest)
+    F(InitConnectionRequest) \
+    F(LoginRequest)
 
 // Constructed with (request, user id, server), then started.
 #define TOLVAR_ASYNC_HANDLERS(F)

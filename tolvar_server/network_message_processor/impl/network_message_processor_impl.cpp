@@ -10,6 +10,7 @@
 #include "engine/user_engine.h"
 #include "network_message_processor/async_request_handler.h"
 #include "network_message_processor/impl/dispatch_tables.h"
+#include "network_message_processor/impl/login_handlers.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
 #include "network_message_processor/impl/permission_checker.h"
 #include "network_message_processor/impl/session_handlers.h"
