@@ -23,6 +23,8 @@ namespace {
 
 // About a second of derivation, for a login still checking when its client goes.
 constexpr int SlowIterations = 2000000;
+// Room for that derivation on a loaded machine.
+constexpr int SlowCheckTimeoutMs = 60000;
 
 QSharedPointer<LoginResponse> asLoginResponse(const QList<Message> &replies)
 {
@@ -287,6 +289,50 @@ private slots:
         QVERIFY(fixture.sessions().pool()->userSessionById(response->userSessionId()));
         QCOMPARE(connection->userSessionId(), firstId);
         QCOMPARE(log.matching(QStringLiteral("Attempt to change an already set m_userSessionId.")).size(), 1);
+    }
+
+    void userChangedDuringTheCheck_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("status");
+        QTest::newRow("deleted") << 0 << int(LoginResponseStatus::NoSuchUserError);
+        QTest::newRow("suspended") << 1 << int(LoginResponseStatus::AccountIsNotActiveError);
+        QTest::newRow("password changed") << 2 << int(LoginResponseStatus::InvalidPasswordError);
+        QTest::newRow("value remade, same password") << 3 << int(LoginResponseStatus::Success);
+    }
+    void userChangedDuringTheCheck()
+    {
+        QFETCH(int, change);
+        QFETCH(int, status);
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(1));
+        setStoredValue(fixture.engine(), QStringLiteral("u1"),
+                       PasswordHash::make(User::passwordHashFromPassword(testPassword()), SlowIterations));
+        Connection *connection = nullptr;
+        LoopbackProtocolClient *client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        client->send(loginRequest(10, "u1", testPassword()));
+        QVERIFY(LoopbackProtocolClient::waitUntil(
+            [&] { return connection->findChild<LoginViaLocalDatabaseRoutine *>() != nullptr; },
+            LoopbackProtocolClient::DefaultTimeoutMs));
+        // The derivation runs: the main thread changes the user meanwhile.
+        UserEngine *users = fixture.engine()->userEngine();
+        const User user = users->findUserByUserName(QStringLiteral("u1"));
+        const QString password = change == 2 ? QStringLiteral("another one") : testPassword();
+        if (change == 0)
+            users->deleteUser(user.userId());
+        else
+            users->updateUser(User(user.userId(), user.userName(),
+                                   change == 1
+                                       ? user.passwordHash()
+                                       : PasswordHash::make(User::passwordHashFromPassword(password), TestIterations),
+                                   change == 1 ? UserStatus::Suspended : user.status(), user.isAdmin(),
+                                   user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1));
+        const QList<Message> replies = waitForLogin(client, SlowCheckTimeoutMs);
+        const QSharedPointer<LoginResponse> response = asLoginResponse(replies);
+        QVERIFY(response);
+        QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::Value(status)));
+        QCOMPARE(fixture.sessions().pool()->userSessionsByUserId(user.userId()).size(), status == 0 ? 1 : 0);
     }
 
     void closedBeforeTheDeferredStep()
