@@ -205,23 +205,29 @@ void LoginViaDirectoryServerRoutine::onDirectoryServerOptionsChanged()
     finish(LoginResponseStatus::DirectoryServerUnavailableError);
 }
 
-void LoginViaDirectoryServerRoutine::onAdminClientStateChanged()
+bool LoginViaDirectoryServerRoutine::isBound(DirectoryServerSession *session, LoginResponseStatus bindFailedStatus)
 {
-    switch (m_adminDirectoryServerSession->ldapClient()->state()) {
+    switch (session->ldapClient()->state()) {
     case LdapClient::Disconnected:
     case LdapClient::Error:
         finish(LoginResponseStatus::DirectoryServerUnavailableError);
-        break;
+        return false;
     case LdapClient::Connected:
         // The session binds.
-        break;
+        return false;
     case LdapClient::BindFailed:
-        finish(LoginResponseStatus::DirectoryServerMisconfigurationError);
-        break;
+        finish(bindFailedStatus);
+        return false;
     case LdapClient::Bound:
-        searchUser();
         break;
     }
+    return true;
+}
+
+void LoginViaDirectoryServerRoutine::onAdminClientStateChanged()
+{
+    if (isBound(m_adminDirectoryServerSession, LoginResponseStatus::DirectoryServerMisconfigurationError))
+        searchUser();
 }
 
 void LoginViaDirectoryServerRoutine::searchUser()
@@ -268,21 +274,9 @@ void LoginViaDirectoryServerRoutine::onDirectoryServerUserSearchResultsStateChan
 
 void LoginViaDirectoryServerRoutine::onUserClientStateChanged()
 {
-    switch (m_userDirectoryServerSession->ldapClient()->state()) {
-    case LdapClient::Disconnected:
-    case LdapClient::Error:
-        finish(LoginResponseStatus::DirectoryServerUnavailableError);
-        break;
-    case LdapClient::Connected:
-        break;
-    case LdapClient::BindFailed:
-        // The directory refused the password (or it was empty).
-        finish(LoginResponseStatus::DirectoryServerInvalidCredentialsError);
-        break;
-    case LdapClient::Bound:
+    // A refused bind is the directory refusing the password (or an empty one).
+    if (isBound(m_userDirectoryServerSession, LoginResponseStatus::DirectoryServerInvalidCredentialsError))
         syncUserAndLogIn();
-        break;
-    }
 }
 
 void LoginViaDirectoryServerRoutine::syncUserAndLogIn()

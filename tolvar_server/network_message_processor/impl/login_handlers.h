@@ -106,6 +106,9 @@ private slots:
     void onUserClientStateChanged();
 
 private:
+    // False, after ending the login or while the bind is under way, unless
+    // the session's client is bound.
+    bool isBound(DirectoryServerSession *session, LoginResponseStatus bindFailedStatus);
     void searchUser();
     // The value the local user stores: the one it has when the password
     // verifies against it (nothing is rewritten), else a new one.

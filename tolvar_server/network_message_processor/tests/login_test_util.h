@@ -3,6 +3,7 @@
 #include "client_server_protocol/login_request.h"
 #include "client_server_protocol/login_response.h"
 #include "engine/engine.h"
+#include "engine/engine_event_type.h"
 #include "engine/user_engine.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
 #include "persistent_data_entities/user.h"
@@ -74,6 +75,14 @@ inline QList<Message> logInWith(LoopbackProtocolClient *client, const client_ser
     client->takeMessages();
     client->send(request);
     return waitForLogin(client, timeoutMs);
+}
+
+inline int userUpdateCount(const engine_test::EventRecorder &recorder)
+{
+    int count = 0;
+    for (const engine_test::RecordedEvent &event : recorder.events())
+        count += event.type == EngineEventType::UserUpdatedEngineEvent ? 1 : 0;
+    return count;
 }
 
 // A refusal as the server sends it.

@@ -47,14 +47,6 @@ QString usersLdif()
                  .arg(QString::fromLatin1(QString::fromUtf8("j\xC3\xB6rg").toUtf8().toBase64()));
 }
 
-int userUpdateCount(const engine_test::EventRecorder &recorder)
-{
-    int count = 0;
-    for (const engine_test::RecordedEvent &event : recorder.events())
-        count += event.type == EngineEventType::UserUpdatedEngineEvent ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 // The directory login against a real slapd on loopback, over a real server
@@ -74,6 +66,11 @@ private:
     };
 
     Target slapdTarget(const SlapdFixture &slapd) const { return {slapd.host(), slapd.port(), slapd.rootPassword()}; }
+    // The shared slapd behind the relay.
+    Target relayTarget(const LoopbackRelay &relay) const
+    {
+        return {relay.host(), relay.port(), m_slapd->rootPassword()};
+    }
 
     static void setOptions(Engine *engine, const Target &target, const QString &userNameAttribute = "uid")
     {
@@ -239,9 +236,7 @@ private slots:
         relay.setHolding(true);
         ProcessorFixture fixture;
         QVERIFY(fixture.open(0));
-        Target target = slapdTarget(*m_slapd);
-        target.host = relay.host();
-        target.port = relay.port();
+        const Target target = relayTarget(relay);
         setOptions(fixture.engine(), target);
         LoopbackProtocolClient *client = fixture.connectClient();
         QVERIFY(client);
@@ -267,9 +262,7 @@ private slots:
         relay.setCloseWhen([](const QByteArray &sent) { return sent.contains("alice"); });
         ProcessorFixture fixture;
         QVERIFY(fixture.open(0));
-        Target target = slapdTarget(*m_slapd);
-        target.host = relay.host();
-        target.port = relay.port();
+        const Target target = relayTarget(relay);
         setOptions(fixture.engine(), target);
         LoopbackProtocolClient *client = fixture.connectClient();
         QVERIFY(client);

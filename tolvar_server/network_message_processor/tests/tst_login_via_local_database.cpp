@@ -50,12 +50,14 @@ void verifyNoSecretLogged(const test_support::LogCapture &log, const QStringList
     }
 }
 
-int userUpdateCount(engine_test::EventRecorder &recorder)
+// One user, u1, whose password is the test's, made with that many iterations.
+bool openWithPassword(ProcessorFixture &fixture, int iterations)
 {
-    int count = 0;
-    for (const engine_test::RecordedEvent &event : recorder.events())
-        count += event.type == EngineEventType::UserUpdatedEngineEvent ? 1 : 0;
-    return count;
+    if (!fixture.open(1))
+        return false;
+    setStoredValue(fixture.engine(), QStringLiteral("u1"),
+                   PasswordHash::make(User::passwordHashFromPassword(testPassword()), iterations));
+    return true;
 }
 
 } // namespace
@@ -223,9 +225,7 @@ private slots:
     void sessions()
     {
         ProcessorFixture fixture;
-        QVERIFY(fixture.open(1));
-        setStoredValue(fixture.engine(), QStringLiteral("u1"),
-                       PasswordHash::make(User::passwordHashFromPassword(testPassword()), TestIterations));
+        QVERIFY(openWithPassword(fixture, TestIterations));
         UserSessionPool *pool = fixture.sessions().pool();
         const auto logInOnNewClient = [&](ClientOsType osType, const QString &token) -> QList<Message> {
             LoopbackProtocolClient *client = fixture.connectClient();
@@ -272,9 +272,7 @@ private slots:
     void loginOnBoundConnection()
     {
         ProcessorFixture fixture;
-        QVERIFY(fixture.open(1));
-        setStoredValue(fixture.engine(), QStringLiteral("u1"),
-                       PasswordHash::make(User::passwordHashFromPassword(testPassword()), TestIterations));
+        QVERIFY(openWithPassword(fixture, TestIterations));
         UserSession *first = nullptr;
         Connection *connection = nullptr;
         LoopbackProtocolClient *client = fixture.logIn(1, &first, &connection);
@@ -305,9 +303,7 @@ private slots:
         QFETCH(int, change);
         QFETCH(int, status);
         ProcessorFixture fixture;
-        QVERIFY(fixture.open(1));
-        setStoredValue(fixture.engine(), QStringLiteral("u1"),
-                       PasswordHash::make(User::passwordHashFromPassword(testPassword()), SlowIterations));
+        QVERIFY(openWithPassword(fixture, SlowIterations));
         Connection *connection = nullptr;
         LoopbackProtocolClient *client = fixture.connectClient(&connection);
         QVERIFY(client);
@@ -360,9 +356,7 @@ private slots:
     void closedDuringTheCheck()
     {
         ProcessorFixture fixture;
-        QVERIFY(fixture.open(1));
-        setStoredValue(fixture.engine(), QStringLiteral("u1"),
-                       PasswordHash::make(User::passwordHashFromPassword(testPassword()), SlowIterations));
+        QVERIFY(openWithPassword(fixture, SlowIterations));
         Connection *connection = nullptr;
         LoopbackProtocolClient *client = fixture.connectClient(&connection);
         QVERIFY(client);
