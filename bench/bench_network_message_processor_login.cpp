@@ -7,7 +7,8 @@
 // PasswordHash::verify of a clear text measured here in the same run.
 //
 // The child presents a self-signed certificate made once per run with the
-// openssl command, stored as the server's own; the clients trust it alone.
+// openssl command (bench_tls_certificate.h), stored as the server's own; the
+// clients trust it alone.
 #include "client_server_protocol/login_request.h"
 #include "client_server_protocol/login_response.h"
 #include "client_server_protocol/server_error_event.h"
@@ -40,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "bench_tls_certificate.h"
 
 using namespace client_server_protocol;
 
@@ -61,26 +63,9 @@ QString password()
     return QStringLiteral("a password of an ordinary length");
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The run's certificate and key as PEM files: "" when openssl failed.
-const QString &certificateFolder()
-{
-    static QTemporaryDir folder;
-    static const QString path = [] {
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", folder.filePath("key.pem"), "-out",
-                       folder.filePath("certificate.pem")});
-        return openssl.waitForFinished(60000) && openssl.exitCode() == 0 ? folder.path() : QString();
-    }();
-    return path;
-}
+using bench_tls::certificate;
+using bench_tls::certificateFolder;
+using bench_tls::readFile;
 
 // ---- The child: the server and its processor ----
 
@@ -201,7 +186,7 @@ using Clients = std::vector<std::unique_ptr<LoopbackProtocolClient>>;
 
 bool connectClients(quint16 port, int count, Clients *clients)
 {
-    const QList<QSslCertificate> trusted {QSslCertificate(readFile(certificateFolder() + "/certificate.pem"))};
+    const QList<QSslCertificate> trusted {certificate()};
     for (int i = 0; i < count; ++i) {
         clients->push_back(std::make_unique<LoopbackProtocolClient>());
         clients->back()->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, trusted);
@@ -300,14 +285,19 @@ void BM_Logins(benchmark::State &state)
         Child child(false);
         Clients one;
         Clients many;
-        if (child.port() == 0 || !connectClients(child.port(), 1, &one)
-            || !connectClients(child.port(), ClientCount, &many)) {
-            state.SkipWithError("the server or its clients could not be made");
+        if (child.port() == 0 || !connectClients(child.port(), 1, &one)) {
+            state.SkipWithError("the server or its client could not be made");
             return;
         }
         ask(one.front().get(), StallCommand, StallAnswer);
         const double sequential = loginsPerSecond(one, SequentialLoginCount, true);
         const qint64 sequentialStallNs = ask(one.front().get(), StallCommand, StallAnswer);
+        // Only now: the server drops clients that stay silent for long.
+        if (!connectClients(child.port(), ClientCount, &many)) {
+            state.SkipWithError("the clients could not be made");
+            return;
+        }
+        ask(one.front().get(), StallCommand, StallAnswer);
         const double concurrent = loginsPerSecond(many, LoginsPerClient, true);
         const qint64 stallNs = ask(one.front().get(), StallCommand, StallAnswer);
         if (sequential < 0 || concurrent < 0 || sequentialStallNs < 0 || stallNs < 0) {
