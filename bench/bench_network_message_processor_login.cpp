@@ -1,16 +1,19 @@
 // Logins over loopback TLS to the server with its request processor in a
 // child process of this program ("--serve current|legacy"): one client doing
-// 1,000 logins in sequence, beside 50 clients logging in at once; and 50
-// users stored with legacy values logging in for the first time at once,
-// their values rewritten on the way. A 1 ms timer in the child measures the
-// main thread's longest stall under each load, beside one
-// PasswordHash::verify of a clear text measured here in the same run.
+// 1,000 logins in sequence, beside 50 clients, each its own user, doing as
+// many at once; and 50 users stored with legacy values logging in for the
+// first time at once, their values rewritten on the way. A 1 ms timer in the
+// child measures the main thread's longest stall under each load, beside one
+// PasswordHash::verify of a clear text measured here in the same run, and
+// the main thread's own CPU time within that stall (the rest is waiting for
+// a processor on a busy machine).
 //
 // The child presents a self-signed certificate made once per run with the
 // openssl command (bench_tls_certificate.h), stored as the server's own; the
 // clients trust it alone.
 #include "client_server_protocol/login_request.h"
 #include "client_server_protocol/login_response.h"
+#include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/server_error_event.h"
 #include "engine/impl/engine_impl.h"
 #include "engine/server_property_engine.h"
@@ -37,6 +40,8 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 
@@ -78,8 +83,13 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_worstNs = std::max(m_worstNs, now - m_lastNs - 1000000);
+            const qint64 cpu = threadCpuNs();
+            if (now - m_lastNs - 1000000 > m_worstNs) {
+                m_worstNs = now - m_lastNs - 1000000;
+                m_worstCpuNs = cpu - m_lastCpuNs;
+            }
             m_lastNs = now;
+            m_lastCpuNs = cpu;
         });
         m_clock.start();
         m_timer.start();
@@ -87,15 +97,29 @@ public:
     void reset()
     {
         m_worstNs = 0;
+        m_worstCpuNs = 0;
         m_lastNs = m_clock.nsecsElapsed();
+        m_lastCpuNs = threadCpuNs();
     }
     qint64 worstNs() const { return m_worstNs; }
+    // What the main thread itself ran during that worst interval: far below
+    // it, the thread waited for a processor rather than worked.
+    qint64 worstCpuNs() const { return m_worstCpuNs; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec time {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_lastNs = 0;
     qint64 m_worstNs = 0;
+    qint64 m_lastCpuNs = 0;
+    qint64 m_worstCpuNs = 0;
 };
 
 int serve(bool legacy, const QString &certificateFolder)
@@ -129,21 +153,22 @@ int serve(bool legacy, const QString &certificateFolder)
     StallProbe probe;
     // The benchmark's own questions travel as error events (the processor
     // refuses them as sent without a session; the client reads past that).
-    QObject::connect(&server, &TolvarServer::networkMessage, &server,
-                     [&](const NetworkMessage &message, Connection *connection) {
-                         if (message.type() != NetworkMessageType::ServerErrorEvent)
-                             return;
-                         const QString text = static_cast<const ServerErrorEvent &>(message).explanation();
-                         if (text == StallCommand) {
-                             connection->sendToClient(ServerErrorEvent(StallAnswer + QString::number(probe.worstNs())));
-                             probe.reset();
-                         } else if (text == UpgradedCommand) {
-                             int upgraded = 0;
-                             for (const User &user : engine.userEngine()->selectAllUsers())
-                                 upgraded += PasswordHash::needsUpgrade(user.passwordHash()) ? 0 : 1;
-                             connection->sendToClient(ServerErrorEvent(UpgradedAnswer + QString::number(upgraded)));
-                         }
-                     });
+    QObject::connect(
+        &server, &TolvarServer::networkMessage, &server, [&](const NetworkMessage &message, Connection *connection) {
+            if (message.type() != NetworkMessageType::ServerErrorEvent)
+                return;
+            const QString text = static_cast<const ServerErrorEvent &>(message).explanation();
+            if (text == StallCommand) {
+                connection->sendToClient(ServerErrorEvent(StallAnswer + QString::number(probe.worstNs())
+                                                          + QLatin1Char(' ') + QString::number(probe.worstCpuNs())));
+                probe.reset();
+            } else if (text == UpgradedCommand) {
+                int upgraded = 0;
+                for (const User &user : engine.userEngine()->selectAllUsers())
+                    upgraded += PasswordHash::needsUpgrade(user.passwordHash()) ? 0 : 1;
+                connection->sendToClient(ServerErrorEvent(UpgradedAnswer + QString::number(upgraded)));
+            }
+        });
     server.restart();
     std::printf("PORT %u\n", unsigned(server.hostPort().port()));
     std::fflush(stdout);
@@ -191,13 +216,23 @@ bool connectClients(quint16 port, int count, Clients *clients)
         clients->push_back(std::make_unique<LoopbackProtocolClient>());
         clients->back()->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, trusted);
     }
-    return LoopbackProtocolClient::waitUntil(
-        [&] { return std::all_of(clients->begin(), clients->end(), [](const auto &c) { return c->isConnected(); }); },
-        ConnectTimeoutMs);
+    if (!LoopbackProtocolClient::waitUntil(
+            [&] {
+                return std::all_of(clients->begin(), clients->end(), [](const auto &c) { return c->isConnected(); });
+            },
+            ConnectTimeoutMs))
+        return false;
+    // The server makes a connection once its first bytes arrive: a ping
+    // answered means it is made, and its making is not part of the load.
+    for (auto &client : *clients)
+        client->send(PingRequest(1, 0, 0));
+    return std::all_of(clients->begin(), clients->end(),
+                       [](const auto &client) { return client->waitForDecodedCount(1, ConnectTimeoutMs); });
 }
 
-// The number after the answer's prefix; -1 when no answer came.
-qint64 ask(LoopbackProtocolClient *client, const QString &command, const QString &answer)
+// The first number after the answer's prefix (the second in *second); -1
+// when no answer came.
+qint64 ask(LoopbackProtocolClient *client, const QString &command, const QString &answer, qint64 *second = nullptr)
 {
     client->takeMessages();
     client->send(ServerErrorEvent(command));
@@ -208,8 +243,12 @@ qint64 ask(LoopbackProtocolClient *client, const QString &command, const QString
                 if (message->type() != NetworkMessageType::ServerErrorEvent)
                     continue;
                 const QString text = static_cast<const ServerErrorEvent &>(*message).explanation();
-                if (text.startsWith(answer))
-                    value = text.mid(answer.size()).toLongLong();
+                if (!text.startsWith(answer))
+                    continue;
+                const QStringList numbers = text.mid(answer.size()).split(QLatin1Char(' '));
+                value = numbers.value(0).toLongLong();
+                if (second != nullptr)
+                    *second = numbers.value(1).toLongLong();
             }
             return value >= 0;
         },
@@ -298,8 +337,9 @@ void BM_Logins(benchmark::State &state)
             return;
         }
         ask(one.front().get(), StallCommand, StallAnswer);
-        const double concurrent = loginsPerSecond(many, LoginsPerClient, true);
-        const qint64 stallNs = ask(one.front().get(), StallCommand, StallAnswer);
+        const double concurrent = loginsPerSecond(many, LoginsPerClient, false);
+        qint64 stallCpuNs = 0;
+        const qint64 stallNs = ask(one.front().get(), StallCommand, StallAnswer, &stallCpuNs);
         if (sequential < 0 || concurrent < 0 || sequentialStallNs < 0 || stallNs < 0) {
             state.SkipWithError("a login failed");
             return;
@@ -312,6 +352,7 @@ void BM_Logins(benchmark::State &state)
         // The same probe under one client: what the machine alone costs.
         state.counters["sequential_worst_stall_ms"] = double(sequentialStallNs) / 1e6;
         state.counters["worst_stall_ms"] = double(stallNs) / 1e6;
+        state.counters["worst_stall_cpu_ms"] = double(stallCpuNs) / 1e6;
         // Goal: below 0.5.
         state.counters["stall_to_verify"] = double(stallNs) / 1e9 / verify;
     }
@@ -330,7 +371,8 @@ void BM_LegacyFirstLogins(benchmark::State &state)
         }
         ask(clients.front().get(), StallCommand, StallAnswer);
         const double perSecond = loginsPerSecond(clients, 1, false);
-        const qint64 stallNs = ask(clients.front().get(), StallCommand, StallAnswer);
+        qint64 stallCpuNs = 0;
+        const qint64 stallNs = ask(clients.front().get(), StallCommand, StallAnswer, &stallCpuNs);
         const qint64 upgraded = ask(clients.front().get(), UpgradedCommand, UpgradedAnswer);
         if (perSecond < 0 || stallNs < 0 || upgraded != ClientCount) {
             state.SkipWithError("a login or an upgrade failed");
@@ -340,6 +382,7 @@ void BM_LegacyFirstLogins(benchmark::State &state)
         state.counters["upgraded"] = double(upgraded);
         state.counters["verify_ms"] = verify * 1000;
         state.counters["worst_stall_ms"] = double(stallNs) / 1e6;
+        state.counters["worst_stall_cpu_ms"] = double(stallCpuNs) / 1e6;
         // Goal: below 0.5.
         state.counters["stall_to_verify"] = double(stallNs) / 1e9 / verify;
     }
