@@ -24,11 +24,50 @@
     F(PingTimesRequest) \
     F(RenewWebApiAccessTokenRequest) \
     F(UserSessionInfosRequest) \
-    F(DeleteUserSessionRequest)
+    F(DeleteUserSessionRequest) \
+    F(RoomsByRoomIdsRequest) \
+    F(CreatePublicRoomRequest) \
+    F(DeleteRoomRequest) \
+    F(RenamePublicRoomRequest) \
+    F(CreatePrivateRoomRequest) \
+    F(SetRoomArchivedRequest) \
+    F(SetPublicRoomModeratorRequest) \
+    F(SetRoomPinnedRequest) \
+    F(AddUserToPublicRoomRequest) \
+    F(RemoveUserFromPublicRoomRequest) \
+    F(SetRoomNotificationsMutedRequest) \
+    F(SetAutoAddNewUsersToRoomRequest) \
+    F(SetCanUsersSelfAddToRoomRequest) \
+    F(SetCanUsersSelfRemoveFromRoomRequest) \
+    F(ClonePublicRoomRequest) \
+    F(CreateTextMessageRequest) \
+    F(UpdateTextMessageRequest) \
+    F(DeleteTextMessageRequest) \
+    F(SendNudgeRequest) \
+    F(SetTextMessagesReadTimestampsRequest) \
+    F(SetIssueAssigneesRequest) \
+    F(SetTextMessageUserReactionRequest) \
+    F(SetTextMessageTypeRequest) \
+    F(SetTextMessagePriorityRequest) \
+    F(SetIssueTypeRequest) \
+    F(SetIssueStatusRequest) \
+    F(SetMeetingDateTimeDurationRequest) \
+    F(BroadcastTextMessageRequest) \
+    F(ClearChatHistoryRequest) \
+    F(BasicGlobalPermissionsRequest) \
+    F(SetBasicGlobalPermissionsRequest) \
+    F(BasicPublicRoomPermissionsRequest) \
+    F(SetBasicPublicRoomPermissionsRequest) \
+    F(BasicPrivateRoomPermissionsRequest) \
+    F(SetBasicPrivateRoomPermissionsRequest) \
+    F(SetSpecificRoomPermissionsRequest) \
+    F(SetPersonalGlobalPermissionsRequest) \
+    F(SetPersonalRoomPermissionsRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
     F(SetUserSessionSettingsRequest) \
     F(SetIdleStateRequest) \
     F(SetPresenceStatusRequest) \
-    F(LogoutRequest)
+    F(LogoutRequest) \
+    F(TypingStateBroadcast)
