@@ -96,16 +96,21 @@ LoginViaLocalDatabaseRoutine::LoginViaLocalDatabaseRoutine(const LoginRequest &r
 void LoginViaLocalDatabaseRoutine::start()
 {
     const User user = m_server->engine()->userEngine()->findUserByUserName(m_request.userName());
-    if (user.isNull()) {
-        refuse(LoginResponseStatus::NoSuchUserError);
+    if (isRefused(user))
         return;
-    }
-    if (user.status() != UserStatus::Active) {
-        refuse(LoginResponseStatus::AccountIsNotActiveError);
-        return;
-    }
     m_userId = user.userId();
     checkPassword(user.passwordHash());
+}
+
+bool LoginViaLocalDatabaseRoutine::isRefused(const User &user)
+{
+    if (user.isNull())
+        refuse(LoginResponseStatus::NoSuchUserError);
+    else if (user.status() != UserStatus::Active)
+        refuse(LoginResponseStatus::AccountIsNotActiveError);
+    else
+        return false;
+    return true;
 }
 
 void LoginViaLocalDatabaseRoutine::checkPassword(const QString &storedValue)
@@ -128,14 +133,8 @@ void LoginViaLocalDatabaseRoutine::onPasswordChecked(const PasswordCheck &check)
 {
     // The user may have changed while the key was derived.
     const User user = m_server->engine()->userEngine()->findUserByUserId(m_userId);
-    if (user.isNull()) {
-        refuse(LoginResponseStatus::NoSuchUserError);
+    if (isRefused(user))
         return;
-    }
-    if (user.status() != UserStatus::Active) {
-        refuse(LoginResponseStatus::AccountIsNotActiveError);
-        return;
-    }
     if (user.passwordHash() != check.checkedValue) {
         checkPassword(user.passwordHash());
         return;

@@ -73,6 +73,8 @@ private:
                                  Connection *connection);
 
     void start();
+    // Refuses a user who is gone or not active.
+    bool isRefused(const User &user);
     void checkPassword(const QString &storedValue);
     void onPasswordChecked(const PasswordCheck &check);
     // Rewrites a legacy value in the current form, keeping every other field.
