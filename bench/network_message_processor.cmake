@@ -25,3 +25,12 @@ tolvar_benchmark(bench_user_account_handlers
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_user_account_handlers.cpp
   DEPENDS tolvar::network_message_processor tolvar::tolvar_server_core tolvar::client_server_protocol
           tolvar::engine tolvar::storage tolvar::persistent_data_entities tolvar::vudov_core Qt5::Core)
+
+# Logins over loopback TLS to the server in a child process: one client in
+# sequence beside 50 at once, legacy users' first logins, and the main
+# thread's longest stall beside one password verification.
+tolvar_benchmark(bench_network_message_processor_login
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_network_message_processor_login.cpp
+  DEPENDS tolvar::network_message_processor tolvar::tolvar_server_core tolvar::loopback_protocol_client
+          tolvar::client_server_protocol tolvar::engine tolvar::storage tolvar::persistent_data_entities
+          tolvar::vudov_core Qt5::Network)

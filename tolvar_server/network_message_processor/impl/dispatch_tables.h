@@ -16,7 +16,8 @@
     F(UserSelfRegistrationRequest) \
     F(SendEmailAddressVerificationCodeRequest) \
     F(CheckEmailAddressVerificationCodeRequest) \
-    F(IsUserNameAvailableRequest)
+    F(IsUserNameAvailableRequest) \
+    F(LoginRequest)
 
 // Constructed with (request, user id, server), then started.
 #define TOLVAR_ASYNC_HANDLERS(F) \

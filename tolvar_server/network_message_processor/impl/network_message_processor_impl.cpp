@@ -11,6 +11,7 @@
 #include "network_message_processor/async_request_handler.h"
 #include "network_message_processor/impl/call_handlers.h"
 #include "network_message_processor/impl/dispatch_tables.h"
+#include "network_message_processor/impl/login_handlers.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
 #include "network_message_processor/impl/permission_checker.h"
 #include "network_message_processor/impl/permission_settings_handlers.h"
