@@ -14,7 +14,11 @@
     F(InitConnectionRequest)
 
 // Constructed with (request, user id, server), then started.
-#define TOLVAR_ASYNC_HANDLERS(F)
+#define TOLVAR_ASYNC_HANDLERS(F) \
+    F(TextMessagesRequest) \
+    F(TextMessagePagesRequest) \
+    F(UsersToRoomsChartRequest) \
+    F(LatestTextMessagesInRoomRequest)
 
 // handle(request, user id, server) -> the response.
 #define TOLVAR_SYNC_HANDLERS(F) \
@@ -23,7 +27,12 @@
     F(PingTimesRequest) \
     F(RenewWebApiAccessTokenRequest) \
     F(UserSessionInfosRequest) \
-    F(DeleteUserSessionRequest)
+    F(DeleteUserSessionRequest) \
+    F(TextMessageSummaryChecksumsRequest) \
+    F(AttachmentSummaryChecksumsRequest) \
+    F(AttachmentPagesRequest) \
+    F(TextMessageIdToLastModifiedRequest) \
+    F(AttachmentIdToLastModifiedRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
