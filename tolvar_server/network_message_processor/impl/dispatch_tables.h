@@ -32,11 +32,23 @@
     F(AttachmentSummaryChecksumsRequest) \
     F(AttachmentPagesRequest) \
     F(TextMessageIdToLastModifiedRequest) \
-    F(AttachmentIdToLastModifiedRequest)
+    F(AttachmentIdToLastModifiedRequest) \
+    F(CreateAttachmentRequest) \
+    F(RenameAttachmentRequest) \
+    F(DeleteAttachmentRequest) \
+    F(AttachmentsRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
     F(SetUserSessionSettingsRequest) \
     F(SetIdleStateRequest) \
     F(SetPresenceStatusRequest) \
-    F(LogoutRequest)
+    F(LogoutRequest) \
+    F(UpdateAttachmentStateRequest) \
+    F(SetAttachmentFileChecksumRequest) \
+    F(AppendAttachmentChunkRequest) \
+    F(AttachmentFileInfoRequest) \
+    F(AttachmentChunkRequest) \
+    F(AttachmentChecksumCalculationProgressBroadcast) \
+    F(AttachmentThumbnailRequest) \
+    F(SetAttachmentThumbnailRequest)

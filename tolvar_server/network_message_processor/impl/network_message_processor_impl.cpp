@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/user_engine.h"
 #include "network_message_processor/async_request_handler.h"
+#include "network_message_processor/impl/attachment_handlers.h"
 #include "network_message_processor/impl/data_sync_handlers.h"
 #include "network_message_processor/impl/dispatch_tables.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
