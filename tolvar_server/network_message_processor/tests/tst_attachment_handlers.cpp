@@ -28,6 +28,7 @@
 #include "tolvar_server_core/attachment_storage.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QTest>
 
 using namespace client_server_protocol;
@@ -467,6 +468,17 @@ private slots:
         const QList<Message> got = ProcessorFixture::exchange(world.client1, AttachmentThumbnailRequest(6, id));
         QCOMPARE(got.first()->toString(), AttachmentThumbnailResponse(6, ResponseError(), id, image).toString());
         QVERIFY(static_cast<const AttachmentThumbnailResponse &>(*got.first()).thumbnailImageData() == image);
+
+        // A write that fails is answered with the store's text, not as a
+        // success, and the attachment keeps no thumbnail.
+        QVERIFY(QDir().mkpath(world.storage()->attachmentThumbnailFilePathName(second.attachmentId()).filePath()));
+        const QList<Message> failed =
+            ProcessorFixture::exchange(world.client1, SetAttachmentThumbnailRequest(7, second.attachmentId(), image));
+        QVERIFY(!world.storage()->lastErrorText().isEmpty());
+        QCOMPARE(texts(failed),
+                 QStringList {
+                     SetAttachmentThumbnailResponse(7, ResponseError(world.storage()->lastErrorText())).toString()});
+        QVERIFY(!world.attachment(second.attachmentId()).properties().hasThumbnail());
     }
 
     // The client's own checksum progress goes to the whole room, the sender
