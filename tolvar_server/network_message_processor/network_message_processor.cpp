@@ -8,6 +8,7 @@
 
 NetworkMessageProcessor::NetworkMessageProcessor(TolvarServer *server, QObject *parent)
     : QObject(parent)
+    , m_server(server)
     , m_impl(new network_message_processor_impl::NetworkMessageProcessorImpl(server, parent != nullptr ? parent : this))
 {
 }

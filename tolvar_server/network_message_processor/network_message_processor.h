@@ -30,6 +30,10 @@ public:
     // the crash guard's per-thread state does.
     ~NetworkMessageProcessor() override;
 
+    // The server whose requests this processes (the web API stores files
+    // and checks permissions there).
+    TolvarServer *server() const { return m_server; }
+
     // Neither connected nor started; null when the type has no asynchronous
     // handler. Checks no permission: the caller does.
     AsyncRequestHandler *createAsyncRequestHandler(const client_server_protocol::Request &request, qint64 userId);
@@ -40,5 +44,6 @@ public slots:
     RequestResult handleStatelessRequest(const client_server_protocol::Request &request, qint64 userId);
 
 private:
+    TolvarServer *m_server;
     network_message_processor_impl::NetworkMessageProcessorImpl *m_impl;
 };

@@ -24,7 +24,17 @@ TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket, qint64 pingTimeoutMs, qint6
     m_socket->setParent(this);
 }
 
-TcpSocketWorker::~TcpSocketWorker() = default;
+TcpSocketWorker::~TcpSocketWorker()
+{
+    // A connection ended by the server (a logout ends its session, and the
+    // session its connections) still hands its last replies to the kernel;
+    // the socket's own end would otherwise drop what it had not written yet.
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (!m_outBuffer.isEmpty())
+        m_socket->write(m_outBuffer);
+    m_socket->flush();
+}
 
 void TcpSocketWorker::start()
 {

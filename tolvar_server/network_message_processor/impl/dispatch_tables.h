@@ -28,6 +28,44 @@
     F(RenewWebApiAccessTokenRequest) \
     F(UserSessionInfosRequest) \
     F(DeleteUserSessionRequest) \
+    F(RoomsByRoomIdsRequest) \
+    F(CreatePublicRoomRequest) \
+    F(DeleteRoomRequest) \
+    F(RenamePublicRoomRequest) \
+    F(CreatePrivateRoomRequest) \
+    F(SetRoomArchivedRequest) \
+    F(SetPublicRoomModeratorRequest) \
+    F(SetRoomPinnedRequest) \
+    F(AddUserToPublicRoomRequest) \
+    F(RemoveUserFromPublicRoomRequest) \
+    F(SetRoomNotificationsMutedRequest) \
+    F(SetAutoAddNewUsersToRoomRequest) \
+    F(SetCanUsersSelfAddToRoomRequest) \
+    F(SetCanUsersSelfRemoveFromRoomRequest) \
+    F(ClonePublicRoomRequest) \
+    F(CreateTextMessageRequest) \
+    F(UpdateTextMessageRequest) \
+    F(DeleteTextMessageRequest) \
+    F(SendNudgeRequest) \
+    F(SetTextMessagesReadTimestampsRequest) \
+    F(SetIssueAssigneesRequest) \
+    F(SetTextMessageUserReactionRequest) \
+    F(SetTextMessageTypeRequest) \
+    F(SetTextMessagePriorityRequest) \
+    F(SetIssueTypeRequest) \
+    F(SetIssueStatusRequest) \
+    F(SetMeetingDateTimeDurationRequest) \
+    F(BroadcastTextMessageRequest) \
+    F(ClearChatHistoryRequest) \
+    F(BasicGlobalPermissionsRequest) \
+    F(SetBasicGlobalPermissionsRequest) \
+    F(BasicPublicRoomPermissionsRequest) \
+    F(SetBasicPublicRoomPermissionsRequest) \
+    F(BasicPrivateRoomPermissionsRequest) \
+    F(SetBasicPrivateRoomPermissionsRequest) \
+    F(SetSpecificRoomPermissionsRequest) \
+    F(SetPersonalGlobalPermissionsRequest) \
+    F(SetPersonalRoomPermissionsRequest) \
     F(TextMessageSummaryChecksumsRequest) \
     F(AttachmentSummaryChecksumsRequest) \
     F(AttachmentPagesRequest) \
@@ -44,6 +82,7 @@
     F(SetIdleStateRequest) \
     F(SetPresenceStatusRequest) \
     F(LogoutRequest) \
+    F(TypingStateBroadcast) \
     F(UpdateAttachmentStateRequest) \
     F(SetAttachmentFileChecksumRequest) \
     F(AppendAttachmentChunkRequest) \

@@ -3,6 +3,7 @@
 #include "application_logger/application_logger.h"
 #include "engine/impl/engine_impl.h"
 #include "execution_monitor/execution_monitor.h"
+#include "http_request_processor/http_request_processor.h"
 #include "initial_data_filler/initial_data_filler.h"
 #include "network_message_processor/network_message_processor.h"
 #include "push_notification_sender/push_notification_sender.h"
@@ -30,6 +31,9 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+
+// The static pages are registered as the program starts.
+static const bool httpPagesRegistered = (registerHttpRequestProcessorResources(), true);
 
 void exitLater(int code)
 {
@@ -119,11 +123,10 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, attachmentStorage, this);
     auto *processor = new NetworkMessageProcessor(m_server, m_server);
     connect(m_server, &TolvarServer::networkMessage, processor, &NetworkMessageProcessor::onNetworkMessage);
-    // Stand-in: the web API has not landed; an HTTP connection is closed.
-    connect(m_server, &TolvarServer::httpRequest, this, [](QTcpSocket *socket) {
-        socket->close();
-        socket->deleteLater();
-    });
+    HttpRequestProcessor *httpProcessor = HttpRequestProcessor::create(m_server, processor, m_server);
+    // A functor: the processor's entry is a virtual call, not a slot.
+    connect(m_server, &TolvarServer::httpRequest, httpProcessor,
+            [httpProcessor](QTcpSocket *socket) { httpProcessor->handleIncomingConnection(socket); });
     m_server->restart();
     if (!args.m_isCloudModeEnabled)
         return;
