@@ -16,6 +16,7 @@
 #include "client_server_protocol/set_attachment_file_checksum_request.h"
 #include "client_server_protocol/set_attachment_thumbnail_request.h"
 #include "client_server_protocol/update_attachment_state_request.h"
+#include "network_message_processor/impl/sync_handler_declaration.h"
 
 class Connection;
 class TolvarServer;
@@ -31,32 +32,20 @@ namespace network_message_processor_impl {
 // this many, as at the end of a file, and reads on from where it got to.
 constexpr int MaxAttachmentChunkLength = 4 * 1024 * 1024;
 
-struct CreateAttachmentRequestHandler {
-    // For the message named, or with -1 for the requester's newest message
-    // in the room; the null attachment when there is none or the engine
-    // refuses.
-    static client_server_protocol::CreateAttachmentResponse
-    handle(const client_server_protocol::CreateAttachmentRequest &request, qint64 userId, TolvarServer *server);
-};
+// For the message named, or with -1 for the requester's newest message
+// in the room; the null attachment when there is none or the engine
+// refuses.
+TOLVAR_SYNC_HANDLER_DECLARATION(CreateAttachmentRequest, CreateAttachmentResponse)
 
-struct RenameAttachmentRequestHandler {
-    // The name without surrounding spaces; the file keeps its path.
-    static client_server_protocol::RenameAttachmentResponse
-    handle(const client_server_protocol::RenameAttachmentRequest &request, qint64 userId, TolvarServer *server);
-};
+// The name without surrounding spaces; the file keeps its path.
+TOLVAR_SYNC_HANDLER_DECLARATION(RenameAttachmentRequest, RenameAttachmentResponse)
 
-struct DeleteAttachmentRequestHandler {
-    // A message without text whose last attachment goes goes with it when
-    // the requester may delete it.
-    static client_server_protocol::DeleteAttachmentResponse
-    handle(const client_server_protocol::DeleteAttachmentRequest &request, qint64 userId, TolvarServer *server);
-};
+// A message without text whose last attachment goes goes with it when
+// the requester may delete it.
+TOLVAR_SYNC_HANDLER_DECLARATION(DeleteAttachmentRequest, DeleteAttachmentResponse)
 
-struct AttachmentsRequestHandler {
-    // Unknown ids are left out.
-    static client_server_protocol::AttachmentsResponse handle(const client_server_protocol::AttachmentsRequest &request,
-                                                              qint64 userId, TolvarServer *server);
-};
+// Unknown ids are left out.
+TOLVAR_SYNC_HANDLER_DECLARATION(AttachmentsRequest, AttachmentsResponse)
 
 struct UpdateAttachmentStateRequestHandler {
     // Nothing changes a ready attachment, and the states the server's
