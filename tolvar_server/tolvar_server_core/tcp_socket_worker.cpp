@@ -97,6 +97,8 @@ void TcpSocketWorker::sendToClientWithDeletion(NetworkMessage *networkMessage)
 
 void TcpSocketWorker::sendPayloadToClient(const QByteArray &payload, client_server_protocol::NetworkMessageType type)
 {
+    if (m_isClosing)
+        return;
     if (payload.size() > MaxFrameDataLength) {
         // No reader would take the frame; writing it would only cost the
         // client its connection.
@@ -118,20 +120,32 @@ void TcpSocketWorker::sendPayloadToClient(const QByteArray &payload, client_serv
     flushOutBuffer();
 }
 
+void TcpSocketWorker::closeAfterSending()
+{
+    if (m_isClosing)
+        return;
+    m_isClosing = true;
+    flushOutBuffer();
+}
+
 void TcpSocketWorker::flushOutBuffer()
 {
-    if (m_outBuffer.isEmpty())
-        return;
-    const qint64 written = m_socket->write(m_outBuffer);
-    if (written < 0) {
-        qCritical() << "QTcpSocket write error.";
-        return;
-    }
-    m_outBuffer.remove(0, int(written));
     if (!m_outBuffer.isEmpty()) {
-        qDebug() << "Not all data has been sent to the client. Another flushOutBuffer call will be made.";
-        startOneShotGreenTimer(&TcpSocketWorker::flushOutBuffer, m_flushRetryIntervalMs);
+        const qint64 written = m_socket->write(m_outBuffer);
+        if (written < 0) {
+            qCritical() << "QTcpSocket write error.";
+            return;
+        }
+        m_outBuffer.remove(0, int(written));
+        if (!m_outBuffer.isEmpty()) {
+            qDebug() << "Not all data has been sent to the client. Another flushOutBuffer call will be made.";
+            startOneShotGreenTimer(&TcpSocketWorker::flushOutBuffer, m_flushRetryIntervalMs);
+            return;
+        }
     }
+    // The socket writes what it holds before it closes.
+    if (m_isClosing && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->disconnectFromHost();
 }
 
 void TcpSocketWorker::onPingTimeout()

@@ -46,6 +46,9 @@ public:
     // so that one message sent to many clients is encoded once; the type
     // names it in the refusal line. In the worker thread.
     void sendPayloadToClient(const QByteArray &payload, client_server_protocol::NetworkMessageType type);
+    // Closes the connection once what is queued has been written; messages
+    // sent after this are dropped. In the worker thread.
+    void closeAfterSending();
 
     // In the worker thread. Bytes held for framing, and bytes not yet taken
     // by the operating system (this buffer and the socket's).
@@ -75,4 +78,5 @@ private:
     const qint64 m_pingTimeoutMs;
     const qint64 m_flushRetryIntervalMs;
     bool m_disconnectionReported = false;
+    bool m_isClosing = false;
 };

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
@@ -408,6 +409,54 @@ private slots:
         automator.beginEventScope();
         QVERIFY(automator.rollBackEventScope());
         QVERIFY(!automator.isTransactionOpen());
+    }
+
+    // The automator tells when a turn's transaction opened and how it ended:
+    // committed (a deferred COMMIT only once its retry succeeded), or lost
+    // (after the lost-turn handler, so the cache has forgotten the writes).
+    void transactionSignalsFollowEachTurn()
+    {
+        openStorage();
+        QSqlDatabase db = connection();
+        storage_impl::TransactionAutomator automator(&db, 10);
+        QStringList seen;
+        connect(&automator, &storage_impl::TransactionAutomator::transactionOpened, this,
+                [&] { seen << QStringLiteral("opened"); });
+        connect(&automator, &storage_impl::TransactionAutomator::transactionCommitted, this, [&] {
+            seen
+                << QStringLiteral("committed with %1 rows").arg(storage_test::rowCount(m_path, QStringLiteral("ITEM")));
+        });
+        connect(&automator, &storage_impl::TransactionAutomator::transactionLost, this,
+                [&] { seen << QStringLiteral("lost"); });
+        automator.setLostTurnHandler([&] { seen << QStringLiteral("handler"); });
+        const auto insert = [&](int id) {
+            automator.begin();
+            QVERIFY(!db.exec(QStringLiteral("INSERT INTO ITEM VALUES (%1, 'n%1')").arg(id)).lastError().isValid());
+        };
+        insert(1);
+        insert(2);
+        QTRY_VERIFY(!automator.isTransactionOpen());
+        QCOMPARE(seen, (QStringList {"opened", "committed with 2 rows"}));
+
+        seen.clear();
+        {
+            ReadLock lock;
+            QVERIFY(lock.take(m_path));
+            insert(3);
+            // Several refused retries tell nothing.
+            QTest::qWait(50);
+            QVERIFY(automator.isTransactionOpen());
+            QCOMPARE(seen, QStringList {"opened"});
+        }
+        QTRY_VERIFY(!automator.isTransactionOpen());
+        QCOMPARE(seen, (QStringList {"opened", "committed with 3 rows"}));
+
+        seen.clear();
+        insert(4);
+        QVERIFY(!db.exec(QStringLiteral("ROLLBACK")).lastError().isValid()); // as SQLite does on a full disk
+        QTRY_VERIFY(!automator.isTransactionOpen());
+        QCOMPARE(seen, (QStringList {"opened", "handler", "lost"}));
+        QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(3));
     }
 
     // A deferral that goes on is told at critical level once it passes the
