@@ -19,11 +19,12 @@ constexpr int IdSize = 16;
 
 } // namespace
 
-Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs)
+Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs, qint64 logSummaryIntervalMs)
     : QObject(parent)
     , m_pool(qobject_cast<ConnectionPool *>(parent))
     , m_id(RandomUtil::randomBytes(IdSize))
-    , m_tcpSocketWorker(new TcpSocketWorker(socket, pingTimeoutMs))
+    , m_tcpSocketWorker(new TcpSocketWorker(socket, pingTimeoutMs, TcpSocketWorker::DefaultFlushRetryIntervalMs,
+                                            logSummaryIntervalMs))
     , m_peerAddress(socket->peerAddress())
 {
     tolvar_server_core_impl::registerMetaTypes();

@@ -25,7 +25,8 @@ public:
     // The socket goes to a new worker in one of the socket-worker threads;
     // the first connection of the process starts those threads. A pool as
     // the parent holds what is sent while a transaction is open.
-    Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs);
+    Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs,
+               qint64 logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs);
     ~Connection() override;
 
     // 16 bytes from a secure random source, fixed at construction.

@@ -29,7 +29,7 @@ ConnectionPool::~ConnectionPool()
 
 void ConnectionPool::createConnection(QTcpSocket *socket)
 {
-    auto *connection = new Connection(socket, this, m_pingTimeoutMs);
+    auto *connection = new Connection(socket, this, m_pingTimeoutMs, m_logSummaryIntervalMs);
     m_connectionsById.insert(connection->id(), connection);
     connect(connection, &Connection::networkMessage, this, &ConnectionPool::networkMessage);
     connect(connection, &Connection::disconnectedFromHost, connection, &QObject::deleteLater);

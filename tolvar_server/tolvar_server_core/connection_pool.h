@@ -52,6 +52,9 @@ public:
 
     // The inactivity time-out of the connections created from now on.
     void setPingTimeoutMs(qint64 pingTimeoutMs) { m_pingTimeoutMs = pingTimeoutMs; }
+    // The interval of the summary lines of what their clients provoked past
+    // the bound, for the connections created from now on.
+    void setLogSummaryIntervalMs(qint64 intervalMs) { m_logSummaryIntervalMs = intervalMs; }
 
     // Holds messages while the automator's transaction is open; null stops
     // following it (what is held is released).
@@ -95,6 +98,7 @@ private:
     QHash<QByteArray, Connection *> m_connectionsById;
     QMultiHash<QByteArray, Connection *> m_connectionsByUserSessionId;
     qint64 m_pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs;
+    qint64 m_logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs;
     QPointer<storage_impl::TransactionAutomator> m_automator;
     bool m_isHoldingMessages = false;
     std::vector<HeldMessage> m_held;

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QSharedPointer>
 
+#include "vudov_core/log_line_bound.h"
+
 class GreenTimer;
 class QTcpSocket;
 
@@ -33,9 +35,13 @@ public:
     // signature-free remainder are kept.
     static constexpr int KeptRemainderWithoutSignature = 7;
 
-    // Takes ownership of the socket (it becomes a child of the worker).
+    // Takes ownership of the socket (it becomes a child of the worker). The
+    // lines a client can provoke (framing errors, refused messages) are
+    // logged for the first occurrences of each kind, then summarised once
+    // per interval.
     explicit TcpSocketWorker(QTcpSocket *socket, qint64 pingTimeoutMs = DefaultPingTimeoutMs,
-                             qint64 flushRetryIntervalMs = DefaultFlushRetryIntervalMs);
+                             qint64 flushRetryIntervalMs = DefaultFlushRetryIntervalMs,
+                             qint64 logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs);
     ~TcpSocketWorker() override;
 
     // In the worker thread, once.
@@ -79,4 +85,7 @@ private:
     const qint64 m_flushRetryIntervalMs;
     bool m_disconnectionReported = false;
     bool m_isClosing = false;
+    LogLineBound m_framingErrorLog;
+    LogLineBound m_receivedMessageRefusalLog;
+    LogLineBound m_sentMessageRefusalLog;
 };
