@@ -33,37 +33,7 @@ int fileMode(const QString &path)
 const char *const kInsertItem = "INSERT INTO ITEM (ITEM_ID, NAME) VALUES (?, ?)";
 const char *const kSelectItem = "SELECT NAME FROM ITEM WHERE ITEM_ID = ?";
 
-// A second connection in an open read transaction: it keeps its shared lock,
-// so the storage's COMMIT cannot take the exclusive one.
-class ReadLock {
-public:
-    bool take(const QString &path)
-    {
-        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-        reader.setDatabaseName(path);
-        if (!reader.open() || reader.exec(QStringLiteral("BEGIN")).lastError().isValid())
-            return false;
-        QSqlQuery read = reader.exec(QStringLiteral("SELECT COUNT(*) FROM ITEM"));
-        const bool locked = read.next();
-        read.finish();
-        return locked;
-    }
-    void release()
-    {
-        if (!QSqlDatabase::contains(kName))
-            return;
-        {
-            QSqlDatabase reader = QSqlDatabase::database(kName, false);
-            reader.exec(QStringLiteral("COMMIT"));
-            reader.close();
-        }
-        QSqlDatabase::removeDatabase(kName);
-    }
-    ~ReadLock() { release(); }
-
-private:
-    const QString kName = QStringLiteral("locker");
-};
+using ReadLock = storage_test::ReadLock;
 
 } // namespace
 
@@ -340,7 +310,7 @@ private slots:
 
         {
             ReadLock lock;
-            QVERIFY(lock.take(m_path));
+            QVERIFY(lock.take(m_path, QStringLiteral("ITEM")));
 
             test_support::LogCapture log;
             insertItem(2, QStringLiteral("second"));
@@ -441,7 +411,7 @@ private slots:
         seen.clear();
         {
             ReadLock lock;
-            QVERIFY(lock.take(m_path));
+            QVERIFY(lock.take(m_path, QStringLiteral("ITEM")));
             insert(3);
             // Several refused retries tell nothing.
             QTest::qWait(50);
@@ -468,7 +438,7 @@ private slots:
         const int limitMs = 300;
         storage_impl::TransactionAutomator automator(&db, 10, limitMs);
         ReadLock lock;
-        QVERIFY(lock.take(m_path));
+        QVERIFY(lock.take(m_path, QStringLiteral("ITEM")));
         test_support::LogCapture log;
         QElapsedTimer deferral;
         deferral.start();
@@ -506,7 +476,7 @@ private slots:
         m_storage->setLostTurnHandler([owner = handlerOwner.get()]() { ++*owner; });
         {
             ReadLock lock;
-            QVERIFY(lock.take(m_path));
+            QVERIFY(lock.take(m_path, QStringLiteral("ITEM")));
 
             insertItem(1, QStringLiteral("lost"));
             test_support::LogCapture log;

@@ -17,8 +17,6 @@
 #include "tolvar_server_core/connection_list.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -27,36 +25,6 @@ using namespace client_server_protocol;
 using tolvar_server_core_test::ServerFixture;
 
 namespace {
-
-const QString LockName = QStringLiteral("durable_sends_reader");
-
-// Another connection's read transaction: our COMMIT is refused while it lasts.
-class ReadLock {
-public:
-    bool take(const QString &path)
-    {
-        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), LockName);
-        reader.setDatabaseName(path);
-        if (!reader.open() || reader.exec(QStringLiteral("BEGIN")).lastError().isValid())
-            return false;
-        QSqlQuery read = reader.exec(QStringLiteral("SELECT COUNT(*) FROM USER"));
-        const bool locked = read.next();
-        read.finish();
-        return locked;
-    }
-    void release()
-    {
-        if (!QSqlDatabase::contains(LockName))
-            return;
-        {
-            QSqlDatabase reader = QSqlDatabase::database(LockName, false);
-            reader.exec(QStringLiteral("COMMIT"));
-            reader.close();
-        }
-        QSqlDatabase::removeDatabase(LockName);
-    }
-    ~ReadLock() { release(); }
-};
 
 QStringList texts(const LoopbackProtocolClient &client)
 {
@@ -154,8 +122,8 @@ private slots:
         answerPingsWith([this, userId] { m_engine->engine()->userEngine()->createUser(newUser(userId, "writer")); });
         qint64 usersWhenReceived = -1;
         {
-            ReadLock lock;
-            QVERIFY(lock.take(m_engine->path()));
+            storage_test::ReadLock lock;
+            QVERIFY(lock.take(m_engine->path(), QStringLiteral("USER")));
             test_support::LogCapture log;
             sendPing(m_writer.get());
             QTRY_VERIFY(!log.matching(QStringLiteral("COMMIT deferred")).isEmpty());
