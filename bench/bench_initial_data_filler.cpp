@@ -36,7 +36,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -157,6 +156,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        // The last step deletes itself once done, whether it ticked or not.
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<TextMessagePopulator *>(receiver))
+            m_isFillerDone = true;
         if (event->type() != QEvent::Timer || !m_guard)
             return deliver(receiver, event);
         QObject *owner = receiver->parent();
@@ -170,12 +172,6 @@ public:
         const qint64 ns = timer.nsecsElapsed();
         if (step) {
             const std::string name = step->metaObject()->className();
-            if (!m_watched.contains(step)) {
-                m_watched.insert(step);
-                const bool isLast = qobject_cast<TextMessagePopulator *>(step) != nullptr;
-                connect(step, &TestDataPopulator::done, this, [this, isLast] { m_isFillerDone |= isLast; });
-                connect(step, &QObject::destroyed, this, [this, step] { m_watched.remove(step); });
-            }
             m_tickNs[name].push_back(ns);
             m_lastStep = name;
         } else if (!m_lastStep.empty()) {
@@ -194,7 +190,6 @@ private:
     }
 
     StorageEventGuard *m_guard = nullptr;
-    QSet<QObject *> m_watched;
     std::string m_lastStep;
     bool m_isFillerDone = false;
     std::map<std::string, std::vector<qint64>> m_tickNs;
