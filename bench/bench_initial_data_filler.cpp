@@ -16,7 +16,6 @@
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/text_message.h"
 #include "storage/storage_cache/src/impl/storage_cache_impl.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "tolvar_server_app/src/storage_event_guard.h"
@@ -51,6 +50,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "bench_storage_world.h"
 
 using namespace initial_data_filler_impl;
 
@@ -200,12 +200,6 @@ TimingApplication *timingApplication()
     return static_cast<TimingApplication *>(QCoreApplication::instance());
 }
 
-void finishTurn(StorageImpl *storage)
-{
-    while (storage->daoImplNeeds()->transactionAutomator()->isTransactionOpen())
-        QCoreApplication::processEvents();
-}
-
 double median(std::vector<qint64> values)
 {
     if (values.empty())
@@ -260,7 +254,7 @@ double plainTextMessagesPerSecond(Engine *engine, StorageImpl *storage)
                 textMessages->nextTextMessageId(), target.userId, target.roomId, 0, TextMessageType::Regular,
                 TextMarkupType::TextPlain, texts.at(made % texts.size()), TextMessageProperties(), now, now));
         }
-        finishTurn(storage);
+        bench_storage_world::finishTurn(storage);
         totalNs += timer.nsecsElapsed();
     }
     return double(BaselineTextMessageCount) / (double(totalNs) / 1e9);
@@ -322,7 +316,7 @@ void BM_TestDataFiller(benchmark::State &state)
             });
             poll.start(50);
             loop.exec();
-            finishTurn(storage);
+            bench_storage_world::finishTurn(storage);
             wallSeconds = double(wall.nsecsElapsed()) / 1e9;
             application->setGuard(nullptr);
             plainPerSecond = plainTextMessagesPerSecond(&engine, storage);
