@@ -1,7 +1,10 @@
 // Ping round trips from many attached sessions through the processor, beside
 // a bare slot on the server's message signal that answers itself; and the
-// dispatch time per type over a mix of session messages.
+// dispatch time per type over a mix of session messages; and a text message
+// created by one member of the room through the processor, beside the same
+// message created through the engine, each timed to its last delivery.
 
+#include "client_server_protocol/create_text_message_request.h"
 #include "client_server_protocol/delete_user_session_request.h"
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/network_message.h"
@@ -13,6 +16,7 @@
 #include "client_server_protocol/set_user_session_settings_request.h"
 #include "client_server_protocol/user_session_infos_request.h"
 #include "engine/impl/engine_impl.h"
+#include "engine/text_message_engine.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
 #include "network_message_processor/impl/network_message_processor_impl.h"
 #include "network_message_processor/network_message_processor.h"
@@ -46,7 +50,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_main.h"
+#include "bench_quiet_main.h"
 
 using namespace client_server_protocol;
 
@@ -55,6 +59,7 @@ namespace {
 constexpr int SessionCount = 100;
 constexpr int RoundTripMs = 2000;
 constexpr int MixedMessageCount = 100000;
+constexpr int FanOutMessageCount = 300;
 
 // A server over a fresh database of SessionCount users in one room, each
 // with a session and a client attached to it.
@@ -129,6 +134,13 @@ public:
     std::vector<std::unique_ptr<LoopbackProtocolClient>> &clients() { return m_clients; }
     Connection *connection(int index) const { return m_connections[size_t(index)]; }
     TolvarServer *server() const { return m_server.get(); }
+    Engine *engine() const { return m_engine.get(); }
+    // Events reach handshaken connections only.
+    void handshakeAll()
+    {
+        for (Connection *connection : m_connections)
+            connection->setClientProtocolVersion(21);
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -231,14 +243,83 @@ void BM_DispatchTimePerType(benchmark::State &state)
 }
 BENCHMARK(BM_DispatchTimePerType)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Creates one message after the other and gives each one's time from its
+// start to the last member's decoded TextMessageCreatedEvent, sorted; empty
+// when the world could not be made or a delivery did not come.
+std::vector<qint64> fanOutNanoseconds(bool throughProcessor, double *perSecond)
+{
+    World world;
+    if (!world.open(true))
+        return {};
+    world.handshakeAll();
+    int delivered = 0;
+    for (auto &client : world.clients()) {
+        LoopbackProtocolClient *raw = client.get();
+        QObject::connect(raw, &LoopbackProtocolClient::messageDecoded, raw,
+                         [&delivered](const NetworkMessage &message) {
+                             if (message.type() == NetworkMessageType::TextMessageCreatedEvent)
+                                 ++delivered;
+                         });
+    }
+    LoopbackProtocolClient *sender = world.clients().front().get();
+    std::vector<qint64> nanoseconds;
+    QElapsedTimer total;
+    total.start();
+    for (int i = 0; i < FanOutMessageCount; ++i) {
+        const QString text = QStringLiteral("message %1").arg(i);
+        delivered = 0;
+        QElapsedTimer clock;
+        clock.start();
+        if (throughProcessor)
+            sender->send(CreateTextMessageRequest(i + 1, 1, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                                                  text, QByteArray()));
+        else
+            world.engine()->textMessageEngine()->createTextMessage(
+                1, 1, 0, TextMessageType::Regular, TextMarkupType::TextPlain, text, TextMessageProperties());
+        if (!LoopbackProtocolClient::waitUntil([&delivered] { return delivered >= SessionCount; },
+                                               LoopbackProtocolClient::DefaultTimeoutMs))
+            return {};
+        nanoseconds.push_back(clock.nsecsElapsed());
+    }
+    *perSecond = FanOutMessageCount / (double(total.nsecsElapsed()) / 1e9);
+    for (auto &client : world.clients())
+        QObject::disconnect(client.get(), &LoopbackProtocolClient::messageDecoded, nullptr, nullptr);
+    std::sort(nanoseconds.begin(), nanoseconds.end());
+    return nanoseconds;
+}
+
+double percentileMs(const std::vector<qint64> &sorted, int percent)
+{
+    return double(sorted[sorted.size() * size_t(percent) / 100]) / 1e6;
+}
+
+void BM_TextMessageFanOut(benchmark::State &state)
+{
+    std::vector<qint64> processor;
+    std::vector<qint64> engine;
+    double processorPerSecond = 0;
+    double enginePerSecond = 0;
+    for (auto _ : state) {
+        processor = fanOutNanoseconds(true, &processorPerSecond);
+        engine = fanOutNanoseconds(false, &enginePerSecond);
+    }
+    if (processor.empty() || engine.empty()) {
+        state.SkipWithError("the server, its clients or a delivery failed");
+        return;
+    }
+    state.counters["request_per_s"] = processorPerSecond;
+    state.counters["request_p50_ms"] = percentileMs(processor, 50);
+    state.counters["request_p99_ms"] = percentileMs(processor, 99);
+    state.counters["engine_per_s"] = enginePerSecond;
+    state.counters["engine_p50_ms"] = percentileMs(engine, 50);
+    state.counters["engine_p99_ms"] = percentileMs(engine, 99);
+    state.counters["p50_ratio"] = percentileMs(processor, 50) / percentileMs(engine, 50);
+}
+BENCHMARK(BM_TextMessageFanOut)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type >= QtWarningMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
-    return runBenchmarks(argc, argv);
+    return runQuietBenchmarks(argc, argv);
 }

@@ -78,6 +78,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "bench_tls_certificate.h"
 
 using namespace client_server_protocol;
 
@@ -141,32 +142,9 @@ QByteArray frameOf(const NetworkMessage &message)
     return DataFrame(message.toByteArray()).toByteArray();
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The run's certificate and key as PEM files in a folder of their own: "" when
-// the openssl command failed.
-const QString &certificateFolder()
-{
-    static QTemporaryDir folder;
-    static const QString path = [] {
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "rsa:4096", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", folder.filePath("key.pem"), "-out",
-                       folder.filePath("certificate.pem")});
-        return openssl.waitForFinished(60000) && openssl.exitCode() == 0 ? folder.path() : QString();
-    }();
-    return path;
-}
-
-QSslCertificate certificate()
-{
-    return QSslCertificate(readFile(certificateFolder() + QStringLiteral("/certificate.pem")));
-}
+using bench_tls::certificate;
+using bench_tls::certificateFolder;
+using bench_tls::readFile;
 
 // ---- The child: the server core, or the plain baseline ----
 

@@ -20,15 +20,8 @@
 #include "vudov_network/aes_crypt.h"
 
 #include "engine/impl/engine_impl.h"
-#include "persistent_data_entities/room.h"
-#include "persistent_data_entities/user.h"
-#include "persistent_data_entities/user_to_room_relation.h"
-#include "storage/room_dao.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
-#include "storage/storage_impl/src/impl/transaction_automator.h"
-#include "storage/storage_impl/src/storage_impl.h"
-#include "storage/user_dao.h"
-#include "storage/user_to_room_relation_dao.h"
+
+#include "bench_one_room_engine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,19 +71,7 @@ qint64 nowNs()
 
 std::unique_ptr<engine_impl::EngineImpl> openRelayEngine(const QString &path, int userCount)
 {
-    auto storage = std::make_unique<StorageImpl>();
-    if (!storage->init(path))
-        return nullptr;
-    storage->roomDao()->insertRoom(Room(RoomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 2));
-    for (int id = 1; id <= userCount; ++id) {
-        storage->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"),
-                                            UserStatus::Active, false, UserProperties(), id, 1000 + id));
-        storage->userToRoomRelationDao()->insertUserToRoomRelation(
-            UserToRoomRelation(id, RoomId, UserToRoomRelationProperties()));
-    }
-    while (storage->daoImplNeeds()->transactionAutomator()->isTransactionOpen())
-        QCoreApplication::processEvents();
-    return std::make_unique<engine_impl::EngineImpl>(storage.release());
+    return bench_one_room_engine::open(path, userCount, RoomId);
 }
 
 // The guard's table bytes and entries over the sessions that talked (a

@@ -26,6 +26,13 @@ public:
     // The Impl shares the parent, so both go with it; without a parent the
     // Impl is the facade's child.
     NetworkMessageProcessor(TolvarServer *server, QObject *parent);
+    // Waits for the global pool: its threads, idle ones included, end before
+    // the crash guard's per-thread state does.
+    ~NetworkMessageProcessor() override;
+
+    // The server whose requests this processes (the web API stores files
+    // and checks permissions there).
+    TolvarServer *server() const { return m_server; }
 
     // Neither connected nor started; null when the type has no asynchronous
     // handler. Checks no permission: the caller does.
@@ -37,5 +44,6 @@ public slots:
     RequestResult handleStatelessRequest(const client_server_protocol::Request &request, qint64 userId);
 
 private:
+    TolvarServer *m_server;
     network_message_processor_impl::NetworkMessageProcessorImpl *m_impl;
 };

@@ -101,21 +101,28 @@ public:
         client->send(message);
         return untilMarker(client);
     }
-    // Sends only the marker: what arrived since the last take and before its reply.
+    // Sends only the marker: what arrived since the last take and before its
+    // reply. Events that come after the reply (presence announcements, late
+    // under load) neither hold it up nor are given.
     static QList<Message> untilMarker(LoopbackProtocolClient *client)
     {
         client->send(client_server_protocol::InitConnectionRequest(MarkerRequestId, QByteArray()));
+        int markerIndex = -1;
         const bool arrived = LoopbackProtocolClient::waitUntil(
-            [client] {
-                const auto &messages = client->messages();
-                return !messages.isEmpty() && isMarkerReply(*messages.last());
+            [client, &markerIndex] {
+                const QList<Message> &messages = client->messages();
+                for (int i = 0; i < messages.size(); ++i) {
+                    if (isMarkerReply(*messages.at(i))) {
+                        markerIndex = i;
+                        return true;
+                    }
+                }
+                return false;
             },
             LoopbackProtocolClient::DefaultTimeoutMs);
         if (!arrived)
             return {};
-        QList<Message> replies = client->takeMessages();
-        replies.removeLast();
-        return replies;
+        return client->takeMessages().mid(0, markerIndex);
     }
     // The texts of the replies, for one QCOMPARE.
     static QStringList exchangeTexts(LoopbackProtocolClient *client,

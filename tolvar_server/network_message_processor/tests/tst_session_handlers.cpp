@@ -413,11 +413,12 @@ private slots:
         client->takeMessages();
         client->send(LogoutRequest(16));
         QVERIFY(ProcessorFixture::waitUntilDeleted(watched));
-        // The session's end takes its connections with it, and with them
-        // the reply when the socket had not written it yet.
+        // The session's end takes its connections with it, but the reply
+        // written before still reaches the client.
         QVERIFY(client->waitForDisconnected());
-        for (const Message &reply : client->messages())
-            QCOMPARE(reply->toString(), LogoutResponse(16, ResponseError()).toString());
+        const QList<Message> replies = client->messages();
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.first()->toString(), LogoutResponse(16, ResponseError()).toString());
     }
 };
 

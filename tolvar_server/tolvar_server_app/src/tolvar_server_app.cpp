@@ -3,16 +3,19 @@
 #include "application_logger/application_logger.h"
 #include "engine/impl/engine_impl.h"
 #include "execution_monitor/execution_monitor.h"
+#include "http_request_processor/http_request_processor.h"
 #include "initial_data_filler/initial_data_filler.h"
 #include "network_message_processor/network_message_processor.h"
 #include "push_notification_sender/push_notification_sender.h"
 #include "storage/storage_cache/src/impl/storage_cache_impl.h"
+#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "tolvar_server_app/src/command_line_args.h"
 #include "tolvar_server_app/src/command_line_args_handler.h"
 #include "tolvar_server_app/src/v8_to_v9_database_convertor.h"
 #include "tolvar_server_control/tolvar_server_control_executor.h"
 #include "tolvar_server_core/attachment_storage.h"
+#include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/tolvar_server_idle_detector.h"
 #include "tolvar_server_core/tolvar_server_settings.h"
@@ -30,6 +33,9 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+
+// The static pages are registered as the program starts.
+static const bool httpPagesRegistered = (registerHttpRequestProcessorResources(), true);
 
 void exitLater(int code)
 {
@@ -117,13 +123,14 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     // Before the server makes its push sender: the sender reads them when made.
     PushNotificationSender::setServiceSettings(settings.m_pushServiceSettings);
     m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, attachmentStorage, this);
+    // A response or event leaves only once the writes it tells of are stored.
+    m_server->connectionPool()->followTransactions(storage->daoImplNeeds()->transactionAutomator());
     auto *processor = new NetworkMessageProcessor(m_server, m_server);
     connect(m_server, &TolvarServer::networkMessage, processor, &NetworkMessageProcessor::onNetworkMessage);
-    // Stand-in: the web API has not landed; an HTTP connection is closed.
-    connect(m_server, &TolvarServer::httpRequest, this, [](QTcpSocket *socket) {
-        socket->close();
-        socket->deleteLater();
-    });
+    HttpRequestProcessor *httpProcessor = HttpRequestProcessor::create(m_server, processor, m_server);
+    // A functor: the processor's entry is a virtual call, not a slot.
+    connect(m_server, &TolvarServer::httpRequest, httpProcessor,
+            [httpProcessor](QTcpSocket *socket) { httpProcessor->handleIncomingConnection(socket); });
     m_server->restart();
     if (!args.m_isCloudModeEnabled)
         return;

@@ -21,6 +21,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSslCertificate>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,13 +206,18 @@ private slots:
         const QString passwordsFile = storage + "/initial_account_passwords.txt";
         QCOMPARE(fileMode(passwordsFile), 0600);
 
-        // Until the web API lands an HTTP connection is closed at once.
-        QTcpSocket http;
-        http.connectToHost(server.host(), server.port());
-        QVERIFY(http.waitForConnected(5000));
-        http.write("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(http.state(), QAbstractSocket::UnconnectedState, 10000);
-        QCOMPARE(http.readAll(), QByteArray());
+        // An HTTPS connection reaches the web API, which serves its pages.
+        // The certificate is the one the server made itself at this start:
+        // what is shown here is the road, not the trust.
+        QSslSocket http;
+        http.setPeerVerifyMode(QSslSocket::VerifyNone);
+        http.connectToHostEncrypted(server.host(), server.port());
+        QVERIFY(http.waitForEncrypted(10000));
+        http.write("GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+        QByteArray page;
+        QTRY_VERIFY_WITH_TIMEOUT((page += http.readAll()).contains("</html>"), 10000);
+        QVERIFY2(page.startsWith("HTTP/1.1 200 "), page.constData());
+        QVERIFY(page.contains("Welcome to Tolvar Server"));
 
         QVERIFY(::kill(pid_t(server.processId()), signalNumber) == 0);
         QCOMPARE(server.waitForExit(ExitTimeoutMs), 0);

@@ -27,8 +27,10 @@ namespace tolvar_server_core_test {
 // folder, and clients bound to sessions as login binds them.
 class SessionFixture {
 public:
-    SessionFixture()
-        : m_engine(engine_test::sqliteStorage)
+    // Plain SQLite unless the caller runs the engine over another storage
+    // (the storage cache, as the server program does).
+    explicit SessionFixture(engine_test::StorageFactory storage = engine_test::sqliteStorage)
+        : m_engine(std::move(storage))
         , m_attachmentStorage(m_attachmentDir.filePath(QStringLiteral("attachments")))
     {
     }

@@ -1,0 +1,144 @@
+#include "http_request_processor/impl/http_request_processor_impl.h"
+
+#include "http_request_processor/impl/json_reply.h"
+#include "http_request_processor/impl/json_routes.h"
+#include "http_request_processor/impl/user_authenticator.h"
+#include "http_server_core/http_request.h"
+#include "http_server_core/http_request_context.h"
+#include "http_server_core/http_response.h"
+#include "http_server_core/http_server.h"
+#include "persistent_data_entities/user.h"
+#include "tolvar_server_core/tolvar_server.h"
+
+#include <QDebug>
+#include <QRegExp>
+#include <QResource>
+
+namespace http_request_processor_impl {
+
+namespace {
+
+const QString ResourceFolder = QStringLiteral(":/http_request_processor_impl");
+
+struct Page {
+    QByteArray data;
+    QString contentType;
+};
+
+// A page is "/" or "/" and a name directly in the folder. Qt's resource
+// system cleans a path ("/../x" finds "x" beside the folder), so anything
+// else is looked up nowhere.
+bool namesFileInFolder(const QString &path)
+{
+    const QString name = path.mid(1);
+    return path.startsWith(QLatin1Char('/')) && !name.isEmpty() && name != QLatin1String(".")
+           && name != QLatin1String("..") && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString contentTypeOf(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".html")))
+        return QStringLiteral("text/html; charset=utf-8");
+    if (path.endsWith(QLatin1String(".css")))
+        return QStringLiteral("text/css; charset=utf-8");
+    return QString();
+}
+
+// Empty data when the folder has no such page.
+Page findPage(const QString &path)
+{
+    if (!namesFileInFolder(path))
+        return Page();
+    const QResource resource(ResourceFolder + path);
+    if (!resource.isValid())
+        return Page();
+    return Page {resource.uncompressedData(), contentTypeOf(path)};
+}
+
+} // namespace
+
+HttpRequestProcessorImpl::HttpRequestProcessorImpl(TolvarServer *server,
+                                                   NetworkMessageProcessor *networkMessageProcessor, QObject *parent)
+    : HttpRequestProcessorImpl(server, networkMessageProcessor, HttpServerLimits(), parent)
+{
+}
+
+HttpRequestProcessorImpl::HttpRequestProcessorImpl(TolvarServer *server,
+                                                   NetworkMessageProcessor *networkMessageProcessor,
+                                                   const HttpServerLimits &limits, QObject *parent)
+    : HttpRequestProcessor(parent)
+    , m_server(server)
+    , m_networkMessageProcessor(networkMessageProcessor)
+    , m_httpServer(new HttpServer(this, limits))
+    , m_userAuthenticator(new UserAuthenticator(server->engine(), this))
+{
+    connect(m_httpServer, &HttpServer::httpRequest, this, &HttpRequestProcessorImpl::onHttpRequest);
+}
+
+void HttpRequestProcessorImpl::handleIncomingConnection(QTcpSocket *socket)
+{
+    m_httpServer->handleIncomingConnection(socket);
+}
+
+void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *context)
+{
+    HttpResponse *response = context->response();
+    HttpHeaderList &headers = response->headers();
+    headers.set(QStringLiteral("Access-Control-Allow-Origin"), QStringLiteral("*"));
+    headers.set(QStringLiteral("Access-Control-Allow-Headers"),
+                QStringLiteral("Authorization, Origin, X-Requested-With, Content-Type, Accept, X-Filter"));
+    headers.set(QStringLiteral("Access-Control-Allow-Methods"),
+                QStringLiteral("HEAD, GET, OPTIONS, POST, PUT, DELETE"));
+    headers.set(QStringLiteral("Cache-Control"), QStringLiteral("private, max-age=0, s-maxage=0, no-cache, no-store"));
+    // Every answer names its type; browsers must not guess one.
+    headers.set(QStringLiteral("X-Content-Type-Options"), QStringLiteral("nosniff"));
+    // The kit's session cookie is of no use to web API clients.
+    headers.remove(QStringLiteral("Set-Cookie"));
+
+    if (context->request()->method() == HttpMethod::Options) {
+        response->send(QByteArray());
+        return;
+    }
+    if (processStaticResourceRequest(context))
+        return;
+    response->setContentType(QStringLiteral("application/json"));
+    m_userAuthenticator->authenticate(context, [this, context](const User &user) { dispatch(context, user.userId()); });
+}
+
+void HttpRequestProcessorImpl::dispatch(HttpRequestContext *context, qint64 userId)
+{
+    HttpRequest *request = context->request();
+    Q_UNUSED(request)
+    Q_UNUSED(userId)
+#define TOLVAR_TRY_JSON_ROUTE(Handler) \
+    if (Handler::route().matches(request)) { \
+        (new Handler(userId, context, m_networkMessageProcessor))->startAndDeleteLater(); \
+        return; \
+    }
+    TOLVAR_JSON_ROUTES(TOLVAR_TRY_JSON_ROUTE)
+#undef TOLVAR_TRY_JSON_ROUTE
+    JsonReply(400, QStringLiteral("Wrong request path")).writeTo(context->response());
+}
+
+bool HttpRequestProcessorImpl::processStaticResourceRequest(HttpRequestContext *context)
+{
+    static const QRegExp pagePattern(QStringLiteral("^/$|^\\S+.html$|^\\S+.css"), Qt::CaseSensitive);
+    QString path = context->request()->path();
+    if (!pagePattern.exactMatch(path))
+        return false;
+    registerHttpRequestProcessorResources();
+    if (path == QLatin1String("/"))
+        path = QStringLiteral("/index.html");
+    const Page page = findPage(path);
+    HttpResponse *response = context->response();
+    if (page.data.isEmpty()) {
+        response->setContentType(QStringLiteral("application/json"));
+        JsonReply(404, QStringLiteral("Resource not found: ") + path).writeTo(response);
+        return true;
+    }
+    response->setContentType(page.contentType);
+    response->send(page.data);
+    return true;
+}
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,166 @@
+#include "http_request_processor/impl/json_request_handler.h"
+
+#include "client_server_protocol/create_text_message_request.h"
+#include "client_server_protocol/request.h"
+#include "client_server_protocol/response.h"
+#include "engine/attachment_engine.h"
+#include "engine/engine.h"
+#include "http_server_core/http_multipart.h"
+#include "http_server_core/http_request_context.h"
+#include "http_server_core/impl/http_deferred_delete.h"
+#include "network_message_processor/async_request_handler.h"
+#include "network_message_processor/impl/permission_checker.h"
+#include "network_message_processor/network_message_processor.h"
+#include "network_message_processor/request_result.h"
+#include "persistent_data_entities/attachment.h"
+#include "tolvar_server_core/attachment_storage.h"
+#include "tolvar_server_core/tolvar_server.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+
+using namespace client_server_protocol;
+
+namespace http_request_processor_impl {
+
+namespace {
+
+const QString ContentDispositionHeader = QStringLiteral("Content-Disposition");
+
+// Copies the part's content into the attachment's file; the reply says how it went.
+JsonReply copyContent(AttachmentStorage *storage, qint64 attachmentId, const HttpPartContent &content)
+{
+    const qint32 totalSize = content.size();
+    qint32 offset = 0;
+    while (offset < totalSize) {
+        QByteArray chunk(qMin(JsonRequestHandler::AttachmentChunkSize, totalSize - offset), Qt::Uninitialized);
+        const qint32 read = content.read(chunk.data(), offset, chunk.size());
+        if (read <= 0)
+            return JsonReply(500, QStringLiteral("Attachment data read error"));
+        chunk.truncate(read);
+        if (!storage->appendAttachmentChunk(attachmentId, offset, chunk, totalSize))
+            return JsonReply(500, QStringLiteral("Attachment storage error"));
+        offset += read;
+    }
+    return JsonReply();
+}
+
+} // namespace
+
+JsonRequestHandler::JsonRequestHandler(qint64 userId, HttpRequestContext *context,
+                                       NetworkMessageProcessor *networkMessageProcessor)
+    : m_userId(userId)
+    , m_context(context)
+    , m_networkMessageProcessor(networkMessageProcessor)
+{
+}
+
+QString JsonRequestHandler::partFileName(const HttpMultipartPart &part)
+{
+    static const QRegularExpression pattern(QStringLiteral("filename\\s*=\\s*(?:\"([^\"]*)\"|([^;\\s]+))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(part.headers().value(ContentDispositionHeader));
+    if (!match.hasMatch())
+        return QString();
+    const QString quoted = match.captured(1);
+    if (!quoted.isEmpty())
+        return quoted;
+    // Matched, so not null even for an empty quoted name.
+    const QString bare = match.captured(2);
+    return bare.isNull() ? QStringLiteral("") : bare;
+}
+
+bool JsonRequestHandler::isFilePart(const HttpMultipartPart &part)
+{
+    return !partFileName(part).isEmpty() && !part.content().isEmpty();
+}
+
+bool JsonRequestHandler::isJsonPart(const HttpMultipartPart &part)
+{
+    return !isFilePart(part)
+           && part.headers().contentType().trimmed().startsWith(QStringLiteral("application/json"), Qt::CaseInsensitive)
+           && !part.content().isEmpty();
+}
+
+CreateTextMessageRequest JsonRequestHandler::createTextMessageRequest(qint64 roomId, const QByteArray &bytes,
+                                                                      QJsonParseError *parseError)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, parseError);
+    if (document.isNull())
+        return CreateTextMessageRequest();
+    QString text = document.object().value(QStringLiteral("content")).toString();
+    const int nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    return CreateTextMessageRequest(0, roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain, text,
+                                    QByteArray());
+}
+
+JsonReply JsonRequestHandler::uploadAttachment(TolvarServer *server, const HttpMultipartPart &part,
+                                               const Attachment &created)
+{
+    const QByteArray checksum = QByteArray::fromHex(part.headers().value(QStringLiteral("Content-SHA1")).toUtf8());
+    AttachmentEngine *attachments = server->engine()->attachmentEngine();
+    attachments->updateAttachment(Attachment(created.attachmentId(), created.textMessageId(), created.roomId(),
+                                             AttachmentState::UploadFromClientToServerInProgress, created.fileName(),
+                                             created.fileSize(), checksum, created.properties(),
+                                             created.createdUtcMillis(), QDateTime::currentMSecsSinceEpoch()));
+    const JsonReply reply = copyContent(server->attachmentStorage(), created.attachmentId(), part.content());
+    attachments->setAttachmentState(created.attachmentId(), reply.isOk()
+                                                                ? AttachmentState::ReadyForDownloadFromServerToClient
+                                                                : AttachmentState::UploadFromClientToServerFailed);
+    return reply;
+}
+
+bool JsonRequestHandler::writeReply(const JsonReply &reply)
+{
+    if (m_context.isNull()) {
+        qDebug().noquote() << "The client left before its reply:" << metaObject()->className();
+        return false;
+    }
+    reply.writeTo(m_context->response());
+    return true;
+}
+
+void JsonRequestHandler::finish(const JsonReply &reply)
+{
+    writeReply(reply);
+    http_server_core_impl::deleteSoon(this);
+}
+
+void JsonRequestHandler::startAsyncRequest(const Request &request, const ResponseToJson &toJson,
+                                           const AsyncHandlerFactory &factory)
+{
+    TolvarServer *server = m_networkMessageProcessor->server();
+    const Permission permission =
+        network_message_processor_impl::PermissionChecker(m_userId, server->engine()).checkPermission(request);
+    if (!permission.isGranted()) {
+        finish(JsonReply(RequestResult(permission.toString())));
+        return;
+    }
+    AsyncRequestHandler *handler =
+        factory ? factory(request, m_userId) : m_networkMessageProcessor->createAsyncRequestHandler(request, m_userId);
+    if (handler == nullptr) {
+        const QString text = QStringLiteral("Cannot create AsyncRequestHandler for ") + request.type().name();
+        qWarning().noquote() << text;
+        finish(JsonReply(500, text));
+        return;
+    }
+    m_responseToJson = toJson;
+    // To this object: once it is gone the handler frees the response itself.
+    connect(handler, &AsyncRequestHandler::responseCreated, this, &JsonRequestHandler::onResponseCreated);
+    handler->start();
+}
+
+void JsonRequestHandler::onResponseCreated(Response *response)
+{
+    http_server_core_impl::deleteSoon(this);
+    const QJsonObject object = m_responseToJson(*response);
+    delete response;
+    writeReply(JsonReply(object));
+}
+
+} // namespace http_request_processor_impl

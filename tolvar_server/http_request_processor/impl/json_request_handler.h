@@ -1,0 +1,101 @@
+#pragma once
+
+#include "http_request_processor/impl/json_reply.h"
+#include "http_server_core/http_request_context.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class AsyncRequestHandler;
+class Attachment;
+class HttpMultipartPart;
+class NetworkMessageProcessor;
+class TolvarServer;
+struct QJsonParseError;
+
+namespace client_server_protocol {
+class CreateTextMessageRequest;
+class Request;
+class Response;
+} // namespace client_server_protocol
+
+namespace http_request_processor_impl {
+
+// The base of every JSON endpoint: the requesting user, the exchange and the
+// server's request processing. Created without a parent per request; an
+// endpoint deletes itself after its outcome.
+//
+// The context belongs to the connection and goes with it, while an
+// asynchronous request or the endpoint may outlive it: it is held as a
+// QPointer and a reply for a context that is gone is dropped.
+class JsonRequestHandler : public QObject {
+    Q_OBJECT
+
+public:
+    // The most of a part's content read and stored in one step.
+    static constexpr qint32 AttachmentChunkSize = 1048576;
+
+    using ResponseToJson = std::function<QJsonObject(const client_server_protocol::Response &)>;
+    using AsyncHandlerFactory =
+        std::function<AsyncRequestHandler *(const client_server_protocol::Request &request, qint64 userId)>;
+
+    JsonRequestHandler(qint64 userId, HttpRequestContext *context, NetworkMessageProcessor *networkMessageProcessor);
+
+    qint64 userId() const { return m_userId; }
+    // Null once the client has gone.
+    HttpRequestContext *context() const { return m_context; }
+    NetworkMessageProcessor *networkMessageProcessor() const { return m_networkMessageProcessor; }
+
+    // The file name of the part's Content-Disposition: the quoted form when
+    // not empty, else the bare one; null when it names none.
+    static QString partFileName(const HttpMultipartPart &part);
+    // A file name and some content.
+    static bool isFilePart(const HttpMultipartPart &part);
+    // No file part, a JSON content type (any case, parameters allowed) and
+    // some content.
+    static bool isJsonPart(const HttpMultipartPart &part);
+
+    // A plain text message of the body's "content" (empty when absent or not
+    // a string, cut at its first U+0000). The null request when the bytes
+    // are no JSON document; *parseError then says why.
+    static client_server_protocol::CreateTextMessageRequest
+    createTextMessageRequest(qint64 roomId, const QByteArray &bytes, QJsonParseError *parseError);
+
+    // Stores the part's content as the file of an attachment just created:
+    // state 8 and the part's "Content-SHA1" first, then the content in
+    // chunks, then state 15, or 9 when a chunk could not be read or stored.
+    static JsonReply uploadAttachment(TolvarServer *server, const HttpMultipartPart &part,
+                                      const Attachment &createdAttachment);
+
+protected:
+    // Writes the reply to the exchange's response; false (and one debug
+    // line) when the client has gone.
+    bool writeReply(const JsonReply &reply);
+    // Writes the reply, then deletes the endpoint later.
+    void finish(const JsonReply &reply);
+
+    // The asynchronous pattern: the permission check for the user, then an
+    // asynchronous handler (the processor's unless a factory is given, for
+    // a handler of the caller's own) whose response becomes the reply
+    // through toJson. A refusal is answered with 500 and its text, a type
+    // without a handler with 500 "Cannot create AsyncRequestHandler for"
+    // and its name; either way the endpoint deletes itself later.
+    void startAsyncRequest(const client_server_protocol::Request &request, const ResponseToJson &toJson,
+                           const AsyncHandlerFactory &factory = AsyncHandlerFactory());
+
+private slots:
+    void onResponseCreated(client_server_protocol::Response *response);
+
+private:
+    qint64 m_userId;
+    QPointer<HttpRequestContext> m_context;
+    NetworkMessageProcessor *m_networkMessageProcessor;
+    ResponseToJson m_responseToJson;
+};
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,266 @@
+#include "http_request_processor/impl/user_authenticator.h"
+#include "test_support/log_capture.h"
+#include "test_support/test_registry.h"
+#include "web_api_fixture.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QResource>
+#include <QTest>
+
+#include <vector>
+
+using namespace web_api_test;
+
+namespace {
+
+const QByteArray Password = "pässword 1";
+const QByteArray Token = QByteArray::fromHex("0123456789abcdef0123456789abcdef");
+
+QByteArray page(const QString &name)
+{
+    QFile file(QStringLiteral(":/http_request_processor_impl/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The JSON error body of the status and text, as the web API writes it.
+QByteArray errorBody(int status, const QString &text)
+{
+    return QJsonDocument(QJsonObject {{"error_text", text}, {"http_response_status_code", status}})
+        .toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+
+// The processor over the real engine: preflights, pages, authentication and
+// the route table, through real sockets.
+class HttpRequestProcessorTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WebApiFixture> m_fixture;
+
+    HttpAnswer checked(const HttpAnswer &answer)
+    {
+        [&] {
+            QVERIFY2(!answer.isNull(), "no answer");
+            const QString fault = answerFault(answer);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }();
+        return answer;
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<WebApiFixture>();
+        QVERIFY(m_fixture->open(6));
+        m_fixture->setPassword(1, QString::fromUtf8(Password));
+        m_fixture->setPassword(3, QString::fromUtf8(Password), UserStatus::Suspended);
+        m_fixture->addToken(1, Token);
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void optionsAnywhereWithoutCredentials_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("root") << QByteArray("/");
+        QTest::newRow("route") << QByteArray("/api/v1/rooms");
+        QTest::newRow("page") << QByteArray("/styles.css");
+        QTest::newRow("unknown") << QByteArray("/no/such/thing?x=1");
+    }
+    void optionsAnywhereWithoutCredentials()
+    {
+        QFETCH(QByteArray, path);
+        const HttpAnswer answer = checked(m_fixture->request("OPTIONS", path));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.header("Access-Control-Allow-Origin"), QByteArray("*"));
+        QCOMPARE(answer.header("Access-Control-Allow-Headers"),
+                 QByteArray("Authorization, Origin, X-Requested-With, Content-Type, Accept, X-Filter"));
+        QCOMPARE(answer.header("Access-Control-Allow-Methods"), QByteArray("HEAD, GET, OPTIONS, POST, PUT, DELETE"));
+        QCOMPARE(answer.header("Cache-Control"), QByteArray("private, max-age=0, s-maxage=0, no-cache, no-store"));
+        QCOMPARE(answer.body, QByteArray());
+    }
+
+    void pages_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray html = "text/html; charset=utf-8";
+        const QByteArray css = "text/css; charset=utf-8";
+        QTest::newRow("/") << QByteArray("GET") << QByteArray("/") << 200 << html << page("index.html");
+        QTest::newRow("styles") << QByteArray("GET") << QByteArray("/styles.css") << 200 << css << page("styles.css");
+        QTest::newRow("POST index") << QByteArray("POST") << QByteArray("/index.html") << 200 << html
+                                    << page("index.html");
+        QTest::newRow("query") << QByteArray("GET") << QByteArray("/styles.css?v=2") << 200 << css
+                               << page("styles.css");
+        const QByteArray json = "application/json";
+        const auto missing = [](const char *path) {
+            return errorBody(404, QStringLiteral("Resource not found: ") + QLatin1String(path));
+        };
+        QTest::newRow("capital I") << QByteArray("GET") << QByteArray("/Index.html") << 404 << json
+                                   << missing("/Index.html");
+        QTest::newRow("up and out") << QByteArray("GET") << QByteArray("/../x.css") << 404 << json
+                                    << missing("/../x.css");
+        QTest::newRow("down and up") << QByteArray("GET") << QByteArray("/a/../index.html") << 404 << json
+                                     << missing("/a/../index.html");
+        QTest::newRow("empty segment") << QByteArray("GET") << QByteArray("//index.html") << 404 << json
+                                       << missing("//index.html");
+        QTest::newRow("encoded dots") << QByteArray("GET") << QByteArray("/%2e%2e/styles.css") << 404 << json
+                                      << missing("/%2e%2e/styles.css");
+        QTest::newRow("backslash") << QByteArray("GET") << QByteArray("/..\\x.css") << 404 << json
+                                   << missing("/..\\x.css");
+        QTest::newRow("dot html") << QByteArray("GET") << QByteArray("/.html") << 404 << json << missing("/.html");
+    }
+    void pages()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QVERIFY(!page("index.html").isEmpty());
+        // Stored as they are: served whole per request.
+        for (const char *name : {"index.html", "styles.css"})
+            QCOMPARE(QResource(QStringLiteral(":/http_request_processor_impl/") + QLatin1String(name))
+                         .compressionAlgorithm(),
+                     QResource::NoCompression);
+        // The resource a cleaned path would reach is there.
+        QVERIFY(QResource(QStringLiteral(":/http_request_processor_impl/../x.css")).isValid());
+        const HttpAnswer answer = checked(m_fixture->request(method, path));
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.header("Content-Type"), contentType);
+        QCOMPARE(answer.body, body);
+    }
+
+    void authentication_data()
+    {
+        QTest::addColumn<QByteArray>("authorization");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        const QString passed = QStringLiteral("Wrong request path");
+        const QByteArray user1 = "u1:" + Password;
+        QTest::newRow("no header") << QByteArray() << 400 << "The Authorization HTTP-header not found";
+        QTest::newRow("empty header") << QByteArray("") << 400 << "The Authorization HTTP-header not found";
+        QTest::newRow("Basic") << WebApiFixture::basic(user1) << 400 << passed;
+        QTest::newRow("basic, leading blanks") << "  \tbasic " + user1.toBase64() << 400 << passed;
+        QTest::newRow("BASIC") << "BASIC " + user1.toBase64() << 400 << passed;
+        QTest::newRow("Basic alone") << QByteArray("Basic") << 400 << "Wrong the Authorization HTTP-header value";
+        QTest::newRow("Basic and blank") << QByteArray("Basic ") << 400 << "Wrong the Authorization HTTP-header value";
+        QTest::newRow("other scheme") << QByteArray("Digest abc") << 400 << "Unsupported Authorization scheme";
+        QTest::newRow("no colon") << WebApiFixture::basic("u1") << 400 << "Invalid authentication parameters";
+        QTest::newRow("two colons") << WebApiFixture::basic(user1 + ":x") << 400 << "Invalid authentication parameters";
+        QTest::newRow("empty password") << WebApiFixture::basic("u1:") << 401 << "Invalid password";
+        QTest::newRow("wrong password") << WebApiFixture::basic("u1:pässword 2") << 401 << "Invalid password";
+        QTest::newRow("no such user") << WebApiFixture::basic("nobody:x") << 401 << "No such user 'nobody'";
+        QTest::newRow("suspended, right password")
+            << WebApiFixture::basic("u3:" + Password) << 401 << "User status must be active for user u3";
+        QTest::newRow("Bearer") << "Bearer " + Token.toHex() << 400 << passed;
+        QTest::newRow("BEARER upper-case hex") << "BEARER " + Token.toHex().toUpper() << 400 << passed;
+        QTest::newRow("bearer odd length") << QByteArray("bearer abc") << 400 << "The Bearer must be in hex format";
+        QTest::newRow("bearer not hex") << QByteArray("Bearer zz") << 400 << "The Bearer must be in hex format";
+        QTest::newRow("unknown token") << QByteArray("Bearer 00ff") << 400
+                                       << "Wrong Bearer, renew Web API Access Token in client application";
+    }
+    void authentication()
+    {
+        QFETCH(QByteArray, authorization);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        test_support::LogCapture log;
+        const HttpAnswer answer = checked(m_fixture->request("GET", "/api/v1/rooms", authorization));
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.body, errorBody(status, text));
+        for (const QString &secret : {QString::fromUtf8(Password), QString::fromLatin1(Token.toHex()),
+                                      QStringLiteral("cookie-value"), QString::fromLatin1(authorization)}) {
+            if (secret.size() > 6)
+                QVERIFY2(!log.anyContains(secret), qPrintable(secret));
+        }
+    }
+
+    // The stored text itself is no password, and a token outlives its user
+    // or their activity only as a refusal.
+    void storedFormsAndTokenOwners()
+    {
+        const QString stored = m_fixture->engine()->userEngine()->findUserByUserId(1).passwordHash();
+        QVERIFY(stored.startsWith(QLatin1String("pbkdf2-sha256$")));
+        HttpAnswer answer =
+            checked(m_fixture->request("GET", "/api/v1/rooms", WebApiFixture::basic("u1:" + stored.toUtf8())));
+        QCOMPARE(answer.body, errorBody(401, QStringLiteral("Invalid password")));
+
+        const QByteArray goneUsersToken = m_fixture->addToken(99, "token of a user who left");
+        answer = checked(m_fixture->request("GET", "/api/v1/rooms", "Bearer " + goneUsersToken));
+        QCOMPARE(answer.body, errorBody(500, QStringLiteral("User not found by userId=99.")));
+
+        const QByteArray suspendedToken = m_fixture->addToken(3, "token of a suspended user");
+        answer = checked(m_fixture->request("GET", "/api/v1/rooms", "Bearer " + suspendedToken));
+        QCOMPARE(answer.body, errorBody(401, QStringLiteral("User status must be active for user u3")));
+    }
+
+    void routes_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("capitals") << QByteArray("GET") << QByteArray("/API/V1/ROOMS");
+        QTest::newRow("trailing slash") << QByteArray("GET") << QByteArray("/api/v1/rooms/5/text-messages/");
+        QTest::newRow("wrong method") << QByteArray("POST") << QByteArray("/api/v1/rooms");
+        QTest::newRow("page in capitals") << QByteArray("GET") << QByteArray("/INDEX.HTML");
+        QTest::newRow("prefix only") << QByteArray("GET") << QByteArray("/api/v1/");
+    }
+    void routes()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QCOMPARE(checked(m_fixture->request(method, path)).body,
+                 errorBody(400, QStringLiteral("The Authorization HTTP-header not found")));
+        const HttpAnswer answer = checked(m_fixture->request(method, path, "Bearer " + Token.toHex()));
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(answer.body, errorBody(400, QStringLiteral("Wrong request path")));
+    }
+
+    // More checks than may run at once wait their turn, and all are answered,
+    // those of clients that left meanwhile skipped.
+    void concurrentBasicChecks()
+    {
+        const int count = http_request_processor_impl::UserAuthenticator::maxConcurrentChecks() + 4;
+        const QByteArray request =
+            WebApiFixture::requestBytes("GET", "/api/v1/rooms", WebApiFixture::basic("u1:" + Password));
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(m_fixture->connectClient());
+            QVERIFY(clients.back());
+            clients.back()->write(request);
+            QVERIFY(clients.back()->waitForBytesWritten(5000));
+            QCoreApplication::processEvents();
+        }
+        clients.front()->abort();
+        for (size_t i = 1; i < clients.size(); ++i)
+            QCOMPARE(checked(readAnswer(clients.at(i).get())).body,
+                     errorBody(400, QStringLiteral("Wrong request path")));
+    }
+
+    // A client gone during its password check leaves nothing behind.
+    void clientLeavesDuringBasicCheck()
+    {
+        m_fixture->setPassword(1, QString::fromUtf8(Password), UserStatus::Active, PasswordHash::DefaultIterations);
+        for (int i = 0; i < 4; ++i) {
+            std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
+            QVERIFY(socket);
+            socket->write(WebApiFixture::requestBytes("GET", "/api/v1/rooms", WebApiFixture::basic("u1:" + Password)));
+            QVERIFY(socket->waitForBytesWritten(5000));
+            QTest::qWait(i * 10);
+            socket->abort();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        // The processor still answers.
+        QCOMPARE(checked(m_fixture->request("GET", "/styles.css")).status, 200);
+    }
+};
+
+TOLVAR_TEST_CLASS(HttpRequestProcessorTest)
+#include "tst_http_request_processor.moc"

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace network_message_processor_impl {
+
+// One verification code mailed for a user name and an e-mail address, both
+// as the client sent them.
+struct EmailAddressVerificationData {
+    bool isNull() const { return m_isNull; }
+    // Exact, case-sensitive comparisons of all three.
+    bool matches(const QString &userName, const QString &emailAddress, const QString &verificationCode) const;
+
+    // True only in the value a failed lookup gives.
+    bool m_isNull = true;
+    QString m_userName;
+    QString m_emailAddress;
+    // 16 upper-case hexadecimal digits.
+    QString m_verificationCode;
+    qint64 m_createdUtcMillis = 0;
+};
+
+// The pending verification codes of a server, in memory only. One per
+// server object, its child, found by its object name; main thread only.
+class EmailAddressVerificationDataPool : public QObject {
+    Q_OBJECT
+
+public:
+    // How long a code stays valid.
+    static constexpr int DefaultLifetimeMs = 300000;
+    // How often expired codes are dropped; lookups skip them meanwhile.
+    static constexpr int DefaultPurgeIntervalMs = 1000;
+    // Random bytes of a code, written as twice as many hexadecimal digits.
+    static constexpr int VerificationCodeByteCount = 8;
+
+    // UTC milliseconds since the epoch.
+    using Clock = std::function<qint64()>;
+
+    // Under the parent, named as instance() looks for it, its purge started.
+    explicit EmailAddressVerificationDataPool(QObject *parent, int lifetimeMs = DefaultLifetimeMs,
+                                              int purgeIntervalMs = DefaultPurgeIntervalMs);
+    ~EmailAddressVerificationDataPool() override;
+
+    // The pool among the parent's direct children; made there when none is.
+    static EmailAddressVerificationDataPool *instance(QObject *parent);
+    // "network_message_processor_impl::EmailAddressVerificationDataPool".
+    static const QString &poolObjectName();
+
+    // Tests move time on; the purge timer keeps its interval.
+    void setClock(const Clock &clock) { m_clock = clock; }
+
+    // Replaces every entry of the user name or of the address (and the
+    // expired ones) with a new entry and a fresh code; gives a copy of it.
+    EmailAddressVerificationData add(const QString &userName, const QString &emailAddress);
+    // The unexpired entry of exactly this user name, else a null entry.
+    EmailAddressVerificationData findByUserName(const QString &userName) const;
+    // Entries held, the expired ones not yet purged among them.
+    int size() const { return int(m_entries.size()); }
+
+    void removeExpired();
+
+private:
+    bool isExpired(const EmailAddressVerificationData &entry, qint64 nowUtcMillis) const;
+
+    std::vector<std::unique_ptr<EmailAddressVerificationData>> m_entries;
+    QTimer *m_purgeTimer;
+    Clock m_clock;
+    int m_lifetimeMs;
+};
+
+} // namespace network_message_processor_impl

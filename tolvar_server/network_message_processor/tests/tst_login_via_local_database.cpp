@@ -1,0 +1,383 @@
+#include "client_server_protocol/login_response.h"
+#include "client_server_protocol/udp_crypt_key_changed_event.h"
+#include "engine/engine_event_type.h"
+#include "login_test_util.h"
+#include "network_message_processor/impl/login_handlers.h"
+#include "persistent_data_entities/password_hash.h"
+#include "processor_fixture.h"
+#include "test_support/log_capture.h"
+#include "test_support/test_registry.h"
+#include "tolvar_server_core/engine_event_handler.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace client_server_protocol;
+using namespace processor_test;
+using network_message_processor_impl::LoginRoutineGuard;
+using network_message_processor_impl::LoginViaLocalDatabaseRoutine;
+
+namespace {
+
+// About a second of derivation, for a login still checking when its client goes.
+constexpr int SlowIterations = 2000000;
+// Room for that derivation on a loaded machine.
+constexpr int SlowCheckTimeoutMs = 60000;
+
+QSharedPointer<LoginResponse> asLoginResponse(const QList<Message> &replies)
+{
+    if (replies.isEmpty() || replies.first()->type() != NetworkMessageType::LoginResponse)
+        return nullptr;
+    return qSharedPointerCast<LoginResponse>(replies.first());
+}
+
+// After the reply to a login that made a session, at most the key the server
+// core sends it.
+bool isNewSessionReply(const QList<Message> &replies)
+{
+    return replies.size() == 1
+           || (replies.size() == 2 && replies.at(1)->type() == NetworkMessageType::UdpCryptKeyChangedEvent);
+}
+
+// No secret of the row in any log line.
+void verifyNoSecretLogged(const test_support::LogCapture &log, const QStringList &secrets)
+{
+    for (const QString &secret : secrets) {
+        if (!secret.isEmpty())
+            QVERIFY2(!log.anyContains(secret), qPrintable(secret));
+    }
+}
+
+// One user, u1, whose password is the test's, made with that many iterations.
+bool openWithPassword(ProcessorFixture &fixture, int iterations)
+{
+    if (!fixture.open(1))
+        return false;
+    setStoredValue(fixture.engine(), QStringLiteral("u1"),
+                   PasswordHash::make(User::passwordHashFromPassword(testPassword()), iterations));
+    return true;
+}
+
+} // namespace
+
+// The local login over a real server on 127.0.0.1, its users in a temporary
+// database.
+class LoginViaLocalDatabaseTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statuses_data()
+    {
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("isSuspended");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unknown user") << "nobody" << testPassword() << false
+                                      << int(LoginResponseStatus::NoSuchUserError);
+        QTest::newRow("unknown user, empty password")
+            << "nobody" << QString() << false << int(LoginResponseStatus::NoSuchUserError);
+        QTest::newRow("suspended, right password")
+            << "u1" << testPassword() << true << int(LoginResponseStatus::AccountIsNotActiveError);
+        QTest::newRow("wrong password") << "u1"
+                                        << "not it" << false << int(LoginResponseStatus::InvalidPasswordError);
+        QTest::newRow("empty password") << "u1" << QString() << false << int(LoginResponseStatus::InvalidPasswordError);
+        QTest::newRow("stored value as password")
+            << "u1" << QStringLiteral("stored") << false << int(LoginResponseStatus::InvalidPasswordError);
+        QTest::newRow("clear text") << "u1" << testPassword() << false << int(LoginResponseStatus::Success);
+        QTest::newRow("SHA-1 hex") << "u1" << User::passwordHashFromPassword(testPassword()) << false
+                                   << int(LoginResponseStatus::Success);
+    }
+    void statuses()
+    {
+        QFETCH(QString, userName);
+        QFETCH(QString, password);
+        QFETCH(bool, isSuspended);
+        QFETCH(int, status);
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(2));
+        const QString stored = PasswordHash::make(User::passwordHashFromPassword(testPassword()), TestIterations);
+        setStoredValue(fixture.engine(), QStringLiteral("u1"), stored);
+        if (isSuspended) {
+            const User user = fixture.engine()->userEngine()->findUserByUserName(QStringLiteral("u1"));
+            fixture.engine()->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(),
+                                                            UserStatus::Suspended, user.isAdmin(), user.properties(),
+                                                            user.createdUtcMillis(), user.lastModifiedUtcMillis()));
+        }
+        if (password == QLatin1String("stored"))
+            password = stored;
+        Connection *connection = nullptr;
+        LoopbackProtocolClient *client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        test_support::LogCapture log;
+        const QList<Message> replies = logInWith(client, loginRequest(9, userName, password));
+        const QSharedPointer<LoginResponse> response = asLoginResponse(replies);
+        QVERIFY(response);
+        if (status == LoginResponseStatus::Success) {
+            QVERIFY(isNewSessionReply(replies));
+            QVERIFY(!connection->userSessionId().isEmpty());
+            QCOMPARE(response->toString(),
+                     LoginResponse(9, LoginResponseStatus::Success, connection->userSessionId(), 1, false).toString());
+            QCOMPARE(response->userSessionId(), connection->userSessionId());
+            UserSession *session = fixture.sessions().pool()->userSessionById(connection->userSessionId());
+            QVERIFY(session);
+            QCOMPARE(session->userId(), qint64(1));
+            QCOMPARE(session->clientOsType(), ClientOsType(ClientOsType::LinuxDesktop));
+        } else {
+            QCOMPARE(replies.size(), 1);
+            QCOMPARE(response->toString(), refusalText(9, LoginResponseStatus::Value(status)));
+            QCOMPARE(response->userSessionId(), QByteArray());
+            QVERIFY(connection->userSessionId().isEmpty());
+            QCOMPARE(fixture.sessions().pool()->userSessionsByUserId(1).size(), 0);
+        }
+        // A current value is never rewritten.
+        QCOMPARE(fixture.engine()->userEngine()->findUserByUserName(QStringLiteral("u1")).passwordHash(), stored);
+        verifyNoSecretLogged(log, {password, testPassword(), stored, stored.section(QLatin1Char('$'), 3),
+                                   User::passwordHashFromPassword(testPassword())});
+    }
+
+    void cloudModeFlag()
+    {
+        // The fixture's server runs without cloud mode; the flag follows the server.
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(1));
+        LoopbackProtocolClient *client = fixture.connectClient();
+        QVERIFY(client);
+        const QSharedPointer<LoginResponse> response =
+            asLoginResponse(logInWith(client, loginRequest(2, "nobody", "x")));
+        QVERIFY(response);
+        QCOMPARE(response->isCloudModeEnabled(), fixture.server()->isCloudModeEnabled());
+    }
+
+    void legacyValueUpgraded_data()
+    {
+        QTest::addColumn<bool>("isHexSent");
+        QTest::newRow("clear text") << false;
+        QTest::newRow("the hex value itself") << true;
+    }
+    void legacyValueUpgraded()
+    {
+        QFETCH(bool, isHexSent);
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(2));
+        const QString legacy = User::passwordHashFromPassword(testPassword());
+        setStoredValue(fixture.engine(), QStringLiteral("u1"), legacy);
+        const User before = fixture.engine()->userEngine()->findUserByUserName(QStringLiteral("u1"));
+        fixture.server()->findChild<EngineEventHandler *>()->setUserSessionDeletionDelayMs(0);
+        UserSession *other = nullptr;
+        QVERIFY(fixture.logIn(1, &other));
+        const QPointer<UserSession> otherSession(other);
+        fixture.sessions().engineEvents().clear();
+
+        LoopbackProtocolClient *client = fixture.connectClient();
+        QVERIFY(client);
+        test_support::LogCapture log;
+        const QSharedPointer<LoginResponse> response =
+            asLoginResponse(logInWith(client, loginRequest(3, "u1", isHexSent ? legacy : testPassword())));
+        QVERIFY(response);
+        QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::Success));
+
+        const User after = fixture.engine()->userEngine()->findUserByUserName(QStringLiteral("u1"));
+        QVERIFY(!PasswordHash::needsUpgrade(after.passwordHash()));
+        QVERIFY(PasswordHash::verify(testPassword(), after.passwordHash()));
+        QVERIFY(PasswordHash::verify(legacy, after.passwordHash()));
+        // Everything but the value as it was, the last-modified time included.
+        QCOMPARE(User(after.userId(), after.userName(), legacy, after.status(), after.isAdmin(), after.properties(),
+                      after.createdUtcMillis(), after.lastModifiedUtcMillis())
+                     .toString(),
+                 before.toString());
+        QCOMPARE(after.lastModifiedUtcMillis(), before.lastModifiedUtcMillis());
+        QCOMPARE(userUpdateCount(fixture.sessions().engineEvents()), 1);
+        // The upgrade is no password change: the other session stays.
+        // Two round trips run the deletion a password change would schedule.
+        for (int turn = 0; turn < 2; ++turn)
+            ProcessorFixture::untilMarker(client);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(otherSession);
+        verifyNoSecretLogged(
+            log, {testPassword(), legacy, after.passwordHash(), after.passwordHash().section(QLatin1Char('$'), 3)});
+    }
+
+    void legacyValueUpgradedOnceForTwoLogins()
+    {
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(1));
+        setStoredValue(fixture.engine(), QStringLiteral("u1"), User::passwordHashFromPassword(testPassword()));
+        LoopbackProtocolClient *clients[] = {fixture.connectClient(), fixture.connectClient()};
+        QVERIFY(clients[0] && clients[1]);
+        fixture.sessions().engineEvents().clear();
+        for (LoopbackProtocolClient *client : clients) {
+            client->takeMessages();
+            client->send(loginRequest(4, "u1", testPassword()));
+        }
+        for (LoopbackProtocolClient *client : clients) {
+            const QSharedPointer<LoginResponse> response = asLoginResponse(waitForLogin(client));
+            QVERIFY(response);
+            QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::Success));
+        }
+        QCOMPARE(userUpdateCount(fixture.sessions().engineEvents()), 1);
+        QCOMPARE(fixture.sessions().pool()->userSessionsByUserId(1).size(), 2);
+        QVERIFY(!PasswordHash::needsUpgrade(
+            fixture.engine()->userEngine()->findUserByUserName(QStringLiteral("u1")).passwordHash()));
+    }
+
+    void sessions()
+    {
+        ProcessorFixture fixture;
+        QVERIFY(openWithPassword(fixture, TestIterations));
+        UserSessionPool *pool = fixture.sessions().pool();
+        const auto logInOnNewClient = [&](ClientOsType osType, const QString &token) -> QList<Message> {
+            LoopbackProtocolClient *client = fixture.connectClient();
+            if (client == nullptr)
+                return {};
+            return logInWith(client, loginRequest(5, "u1", testPassword(), osType, token));
+        };
+
+        // Two desktop logins, two sessions.
+        const QList<Message> desktop1 = logInOnNewClient(ClientOsType::Windows, QString());
+        const QList<Message> desktop2 = logInOnNewClient(ClientOsType::Windows, QString());
+        QVERIFY(asLoginResponse(desktop1) && asLoginResponse(desktop2));
+        QVERIFY(isNewSessionReply(desktop1));
+        QVERIFY(asLoginResponse(desktop1)->userSessionId() != asLoginResponse(desktop2)->userSessionId());
+        QCOMPARE(pool->userSessionsByUserId(1).size(), 2);
+
+        // Android: the same token gets its session back, with its key after the reply.
+        const QList<Message> android1 = logInOnNewClient(ClientOsType::Android, QStringLiteral("token-a"));
+        QVERIFY(asLoginResponse(android1));
+        const QByteArray androidId = asLoginResponse(android1)->userSessionId();
+        UserSession *androidSession = pool->userSessionById(androidId);
+        QVERIFY(androidSession);
+        QVERIFY(LoopbackProtocolClient::waitUntil([&] { return !androidSession->udpCryptKey().isEmpty(); },
+                                                  LoopbackProtocolClient::DefaultTimeoutMs));
+        test_support::LogCapture log;
+        const QList<Message> android2 = logInOnNewClient(ClientOsType::Android, QStringLiteral("token-a"));
+        QVERIFY(asLoginResponse(android2));
+        QCOMPARE(asLoginResponse(android2)->userSessionId(), androidId);
+        QCOMPARE(android2.size(), 2);
+        QCOMPARE(android2.at(1)->type(), NetworkMessageType(NetworkMessageType::UdpCryptKeyChangedEvent));
+        QCOMPARE(static_cast<const UdpCryptKeyChangedEvent &>(*android2.at(1)).udpCryptKey(),
+                 androidSession->udpCryptKey());
+        QCOMPARE(log.matching(QStringLiteral("UserSession found for Android mobile device")).size(), 1);
+        QVERIFY(!log.anyContains(QString::fromLatin1(androidSession->udpCryptKey().toHex())));
+        QCOMPARE(pool->userSessionsByUserId(1).size(), 3);
+
+        // Another token, another session.
+        const QList<Message> android3 = logInOnNewClient(ClientOsType::Android, QStringLiteral("token-b"));
+        QVERIFY(asLoginResponse(android3));
+        QVERIFY(asLoginResponse(android3)->userSessionId() != androidId);
+        QCOMPARE(pool->userSessionsByUserId(1).size(), 4);
+    }
+
+    void loginOnBoundConnection()
+    {
+        ProcessorFixture fixture;
+        QVERIFY(openWithPassword(fixture, TestIterations));
+        UserSession *first = nullptr;
+        Connection *connection = nullptr;
+        LoopbackProtocolClient *client = fixture.logIn(1, &first, &connection);
+        QVERIFY(client);
+        const QByteArray firstId = first->userSessionId();
+        test_support::LogCapture log;
+        const QSharedPointer<LoginResponse> response =
+            asLoginResponse(logInWith(client, loginRequest(6, "u1", testPassword())));
+        QVERIFY(response);
+        QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::Success));
+        QVERIFY(response->userSessionId() != firstId);
+        QVERIFY(fixture.sessions().pool()->userSessionById(response->userSessionId()));
+        QCOMPARE(connection->userSessionId(), firstId);
+        QCOMPARE(log.matching(QStringLiteral("Attempt to change an already set m_userSessionId.")).size(), 1);
+    }
+
+    void userChangedDuringTheCheck_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("status");
+        QTest::newRow("deleted") << 0 << int(LoginResponseStatus::NoSuchUserError);
+        QTest::newRow("suspended") << 1 << int(LoginResponseStatus::AccountIsNotActiveError);
+        QTest::newRow("password changed") << 2 << int(LoginResponseStatus::InvalidPasswordError);
+        QTest::newRow("value remade, same password") << 3 << int(LoginResponseStatus::Success);
+    }
+    void userChangedDuringTheCheck()
+    {
+        QFETCH(int, change);
+        QFETCH(int, status);
+        ProcessorFixture fixture;
+        QVERIFY(openWithPassword(fixture, SlowIterations));
+        Connection *connection = nullptr;
+        LoopbackProtocolClient *client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        client->send(loginRequest(10, "u1", testPassword()));
+        QVERIFY(LoopbackProtocolClient::waitUntil(
+            [&] { return connection->findChild<LoginViaLocalDatabaseRoutine *>() != nullptr; },
+            LoopbackProtocolClient::DefaultTimeoutMs));
+        // The derivation runs: the main thread changes the user meanwhile.
+        UserEngine *users = fixture.engine()->userEngine();
+        const User user = users->findUserByUserName(QStringLiteral("u1"));
+        const QString password = change == 2 ? QStringLiteral("another one") : testPassword();
+        if (change == 0)
+            users->deleteUser(user.userId());
+        else
+            users->updateUser(User(user.userId(), user.userName(),
+                                   change == 1
+                                       ? user.passwordHash()
+                                       : PasswordHash::make(User::passwordHashFromPassword(password), TestIterations),
+                                   change == 1 ? UserStatus::Suspended : user.status(), user.isAdmin(),
+                                   user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1));
+        const QList<Message> replies = waitForLogin(client, SlowCheckTimeoutMs);
+        const QSharedPointer<LoginResponse> response = asLoginResponse(replies);
+        QVERIFY(response);
+        QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::Value(status)));
+        QCOMPARE(fixture.sessions().pool()->userSessionsByUserId(user.userId()).size(), status == 0 ? 1 : 0);
+    }
+
+    void closedBeforeTheDeferredStep()
+    {
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(1));
+        Connection *connection = nullptr;
+        LoopbackProtocolClient *client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        QPointer<Connection> watched(connection);
+        // The handler as the dispatch calls it, and the connection gone before
+        // the event loop runs again.
+        network_message_processor_impl::LoginRequestHandler::handle(loginRequest(7, "u1", testPassword()),
+                                                                    fixture.server(), connection);
+        const QPointer<LoginRoutineGuard> guard(connection->findChild<LoginRoutineGuard *>());
+        QVERIFY(guard);
+        connection->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!watched);
+        QVERIFY(!guard);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.sessions().pool()->userSessionsByUserId(1).size(), 0);
+    }
+
+    void closedDuringTheCheck()
+    {
+        ProcessorFixture fixture;
+        QVERIFY(openWithPassword(fixture, SlowIterations));
+        Connection *connection = nullptr;
+        LoopbackProtocolClient *client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        QPointer<Connection> watched(connection);
+        client->send(loginRequest(8, "u1", testPassword()));
+        QPointer<LoginViaLocalDatabaseRoutine> routine;
+        QVERIFY(LoopbackProtocolClient::waitUntil(
+            [&] {
+                routine = connection->findChild<LoginViaLocalDatabaseRoutine *>();
+                return !routine.isNull();
+            },
+            LoopbackProtocolClient::DefaultTimeoutMs));
+        QVERIFY(fixture.sessions().disconnect(client));
+        QVERIFY(ProcessorFixture::waitUntilDeleted(watched));
+        QVERIFY(!routine);
+        // The derivation ends after its receiver: its result is dropped.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.sessions().pool()->userSessionsByUserId(1).size(), 0);
+    }
+};
+
+TOLVAR_TEST_CLASS(LoginViaLocalDatabaseTest)
+#include "tst_login_via_local_database.moc"

@@ -1,0 +1,437 @@
+#include "client_server_protocol/check_email_address_verification_code_request.h"
+#include "client_server_protocol/check_email_address_verification_code_response.h"
+#include "client_server_protocol/send_email_address_verification_code_request.h"
+#include "client_server_protocol/send_email_address_verification_code_response.h"
+#include "client_server_protocol/user_self_registration_request.h"
+#include "client_server_protocol/user_self_registration_requirements_request.h"
+#include "client_server_protocol/user_self_registration_requirements_response.h"
+#include "client_server_protocol/user_self_registration_response.h"
+#include "engine/server_property_engine.h"
+#include "engine/user_engine.h"
+#include "network_message_processor/impl/email_address_verification_data_pool.h"
+#include "network_message_processor/impl/self_registration_handlers.h"
+#include "persistent_data_entities/password_hash.h"
+#include "persistent_data_entities/smtp_server_options.h"
+#include "persistent_data_entities/user.h"
+#include "persistent_data_entities/user_self_registration_options.h"
+#include "processor_fixture.h"
+#include "relay_test_util.h"
+#include "storage_test_util.h"
+#include "test_support/smtp_test_server.h"
+#include "test_support/test_ca.h"
+#include "test_support/test_registry.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+using namespace client_server_protocol;
+using namespace relay_test;
+using network_message_processor_impl::EmailAddressVerificationData;
+using network_message_processor_impl::EmailAddressVerificationDataPool;
+using network_message_processor_impl::SendEmailAddressVerificationCodeRoutine;
+using network_message_processor_impl::UserSelfRegistrationRoutine;
+using test_support::SmtpTestServer;
+
+namespace {
+
+// Long enough for a loopback mail under a sanitizer; the time-out rows take
+// a short one.
+constexpr int MailTimeoutMs = 30000;
+constexpr int ShortTimeoutMs = 600;
+
+// User 2 holds this first e-mail address.
+const QString TakenAddress = QStringLiteral("Taken@Example.org");
+
+enum class Smtp { Good, WrongPassword, Untrusted, Silent, ClosedPort };
+
+// A server whose self-registration switches are set, a client without
+// login, and (for code mails) the SMTP options of one peer.
+class RegistrationFixture : public ProcessorFixture {
+public:
+    bool open(bool isEnabled, bool isVerificationRequired)
+    {
+        if (!ProcessorFixture::open(2))
+            return false;
+        UserEngine *users = engine()->userEngine();
+        User taken = users->findUserByUserId(2);
+        UserProperties properties = taken.properties();
+        properties.setEmailAddress(TakenAddress);
+        users->updateUser(User(taken.userId(), taken.userName(), taken.passwordHash(), taken.status(), taken.isAdmin(),
+                               properties, taken.createdUtcMillis(), taken.lastModifiedUtcMillis() + 1));
+        // The maker's users bypass the id counter; the tests add user 3.
+        while (users->nextUserId() <= 3) {}
+        engine()->serverPropertyEngine()->setUserSelfRegistrationOptions(
+            UserSelfRegistrationOptions(isEnabled, isVerificationRequired));
+        m_client = connectClient(&m_connection);
+        return m_client != nullptr;
+    }
+    void useSmtp(quint16 port, const QString &password = SmtpTestServer::password(), bool useSmtps = false)
+    {
+        engine()->serverPropertyEngine()->setSmtpServerOptions(
+            SmtpServerOptions(QStringLiteral("127.0.0.1"), port, SmtpTestServer::userName(), password,
+                              QStringLiteral("server@example.org"), QString(), useSmtps, false));
+    }
+    EmailAddressVerificationDataPool *pool() const { return EmailAddressVerificationDataPool::instance(server()); }
+    LoopbackProtocolClient *client() const { return m_client; }
+    Connection *connection() const { return m_connection; }
+
+private:
+    LoopbackProtocolClient *m_client = nullptr;
+    Connection *m_connection = nullptr;
+};
+
+QString codeAnswer(qint32 requestId, SendEmailAddressVerificationCodeError error, const QString &errorString = {})
+{
+    return SendEmailAddressVerificationCodeResponse(requestId, error, errorString).toString();
+}
+
+QString registrationAnswer(qint32 requestId, UserSelfRegistrationError error)
+{
+    return UserSelfRegistrationResponse(requestId, error).toString();
+}
+
+// The one message that arrives within the time, waited for.
+QStringList firstArrival(LoopbackProtocolClient *client, int timeoutMs)
+{
+    if (!LoopbackProtocolClient::waitUntil([client] { return !client->messages().isEmpty(); }, timeoutMs))
+        return {};
+    return textsWithoutAnnouncements(client->takeMessages());
+}
+
+} // namespace
+
+class SelfRegistrationHandlersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const test_support::TestCa &ca = test_support::TestCa::instance();
+        QVERIFY2(ca.isValid(), qPrintable(ca.errorString()));
+        m_smtp = std::make_unique<SmtpTestServer>();
+        QVERIFY2(m_smtp->start(), qPrintable(m_smtp->errorString()));
+    }
+    void init()
+    {
+        m_savedTls = QSslConfiguration::defaultConfiguration();
+        test_support::TestCa::instance().trustInDefaultConfiguration();
+    }
+    void cleanup() { QSslConfiguration::setDefaultConfiguration(m_savedTls); }
+    void cleanupTestCase() { m_smtp.reset(); }
+
+    void requirements_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("verification");
+        QTest::newRow("off") << false << true;
+        QTest::newRow("on, without verification") << true << false;
+        QTest::newRow("on, with verification") << true << true;
+    }
+    void requirements()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, verification);
+        RegistrationFixture fixture;
+        QVERIFY(fixture.open(enabled, verification));
+        QCOMPARE(answer(fixture.client(), UserSelfRegistrationRequirementsRequest(60)),
+                 QStringList {UserSelfRegistrationRequirementsResponse(60, enabled, verification).toString()});
+    }
+
+    void pool()
+    {
+        RegistrationFixture fixture;
+        QVERIFY(fixture.open(true, true));
+        qint64 now = 1000000;
+        EmailAddressVerificationDataPool *pool = fixture.pool();
+        QCOMPARE(EmailAddressVerificationDataPool::instance(fixture.server()), pool);
+        QCOMPARE(pool->objectName(),
+                 QStringLiteral("network_message_processor_impl::EmailAddressVerificationDataPool"));
+        pool->setClock([&now] { return now; });
+
+        const EmailAddressVerificationData first = pool->add(QStringLiteral("ann"), QStringLiteral("a@example.org"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{16}$")).match(first.m_verificationCode).hasMatch(),
+                 qPrintable(first.m_verificationCode));
+        QCOMPARE(first.m_createdUtcMillis, now);
+        // The same name again: one entry, the new code.
+        const EmailAddressVerificationData second = pool->add(QStringLiteral("ann"), QStringLiteral("b@example.org"));
+        QVERIFY(second.m_verificationCode != first.m_verificationCode);
+        QCOMPARE(pool->size(), 1);
+        QCOMPARE(pool->findByUserName(QStringLiteral("ann")).m_verificationCode, second.m_verificationCode);
+        QVERIFY(pool->findByUserName(QStringLiteral("Ann")).isNull());
+        // Another name with the same address replaces it too.
+        const EmailAddressVerificationData third = pool->add(QStringLiteral("bob"), QStringLiteral("b@example.org"));
+        QCOMPARE(pool->size(), 1);
+        QVERIFY(pool->findByUserName(QStringLiteral("ann")).isNull());
+        QCOMPARE(pool->findByUserName(QStringLiteral("bob")).m_emailAddress, QStringLiteral("b@example.org"));
+
+        // Valid for the whole lifetime, gone after it, purged or not.
+        now += EmailAddressVerificationDataPool::DefaultLifetimeMs;
+        QCOMPARE(pool->findByUserName(QStringLiteral("bob")).m_verificationCode, third.m_verificationCode);
+        now += 1;
+        QVERIFY(pool->findByUserName(QStringLiteral("bob")).isNull());
+        QCOMPARE(pool->size(), 1);
+        // The purge timer runs with an interval, not at every loop pass.
+        QTest::qWait(EmailAddressVerificationDataPool::DefaultPurgeIntervalMs + 200);
+        QCOMPARE(pool->size(), 0);
+        QVERIFY(pool->findByUserName(QStringLiteral("bob")).isNull());
+    }
+
+    void checkCode_data()
+    {
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("emailAddress");
+        QTest::addColumn<bool>("lowerCase");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("right code") << "newbie"
+                                    << "n@example.org" << false << true;
+        QTest::newRow("code in lower case") << "newbie"
+                                            << "n@example.org" << true << false;
+        QTest::newRow("another address") << "newbie"
+                                         << "other@example.org" << false << false;
+        QTest::newRow("another name") << "newbie2"
+                                      << "n@example.org" << false << false;
+    }
+    void checkCode()
+    {
+        QFETCH(QString, userName);
+        QFETCH(QString, emailAddress);
+        QFETCH(bool, lowerCase);
+        QFETCH(bool, valid);
+        RegistrationFixture fixture;
+        QVERIFY(fixture.open(true, true));
+        const QString code =
+            fixture.pool()->add(QStringLiteral("newbie"), QStringLiteral("n@example.org")).m_verificationCode;
+        QCOMPARE(answer(fixture.client(), CheckEmailAddressVerificationCodeRequest(61, userName, emailAddress,
+                                                                                   lowerCase ? code.toLower() : code)),
+                 QStringList {CheckEmailAddressVerificationCodeResponse(61, valid).toString()});
+        QCOMPARE(fixture.pool()->size(), 1);
+    }
+
+    void codeRequest_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("verification");
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("emailAddress");
+        QTest::addColumn<int>("smtp");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("errorString");
+        using E = SendEmailAddressVerificationCodeError;
+        const QString fresh = QStringLiteral("fresh@example.org");
+        QTest::newRow("registration off") << false << true << "newbie" << fresh << int(Smtp::Good)
+                                          << int(E::UserSelfRegistrationDisabled) << QString();
+        QTest::newRow("verification off") << true << false << "newbie" << fresh << int(Smtp::Good)
+                                          << int(E::EmailAddressVerificationDisabled) << QString();
+        QTest::newRow("name taken, before the taken address")
+            << true << true << "u1" << TakenAddress << int(Smtp::Good) << int(E::UsernameIsAlreadyInUse) << QString();
+        QTest::newRow("address taken, in other letter case")
+            << true << true << "newbie"
+            << "taken@EXAMPLE.ORG" << int(Smtp::Good) << int(E::EmailAddressIsAlreadyInUse) << QString();
+        QTest::newRow("mailed") << true << true << "newbie" << fresh << int(Smtp::Good) << int(E::NoError) << QString();
+        QTest::newRow("refused credentials") << true << true << "newbie" << fresh << int(Smtp::WrongPassword)
+                                             << int(E::EmailSendingError) << "SmtpClient::ErrorCode: 2";
+        QTest::newRow("untrusted certificate") << true << true << "newbie" << fresh << int(Smtp::Untrusted)
+                                               << int(E::EmailSendingError) << "SmtpClient::ErrorCode: 1";
+        QTest::newRow("line break in the address, refused by the kit")
+            << true << true << "newbie"
+            << "fresh@example.org\r\nRCPT TO:<x@example.org>" << int(Smtp::Good) << int(E::EmailSendingError)
+            << "SmtpClient::send failed";
+        QTest::newRow("silent peer") << true << true << "newbie" << fresh << int(Smtp::Silent) << int(E::TimedOut)
+                                     << QString();
+        QTest::newRow("closed port") << true << true << "newbie" << fresh << int(Smtp::ClosedPort) << int(E::TimedOut)
+                                     << QString();
+    }
+    void codeRequest()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, verification);
+        QFETCH(QString, userName);
+        QFETCH(QString, emailAddress);
+        QFETCH(int, smtp);
+        QFETCH(int, error);
+        QFETCH(QString, errorString);
+        RegistrationFixture fixture;
+        QVERIFY(fixture.open(enabled, verification));
+        QTcpServer silent;
+        switch (Smtp(smtp)) {
+        case Smtp::Good:
+            fixture.useSmtp(m_smtp->starttlsPort());
+            break;
+        case Smtp::WrongPassword:
+            fixture.useSmtp(m_smtp->starttlsPort(), QStringLiteral("Not-the-Pass-9"));
+            break;
+        case Smtp::Untrusted: {
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setCaCertificates({test_support::TestCa::instance().otherCaCertificate()});
+            QSslConfiguration::setDefaultConfiguration(configuration);
+            fixture.useSmtp(m_smtp->smtpsPort(), SmtpTestServer::password(), true);
+            break;
+        }
+        case Smtp::Silent:
+        case Smtp::ClosedPort:
+            QVERIFY(silent.listen(QHostAddress::LocalHost));
+            fixture.useSmtp(silent.serverPort());
+            if (Smtp(smtp) == Smtp::ClosedPort)
+                silent.close();
+            break;
+        }
+        const int mailsBefore = m_smtp->receivedMails().size();
+        const bool timesOut = error == int(SendEmailAddressVerificationCodeError::TimedOut);
+        const SendEmailAddressVerificationCodeRequest request(62, userName, emailAddress);
+        QPointer<SendEmailAddressVerificationCodeRoutine> routine = new SendEmailAddressVerificationCodeRoutine(
+            request, fixture.server(), fixture.connection(), timesOut ? ShortTimeoutMs : MailTimeoutMs);
+        routine->start();
+        const QStringList expected {codeAnswer(62, SendEmailAddressVerificationCodeError::Value(error), errorString)};
+        QCOMPARE(firstArrival(fixture.client(), MailTimeoutMs + 5000), expected);
+        // Its answer ends it, and with it the time-out: nothing follows.
+        QVERIFY(ProcessorFixture::waitUntilDeleted(routine));
+        if (timesOut)
+            QTest::qWait(ShortTimeoutMs);
+        QCOMPARE(arrived(fixture.client()), QStringList());
+
+        const EmailAddressVerificationData entry = fixture.pool()->findByUserName(userName);
+        const bool mailed = error == int(SendEmailAddressVerificationCodeError::NoError);
+        // Refused before the mail was made: no entry.
+        QCOMPARE(entry.isNull(),
+                 error > 0 && error < int(SendEmailAddressVerificationCodeError::InvalidSmtpServerOptions));
+        QCOMPARE(m_smtp->receivedMails().size(), mailsBefore + (mailed ? 1 : 0));
+        if (mailed) {
+            const test_support::ReceivedMail mail = m_smtp->receivedMails().last();
+            QCOMPARE(mail.recipients, QStringList {emailAddress});
+            // Header texts travel as encoded words.
+            const auto encoded = [](const char *text) { return "=?UTF-8?B?" + QByteArray(text).toBase64() + "?="; };
+            QVERIFY(mail.content.contains("Subject: " + encoded("Email Address Verification Code")));
+            QVERIFY(mail.content.contains("From: " + encoded("Tolvar Server") + " <server@example.org>"));
+            QVERIFY(mail.content.contains("To: " + encoded("newbie") + " <fresh@example.org>"));
+            QVERIFY(mail.content.contains("Your verification code is: " + entry.m_verificationCode.toLatin1()));
+        }
+    }
+
+    // The request as the client sends it, answered by the handler.
+    void codeRequestThroughTheHandler()
+    {
+        RegistrationFixture fixture;
+        QVERIFY(fixture.open(true, true));
+        fixture.useSmtp(m_smtp->starttlsPort());
+        const int mailsBefore = m_smtp->receivedMails().size();
+        fixture.client()->send(
+            SendEmailAddressVerificationCodeRequest(63, QStringLiteral("newbie"), QStringLiteral("n@example.org")));
+        QCOMPARE(firstArrival(fixture.client(), MailTimeoutMs),
+                 QStringList {codeAnswer(63, SendEmailAddressVerificationCodeError::NoError)});
+        QCOMPARE(m_smtp->receivedMails().size(), mailsBefore + 1);
+    }
+
+    void mailGoesAfterTheConnectionClosed()
+    {
+        RegistrationFixture fixture;
+        QVERIFY(fixture.open(true, true));
+        fixture.useSmtp(m_smtp->starttlsPort());
+        const int mailsBefore = m_smtp->receivedMails().size();
+        QPointer<SendEmailAddressVerificationCodeRoutine> routine = new SendEmailAddressVerificationCodeRoutine(
+            SendEmailAddressVerificationCodeRequest(64, QStringLiteral("newbie"), QStringLiteral("n@example.org")),
+            fixture.server(), fixture.connection(), MailTimeoutMs);
+        routine->start();
+        QVERIFY(fixture.sessions().disconnect(fixture.client()));
+        QVERIFY(m_smtp->waitForMails(mailsBefore + 1, MailTimeoutMs));
+        QVERIFY(ProcessorFixture::waitUntilDeleted(routine));
+        QVERIFY(!fixture.pool()->findByUserName(QStringLiteral("newbie")).isNull());
+    }
+
+    void registration_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("verification");
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("codeKind"); // 0 right, 1 wrong, 2 for a name taken after it was sent
+        QTest::addColumn<int>("error");
+        using E = UserSelfRegistrationError;
+        QTest::newRow("registration off") << false << false << "newbie"
+                                          << "Pass-word1" << 0 << int(E::UserSelfRegistrationDisabled);
+        QTest::newRow("name taken") << true << false << "u1"
+                                    << "Pass-word1" << 0 << int(E::InvalidUserName);
+        QTest::newRow("name with a space") << true << false << "new bie"
+                                           << "Pass-word1" << 0 << int(E::InvalidUserName);
+        QTest::newRow("password with a space") << true << false << "newbie"
+                                               << "Pass word1" << 0 << int(E::InvalidPassword);
+        QTest::newRow("without verification") << true << false << "newbie"
+                                              << "Pass-word1" << 1 << int(E::NoError);
+        QTest::newRow("wrong code") << true << true << "newbie"
+                                    << "Pass-word1" << 1 << int(E::EmailAddressVerificationFailed);
+        QTest::newRow("name taken after the code was sent") << true << true << "newbie"
+                                                            << "Pass-word1" << 2 << int(E::InvalidUserName);
+        QTest::newRow("verified") << true << true << "newbie"
+                                  << "Pass-word1" << 0 << int(E::NoError);
+    }
+    void registration()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, verification);
+        QFETCH(QString, userName);
+        QFETCH(QString, password);
+        QFETCH(int, codeKind);
+        QFETCH(int, error);
+        RegistrationFixture fixture;
+        QVERIFY(fixture.open(enabled, verification));
+        const QString address = QStringLiteral("n@example.org");
+        const QString code = fixture.pool()->add(userName, address).m_verificationCode;
+        UserEngine *users = fixture.engine()->userEngine();
+        if (codeKind == 2)
+            users->createUser(storage_test::makeUser(3, userName));
+        const int usersBefore = users->selectAllUsers().size();
+        // Answered once the password is derived off the main thread.
+        fixture.client()->send(UserSelfRegistrationRequest(65, userName, password, address,
+                                                           codeKind == 1 ? QStringLiteral("0000") : code));
+        QCOMPARE(firstArrival(fixture.client(), LoopbackProtocolClient::DefaultTimeoutMs),
+                 QStringList {registrationAnswer(65, UserSelfRegistrationError::Value(error))});
+        const bool registered = error == int(UserSelfRegistrationError::NoError);
+        QCOMPARE(users->selectAllUsers().size(), usersBefore + (registered ? 1 : 0));
+        if (!registered)
+            return;
+        const User created = users->findUserByUserName(userName);
+        QCOMPARE(created.userName(), userName);
+        QCOMPARE(created.status().name(), UserStatus(UserStatus::Active).name());
+        QVERIFY(!created.isAdmin());
+        QCOMPARE(created.properties().emailAddresses(), verification ? QStringList {address} : QStringList());
+        // The stored form is derived, not the bare normal form; the login
+        // takes both the clear text and its SHA-1 hex.
+        QVERIFY(!PasswordHash::needsUpgrade(created.passwordHash()));
+        QVERIFY(PasswordHash::verify(password, created.passwordHash()));
+        QVERIFY(PasswordHash::verify(User::passwordHashFromPassword(password), created.passwordHash()));
+        QVERIFY(!PasswordHash::verify(QStringLiteral("Pass-word2"), created.passwordHash()));
+        // The entry stays until it expires or is replaced.
+        QCOMPARE(fixture.pool()->size(), 1);
+    }
+
+    // The name is checked again once the password is derived.
+    void nameTakenDuringTheDerivation()
+    {
+        RegistrationFixture fixture;
+        QVERIFY(fixture.open(true, false));
+        UserEngine *users = fixture.engine()->userEngine();
+        fixture.client()->send(UserSelfRegistrationRequest(66, QStringLiteral("newbie"), QStringLiteral("Pass-word1"),
+                                                           QString(), QString()));
+        Connection *connection = fixture.connection();
+        QVERIFY(LoopbackProtocolClient::waitUntil(
+            [connection] { return connection->findChild<UserSelfRegistrationRoutine *>() != nullptr; },
+            LoopbackProtocolClient::DefaultTimeoutMs));
+        users->createUser(storage_test::makeUser(3, QStringLiteral("newbie")));
+        QCOMPARE(firstArrival(fixture.client(), LoopbackProtocolClient::DefaultTimeoutMs),
+                 QStringList {registrationAnswer(66, UserSelfRegistrationError::InvalidUserName)});
+        QCOMPARE(users->findUserByUserName(QStringLiteral("newbie")).userId(), qint64(3));
+        QCOMPARE(users->selectAllUsers().size(), 3);
+    }
+
+private:
+    std::unique_ptr<SmtpTestServer> m_smtp;
+    QSslConfiguration m_savedTls;
+};
+
+TOLVAR_TEST_CLASS(SelfRegistrationHandlersTest)
+
+#include "tst_self_registration_handlers.moc"
