@@ -167,16 +167,25 @@ private slots:
         m_users->insertUser(makeUser(1, QStringLiteral("ann")));
         QCOMPARE(userNames(m_users->selectAllUsers()), QStringLiteral("ann,carl,eva"));
         QCOMPARE(m_users->toString(), QStringLiteral("UserCache[3]"));
+        // Names written through the cache are found by name too: an insert,
+        // a rename (old name gone), a delete.
+        QCOMPARE(m_users->findUserByUserName(QStringLiteral("ann")).userId(), 1);
 
         User renamed = makeUser(3, QStringLiteral("carla"));
         m_users->updateUser(renamed);
         QCOMPARE(m_users->findUserByUserId(3).toString(), renamed.toString());
+        QCOMPARE(m_users->findUserByUserName(QStringLiteral("carla")).toString(), renamed.toString());
+        QVERIFY(m_users->findUserByUserName(QStringLiteral("carl")).isNull());
         // The DAO leaves a missing user missing, and so does the cache.
         m_users->updateUser(makeUser(9, QStringLiteral("nobody")));
         QVERIFY(m_users->findUserByUserId(9).isNull());
         m_users->deleteUserByUserId(5);
         m_users->deleteUserByUserId(42);
         QCOMPARE(userNames(m_users->selectAllUsers()), QStringLiteral("ann,carla"));
+        QVERIFY(m_users->findUserByUserName(QStringLiteral("eva")).isNull());
+        m_users->insertUser(makeUser(5, QStringLiteral("carl")));
+        QCOMPARE(m_users->findUserByUserName(QStringLiteral("carl")).userId(), 5);
+        m_users->deleteUserByUserId(5);
         QCOMPARE(m_userDao->count(QStringLiteral("selectAllUsers")), 1);
 
         // After clear the next find reads the table again, which holds what
@@ -185,6 +194,7 @@ private slots:
         QCOMPARE(m_users->toString(), QStringLiteral("UserCache[0]"));
         QCOMPARE(userNames(m_users->selectAllUsers()), QStringLiteral("ann,carla"));
         QCOMPARE(m_userDao->count(QStringLiteral("selectAllUsers")), 2);
+        QCOMPARE(m_users->findUserByUserName(QStringLiteral("carla")).toString(), renamed.toString());
     }
 
     void aFailedUserWriteChangesNothing()

@@ -21,12 +21,19 @@ void UserCache::insertUser(const User &user)
 {
     m_userDao->insertUser(user);
     map().insert(user.userId(), user);
+    if (m_hasNameIndex) {
+        // The lower id keeps the name, as the scan in id order would find it.
+        const auto indexed = m_userIdByName.constFind(user.userName());
+        if (indexed == m_userIdByName.constEnd() || indexed.value() > user.userId())
+            m_userIdByName.insert(user.userName(), user.userId());
+    }
 }
 
 void UserCache::deleteUserByUserId(qint64 userId)
 {
     m_userDao->deleteUserByUserId(userId);
-    map().remove(userId);
+    if (map().remove(userId) > 0)
+        m_hasNameIndex = false;
 }
 
 void UserCache::updateUser(const User &user)
@@ -35,8 +42,11 @@ void UserCache::updateUser(const User &user)
     // The DAO leaves a missing user missing; so does the cache.
     WholeTableMap<User>::Map &users = map();
     const auto stored = users.find(user.userId());
-    if (stored != users.end())
-        stored.value() = user;
+    if (stored == users.end())
+        return;
+    if (stored.value().userName() != user.userName())
+        m_hasNameIndex = false;
+    stored.value() = user;
 }
 
 User UserCache::findUserByUserId(qint64 userId)
@@ -46,10 +56,19 @@ User UserCache::findUserByUserId(qint64 userId)
 
 User UserCache::findUserByUserName(const QString &userName)
 {
-    for (const User &user : map())
-        if (user.userName() == userName)
-            return user;
-    return User();
+    const WholeTableMap<User>::Map &users = map();
+    if (!m_hasNameIndex) {
+        m_userIdByName.clear();
+        m_userIdByName.reserve(users.size());
+        // Ascending ids: the first of equal names stays.
+        for (const User &user : users) {
+            if (!m_userIdByName.contains(user.userName()))
+                m_userIdByName.insert(user.userName(), user.userId());
+        }
+        m_hasNameIndex = true;
+    }
+    const auto indexed = m_userIdByName.constFind(userName);
+    return indexed == m_userIdByName.constEnd() ? User() : users.value(indexed.value());
 }
 
 UserList UserCache::selectAllUsers()
@@ -60,6 +79,8 @@ UserList UserCache::selectAllUsers()
 void UserCache::clear()
 {
     m_map.clear();
+    m_userIdByName.clear();
+    m_hasNameIndex = false;
 }
 
 QString UserCache::toString() const

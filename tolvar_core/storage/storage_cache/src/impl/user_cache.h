@@ -4,6 +4,7 @@
 #include "storage/storage_cache/src/impl/whole_table_map.h"
 #include "storage/user_dao.h"
 
+#include <QHash>
 #include <QString>
 
 namespace storage_cache_impl {
@@ -36,6 +37,11 @@ private:
 
     UserDao *m_userDao;
     WholeTableMap<User> m_map;
+    // Names to ids, so that a lookup by name (every login, every generated
+    // account) does not scan the table. Kept up by inserts; a delete or a
+    // rename only drops it, to be built again on the next lookup.
+    QHash<QString, qint64> m_userIdByName;
+    bool m_hasNameIndex = false;
 };
 
 } // namespace storage_cache_impl
