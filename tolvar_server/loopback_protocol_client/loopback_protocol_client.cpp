@@ -29,14 +29,15 @@ void LoopbackProtocolClient::connectToHost(const QString &host, quint16 port)
 }
 
 void LoopbackProtocolClient::connectToHostEncrypted(const QString &host, quint16 port,
-                                                    const QList<QSslCertificate> &caCertificates)
+                                                    const QList<QSslCertificate> &caCertificates,
+                                                    const QString &peerName)
 {
     m_isEncrypted = true;
     QSslConfiguration configuration = m_socket->sslConfiguration();
     configuration.setCaCertificates(caCertificates);
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     m_socket->setSslConfiguration(configuration);
-    m_socket->connectToHostEncrypted(host, port);
+    m_socket->connectToHostEncrypted(host, port, peerName);
 }
 
 bool LoopbackProtocolClient::isConnected() const

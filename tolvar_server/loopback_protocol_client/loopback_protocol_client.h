@@ -50,8 +50,10 @@ public:
     // Start connecting and return at once.
     void connectToHost(const QString &host, quint16 port);
     // TLS from the first byte, trusting only the given CA certificates and
-    // checking the host name against the server's certificate.
-    void connectToHostEncrypted(const QString &host, quint16 port, const QList<QSslCertificate> &caCertificates);
+    // checking the peer name (the host when empty) against the server's
+    // certificate.
+    void connectToHostEncrypted(const QString &host, quint16 port, const QList<QSslCertificate> &caCertificates,
+                                const QString &peerName = QString());
     // True once connected (and, for TLS, encrypted) within the time.
     bool waitForConnected(int timeoutMs = DefaultTimeoutMs);
     bool isConnected() const;

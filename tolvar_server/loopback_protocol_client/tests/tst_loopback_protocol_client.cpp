@@ -5,8 +5,10 @@
 #include "vudov_core/data_frame.h"
 #include "vudov_network/tcp_listener.h"
 
+#include <QList>
 #include <QPointer>
 #include <QScopedPointer>
+#include <QSslError>
 #include <QSslSocket>
 #include <QTest>
 
@@ -69,6 +71,37 @@ private slots:
 
         server->disconnectFromHost();
         QVERIFY(client.waitForDisconnected());
+    }
+
+    // Dialled by address, the certificate is checked against the peer name.
+    void peerNameIsVerified_data()
+    {
+        QTest::addColumn<QString>("peerName");
+        QTest::addColumn<bool>("isConnected");
+        QTest::newRow("localhost") << "localhost" << true;
+        QTest::newRow("another name") << "tolvar.example.org" << false;
+    }
+    void peerNameIsVerified()
+    {
+        QFETCH(QString, peerName);
+        QFETCH(bool, isConnected);
+        const test_support::TestCa &ca = test_support::TestCa::instance();
+        QVERIFY2(ca.isValid(), qPrintable(ca.errorString()));
+        TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0), ca.serverCertificate(), ca.serverKey());
+        QVERIFY(listener.isListening());
+        QList<QTcpSocket *> accepted;
+        connect(&listener, &TcpListener::newConnection, this, [&](QTcpSocket *socket) { accepted << socket; });
+        LoopbackProtocolClient client;
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), listener.serverPort(), {ca.caCertificate()},
+                                      peerName);
+        QCOMPARE(client.waitForConnected(), isConnected);
+        QCOMPARE(client.socket()->isEncrypted(), isConnected);
+        bool isNameRefused = false;
+        for (const QSslError &error : client.socket()->sslHandshakeErrors())
+            isNameRefused = isNameRefused || error.error() == QSslError::HostNameMismatch;
+        QCOMPARE(isNameRefused, !isConnected);
+        client.disconnectFromHost();
+        qDeleteAll(accepted);
     }
 
     void stoppedReadingLeavesBytesUnread()

@@ -1,12 +1,29 @@
+#include "client_server_protocol/create_text_message_request.h"
+#include "client_server_protocol/create_text_message_response.h"
+#include "client_server_protocol/handshake_request.h"
+#include "client_server_protocol/handshake_response.h"
+#include "client_server_protocol/login_request.h"
+#include "client_server_protocol/login_response.h"
+#include "client_server_protocol/network_message_type.h"
+#include "client_server_protocol/ping_request.h"
+#include "client_server_protocol/ping_response.h"
+#include "client_server_protocol/text_message_created_event.h"
 #include "engine/engine.h"
 #include "engine/impl/engine_impl.h"
 #include "engine/room_engine.h"
+#include "engine/server_property_engine.h"
 #include "engine/text_message_engine.h"
 #include "engine/user_engine.h"
+#include "loopback_protocol_client/loopback_protocol_client.h"
+#include "persistent_data_entities/client_os_type.h"
 #include "persistent_data_entities/password_hash.h"
 #include "persistent_data_entities/room.h"
+#include "persistent_data_entities/server_ssl_options.h"
+#include "persistent_data_entities/text_markup_type.h"
+#include "persistent_data_entities/text_message_type.h"
 #include "persistent_data_entities/user.h"
 #include "storage/storage_impl/src/storage_impl.h"
+#include "test_support/test_ca.h"
 #include "test_support/test_peer.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_app/src/tolvar_server_app.h"
@@ -15,8 +32,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSharedPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,14 +46,18 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <vector>
 
+using namespace client_server_protocol;
 using test_support::TestPeer;
 
 namespace {
 
 const char DatabaseFileName[] = "tolvar_server_database_v9.db";
+const char PasswordsFileName[] = "initial_account_passwords.txt";
 // A start writes the initial accounts' password hashes (tens of ms each) and
 // loads the CA bundle; the sanitizer build is several times slower.
 constexpr int ExitTimeoutMs = 60000;
@@ -102,9 +125,174 @@ public:
             delete storage;
     }
     Engine *engine() const { return m_engine.get(); }
+    // Commits and lets the file go, for a program started on it next.
+    void close() { m_engine.reset(); }
 
 private:
     std::unique_ptr<engine_impl::EngineImpl> m_engine;
+};
+
+// The names and passwords of the passwords file.
+QHash<QString, QString> passwordsIn(const QString &storageDir)
+{
+    QHash<QString, QString> passwords;
+    QFile file(storageDir + QLatin1Char('/') + QLatin1String(PasswordsFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return passwords;
+    for (const QByteArray &line : file.readAll().trimmed().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            passwords.insert(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]));
+    }
+    return passwords;
+}
+
+// The first message of the class among those the client kept, waited for;
+// null after the time-out.
+template <class T>
+QSharedPointer<T> waitForMessage(LoopbackProtocolClient *client)
+{
+    QSharedPointer<T> found;
+    LoopbackProtocolClient::waitUntil(
+        [&] {
+            for (const QSharedPointer<NetworkMessage> &message : client->messages()) {
+                if (message->type() == T().type()) {
+                    found = qSharedPointerCast<T>(message);
+                    return true;
+                }
+            }
+            return false;
+        },
+        ExitTimeoutMs);
+    return found;
+}
+
+// The program over a storage folder whose SSL options name the test CA's
+// certificate for localhost, and clients that reach it as the messenger's
+// client does: TLS to 127.0.0.1 with the peer name localhost, only the test
+// CA trusted, no TLS error ignored, then the handshake.
+class TlsServer {
+public:
+    static constexpr int ProtocolVersion = 21;
+
+    TestPeer &peer() { return m_peer; }
+    QString storage() const { return m_storage; }
+    QString errorString() const { return m_errorString; }
+
+    // Stores the SSL options, then starts the program with the arguments;
+    // false, the reason in errorString(), when either failed.
+    bool start(const QStringList &arguments, const QString &storageDir = QString())
+    {
+        m_storage = storageDir.isEmpty() ? m_peer.folder() + QStringLiteral("/storage") : storageDir;
+        const test_support::TestCa &ca = test_support::TestCa::instance();
+        if (!ca.isValid())
+            return fail(ca.errorString());
+        if (!QDir().mkpath(m_storage))
+            return fail(QStringLiteral("no storage folder"));
+        {
+            StoredData stored(m_storage);
+            if (stored.engine() == nullptr)
+                return fail(QStringLiteral("no database"));
+            stored.engine()->serverPropertyEngine()->setServerSslOptions(
+                ServerSslOptions(true, QString::fromUtf8(ca.serverCertificate().toPem()),
+                                 QString::fromUtf8(ca.serverKey().toPem()), QString()));
+        }
+        setUpServer(&m_peer, arguments, m_storage);
+        if (!m_peer.start())
+            return fail(m_peer.errorString());
+        return true;
+    }
+
+    // A client that shook hands with the server; null when it could not.
+    LoopbackProtocolClient *connectClient()
+    {
+        m_clients.push_back(std::make_unique<LoopbackProtocolClient>());
+        LoopbackProtocolClient *client = m_clients.back().get();
+        client->connectToHostEncrypted(m_peer.host(), m_peer.port(), {test_support::TestCa::instance().caCertificate()},
+                                       QStringLiteral("localhost"));
+        if (!client->waitForConnected(ExitTimeoutMs)) {
+            fail(QStringLiteral("TLS: ") + client->socket()->errorString());
+            return nullptr;
+        }
+        client->send(HandshakeRequest(1, ProtocolVersion, HostPort(m_peer.host(), m_peer.port())));
+        const auto response = waitForMessage<HandshakeResponse>(client);
+        if (!response) {
+            fail(QStringLiteral("no handshake response"));
+            return nullptr;
+        }
+        // Every type the protocol knows, the server's id, no redirection.
+        if (response->requestId() != 1 || response->error().errorCode() != ResponseErrorCode::NoError
+            || response->minProtocolVersionSupportedByServer() != ProtocolVersion
+            || response->maxProtocolVersionSupportedByServer() != ProtocolVersion
+            || !response->redirectHostPort().host().isEmpty() || response->tolvarServerId().isEmpty()
+            || response->networkMessageTypesSupportedByServer().size() != NetworkMessageType::allValues().size()) {
+            fail(QStringLiteral("handshake: ") + response->toString());
+            return nullptr;
+        }
+        client->takeMessages();
+        return client;
+    }
+
+    // The login's reply, on a new client that shook hands (given through
+    // client); null when none came.
+    QSharedPointer<LoginResponse> logIn(const QString &userName, const QString &password,
+                                        LoopbackProtocolClient **loggedIn = nullptr)
+    {
+        LoopbackProtocolClient *client = connectClient();
+        if (client == nullptr)
+            return nullptr;
+        client->send(LoginRequest(2, userName, password, ClientOsType::LinuxDesktop, QString(), true));
+        const auto response = waitForMessage<LoginResponse>(client);
+        if (!response)
+            fail(QStringLiteral("no login response"));
+        if (loggedIn != nullptr)
+            *loggedIn = client;
+        return response;
+    }
+
+    // Logged in as the user with the password: a session and the user's id.
+    bool logsIn(const QString &userName, const QString &password, LoopbackProtocolClient **loggedIn = nullptr,
+                qint64 *userId = nullptr)
+    {
+        const auto response = logIn(userName, password, loggedIn);
+        if (!response)
+            return false;
+        if (response->status() != LoginResponseStatus::Success || response->userSessionId().isEmpty()
+            || response->userId() <= 0 || response->isCloudModeEnabled())
+            return fail(userName + QStringLiteral(": ") + response->toString());
+        if (userId != nullptr)
+            *userId = response->userId();
+        return true;
+    }
+
+    // Refused with that status.
+    bool isRefused(const QString &userName, const QString &password, LoginResponseStatus status)
+    {
+        const auto response = logIn(userName, password);
+        if (!response)
+            return false;
+        const QString expected = LoginResponse(2, status, QByteArray(), -1, false).toString();
+        return response->toString() == expected || fail(userName + QStringLiteral(": ") + response->toString());
+    }
+
+    // The clients go first, then the program with SIGTERM: its exit code.
+    int stop()
+    {
+        m_clients.clear();
+        return m_peer.stop();
+    }
+
+private:
+    bool fail(const QString &reason)
+    {
+        m_errorString = reason + QStringLiteral("\n") + QString::fromLocal8Bit(m_peer.output());
+        return false;
+    }
+
+    TestPeer m_peer;
+    std::vector<std::unique_ptr<LoopbackProtocolClient>> m_clients;
+    QString m_storage;
+    QString m_errorString;
 };
 
 } // namespace
@@ -251,6 +439,84 @@ private slots:
         QCOMPARE(messages, 3);
     }
 
+    // Two clients over TLS: both log in with the initial passwords (from the
+    // passwords file, or from the INI, which leaves no file and no forced
+    // change), a ping is answered, and admin's message into "Welcome!" is
+    // answered with its id and reaches bob.
+    void endToEndOverTls_data()
+    {
+        QTest::addColumn<bool>("withIni");
+        QTest::newRow("passwords file") << false;
+        QTest::newRow("passwords in the INI") << true;
+    }
+    void endToEndOverTls()
+    {
+        QFETCH(bool, withIni);
+        TlsServer server;
+        const QString storage = server.peer().folder() + QStringLiteral("/storage");
+        QHash<QString, QString> passwords;
+        if (withIni) {
+            passwords = {{"admin", "Admin-Pass-1"}, {"bob", "Bob-Pass-1"}, {"alice", "Alice-Pass-1"}};
+            QVERIFY(QDir().mkpath(storage));
+            QFile ini(storage + "/tolvar_server.ini");
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[initialAccountPasswords]\n");
+            for (auto i = passwords.cbegin(); i != passwords.cend(); ++i)
+                ini.write((i.key() + '=' + i.value() + '\n').toLatin1());
+            ini.close();
+        }
+        QVERIFY2(server.start({}), qPrintable(server.errorString()));
+        QCOMPARE(QFileInfo::exists(storage + '/' + PasswordsFileName), !withIni);
+        if (!withIni)
+            passwords = passwordsIn(storage);
+        QCOMPARE(passwords.size(), 3);
+
+        LoopbackProtocolClient *admin = nullptr;
+        LoopbackProtocolClient *bob = nullptr;
+        qint64 adminId = 0;
+        QVERIFY2(server.logsIn("admin", passwords["admin"], &admin, &adminId), qPrintable(server.errorString()));
+        QVERIFY2(server.logsIn("bob", passwords["bob"], &bob), qPrintable(server.errorString()));
+        QVERIFY2(server.logsIn("alice", passwords["alice"]), qPrintable(server.errorString()));
+        QVERIFY2(server.isRefused("bob", passwords["admin"], LoginResponseStatus::InvalidPasswordError),
+                 qPrintable(server.errorString()));
+
+        admin->takeMessages();
+        admin->send(PingRequest(3, 1234567, 0));
+        const auto pong = waitForMessage<PingResponse>(admin);
+        QVERIFY(pong);
+        QCOMPARE(pong->requestId(), 3);
+        QCOMPARE(pong->clientTimestampUtcInMillis(), qint64(1234567));
+
+        // The fresh start's third room.
+        const qint64 welcomeRoomId = 3;
+        const QString text = QStringLiteral("Hello from admin");
+        admin->takeMessages();
+        bob->takeMessages();
+        admin->send(CreateTextMessageRequest(4, welcomeRoomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                                             text, QByteArray()));
+        const auto created = waitForMessage<CreateTextMessageResponse>(admin);
+        QVERIFY(created);
+        const qint64 messageId = created->createdTextMessageId();
+        QCOMPARE(created->toString(), CreateTextMessageResponse(4, messageId).toString());
+        QVERIFY(messageId > 0);
+        const auto event = waitForMessage<TextMessageCreatedEvent>(bob);
+        QVERIFY(event);
+        QCOMPARE(server.stop(), 0);
+
+        StoredData stored(storage);
+        QVERIFY(stored.engine() != nullptr);
+        QCOMPARE(stored.engine()->roomEngine()->findRoomByRoomId(welcomeRoomId).roomName(), QStringLiteral("Welcome!"));
+        const TextMessage message = stored.engine()->textMessageEngine()->findTextMessageByTextMessageId(messageId);
+        QCOMPARE(event->textMessage().toString(), message.toString());
+        QCOMPARE(message.userId(), adminId);
+        QCOMPARE(message.roomId(), welcomeRoomId);
+        QCOMPARE(message.text(), text);
+        for (auto i = passwords.cbegin(); i != passwords.cend(); ++i) {
+            const User user = stored.engine()->userEngine()->findUserByUserName(i.key());
+            QCOMPARE(user.properties().isUserForcedToChangeItsPassword(), !withIni);
+        }
+    }
+
     // A test-data folder fills the new database over the event loop; the
     // generated accounts take the two configured passwords, or generated
     // ones from the passwords file that must be changed.
@@ -327,6 +593,22 @@ private slots:
             publicRooms += room.roomType() == RoomType::Public ? 1 : 0;
         QCOMPARE(publicRooms, 4);
         QCOMPARE(stored.engine()->textMessageEngine()->textMessageCount(), qint64(1501));
+
+        // Started again on that storage: admin and a generated account log
+        // in through the program with their passwords, not with each other's.
+        QString generated;
+        for (const User &user : users) {
+            if (user.userName() != "admin")
+                generated = user.userName();
+        }
+        stored.close();
+        TlsServer again;
+        QVERIFY2(again.start({}, storage), qPrintable(again.errorString()));
+        QVERIFY2(again.logsIn("admin", adminPassword), qPrintable(again.errorString()));
+        QVERIFY2(again.logsIn(generated, usersPassword), qPrintable(again.errorString()));
+        QVERIFY2(again.isRefused(generated, adminPassword, LoginResponseStatus::InvalidPasswordError),
+                 qPrintable(again.errorString()));
+        QCOMPARE(again.stop(), 0);
     }
 
     // In cloud mode the link to the control server starts once the server
@@ -396,16 +678,17 @@ private slots:
     void administratorCommands()
     {
         const QString password = QStringLiteral("Boss-Pass-1");
-        TestPeer first;
-        setUpServer(&first, {"--create-admin", "--username", "boss", "--password", password});
-        QVERIFY2(first.start(), qPrintable(first.errorString()));
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(first.processId()));
+        TlsServer first;
+        QVERIFY2(first.start({"--create-admin", "--username", "boss", "--password", password}),
+                 qPrintable(first.errorString()));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(first.peer().processId()));
         QVERIFY(cmdline.open(QIODevice::ReadOnly));
         const QByteArray commandLine = cmdline.readAll();
         QVERIFY(commandLine.contains("boss") && !commandLine.contains(password.toLatin1()));
+        QVERIFY2(first.logsIn("boss", password), qPrintable(first.errorString()));
         QCOMPARE(first.stop(), 0);
-        QVERIFY(first.output().contains("Admin account created. Username: boss"));
-        const QString storage = first.folder() + QStringLiteral("/storage");
+        QVERIFY(first.peer().output().contains("Admin account created. Username: boss"));
+        const QString storage = first.storage();
         {
             StoredData stored(storage);
             const UserList users = stored.engine()->userEngine()->selectAllUsers();
@@ -413,31 +696,35 @@ private slots:
             QCOMPARE(users[0].userName(), QStringLiteral("boss"));
             QCOMPARE(users[0].properties().nickname(), QStringLiteral("Administrator boss"));
             QVERIFY(users[0].isAdmin());
-            QVERIFY(PasswordHash::verify(password, users[0].passwordHash()));
             QVERIFY(!PasswordHash::needsUpgrade(users[0].passwordHash()));
         }
-        QVERIFY(!QFileInfo::exists(storage + "/initial_account_passwords.txt"));
+        QVERIFY(!QFileInfo::exists(storage + '/' + PasswordsFileName));
 
-        // Once more: the name is taken, the server serves all the same.
-        TestPeer second;
-        setUpServer(&second, {"-create-admin", "-username", "boss", "-password=Other-Pass-1"}, storage);
-        QVERIFY2(second.start(), qPrintable(second.errorString()));
+        // Once more: the name is taken, the server serves all the same and
+        // the first password stays.
+        TlsServer second;
+        QVERIFY2(second.start({"-create-admin", "-username", "boss", "-password=Other-Pass-1"}, storage),
+                 qPrintable(second.errorString()));
+        QVERIFY2(second.peer().output().contains("already taken"), second.peer().output().constData());
+        QVERIFY2(second.logsIn("boss", password), qPrintable(second.errorString()));
+        QVERIFY2(second.isRefused("boss", "Other-Pass-1", LoginResponseStatus::InvalidPasswordError),
+                 qPrintable(second.errorString()));
         QCOMPARE(second.stop(), 0);
-        QVERIFY2(second.output().contains("already taken"), second.output().constData());
 
-        TestPeer third;
-        setUpServer(&third, {"--change-password", "--username", "boss", "--password=New-Pass-2"}, storage);
-        QVERIFY2(third.start(), qPrintable(third.errorString()));
-        QFile thirdCmdline(QStringLiteral("/proc/%1/cmdline").arg(third.processId()));
+        TlsServer third;
+        QVERIFY2(third.start({"--change-password", "--username", "boss", "--password=New-Pass-2"}, storage),
+                 qPrintable(third.errorString()));
+        QFile thirdCmdline(QStringLiteral("/proc/%1/cmdline").arg(third.peer().processId()));
         QVERIFY(thirdCmdline.open(QIODevice::ReadOnly));
         QVERIFY(!thirdCmdline.readAll().contains("New-Pass-2"));
+        QVERIFY(third.peer().output().contains("Successfully updated password of user: boss"));
+        QVERIFY2(third.logsIn("boss", "New-Pass-2"), qPrintable(third.errorString()));
+        QVERIFY2(third.isRefused("boss", password, LoginResponseStatus::InvalidPasswordError),
+                 qPrintable(third.errorString()));
         QCOMPARE(third.stop(), 0);
-        QVERIFY(third.output().contains("Successfully updated password of user: boss"));
         StoredData stored(storage);
-        const User boss = stored.engine()->userEngine()->findUserByUserName("boss");
-        QVERIFY(PasswordHash::verify("New-Pass-2", boss.passwordHash()));
-        QVERIFY(!PasswordHash::verify(password, boss.passwordHash()));
-        QCOMPARE(boss.properties().nickname(), QStringLiteral("Administrator boss"));
+        QCOMPARE(stored.engine()->userEngine()->findUserByUserName("boss").properties().nickname(),
+                 QStringLiteral("Administrator boss"));
     }
 
     // A storage failure during an administrator command or the initial
