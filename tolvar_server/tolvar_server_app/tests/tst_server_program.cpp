@@ -7,6 +7,7 @@
 #include "client_server_protocol/network_message_type.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
+#include "client_server_protocol/simulate_server_crash_request.h"
 #include "client_server_protocol/text_message_created_event.h"
 #include "engine/engine.h"
 #include "engine/impl/engine_impl.h"
@@ -30,6 +31,7 @@
 #include "vudov_network/ca_certificate_loader.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -515,6 +517,37 @@ private slots:
             const User user = stored.engine()->userEngine()->findUserByUserName(i.key());
             QCOMPARE(user.properties().isUserForcedToChangeItsPassword(), !withIni);
         }
+    }
+
+    // An administrator's simulated crash ends the program the way any fault
+    // does: the crash exit code and a report with the access-violation text.
+    void simulatedCrashOverTls()
+    {
+        if (qEnvironmentVariableIsSet("TOLVAR_SANITIZER_BUILD")
+            && qgetenv("ASAN_OPTIONS").contains("allow_user_segv_handler=0"))
+            QSKIP("AddressSanitizer owns SIGSEGV in this run and reports the fault itself");
+        TlsServer server;
+        QVERIFY2(server.start({}), qPrintable(server.errorString()));
+        const QHash<QString, QString> passwords = passwordsIn(server.storage());
+        LoopbackProtocolClient *admin = nullptr;
+        QVERIFY2(server.logsIn("admin", passwords["admin"], &admin), qPrintable(server.errorString()));
+        admin->send(SimulateServerCrashRequest(5));
+        // The event loop carries the request out; the program then ends.
+        QVERIFY(LoopbackProtocolClient::waitUntil([&server] { return !server.peer().isRunning(); }, ExitTimeoutMs));
+        QCOMPARE(server.peer().waitForExit(ExitTimeoutMs), 0x15);
+        QStringList reports;
+        QDirIterator found(server.peer().folder() + QStringLiteral("/data"), {QStringLiteral("*.log")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext())
+            reports << found.next();
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(QStringLiteral("/Crash Reports/")), qPrintable(reports.first()));
+        QFile report(reports.first());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        QVERIFY2(text.contains(QStringLiteral("The thread tried to read from or write to a virtual address that it "
+                                              "does not have appropriate access to.")),
+                 qPrintable(text));
     }
 
     // A test-data folder fills the new database over the event loop; the
