@@ -1,5 +1,6 @@
 #include "client_server_protocol/basic_public_room_permissions_request.h"
 #include "client_server_protocol/create_text_message_request.h"
+#include "client_server_protocol/create_text_message_response.h"
 #include "client_server_protocol/server_health_request.h"
 #include "client_server_protocol/server_health_response.h"
 #include "engine/attachment_engine.h"
@@ -135,13 +136,21 @@ private slots:
         QTest::newRow("text") << 6 << 400
                               << QByteArray(
                                      "{\n    \"error_text\": \"Bad\",\n    \"http_response_status_code\": 400\n}\n");
-        QTest::newRow("parse error") << 7 << 400
-                                     << QByteArray("{\n    \"error_text\": \"JSON Parse Error: invalid termination by number\",\n"
-                                                   "    \"http_response_status_code\": 400\n}\n");
+        QTest::newRow("parse error")
+            << 7 << 400
+            << QByteArray("{\n    \"error_text\": \"JSON Parse Error: invalid termination by number\",\n"
+                          "    \"http_response_status_code\": 400\n}\n");
         QTest::newRow("path") << 8 << 400
                               << QByteArray("{\n    \"error_text\": \"Path Parse Error\",\n"
                                             "    \"http_response_status_code\": 400\n}\n");
         QTest::newRow("object and error") << 9 << 200 << QByteArray("{\n    \"http_response_status_code\": 200\n}\n");
+        // A response that carries an error is never a success.
+        QTest::newRow("response with error")
+            << 10 << 500
+            << QByteArray("{\n    \"error_text\": \"Room not found\",\n    \"http_response_status_code\": 500\n}\n");
+        QTest::newRow("response with error, no text")
+            << 11 << 500
+            << QByteArray("{\n    \"error_text\": \"CommonError\",\n    \"http_response_status_code\": 500\n}\n");
     }
     void replyBodies()
     {
@@ -163,6 +172,13 @@ private slots:
             JsonReply::pathParseError(),
             // A payload never overrides the status key.
             JsonReply(QJsonObject {{"http_response_status_code", 7}}),
+            JsonReply(RequestResult(QSharedPointer<Response>(new client_server_protocol::CreateTextMessageResponse(
+                0, client_server_protocol::ResponseError(QStringLiteral("Room not found")), -1)))),
+            JsonReply(RequestResult(QSharedPointer<Response>(new client_server_protocol::CreateTextMessageResponse(
+                0,
+                client_server_protocol::ResponseError(client_server_protocol::ResponseErrorCode::CommonError,
+                                                      QString()),
+                -1)))),
         };
         int written = 0;
         QCOMPARE(bodyOf(replies.at(kind), &written), body);
