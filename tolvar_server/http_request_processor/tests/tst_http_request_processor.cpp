@@ -44,15 +44,7 @@ class HttpRequestProcessorTest : public QObject {
 private:
     std::unique_ptr<WebApiFixture> m_fixture;
 
-    HttpAnswer checked(const HttpAnswer &answer)
-    {
-        [&] {
-            QVERIFY2(!answer.isNull(), "no answer");
-            const QString fault = answerFault(answer);
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }();
-        return answer;
-    }
+    static HttpAnswer checked(const HttpAnswer &answer) { return checkedAnswer(answer); }
 
 private slots:
     void init()

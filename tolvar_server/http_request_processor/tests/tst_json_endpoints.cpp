@@ -99,15 +99,7 @@ private:
 
     Engine *engine() const { return m_fixture->engine(); }
 
-    HttpAnswer checked(const HttpAnswer &answer)
-    {
-        [&] {
-            QVERIFY2(!answer.isNull(), "no answer");
-            const QString fault = answerFault(answer);
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }();
-        return answer;
-    }
+    static HttpAnswer checked(const HttpAnswer &answer) { return checkedAnswer(answer); }
     HttpAnswer get(const QByteArray &path, const QByteArray &token)
     {
         return checked(m_fixture->request("GET", path, "Bearer " + token.toHex()));
