@@ -2,6 +2,9 @@
 
 #include "http_request_processor/impl/json_reply.h"
 #include "http_request_processor/impl/json_routes.h"
+#include "http_request_processor/impl/server_health_and_rooms_handlers.h"
+#include "http_request_processor/impl/share_files_handler.h"
+#include "http_request_processor/impl/text_messages_handlers.h"
 #include "http_request_processor/impl/user_authenticator.h"
 #include "http_server_core/http_request.h"
 #include "http_server_core/http_request_context.h"
@@ -108,8 +111,6 @@ void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *context)
 void HttpRequestProcessorImpl::dispatch(HttpRequestContext *context, qint64 userId)
 {
     HttpRequest *request = context->request();
-    Q_UNUSED(request)
-    Q_UNUSED(userId)
 #define TOLVAR_TRY_JSON_ROUTE(Handler) \
     if (Handler::route().matches(request)) { \
         (new Handler(userId, context, m_networkMessageProcessor))->startAndDeleteLater(); \

@@ -1,5 +1,6 @@
 #include "http_request_processor/impl/json_reply.h"
 
+#include "client_server_protocol/response.h"
 #include "http_server_core/http_response.h"
 #include "network_message_processor/request_result.h"
 
@@ -25,8 +26,7 @@ JsonReply::JsonReply(const QJsonObject &object)
 }
 
 JsonReply::JsonReply(const RequestResult &result)
-    : m_httpStatusCode(result.response.isNull() ? 500 : 200)
-    , m_errorText(result.response.isNull() ? result.errorText : QString())
+    : JsonReply(result.response.isNull() ? JsonReply(500, result.errorText) : forResponse(*result.response))
 {
 }
 
@@ -45,6 +45,14 @@ JsonReply::JsonReply(const QJsonParseError &parseError)
 JsonReply JsonReply::pathParseError()
 {
     return JsonReply(QStringLiteral("Path Parse Error"));
+}
+
+JsonReply JsonReply::forResponse(const client_server_protocol::Response &response)
+{
+    const client_server_protocol::ResponseError &error = response.error();
+    if (error.errorCode() == client_server_protocol::ResponseErrorCode::NoError)
+        return JsonReply();
+    return JsonReply(500, error.errorText().isEmpty() ? error.errorCode().name() : error.errorText());
 }
 
 void JsonReply::writeTo(HttpResponse *response) const

@@ -9,6 +9,10 @@ class HttpResponse;
 class RequestResult;
 struct QJsonParseError;
 
+namespace client_server_protocol {
+class Response;
+} // namespace client_server_protocol
+
 namespace http_request_processor_impl {
 
 // The outcome of a web API request: a payload, or a status and its error
@@ -20,7 +24,8 @@ public:
     JsonReply(HttpResponseStatusCode httpStatusCode, const QString &errorText);
     // 200 with the payload.
     explicit JsonReply(const QJsonObject &object);
-    // 200, or 500 with the result's error text when it has no response.
+    // 200; 500 with the result's error text when it has no response, or
+    // with the response's error (see forResponse).
     explicit JsonReply(const RequestResult &result);
     // 400 with the text.
     explicit JsonReply(const QString &errorText);
@@ -28,6 +33,9 @@ public:
     explicit JsonReply(const QJsonParseError &parseError);
     // 400 "Path Parse Error".
     static JsonReply pathParseError();
+    // 200, or 500 when the response carries an error: its text, or the
+    // code's name when the text is empty. A refusal is never a success.
+    static JsonReply forResponse(const client_server_protocol::Response &response);
 
     bool isOk() const { return m_httpStatusCode.code() == 200; }
     HttpResponseStatusCode httpStatusCode() const { return m_httpStatusCode; }

@@ -1,6 +1,9 @@
 #include "http_request_processor/impl/json_request_handler.h"
 
+#include "client_server_protocol/create_attachment_request.h"
+#include "client_server_protocol/create_attachment_response.h"
 #include "client_server_protocol/create_text_message_request.h"
+#include "client_server_protocol/create_text_message_response.h"
 #include "client_server_protocol/request.h"
 #include "client_server_protocol/response.h"
 #include "engine/attachment_engine.h"
@@ -15,6 +18,7 @@
 #include "persistent_data_entities/attachment.h"
 #include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/tolvar_server.h"
+#include "vudov_core/string_util.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -115,6 +119,40 @@ JsonReply JsonRequestHandler::uploadAttachment(TolvarServer *server, const HttpM
     return reply;
 }
 
+bool JsonRequestHandler::roomIdFromSubPath(const QString &subPath, qint64 *roomId)
+{
+    return StringUtil::toInt64(subPath.split(QLatin1Char('/')).value(1), roomId, 10);
+}
+
+JsonReply JsonRequestHandler::postTextMessage(qint64 roomId, const QByteArray &json,
+                                              const QList<HttpMultipartPart> &fileParts)
+{
+    QJsonParseError parseError;
+    const CreateTextMessageRequest request = createTextMessageRequest(roomId, json, &parseError);
+    if (request.isNull())
+        return JsonReply(parseError);
+    const RequestResult created = m_networkMessageProcessor->handleStatelessRequest(request, m_userId);
+    const auto *message = dynamic_cast<const CreateTextMessageResponse *>(created.response.data());
+    JsonReply reply(created);
+    if (!reply.isOk() || message == nullptr)
+        return reply;
+    TolvarServer *server = m_networkMessageProcessor->server();
+    for (const HttpMultipartPart &part : fileParts) {
+        const RequestResult result = m_networkMessageProcessor->handleStatelessRequest(
+            CreateAttachmentRequest(0, roomId, message->createdTextMessageId(), partFileName(part),
+                                    part.content().size()),
+            m_userId);
+        const auto *attachment = dynamic_cast<const CreateAttachmentResponse *>(result.response.data());
+        reply = JsonReply(result);
+        if (!reply.isOk() || attachment == nullptr)
+            return reply;
+        reply = uploadAttachment(server, part, attachment->attachment());
+        if (!reply.isOk())
+            return reply;
+    }
+    return JsonReply();
+}
+
 bool JsonRequestHandler::writeReply(const JsonReply &reply)
 {
     if (m_context.isNull()) {
@@ -158,9 +196,11 @@ void JsonRequestHandler::startAsyncRequest(const Request &request, const Respons
 void JsonRequestHandler::onResponseCreated(Response *response)
 {
     http_server_core_impl::deleteSoon(this);
-    const QJsonObject object = m_responseToJson(*response);
+    JsonReply reply = JsonReply::forResponse(*response);
+    if (reply.isOk())
+        reply = JsonReply(m_responseToJson(*response));
     delete response;
-    writeReply(JsonReply(object));
+    writeReply(reply);
 }
 
 } // namespace http_request_processor_impl

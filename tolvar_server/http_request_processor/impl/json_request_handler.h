@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -73,6 +74,15 @@ public:
                                       const Attachment &createdAttachment);
 
 protected:
+    // The room id of a path "rooms/<id>/..." as the route matched it; false
+    // when the number does not fit 64 bits.
+    static bool roomIdFromSubPath(const QString &subPath, qint64 *roomId);
+
+    // A text message of the JSON bytes into the room, then one attachment per
+    // file part with the part's content. The first failure ends it; what was
+    // made before stays.
+    JsonReply postTextMessage(qint64 roomId, const QByteArray &json, const QList<HttpMultipartPart> &fileParts);
+
     // Writes the reply to the exchange's response; false (and one debug
     // line) when the client has gone.
     bool writeReply(const JsonReply &reply);

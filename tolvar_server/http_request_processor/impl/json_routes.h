@@ -5,4 +5,9 @@
 // JsonRequestHandler with a constructor (user id, context, network message
 // processor), a static route() and startAndDeleteLater(); include its header
 // in http_request_processor_impl.cpp.
-#define TOLVAR_JSON_ROUTES(F)
+#define TOLVAR_JSON_ROUTES(F) \
+    F(GetServerHealthJsonRequestHandler) \
+    F(GetRoomsJsonRequestHandler) \
+    F(PostTextMessageJsonRequestHandler) \
+    F(GetTextMessagesJsonRequestHandler) \
+    F(ShareFilesJsonRequestHandler)

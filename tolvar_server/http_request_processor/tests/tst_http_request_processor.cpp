@@ -17,6 +17,9 @@ namespace {
 
 const QByteArray Password = "pässword 1";
 const QByteArray Token = QByteArray::fromHex("0123456789abcdef0123456789abcdef");
+// Under the prefix but of no endpoint: a request that passed authentication
+// is answered "Wrong request path".
+const QByteArray UnroutedPath = "/api/v1/no-endpoint";
 
 QByteArray page(const QString &name)
 {
@@ -41,15 +44,7 @@ class HttpRequestProcessorTest : public QObject {
 private:
     std::unique_ptr<WebApiFixture> m_fixture;
 
-    HttpAnswer checked(const HttpAnswer &answer)
-    {
-        [&] {
-            QVERIFY2(!answer.isNull(), "no answer");
-            const QString fault = answerFault(answer);
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }();
-        return answer;
-    }
+    static HttpAnswer checked(const HttpAnswer &answer) { return checkedAnswer(answer); }
 
 private slots:
     void init()
@@ -172,7 +167,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, text);
         test_support::LogCapture log;
-        const HttpAnswer answer = checked(m_fixture->request("GET", "/api/v1/rooms", authorization));
+        const HttpAnswer answer = checked(m_fixture->request("GET", UnroutedPath, authorization));
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.body, errorBody(status, text));
         for (const QString &secret : {QString::fromUtf8(Password), QString::fromLatin1(Token.toHex()),
@@ -189,15 +184,15 @@ private slots:
         const QString stored = m_fixture->engine()->userEngine()->findUserByUserId(1).passwordHash();
         QVERIFY(stored.startsWith(QLatin1String("pbkdf2-sha256$")));
         HttpAnswer answer =
-            checked(m_fixture->request("GET", "/api/v1/rooms", WebApiFixture::basic("u1:" + stored.toUtf8())));
+            checked(m_fixture->request("GET", UnroutedPath, WebApiFixture::basic("u1:" + stored.toUtf8())));
         QCOMPARE(answer.body, errorBody(401, QStringLiteral("Invalid password")));
 
         const QByteArray goneUsersToken = m_fixture->addToken(99, "token of a user who left");
-        answer = checked(m_fixture->request("GET", "/api/v1/rooms", "Bearer " + goneUsersToken));
+        answer = checked(m_fixture->request("GET", UnroutedPath, "Bearer " + goneUsersToken));
         QCOMPARE(answer.body, errorBody(500, QStringLiteral("User not found by userId=99.")));
 
         const QByteArray suspendedToken = m_fixture->addToken(3, "token of a suspended user");
-        answer = checked(m_fixture->request("GET", "/api/v1/rooms", "Bearer " + suspendedToken));
+        answer = checked(m_fixture->request("GET", UnroutedPath, "Bearer " + suspendedToken));
         QCOMPARE(answer.body, errorBody(401, QStringLiteral("User status must be active for user u3")));
     }
 
@@ -228,7 +223,7 @@ private slots:
     {
         const int count = http_request_processor_impl::UserAuthenticator::maxConcurrentChecks() + 4;
         const QByteArray request =
-            WebApiFixture::requestBytes("GET", "/api/v1/rooms", WebApiFixture::basic("u1:" + Password));
+            WebApiFixture::requestBytes("GET", UnroutedPath, WebApiFixture::basic("u1:" + Password));
         std::vector<std::unique_ptr<QTcpSocket>> clients;
         for (int i = 0; i < count; ++i) {
             clients.push_back(m_fixture->connectClient());
@@ -250,7 +245,7 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
             QVERIFY(socket);
-            socket->write(WebApiFixture::requestBytes("GET", "/api/v1/rooms", WebApiFixture::basic("u1:" + Password)));
+            socket->write(WebApiFixture::requestBytes("GET", UnroutedPath, WebApiFixture::basic("u1:" + Password)));
             QVERIFY(socket->waitForBytesWritten(5000));
             QTest::qWait(i * 10);
             socket->abort();

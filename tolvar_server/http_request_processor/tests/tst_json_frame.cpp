@@ -1,5 +1,6 @@
 #include "client_server_protocol/basic_public_room_permissions_request.h"
 #include "client_server_protocol/create_text_message_request.h"
+#include "client_server_protocol/create_text_message_response.h"
 #include "client_server_protocol/server_health_request.h"
 #include "client_server_protocol/server_health_response.h"
 #include "engine/attachment_engine.h"
@@ -61,25 +62,30 @@ HttpHeader disposition(const QString &value)
     return HttpHeader(QStringLiteral("Content-Disposition"), value);
 }
 
-// Answers a health request after a delay, as a handler off the main thread would.
+// Answers a health request after a delay, as a handler off the main thread
+// would; with an error when it has a text.
 class DelayedHealthHandler : public AsyncRequestHandler {
 public:
-    DelayedHealthHandler(qint64 userId, TolvarServer *server, int delayMs)
+    DelayedHealthHandler(qint64 userId, TolvarServer *server, int delayMs, const QString &errorText)
         : AsyncRequestHandler(userId, server)
         , m_delayMs(delayMs)
+        , m_errorText(errorText)
     {
         ++created;
     }
     void start() override
     {
         QTimer::singleShot(m_delayMs, this, [this] {
-            finalize(new client_server_protocol::ServerHealthResponse(0, client_server_protocol::ResponseError()));
+            finalize(new client_server_protocol::ServerHealthResponse(
+                0, m_errorText.isEmpty() ? client_server_protocol::ResponseError()
+                                         : client_server_protocol::ResponseError(m_errorText)));
         });
     }
     static int created;
 
 private:
     int m_delayMs;
+    QString m_errorText;
 };
 int DelayedHealthHandler::created = 0;
 
@@ -94,11 +100,14 @@ public:
     void startAndDeleteLater()
     {
         const auto toJson = [](const Response &response) { return QJsonObject {{"answered", response.type().name()}}; };
-        if (context()->request()->headers().value(QStringLiteral("X-Request")) == QLatin1String("health")) {
+        const QString asked = context()->request()->headers().value(QStringLiteral("X-Request"));
+        if (asked.endsWith(QLatin1String("health"))) {
             TolvarServer *server = networkMessageProcessor()->server();
+            const QString errorText =
+                asked.startsWith(QLatin1String("failing")) ? QStringLiteral("No sample") : QString();
             startAsyncRequest(client_server_protocol::ServerHealthRequest(0), toJson,
-                              [server](const client_server_protocol::Request &, qint64 userId) {
-                                  return new DelayedHealthHandler(userId, server, delayMs);
+                              [server, errorText](const client_server_protocol::Request &, qint64 userId) {
+                                  return new DelayedHealthHandler(userId, server, delayMs, errorText);
                               });
             return;
         }
@@ -135,13 +144,21 @@ private slots:
         QTest::newRow("text") << 6 << 400
                               << QByteArray(
                                      "{\n    \"error_text\": \"Bad\",\n    \"http_response_status_code\": 400\n}\n");
-        QTest::newRow("parse error") << 7 << 400
-                                     << QByteArray("{\n    \"error_text\": \"JSON Parse Error: invalid termination by number\",\n"
-                                                   "    \"http_response_status_code\": 400\n}\n");
+        QTest::newRow("parse error")
+            << 7 << 400
+            << QByteArray("{\n    \"error_text\": \"JSON Parse Error: invalid termination by number\",\n"
+                          "    \"http_response_status_code\": 400\n}\n");
         QTest::newRow("path") << 8 << 400
                               << QByteArray("{\n    \"error_text\": \"Path Parse Error\",\n"
                                             "    \"http_response_status_code\": 400\n}\n");
         QTest::newRow("object and error") << 9 << 200 << QByteArray("{\n    \"http_response_status_code\": 200\n}\n");
+        // A response that carries an error is never a success.
+        QTest::newRow("response with error")
+            << 10 << 500
+            << QByteArray("{\n    \"error_text\": \"Room not found\",\n    \"http_response_status_code\": 500\n}\n");
+        QTest::newRow("response with error, no text")
+            << 11 << 500
+            << QByteArray("{\n    \"error_text\": \"CommonError\",\n    \"http_response_status_code\": 500\n}\n");
     }
     void replyBodies()
     {
@@ -163,6 +180,13 @@ private slots:
             JsonReply::pathParseError(),
             // A payload never overrides the status key.
             JsonReply(QJsonObject {{"http_response_status_code", 7}}),
+            JsonReply(RequestResult(QSharedPointer<Response>(new client_server_protocol::CreateTextMessageResponse(
+                0, client_server_protocol::ResponseError(QStringLiteral("Room not found")), -1)))),
+            JsonReply(RequestResult(QSharedPointer<Response>(new client_server_protocol::CreateTextMessageResponse(
+                0,
+                client_server_protocol::ResponseError(client_server_protocol::ResponseErrorCode::CommonError,
+                                                      QString()),
+                -1)))),
         };
         int written = 0;
         QCOMPARE(bodyOf(replies.at(kind), &written), body);
@@ -364,6 +388,7 @@ private slots:
         QTest::newRow("administrator's health") << qint64(2) << QByteArray("health") << 200 << QString() << 1;
         QTest::newRow("plain user's health")
             << qint64(1) << QByteArray("health") << 500 << "Permission denied: Admin rights required." << 0;
+        QTest::newRow("response with error") << qint64(2) << QByteArray("failing health") << 500 << "No sample" << 1;
         QTest::newRow("no async handler")
             << qint64(2) << QByteArray("permissions") << 500
             << "Cannot create AsyncRequestHandler for BasicPublicRoomPermissionsRequest" << 0;

@@ -1,7 +1,4 @@
-#include "engine/impl/engine_impl.h"
-#include "engine/server_property_engine.h"
-#include "persistent_data_entities/server_ssl_options.h"
-#include "storage/storage_impl/src/storage_impl.h"
+#include "server_program_over_tls.h"
 #include "test_support/test_ca.h"
 #include "test_support/test_peer.h"
 #include "test_support/test_registry.h"
@@ -28,7 +25,6 @@ using test_support::TestPeer;
 namespace {
 
 // The sanitizer build starts the program several times slower.
-constexpr int StartTimeoutMs = 60000;
 constexpr int BrowserTimeoutMs = 90000;
 
 struct Run {
@@ -115,28 +111,7 @@ private slots:
         fonts.close();
         m_browserEnvironment.insert(QStringLiteral("FONTCONFIG_FILE"), fonts.fileName());
 
-        // A database whose SSL options name the test CA's server certificate.
-        const QString storageDir = m_server.folder() + QStringLiteral("/storage");
-        QVERIFY(QDir().mkpath(storageDir));
-        {
-            auto *storage = new StorageImpl;
-            QVERIFY(storage->init(storageDir + QStringLiteral("/tolvar_server_database_v9.db")));
-            engine_impl::EngineImpl engine(storage);
-            const TestCa &ca = TestCa::instance();
-            engine.serverPropertyEngine()->setServerSslOptions(
-                ServerSslOptions(true, QString::fromUtf8(ca.serverCertificate().toPem()),
-                                 QString::fromUtf8(ca.serverKey().toPem()), QString()));
-            QCoreApplication::processEvents();
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_server.folder());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_server.folder() + QStringLiteral("/data"));
-        m_server.setEnvironment(environment);
-        m_server.setProgram(QStringLiteral(SERVER_APP_PATH),
-                            {"--listen", "127.0.0.1:{port}", "--storage-dir", storageDir});
-        m_server.setReadyLine(QRegularExpression(QStringLiteral("Successfully bound to")));
-        m_server.setReadyTimeoutMs(StartTimeoutMs);
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        QVERIFY2(web_api_test::startServerProgramOverTls(&m_server), qPrintable(m_server.errorString()));
     }
     void cleanupTestCase() { m_server.stop(); }
 

@@ -117,6 +117,18 @@ inline QString answerFault(const HttpAnswer &answer)
     return QString();
 }
 
+// The answer, after a test failure when it is missing or breaks a rule of
+// answerFault.
+inline HttpAnswer checkedAnswer(const HttpAnswer &answer)
+{
+    [&] {
+        QVERIFY2(!answer.isNull(), "no answer");
+        const QString fault = answerFault(answer);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }();
+    return answer;
+}
+
 // The real engine on a temporary database with users u1.. (even ids are
 // administrators), the server and both processors made as the start-up makes
 // them, and the sockets of a listener of the test handed to the web API.

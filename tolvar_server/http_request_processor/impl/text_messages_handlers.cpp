@@ -1,0 +1,129 @@
+#include "http_request_processor/impl/text_messages_handlers.h"
+
+#include "client_server_protocol/latest_text_messages_in_room_request.h"
+#include "client_server_protocol/latest_text_messages_in_room_response.h"
+#include "http_server_core/http_multipart.h"
+#include "http_server_core/http_request.h"
+#include "http_server_core/impl/http_deferred_delete.h"
+#include "persistent_data_entities/text_message.h"
+#include "persistent_data_entities/text_message_properties.h"
+#include "vudov_core/string_util.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTime>
+#include <limits>
+
+using namespace client_server_protocol;
+
+namespace http_request_processor_impl {
+
+namespace {
+
+QString dateTimeText(qint64 utcMillis)
+{
+    return QDateTime::fromMSecsSinceEpoch(utcMillis, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+// The start to the minute, then the duration as a time of day: empty from
+// 24 hours on, which is no time of day.
+QString dateTimeDurationText(const DateTimeDuration &duration)
+{
+    return QDateTime::fromMSecsSinceEpoch(duration.dateTimeUtcMillis(), Qt::UTC)
+               .toString(QStringLiteral("yyyy-MM-dd hh:mm"))
+           + QLatin1Char(' ')
+           + QTime::fromMSecsSinceStartOfDay(int(qBound<qint64>(-1, duration.durationMillis(), 86400000)))
+                 .toString(QStringLiteral("hh:mm"));
+}
+
+QJsonObject messageObject(const TextMessage &message)
+{
+    const TextMessageProperties &properties = message.properties();
+    QJsonObject object {
+        {QStringLiteral("id"), QString::number(message.textMessageId())},
+        {QStringLiteral("user_id"), QString::number(message.userId())},
+        {QStringLiteral("markup"), message.textMarkupType().name()},
+        {QStringLiteral("text"), message.text()},
+        {QStringLiteral("priority"), properties.priority().name()},
+        {QStringLiteral("created"), dateTimeText(message.createdUtcMillis())},
+        {QStringLiteral("last_modified"), dateTimeText(message.lastModifiedUtcMillis())},
+        {QStringLiteral("type"), message.textMessageType().name()},
+        {QStringLiteral("last_edited"), dateTimeText(properties.lastEditedUtcMillis())},
+    };
+    if (message.textMessageType() == TextMessageType::Issue) {
+        object.insert(QStringLiteral("issue_type"), properties.issueType().name());
+        object.insert(QStringLiteral("issue_status"), properties.issueStatus().name());
+        object.insert(QStringLiteral("issue_assignees"),
+                      QLatin1Char('[') + StringUtil::joinInt64(properties.issueAssignees(), 10) + QLatin1Char(']'));
+    } else if (message.textMessageType() == TextMessageType::Meeting) {
+        object.insert(QStringLiteral("date_time_duration"), dateTimeDurationText(properties.dateTimeDuration()));
+    }
+    return object;
+}
+
+} // namespace
+
+const JsonRoute &GetTextMessagesJsonRequestHandler::route()
+{
+    static const JsonRoute route(HttpMethod::Get, QStringLiteral("^rooms/\\d+/text-messages$"));
+    return route;
+}
+
+void GetTextMessagesJsonRequestHandler::startAndDeleteLater()
+{
+    qint64 roomId = 0;
+    if (!roomIdFromSubPath(route().matchedSubPath(context()->request()), &roomId)) {
+        finish(JsonReply::pathParseError());
+        return;
+    }
+    // Every message of the room: the web API knows no pages.
+    startAsyncRequest(LatestTextMessagesInRoomRequest(0, roomId, 0, std::numeric_limits<qint32>::max()),
+                      [](const Response &response) {
+                          const auto &latest = static_cast<const LatestTextMessagesInRoomResponse &>(response);
+                          QJsonArray messages;
+                          for (const TextMessage &message : latest.textMessages())
+                              messages.append(messageObject(message));
+                          return QJsonObject {
+                              {QStringLiteral("room_id"), QString::number(latest.roomId())},
+                              {QStringLiteral("text_messages"), messages},
+                          };
+                      });
+}
+
+const JsonRoute &PostTextMessageJsonRequestHandler::route()
+{
+    static const JsonRoute route(HttpMethod::Post, QStringLiteral("^rooms/\\d+/text-messages$"));
+    return route;
+}
+
+void PostTextMessageJsonRequestHandler::startAndDeleteLater()
+{
+    http_server_core_impl::deleteSoon(this);
+    qint64 roomId = 0;
+    if (!roomIdFromSubPath(route().matchedSubPath(context()->request()), &roomId)) {
+        writeReply(JsonReply::pathParseError());
+        return;
+    }
+    writeReply(reply(roomId));
+}
+
+JsonReply PostTextMessageJsonRequestHandler::reply(qint64 roomId)
+{
+    const HttpRequest *request = context()->request();
+    if (!request->messageBody().isEmpty())
+        return postTextMessage(roomId, request->messageBody(), {});
+    const QList<HttpMultipartPart> &parts = request->multipartBody().parts();
+    if (parts.isEmpty())
+        return JsonReply(QStringLiteral("Empty request body"));
+    if (!isJsonPart(parts.first()))
+        return JsonReply(QStringLiteral("Text message part required"));
+    QList<HttpMultipartPart> fileParts;
+    for (int i = 1; i < parts.size(); ++i) {
+        if (isFilePart(parts.at(i)))
+            fileParts.append(parts.at(i));
+    }
+    return postTextMessage(roomId, parts.first().content().readAll(), fileParts);
+}
+
+} // namespace http_request_processor_impl

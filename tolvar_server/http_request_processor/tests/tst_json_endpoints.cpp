@@ -1,0 +1,435 @@
+#include "engine/attachment_engine.h"
+#include "engine/room_engine.h"
+#include "engine/text_message_engine.h"
+#include "persistent_data_entities/attachment.h"
+#include "persistent_data_entities/date_time_duration.h"
+#include "persistent_data_entities/room.h"
+#include "persistent_data_entities/text_message.h"
+#include "persistent_data_entities/text_message_properties.h"
+#include "persistent_data_entities/user_to_room_relation.h"
+#include "test_support/test_registry.h"
+#include "tolvar_server_core/attachment_storage.h"
+#include "web_api_fixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace web_api_test;
+
+namespace {
+
+const QByteArray Token1 = "token of user one";
+const QByteArray Token2 = "token of user two";
+const QByteArray Token5 = "token of user five";
+
+// Rooms: 10 and 30 public of users 1 and 2, 20 private of users 2 and 4.
+constexpr qint64 PublicRoom = 10;
+constexpr qint64 PrivateRoom = 20;
+constexpr qint64 OtherPublicRoom = 30;
+constexpr qint64 MissingRoom = 77;
+
+QByteArray errorBody(int status, const QString &text)
+{
+    return QJsonDocument(QJsonObject {{"error_text", text}, {"http_response_status_code", status}})
+        .toJson(QJsonDocument::Indented);
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+}
+
+QByteArray okBody(const QJsonObject &object)
+{
+    QJsonObject withStatus = object;
+    withStatus.insert("http_response_status_code", 200);
+    return QJsonDocument(withStatus).toJson(QJsonDocument::Indented);
+}
+
+struct Part {
+    QByteArray headers;
+    QByteArray content;
+};
+
+Part jsonPart(const QByteArray &json, const QByteArray &type = "application/json; charset=utf-8")
+{
+    return {"Content-Disposition: form-data; name=\"message\"\r\nContent-Type: " + type + "\r\n", json};
+}
+
+Part filePart(const QByteArray &fileName, const QByteArray &content, const QByteArray &sha1 = {})
+{
+    QByteArray headers = "Content-Disposition: form-data; name=\"file\"; filename=\"" + fileName
+                         + "\"\r\nContent-Type: application/octet-stream\r\n";
+    if (!sha1.isEmpty())
+        headers += "Content-SHA1: " + sha1 + "\r\n";
+    return {headers, content};
+}
+
+QByteArray multipartRequest(const QByteArray &path, const QByteArray &token, const QList<Part> &parts,
+                            const QByteArray &connection = "close")
+{
+    const QByteArray boundary = "----tolvar-boundary-5c1e";
+    QByteArray body;
+    for (const Part &part : parts)
+        body += "--" + boundary + "\r\n" + part.headers + "\r\n" + part.content + "\r\n";
+    body += "--" + boundary + "--\r\n";
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " + connection + "\r\nAuthorization: Bearer "
+           + token.toHex() + "\r\nContent-Type: multipart/form-data; boundary=" + boundary
+           + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray textMessagesPath(qint64 roomId)
+{
+    return "/api/v1/rooms/" + QByteArray::number(roomId) + "/text-messages";
+}
+
+} // namespace
+
+// The five endpoints over the real processor, engine and attachment storage,
+// through real sockets.
+class JsonEndpointsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WebApiFixture> m_fixture;
+
+    Engine *engine() const { return m_fixture->engine(); }
+
+    static HttpAnswer checked(const HttpAnswer &answer) { return checkedAnswer(answer); }
+    HttpAnswer get(const QByteArray &path, const QByteArray &token)
+    {
+        return checked(m_fixture->request("GET", path, "Bearer " + token.toHex()));
+    }
+    HttpAnswer post(const QByteArray &path, const QByteArray &token, const QByteArray &body)
+    {
+        return checked(m_fixture->request("POST", path, "Bearer " + token.toHex(), body));
+    }
+    HttpAnswer send(const QByteArray &bytes)
+    {
+        std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
+        if (!socket)
+            return HttpAnswer();
+        socket->write(bytes);
+        return checked(readAnswer(socket.get()));
+    }
+
+    TextMessageList messagesIn(qint64 roomId)
+    {
+        TextMessageList messages;
+        for (const TextMessage &message : engine()->textMessageEngine()->selectTextMessagesByRoomIdsAndTextMessageType(
+                 {roomId}, TextMessageType::Regular))
+            messages << message;
+        return messages;
+    }
+    AttachmentList attachmentsIn(qint64 roomId)
+    {
+        AttachmentList attachments;
+        for (const TextMessage &message : messagesIn(roomId))
+            attachments << engine()->attachmentEngine()->selectAttachmentsByTextMessageId(message.textMessageId());
+        return attachments;
+    }
+    QByteArray storedBytes(qint64 attachmentId)
+    {
+        QFile file(m_fixture->server()->attachmentStorage()->attachmentFilePathName(attachmentId).filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<WebApiFixture>();
+        QVERIFY(m_fixture->open(6));
+        m_fixture->addToken(1, Token1);
+        m_fixture->addToken(2, Token2);
+        m_fixture->addToken(5, Token5);
+        m_fixture->sessions().addRoom(PublicRoom, {1, 2});
+        m_fixture->sessions().addRoom(OtherPublicRoom, {1, 2});
+        engine()->roomEngine()->createRoom(Room(PrivateRoom, RoomType::Private, QString(), RoomProperties(), 100, 200),
+                                           {engine_test::member(2, PrivateRoom), engine_test::member(4, PrivateRoom)});
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void serverHealth()
+    {
+        HttpAnswer answer = get("/api/v1/server-health", Token2);
+        QCOMPARE(answer.status, 200);
+        const QJsonObject object = QJsonDocument::fromJson(answer.body).object();
+        QCOMPARE(object.keys(), (QStringList {"health", "http_response_status_code", "max_protocol_version",
+                                              "min_protocol_version", "server_version"}));
+        QVERIFY(object.value("server_version").isString());
+        QVERIFY(object.value("min_protocol_version").isDouble());
+        QVERIFY(object.value("max_protocol_version").toInt() >= object.value("min_protocol_version").toInt());
+        const QJsonObject health = object.value("health").toObject();
+        QCOMPARE(health.keys(), (QStringList {"cpu_usage_by_current_process", "cpu_usage_by_main_thread",
+                                              "disk_space_used_by_attachments", "disk_space_used_by_database",
+                                              "free_ram", "ram_used_by_current_process", "timestamp", "total_cpu_usage",
+                                              "total_disk_space", "total_ram", "uptime"}));
+        for (const QJsonValue &value : health)
+            QVERIFY(value.isDouble());
+
+        // Administrators only, decided before any handler runs.
+        answer = get("/api/v1/server-health", Token1);
+        QCOMPARE(answer.body, errorBody(500, "Permission denied: Admin rights required."));
+    }
+
+    void rooms()
+    {
+        QCOMPARE(get("/api/v1/rooms", Token5).body,
+                 QByteArray("{\n    \"http_response_status_code\": 200,\n    \"rooms\": [\n    ]\n}\n"));
+        const HttpAnswer answer = get("/api/v1/rooms", Token2);
+        QCOMPARE(answer.status, 200);
+        const QJsonArray rooms = QJsonDocument::fromJson(answer.body).object().value("rooms").toArray();
+        QCOMPARE(rooms.size(), 3);
+        QCOMPARE(jsonText(rooms.at(0)),
+                 jsonText(QJsonObject {{"id", "10"}, {"type", "Public"}, {"display_name", "r10"}}));
+        QCOMPARE(rooms.at(1).toObject().value("id"), QJsonValue("20"));
+        QCOMPARE(rooms.at(1).toObject().value("type"), QJsonValue("Private"));
+        // The private room carries the other member's name for this user.
+        QCOMPARE(rooms.at(1).toObject().value("display_name"), QJsonValue(QString::fromUtf8("Åsa u4 Lind")));
+        QCOMPARE(rooms.at(2).toObject().value("id"), QJsonValue("30"));
+    }
+
+    void getTextMessages()
+    {
+        QCOMPARE(get(textMessagesPath(PublicRoom), Token1).body,
+                 okBody({{"room_id", "10"}, {"text_messages", QJsonArray()}}));
+
+        TextMessageEngine *messages = engine()->textMessageEngine();
+        TextMessageProperties issue;
+        issue.setIssueAssignees({7, 12});
+        issue.setLastEditedUtcMillis(1700000000123);
+        messages->createTextMessage(TextMessage(101, 1, PublicRoom, 0, TextMessageType::Issue,
+                                                TextMarkupType::TextMarkdown, "bug", issue, 1000, 2000));
+        TextMessageProperties meeting;
+        meeting.setDateTimeDuration(DateTimeDuration(1700000000000, (90 * 60 + 30) * 1000));
+        messages->createTextMessage(TextMessage(102, 2, PublicRoom, 0, TextMessageType::Meeting,
+                                                TextMarkupType::TextPlain, "meet", meeting, 3000, 4000));
+        TextMessageProperties longMeeting;
+        longMeeting.setDateTimeDuration(DateTimeDuration(0, 24 * 3600 * 1000));
+        messages->createTextMessage(TextMessage(103, 2, PublicRoom, 0, TextMessageType::Meeting,
+                                                TextMarkupType::TextPlain, "day", longMeeting, 5000, 6000));
+        const HttpAnswer answer = get(textMessagesPath(PublicRoom), Token1);
+        QCOMPARE(answer.status, 200);
+        const QJsonArray list = QJsonDocument::fromJson(answer.body).object().value("text_messages").toArray();
+        // Newest first, as the response lists them.
+        QCOMPARE(list.size(), 3);
+        const QJsonObject expectedIssue {
+            {"id", "101"},
+            {"user_id", "1"},
+            {"markup", "TextMarkdown"},
+            {"text", "bug"},
+            {"priority", issue.priority().name()},
+            {"created", "1970-01-01 00:00:01.000"},
+            {"last_modified", "1970-01-01 00:00:02.000"},
+            {"type", "Issue"},
+            {"issue_type", issue.issueType().name()},
+            {"issue_status", issue.issueStatus().name()},
+            {"issue_assignees", "[7,12]"},
+            {"last_edited", "2023-11-14 22:13:20.123"},
+        };
+        QCOMPARE(jsonText(list.at(2)), jsonText(expectedIssue));
+        const QJsonObject meetingObject = list.at(1).toObject();
+        QCOMPARE(meetingObject.value("date_time_duration"), QJsonValue("2023-11-14 22:13 01:30"));
+        QCOMPARE(meetingObject.value("last_edited"), QJsonValue("1970-01-01 00:00:00.000"));
+        QVERIFY(!meetingObject.contains("issue_assignees"));
+        QCOMPARE(list.at(0).toObject().value("date_time_duration"), QJsonValue("1970-01-01 00:00 "));
+    }
+
+    void getErrors_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("room id beyond 64 bits")
+            << QByteArray("/api/v1/rooms/9223372036854775808/text-messages") << errorBody(400, "Path Parse Error");
+        QTest::newRow("private room of others")
+            << textMessagesPath(PrivateRoom)
+            << errorBody(500, "Permission denied: UserToRoomRelation not found by userId=1 and roomId=20.");
+    }
+    void getErrors()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        const HttpAnswer answer = get(path, Token1);
+        QCOMPARE(QString::fromUtf8(answer.body), QString::fromUtf8(body));
+    }
+
+    // Every message of the room, beyond the cap of the protocol's pages.
+    void manyMessages()
+    {
+        TextMessageList many;
+        for (qint64 id = 1; id <= 10000; ++id)
+            many << engine_test::makeTextMessage(id, 1, PublicRoom);
+        engine()->textMessageEngine()->insertOrUpdateTextMessages(many);
+        HttpAnswer answer = get(textMessagesPath(PublicRoom), Token1);
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(QJsonDocument::fromJson(answer.body).object().value("text_messages").toArray().size(), 10000);
+
+        // A client that leaves meanwhile leaves the server serving.
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
+            QVERIFY(socket);
+            socket->write(WebApiFixture::requestBytes("GET", textMessagesPath(PublicRoom), "Bearer " + Token1.toHex()));
+            QVERIFY(socket->waitForBytesWritten(5000));
+            QTest::qWait(i * 20);
+            socket->abort();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(get("/api/v1/rooms", Token5).status, 200);
+    }
+
+    void postJsonBody_data()
+    {
+        QTest::addColumn<qint64>("roomId");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("content") << PublicRoom << QByteArray(R"({"content": "Hello"})") << okBody({}) << "Hello";
+        QTest::newRow("no content") << PublicRoom << QByteArray(R"({"other": 1})") << okBody({}) << "";
+        QTest::newRow("no body") << PublicRoom << QByteArray() << errorBody(400, "Empty request body") << QString();
+        QTest::newRow("no JSON") << PublicRoom << QByteArray("{\"content\": 1")
+                                 << errorBody(400, "JSON Parse Error: invalid termination by number") << QString();
+        QTest::newRow("private room of others") << PrivateRoom << QByteArray(R"({"content": "Hello"})")
+                                                << errorBody(500, "Permission denied.") << QString();
+        QTest::newRow("no such room") << MissingRoom << QByteArray(R"({"content": "Hello"})")
+                                      << errorBody(500, "Permission denied.") << QString();
+    }
+    void postJsonBody()
+    {
+        QFETCH(qint64, roomId);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, stored);
+        QCOMPARE(QString::fromUtf8(post(textMessagesPath(roomId), Token1, body).body), QString::fromUtf8(reply));
+        const TextMessageList messages = messagesIn(roomId);
+        QCOMPARE(messages.size(), stored.isNull() ? 0 : 1);
+        if (!stored.isNull())
+            QCOMPARE(messages.first().text(), stored);
+    }
+
+    void postMultipart()
+    {
+        const QByteArray content = QByteArray("file bytes \0 and more", 21).repeated(1000);
+        const QByteArray sha1 = QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+        const HttpAnswer answer =
+            send(multipartRequest(textMessagesPath(PublicRoom), Token1,
+                                  {jsonPart(R"({"content": "with a file"})", "Application/JSON; charset=utf-8"),
+                                   {"Content-Disposition: form-data; name=\"note\"\r\n", "not a file"},
+                                   filePart("data.bin", content, sha1),
+                                   filePart("empty.txt", QByteArray())}));
+        QCOMPARE(answer.body, okBody({}));
+        const TextMessageList messages = messagesIn(PublicRoom);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().text(), QStringLiteral("with a file"));
+        const AttachmentList attachments = attachmentsIn(PublicRoom);
+        QCOMPARE(attachments.size(), 1);
+        const Attachment &attachment = attachments.first();
+        QCOMPARE(attachment.fileName(), QStringLiteral("data.bin"));
+        QCOMPARE(attachment.fileSize(), qint64(content.size()));
+        QCOMPARE(int(attachment.attachmentState().value()), int(AttachmentState::ReadyForDownloadFromServerToClient));
+        QCOMPARE(attachment.fileChecksum().toHex(), sha1);
+        QVERIFY(storedBytes(attachment.attachmentId()) == content);
+    }
+
+    void postMultipartErrors_data()
+    {
+        QTest::addColumn<qint64>("roomId");
+        QTest::addColumn<bool>("jsonFirst");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("file first") << PublicRoom << false << errorBody(400, "Text message part required") << 0;
+        QTest::newRow("no such room") << MissingRoom << true << errorBody(500, "Permission denied.") << 0;
+        QTest::newRow("private room of others") << PrivateRoom << true << errorBody(500, "Permission denied.") << 0;
+    }
+    void postMultipartErrors()
+    {
+        QFETCH(qint64, roomId);
+        QFETCH(bool, jsonFirst);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, messages);
+        QList<Part> parts {filePart("a.txt", "aaa")};
+        if (jsonFirst)
+            parts.prepend(jsonPart(R"({"content": "x"})"));
+        else
+            parts.append(jsonPart(R"({"content": "x"})"));
+        QCOMPARE(QString::fromUtf8(send(multipartRequest(textMessagesPath(roomId), Token1, parts)).body),
+                 QString::fromUtf8(reply));
+        QCOMPARE(messagesIn(roomId).size(), messages);
+        QCOMPARE(engine()->attachmentEngine()->selectAttachmentsByAttachmentIds({1, 2, 3}).size(), 0);
+    }
+
+    void shareFiles_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<bool>("jsonLast");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QVector<int>>("messagesPerRoom"); // rooms 10, 20, 30
+        QTest::newRow("roomId 10, x, 30")
+            << QByteArray("roomId=10&roomId=x&roomId=30&rid=20") << false << okBody({}) << QVector<int> {1, 0, 1};
+        QTest::newRow("only rid") << QByteArray("rid=30") << false << okBody({}) << QVector<int> {0, 0, 1};
+        QTest::newRow("JSON part last") << QByteArray("roomId=10") << true << okBody({}) << QVector<int> {1, 0, 0};
+        QTest::newRow("second room refused") << QByteArray("roomId=10&roomId=20&roomId=30") << false
+                                             << errorBody(500, "Permission denied.") << QVector<int> {1, 0, 0};
+        QTest::newRow("second room missing") << QByteArray("roomId=10&roomId=77&roomId=30") << false
+                                             << errorBody(500, "Permission denied.") << QVector<int> {1, 0, 0};
+        QTest::newRow("no room") << QByteArray("roomId=x") << false << errorBody(400, "Room ID required")
+                                 << QVector<int> {0, 0, 0};
+    }
+    void shareFiles()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(bool, jsonLast);
+        QFETCH(QByteArray, reply);
+        QFETCH(QVector<int>, messagesPerRoom);
+        QList<Part> parts {filePart("one.txt", "first file"), filePart("two.txt", "second file")};
+        if (jsonLast)
+            parts.append(jsonPart(R"({"content": "shared"})"));
+        else
+            parts.prepend(jsonPart(R"({"content": "shared"})"));
+        QCOMPARE(QString::fromUtf8(send(multipartRequest("/api/v1/share-files?" + query, Token1, parts)).body),
+                 QString::fromUtf8(reply));
+        const QVector<qint64> rooms {PublicRoom, PrivateRoom, OtherPublicRoom};
+        QSet<qint64> attachmentIds;
+        for (int i = 0; i < rooms.size(); ++i) {
+            QCOMPARE(messagesIn(rooms.at(i)).size(), messagesPerRoom.at(i));
+            const AttachmentList attachments = attachmentsIn(rooms.at(i));
+            QCOMPARE(attachments.size(), 2 * messagesPerRoom.at(i));
+            for (const Attachment &attachment : attachments) {
+                attachmentIds.insert(attachment.attachmentId());
+                QCOMPARE(storedBytes(attachment.attachmentId()),
+                         attachment.fileName() == "one.txt" ? QByteArray("first file") : QByteArray("second file"));
+            }
+        }
+        // Every room its own copies.
+        QCOMPARE(attachmentIds.size(), 2 * (messagesPerRoom.at(0) + messagesPerRoom.at(2)));
+    }
+
+    void shareFilesWithoutMultipart()
+    {
+        QCOMPARE(post("/api/v1/share-files?roomId=10", Token1, R"({"content": "x"})").body,
+                 errorBody(400, "Empty request body"));
+        QCOMPARE(send(multipartRequest("/api/v1/share-files?roomId=10", Token1, {filePart("a", "b")})).body,
+                 errorBody(400, "Text message part required"));
+    }
+
+    // Two requests on one connection, the first a multipart upload.
+    void keepAliveAfterMultipart()
+    {
+        std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
+        QVERIFY(socket);
+        socket->write(multipartRequest(textMessagesPath(PublicRoom), Token1,
+                                       {jsonPart(R"({"content": "x"})"), filePart("a.txt", "aaa")}, "Keep-Alive"));
+        QCOMPARE(checked(readAnswer(socket.get())).status, 200);
+        socket->write(WebApiFixture::requestBytes("GET", textMessagesPath(PublicRoom), "Bearer " + Token1.toHex()));
+        const HttpAnswer answer = checked(readAnswer(socket.get()));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(QJsonDocument::fromJson(answer.body).object().value("text_messages").toArray().size(), 1);
+    }
+};
+
+TOLVAR_TEST_CLASS(JsonEndpointsTest)
+#include "tst_json_endpoints.moc"
