@@ -76,6 +76,11 @@ CreateTextMessageResponse CreateTextMessageRequestHandler::handle(const CreateTe
     const qint64 textMessageId = textMessages->createTextMessage(
         userId, request.roomId(), parentId, request.textMessageType(), request.textMarkupType(), request.text(),
         TextMessageProperties::fromByteArray(request.properties()));
+    // The engine gives the id also when it refused the insert (a room or
+    // author gone meanwhile): no success for a message that is not there.
+    if (textMessages->findTextMessageByTextMessageId(textMessageId).isNull())
+        return CreateTextMessageResponse(request.requestId(),
+                                         ResponseError(QStringLiteral("Cannot create text message in database.")));
     return CreateTextMessageResponse(request.requestId(), textMessageId);
 }
 

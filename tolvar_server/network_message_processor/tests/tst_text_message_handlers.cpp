@@ -233,6 +233,14 @@ private slots:
                      SetMeetingDateTimeDurationRequest(8, missing, DateTimeDuration(1, 2)), 1, server)
                      .toString(),
                  SetMeetingDateTimeDurationResponse(8, ResponseError(withoutPeriod)).toString());
+        // A message the engine refuses to store (its room is gone) is no success.
+        QCOMPARE(CreateTextMessageRequestHandler::handle(
+                     CreateTextMessageRequest(10, missing, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                                              QStringLiteral("x"), QByteArray()),
+                     1, server)
+                     .toString(),
+                 CreateTextMessageResponse(10, ResponseError(QStringLiteral("Cannot create text message in database.")))
+                     .toString());
         // Through the processor the reaction rule refuses first, with the text.
         LoopbackProtocolClient *client = fixture.logIn(1);
         QVERIFY(client);
