@@ -30,14 +30,16 @@ if [[ "$harness_build" == "build-asan" ]]; then
   export TOLVAR_SANITIZER_BUILD=1
 fi
 
-# start_server FOLDER LOG [ARGS...]: starts the server on a free port with its
-# storage in FOLDER/storage and waits until it listens. Sets server_pid and
-# server_port; returns 1 (log shown) when it did not listen in time.
+# start_server FOLDER LOG [ARGS...]: starts the server on port $listen_port
+# (0: any free one) with its storage in FOLDER/storage and waits until it
+# listens. Sets server_pid and server_port; returns 1 (log shown) when it did
+# not listen in time.
+listen_port=0
 start_server() {
   local folder="$1" log="$2"; shift 2
   mkdir -p "$folder/data"
   HOME="$folder" XDG_DATA_HOME="$folder/data" "$server_program" \
-    --listen 127.0.0.1:0 --storage-dir "$folder/storage" "$@" >"$log" 2>&1 &
+    --listen "127.0.0.1:$listen_port" --storage-dir "$folder/storage" "$@" >"$log" 2>&1 &
   server_pid=$!
   server_port=""
   local i
