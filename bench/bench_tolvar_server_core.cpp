@@ -6,7 +6,9 @@
 // and round trips. Idle connections are measured again with a user session
 // bound to each, and the connection selectors over 10,000 users in the child
 // ("--serve selectors"), byUsersWithMutualRooms beside
-// byUsersWithMutualRoomsAndAdmins. The room fan-out posts text messages
+// byUsersWithMutualRoomsAndAdmins; in the same child, one room user's
+// presence changes, each refresh announced to the room's sessions, beside
+// that selection alone. The room fan-out posts text messages
 // through the engine of a child whose members are the load clients ("--serve
 // room:N"), beside the plain server handing on frames of the same size;
 // "--serve engine:N" posts the same without the fan-out, for the engine's
@@ -27,6 +29,7 @@
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/connection_selector.h"
 #include "tolvar_server_core/engine_event_handler.h"
+#include "tolvar_server_core/presence_status_manager.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "vudov_core/data_frame.h"
@@ -61,6 +64,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVector>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +88,7 @@ int serveUdpRelay(const QStringList &arguments);
 namespace {
 
 constexpr int IdleFrameIntervalMs = 25000;
+constexpr int BusyKeepAliveIntervalMs = 5000;
 constexpr int ConnectBatchSize = 100;
 constexpr int FanOutReceivers = 100;
 constexpr int FanOutFrames = 2000;
@@ -98,6 +103,12 @@ constexpr int HandshakeBatchSize = 16;
 const QString FloodCommand = QStringLiteral("flood:");
 // Text of a ServerErrorEvent that asks the selector child for its figures.
 const QString SelectCommand = QStringLiteral("select");
+// Text of a ServerErrorEvent that makes the selector child's user 1 change
+// his chosen presence PresenceChanges times and answer with its figures.
+const QString PresenceCommand = QStringLiteral("presence");
+constexpr int PresenceChanges = 1000;
+// The selection alone is timed once per this many changes.
+constexpr int PresenceChangesPerSelection = 10;
 
 constexpr int SelectorUserCount = 10000;
 constexpr int SelectorRoomUserCount = 1000;
@@ -141,9 +152,10 @@ using bench_tls::readFile;
 // handshake makes a fan-out receiver, a ping is answered, a flood command
 // is served, and any other event goes to every receiver.
 //
-// With sessions, each connection's first frame binds it to a new session, of
-// a user of its own or (for the selectors) of the room users in turn, two
-// sessions each.
+// With sessions, each connection's first frame binds it to a session, of a
+// user of its own or (for the selectors) of the room users in turn, two
+// sessions each; the room users' sessions are made before any client
+// connects.
 class TolvarChild : public QObject {
 public:
     enum class Sessions { None, OnePerUser, TwoPerRoomUser, OnePerRoomMember };
@@ -160,6 +172,32 @@ public:
         m_server.restart();
     }
     quint16 port() const { return m_server.hostPort().port(); }
+    // Makes the room users' sessions before any client connects, with
+    // their presence stored without an announcement, and has every room
+    // user but user 1 choose BusyWorking, which binding a connection does
+    // not change: else each binding's announcement went to every session
+    // bound before it (millions of events for the selector child) and the
+    // clients' pings queued behind them. User 1 is the one measured.
+    void prepareRoomSessions(int roomUserCount)
+    {
+        const int perUser = m_sessions == Sessions::TwoPerRoomUser ? SessionsPerRoomUser : 1;
+        PresenceStatusManager *presence = m_server.presenceStatusManager();
+        for (qint64 userId = 1; userId <= roomUserCount; ++userId) {
+            if (userId != 1)
+                presence->setPresenceStatus(userId, PresenceStatus::BusyWorking);
+            for (int i = 0; i < perUser; ++i)
+                m_preparedSessionIds << m_server.userSessionPool()
+                                            ->createUserSession(userId, ClientOsType::Windows, QString(), false)
+                                            ->userSessionId();
+            presence->finalPresenceStatus(userId);
+        }
+        // The refreshes queued meanwhile run now and find no change.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 200)
+            QCoreApplication::processEvents();
+    }
+
     // Without the fan-out: what the engine's writes alone cost.
     void disconnectFanOut()
     {
@@ -187,6 +225,8 @@ private:
                 startPosting(connection, text.mid(PostCommand.size()).toInt());
             else if (text == SelectCommand)
                 connection->sendToClient(ServerErrorEvent(selectorFigures()));
+            else if (text == PresenceCommand)
+                connection->sendToClient(ServerErrorEvent(presenceFigures()));
             else
                 m_all.sendToClients(message);
         }
@@ -231,9 +271,12 @@ private:
 
     void bindSession(Connection *connection)
     {
-        const qint64 userId =
-            m_sessions == Sessions::TwoPerRoomUser ? m_boundCount / SessionsPerRoomUser + 1 : m_boundCount + 1;
-        ++m_boundCount;
+        const qint64 index = m_boundCount++;
+        if (index < m_preparedSessionIds.size()) {
+            connection->setUserSessionId(m_preparedSessionIds.at(int(index)));
+            return;
+        }
+        const qint64 userId = m_sessions == Sessions::TwoPerRoomUser ? index / SessionsPerRoomUser + 1 : index + 1;
         UserSession *session =
             m_server.userSessionPool()->createUserSession(userId, ClientOsType::Windows, QString(), false);
         connection->setUserSessionId(session->userSessionId());
@@ -268,7 +311,42 @@ private:
         return figures.join(QLatin1Char(';'));
     }
 
+    // Refreshes per second of user 1's presence, each one a change announced
+    // to the sessions of the users who share his room and to the
+    // administrators, beside that selection alone, timed between the
+    // changes so that both see the same machine, as
+    // "refresh=rate;selection=rate;recipients=size".
+    QString presenceFigures()
+    {
+        const ConnectionSelector selector(&m_server);
+        PresenceStatusManager *presence = m_server.presenceStatusManager();
+        const qint64 member = 1;
+        QElapsedTimer timer;
+        qint64 refreshNs = 0;
+        qint64 selectionNs = 0;
+        int selections = 0;
+        int recipients = 0;
+        for (int i = 0; i < PresenceChanges; ++i) {
+            if (i % PresenceChangesPerSelection == 0) {
+                timer.start();
+                recipients = selector.byUsersWithMutualRoomsAndAdmins(member).size();
+                selectionNs += timer.nsecsElapsed();
+                ++selections;
+            }
+            timer.start();
+            // The refresh setPresenceStatus queues finds no change later.
+            presence->setPresenceStatus(member, i % 2 == 0 ? PresenceStatus::BusyWorking : PresenceStatus::Available);
+            presence->refreshFinalPresenceStatus(member);
+            refreshNs += timer.nsecsElapsed();
+        }
+        return QStringLiteral("refresh=%1;selection=%2;recipients=%3")
+            .arg(double(PresenceChanges) / (double(refreshNs) / 1e9))
+            .arg(double(selections) / (double(selectionNs) / 1e9))
+            .arg(recipients);
+    }
+
     Sessions m_sessions;
+    QVector<QByteArray> m_preparedSessionIds;
     QElapsedTimer m_postClock;
     QPointer<Connection> m_poster;
     qint64 m_boundCount = 0;
@@ -413,6 +491,7 @@ int serve(const QString &kind, const QString &certificateFolder)
         if (!engine)
             return 1;
         tolvar = std::make_unique<TolvarChild>(engine.get(), TolvarChild::Sessions::OnePerRoomMember);
+        tolvar->prepareRoomSessions(kind.section(QLatin1Char(':'), 1).toInt());
         if (kind.startsWith(QLatin1String("engine:")))
             tolvar->disconnectFanOut();
         port = tolvar->port();
@@ -429,6 +508,8 @@ int serve(const QString &kind, const QString &certificateFolder)
                                                : kind == QLatin1String("sessions") ? TolvarChild::Sessions::OnePerUser
                                                                                    : TolvarChild::Sessions::None;
         tolvar = std::make_unique<TolvarChild>(engine.get(), sessions);
+        if (selectors)
+            tolvar->prepareRoomSessions(SelectorRoomUserCount);
         port = tolvar->port();
     }
     printf("PORT %u\n", unsigned(port));
@@ -515,6 +596,19 @@ private:
 };
 
 using Clients = std::vector<std::unique_ptr<LoopbackProtocolClient>>;
+
+// Each connected client sends a frame every intervalMs while the timer
+// lives, so that the server does not drop it for silence.
+void keepClientsAlive(QTimer *timer, Clients *clients, int intervalMs = IdleFrameIntervalMs)
+{
+    QObject::connect(timer, &QTimer::timeout, [clients] {
+        for (auto &client : *clients) {
+            if (client->isConnected())
+                client->send(PingRequest(1, 0, 0));
+        }
+    });
+    timer->start(intervalMs);
+}
 
 // Connects count clients in batches (the listen backlog is short); each
 // sends one ping (after a handshake when asked) and waits for its answer,
@@ -627,16 +721,10 @@ double idleBytesPerConnection(const QString &kind, int count)
         return -1;
     const qint64 before = child.settledRss();
     Clients clients;
-    // Each client sends a frame every 25 s, from the start: 10,000 TLS
-    // handshakes take longer than the server's 31.5 s without bytes.
+    // From the start: 10,000 TLS handshakes take longer than the server's
+    // 31.5 s without bytes.
     QTimer keepAlive;
-    QObject::connect(&keepAlive, &QTimer::timeout, [&] {
-        for (auto &client : clients) {
-            if (client->isConnected())
-                client->send(PingRequest(1, 0, 0));
-        }
-    });
-    keepAlive.start(IdleFrameIntervalMs);
+    keepClientsAlive(&keepAlive, &clients);
     if (!connectClients(child.port(), count, &clients, kind != QLatin1String("tcp")))
         return -1;
     const qint64 after = child.settledRss();
@@ -696,31 +784,58 @@ QHash<QString, QPair<double, int>> parseSelectorFigures(const QString &text)
     return figures;
 }
 
-void BM_ConnectionSelectors(benchmark::State &state)
-{
-    QHash<QString, QPair<double, int>> figures;
-    for (auto _ : state) {
-        Child child(QStringLiteral("selectors"));
-        Clients clients;
-        if (child.port() == 0 || !connectClients(child.port(), SelectorRoomUserCount * SessionsPerRoomUser, &clients)) {
-            state.SkipWithError("starting the child or connecting the clients failed");
-            return;
-        }
+// The selector child with its 2,000 clients connected.
+struct SelectorChild {
+    SelectorChild()
+        : child(QStringLiteral("selectors"))
+    {
+        // The presence changes take minutes, and this process, busy
+        // decoding them, may serve its timer late.
+        keepClientsAlive(&keepAlive, &clients, BusyKeepAliveIntervalMs);
+        // With a handshake: events go only to connections of a known
+        // protocol version.
+        ok = child.port() != 0
+             && connectClients(child.port(), SelectorRoomUserCount * SessionsPerRoomUser, &clients, true, true);
+    }
+
+    // Sends the command through the first client and waits for the child's
+    // answer, a ServerErrorEvent, and for `alsoDone`; empty on time-out.
+    QString ask(
+        const QString &command, const std::function<bool()> &alsoDone = [] { return true; }, int timeoutMs = 60000)
+    {
         LoopbackProtocolClient *asking = clients.front().get();
         QString answer;
-        // The session's UDP key arrives too; the figures are the one
-        // ServerErrorEvent.
         const auto connection = QObject::connect(
             asking, &LoopbackProtocolClient::messageDecoded, asking, [&](const NetworkMessage &message) {
                 if (message.type() == NetworkMessageType::ServerErrorEvent)
                     answer = static_cast<const ServerErrorEvent &>(message).explanation();
             });
-        asking->send(ServerErrorEvent(SelectCommand));
-        if (!waitUntil([&] { return !answer.isEmpty(); }, 60000)) {
+        asking->send(ServerErrorEvent(command));
+        const bool answered = waitUntil([&] { return !answer.isEmpty() && alsoDone(); }, timeoutMs);
+        QObject::disconnect(connection);
+        return answered ? answer : QString();
+    }
+
+    Child child;
+    Clients clients;
+    QTimer keepAlive;
+    bool ok = false;
+};
+
+void BM_ConnectionSelectors(benchmark::State &state)
+{
+    QHash<QString, QPair<double, int>> figures;
+    for (auto _ : state) {
+        SelectorChild child;
+        if (!child.ok) {
+            state.SkipWithError("starting the child or connecting the clients failed");
+            return;
+        }
+        const QString answer = child.ask(SelectCommand);
+        if (answer.isEmpty()) {
             state.SkipWithError("the child gave no figures");
             return;
         }
-        QObject::disconnect(connection);
         figures = parseSelectorFigures(answer);
     }
     const QPair<double, int> room = figures.value(QStringLiteral("byRoomId"));
@@ -736,6 +851,64 @@ void BM_ConnectionSelectors(benchmark::State &state)
                    "ratio = with administrators / without");
 }
 BENCHMARK(BM_ConnectionSelectors)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PresenceRefresh(benchmark::State &state)
+{
+    QHash<QString, double> figures;
+    double deliveries = 0;
+    for (auto _ : state) {
+        SelectorChild child;
+        if (!child.ok) {
+            state.SkipWithError("starting the child or connecting the clients failed");
+            return;
+        }
+        // From the first event decoded to the last: the child times its
+        // selections before it changes anything.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 firstNs = -1;
+        qint64 lastNs = 0;
+        qint64 delivered = 0;
+        for (auto &client : child.clients) {
+            QObject::connect(client.get(), &LoopbackProtocolClient::messageDecoded, client.get(),
+                             [&](const NetworkMessage &message) {
+                                 if (message.type() != NetworkMessageType::PresenceStatusChangedEvent)
+                                     return;
+                                 lastNs = clock.nsecsElapsed();
+                                 if (firstNs < 0)
+                                     firstNs = lastNs;
+                                 ++delivered;
+                             });
+        }
+        // Every session of the room gets each change, the asking one too.
+        const qint64 total = qint64(child.clients.size()) * PresenceChanges;
+        const QString answer = child.ask(
+            PresenceCommand, [&] { return delivered >= total; }, 1200000);
+        for (auto &client : child.clients)
+            QObject::disconnect(client.get(), &LoopbackProtocolClient::messageDecoded, nullptr, nullptr);
+        if (answer.isEmpty()) {
+            const auto dropped = std::count_if(child.clients.begin(), child.clients.end(),
+                                               [](const auto &client) { return client->wasDisconnected(); });
+            fprintf(stderr, "%lld of %lld events arrived, %lld clients dropped\n", (long long)delivered,
+                    (long long)total, (long long)dropped);
+            state.SkipWithError("the events did not all arrive");
+            return;
+        }
+        deliveries = double(delivered) / (double(lastNs - firstNs) / 1e9);
+        for (const QString &item : answer.split(QLatin1Char(';')))
+            figures.insert(item.section(QLatin1Char('='), 0, 0), item.section(QLatin1Char('='), 1).toDouble());
+    }
+    const double refreshes = figures.value(QStringLiteral("refresh"));
+    const double selections = figures.value(QStringLiteral("selection"));
+    state.counters["refreshes_per_s"] = refreshes;
+    state.counters["selections_per_s"] = selections;
+    state.counters["recipients"] = figures.value(QStringLiteral("recipients"));
+    state.counters["events_delivered_per_s"] = deliveries;
+    state.counters["cost_ratio"] = refreshes > 0 ? selections / refreshes : 0;
+    state.SetLabel("10,000 users, 50 administrators; user 1 shares a room with 1,000 users with 2 connected sessions "
+                   "each and changes presence 1,000 times; cost_ratio = refresh time / selection time, goal <= 2");
+}
+BENCHMARK(BM_PresenceRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double fanOutDeliveriesPerSecond(const QString &kind)
 {

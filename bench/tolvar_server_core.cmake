@@ -10,3 +10,9 @@ tolvar_benchmark(bench_tolvar_server_core SOURCES ${CMAKE_CURRENT_LIST_DIR}/benc
 # and the same users created straight through the engine.
 tolvar_benchmark(bench_directory_sync SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_directory_sync.cpp
   DEPENDS tolvar::tolvar_server_core tolvar::test_support tolvar::engine tolvar::storage tolvar::ldap Qt5::Core)
+
+# A write through the engine plus its response, held until the COMMIT
+# returned, beside the same pool sending at once.
+tolvar_benchmark(bench_durable_sends SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_durable_sends.cpp
+  DEPENDS tolvar::tolvar_server_core tolvar::loopback_protocol_client tolvar::client_server_protocol
+          tolvar::engine tolvar::storage tolvar::persistent_data_entities Qt5::Network)

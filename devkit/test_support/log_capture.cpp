@@ -1,5 +1,7 @@
 #include "test_support/log_capture.h"
 
+#include "vudov_core/log_line_bound.h"
+
 #include <QStringList>
 
 namespace {
@@ -24,6 +26,9 @@ test_support::LogCapture::~LogCapture()
 
 void test_support::LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // As the application logger does: what a bounded caller drops is no line.
+    if (!LogGate::admitsLineOnThisThread())
+        return;
     QMutexLocker locker(&g_currentMutex);
     if (!g_current)
         return;

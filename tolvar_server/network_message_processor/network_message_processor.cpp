@@ -1,5 +1,7 @@
 #include "network_message_processor/network_message_processor.h"
 
+#include <QThreadPool>
+
 #include "client_server_protocol/network_message.h"
 #include "network_message_processor/impl/network_message_processor_impl.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
@@ -9,6 +11,11 @@ NetworkMessageProcessor::NetworkMessageProcessor(TolvarServer *server, QObject *
     , m_server(server)
     , m_impl(new network_message_processor_impl::NetworkMessageProcessorImpl(server, parent != nullptr ? parent : this))
 {
+}
+
+NetworkMessageProcessor::~NetworkMessageProcessor()
+{
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 AsyncRequestHandler *NetworkMessageProcessor::createAsyncRequestHandler(const client_server_protocol::Request &request,

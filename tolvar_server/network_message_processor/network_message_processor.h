@@ -26,6 +26,9 @@ public:
     // The Impl shares the parent, so both go with it; without a parent the
     // Impl is the facade's child.
     NetworkMessageProcessor(TolvarServer *server, QObject *parent);
+    // Waits for the global pool: its threads, idle ones included, end before
+    // the crash guard's per-thread state does.
+    ~NetworkMessageProcessor() override;
 
     // The server whose requests this processes (the web API stores files
     // and checks permissions there).

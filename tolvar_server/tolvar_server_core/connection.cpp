@@ -1,6 +1,7 @@
 #include "tolvar_server_core/connection.h"
 
 #include "client_server_protocol/network_message.h"
+#include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/impl/meta_types.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "vudov_core/random_util.h"
@@ -16,22 +17,14 @@ namespace {
 
 constexpr int IdSize = 16;
 
-// Queues the message to the worker inside a functor that owns it: a call
-// dropped because the worker is gone, or at exit, frees it too.
-void queueToWorker(TcpSocketWorker *worker, NetworkMessage *networkMessage)
-{
-    std::unique_ptr<NetworkMessage> message(networkMessage);
-    QMetaObject::invokeMethod(worker, [worker, message = std::move(message)]() mutable {
-        worker->sendToClientWithDeletion(message.release());
-    });
-}
-
 } // namespace
 
-Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs)
+Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs, qint64 logSummaryIntervalMs)
     : QObject(parent)
+    , m_pool(qobject_cast<ConnectionPool *>(parent))
     , m_id(RandomUtil::randomBytes(IdSize))
-    , m_tcpSocketWorker(new TcpSocketWorker(socket, pingTimeoutMs))
+    , m_tcpSocketWorker(new TcpSocketWorker(socket, pingTimeoutMs, TcpSocketWorker::DefaultFlushRetryIntervalMs,
+                                            logSummaryIntervalMs))
     , m_peerAddress(socket->peerAddress())
 {
     tolvar_server_core_impl::registerMetaTypes();
@@ -69,12 +62,32 @@ void Connection::setUserSessionId(const QByteArray &userSessionId)
 
 void Connection::sendToClient(const NetworkMessage &networkMessage)
 {
-    queueToWorker(m_tcpSocketWorker, networkMessage.clone());
+    sendToClientWithDeletion(networkMessage.clone());
 }
 
 void Connection::sendToClientWithDeletion(NetworkMessage *response)
 {
-    queueToWorker(m_tcpSocketWorker, response);
+    if (m_pool != nullptr && m_pool->isHoldingMessages())
+        m_pool->hold(this, response);
+    else
+        queueToWorker(response);
+}
+
+void Connection::closeAfterSending()
+{
+    TcpSocketWorker *worker = m_tcpSocketWorker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->closeAfterSending(); });
+}
+
+void Connection::queueToWorker(NetworkMessage *networkMessage)
+{
+    // Inside a functor that owns the message: a call dropped because the
+    // worker is gone, or at exit, frees it too.
+    std::unique_ptr<NetworkMessage> message(networkMessage);
+    TcpSocketWorker *worker = m_tcpSocketWorker;
+    QMetaObject::invokeMethod(worker, [worker, message = std::move(message)]() mutable {
+        worker->sendToClientWithDeletion(message.release());
+    });
 }
 
 void Connection::onNetworkMessageCreated(QSharedPointer<NetworkMessage> networkMessage)

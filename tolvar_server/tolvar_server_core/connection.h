@@ -7,6 +7,7 @@
 
 #include "tolvar_server_core/tcp_socket_worker.h"
 
+class ConnectionPool;
 class QTcpSocket;
 
 namespace client_server_protocol {
@@ -22,8 +23,10 @@ class Connection : public QObject {
 
 public:
     // The socket goes to a new worker in one of the socket-worker threads;
-    // the first connection of the process starts those threads.
-    Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs);
+    // the first connection of the process starts those threads. A pool as
+    // the parent holds what is sent while a transaction is open.
+    Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs,
+               qint64 logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs);
     ~Connection() override;
 
     // 16 bytes from a secure random source, fixed at construction.
@@ -41,6 +44,11 @@ public:
     // Lives in its worker thread: call it there only (a blocking queued call
     // from a test, say).
     TcpSocketWorker *tcpSocketWorker() const { return m_tcpSocketWorker; }
+    // Null when the parent is no pool.
+    ConnectionPool *pool() const { return m_pool; }
+    // Queues the close to the worker, behind what was sent before and past
+    // the pool's hold; the messages sent after it are dropped.
+    void closeAfterSending();
 
 signals:
     void userSessionIdSet(Connection *signalSender);
@@ -60,6 +68,11 @@ private slots:
     void onDisconnectedFromHost();
 
 private:
+    friend class ConnectionPool;
+    // Past the pool's hold.
+    void queueToWorker(client_server_protocol::NetworkMessage *networkMessage);
+
+    ConnectionPool *m_pool;
     QByteArray m_id;
     int m_clientProtocolVersion = -1;
     QByteArray m_userSessionId;

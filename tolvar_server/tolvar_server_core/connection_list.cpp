@@ -2,8 +2,10 @@
 
 #include "client_server_protocol/network_message.h"
 #include "tolvar_server_core/connection.h"
+#include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 
+#include <QHash>
 #include <QSet>
 #include <QtDebug>
 
@@ -60,9 +62,20 @@ void ConnectionList::sendToClients(const client_server_protocol::NetworkMessage 
     if (recipients.isEmpty())
         return;
     // Encoded once for all; each worker frames the shared bytes.
+    const QByteArray payload = networkMessage.toByteArray();
+    // Those of a pool that holds wait with it for the COMMIT.
+    QHash<ConnectionPool *, ConnectionList> held;
     QList<TcpSocketWorker *> workers;
     workers.reserve(recipients.size());
-    for (Connection *connection : recipients)
-        workers.append(connection->tcpSocketWorker());
-    sendPayloadToWorkers(workers, networkMessage.toByteArray(), networkMessage.type());
+    for (Connection *connection : recipients) {
+        ConnectionPool *pool = connection->pool();
+        if (pool != nullptr && pool->isHoldingMessages())
+            held[pool].append(connection);
+        else
+            workers.append(connection->tcpSocketWorker());
+    }
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        it.key()->hold(it.value(), payload, networkMessage.type());
+    if (!workers.isEmpty())
+        sendPayloadToWorkers(workers, payload, networkMessage.type());
 }

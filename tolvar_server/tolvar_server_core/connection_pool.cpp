@@ -1,6 +1,16 @@
 #include "tolvar_server_core/connection_pool.h"
 
+#include "client_server_protocol/network_message.h"
+#include "client_server_protocol/server_error_event.h"
+#include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "tolvar_server_core/connection.h"
+#include "tolvar_server_core/tcp_socket_worker_thread.h"
+
+#include <QSet>
+#include <QtDebug>
+
+const char ConnectionPool::ChangesNotSavedText[] =
+    "The server could not save your last changes. Connect again to get the current state.";
 
 ConnectionPool::ConnectionPool(QObject *parent)
     : QObject(parent)
@@ -9,6 +19,9 @@ ConnectionPool::ConnectionPool(QObject *parent)
 
 ConnectionPool::~ConnectionPool()
 {
+    // Their clients were told nothing of the held writes; the connections
+    // close with the pool.
+    m_held.clear();
     // The connections go while the indexes they leave still exist.
     const QList<Connection *> connections = m_connectionsById.values();
     qDeleteAll(connections);
@@ -16,7 +29,7 @@ ConnectionPool::~ConnectionPool()
 
 void ConnectionPool::createConnection(QTcpSocket *socket)
 {
-    auto *connection = new Connection(socket, this, m_pingTimeoutMs);
+    auto *connection = new Connection(socket, this, m_pingTimeoutMs, m_logSummaryIntervalMs);
     m_connectionsById.insert(connection->id(), connection);
     connect(connection, &Connection::networkMessage, this, &ConnectionPool::networkMessage);
     connect(connection, &Connection::disconnectedFromHost, connection, &QObject::deleteLater);
@@ -43,4 +56,94 @@ void ConnectionPool::onConnectionIsAboutToBeDestroyed(Connection *connection)
     m_connectionsById.remove(connection->id());
     m_connectionsByUserSessionId.remove(connection->userSessionId(), connection);
     emit connectionDestroyed();
+}
+
+void ConnectionPool::followTransactions(storage_impl::TransactionAutomator *automator)
+{
+    if (m_automator)
+        disconnect(m_automator, nullptr, this, nullptr);
+    releaseHeldMessages();
+    m_automator = automator;
+    if (automator == nullptr)
+        return;
+    connect(automator, &storage_impl::TransactionAutomator::transactionOpened, this,
+            &ConnectionPool::onTransactionOpened);
+    connect(automator, &storage_impl::TransactionAutomator::transactionCommitted, this,
+            &ConnectionPool::releaseHeldMessages);
+    connect(automator, &storage_impl::TransactionAutomator::transactionLost, this, &ConnectionPool::dropHeldMessages);
+    m_isHoldingMessages = automator->isTransactionOpen();
+}
+
+void ConnectionPool::hold(Connection *connection, client_server_protocol::NetworkMessage *networkMessage)
+{
+    HeldMessage held;
+    held.recipients.append(connection);
+    held.message.reset(networkMessage);
+    m_held.push_back(std::move(held));
+}
+
+void ConnectionPool::hold(const ConnectionList &connections, const QByteArray &payload,
+                          client_server_protocol::NetworkMessageType type)
+{
+    HeldMessage held;
+    held.recipients.reserve(connections.size());
+    for (Connection *connection : connections)
+        held.recipients.append(connection);
+    held.payload = payload;
+    held.type = type;
+    m_held.push_back(std::move(held));
+}
+
+void ConnectionPool::onTransactionOpened()
+{
+    m_isHoldingMessages = true;
+}
+
+void ConnectionPool::releaseHeldMessages()
+{
+    m_isHoldingMessages = false;
+    // Taken first: a send made while releasing goes straight out, behind
+    // the released ones.
+    std::vector<HeldMessage> held;
+    held.swap(m_held);
+    for (HeldMessage &message : held) {
+        if (message.message) {
+            if (Connection *connection = message.recipients.first())
+                connection->queueToWorker(message.message.release());
+            continue;
+        }
+        QList<TcpSocketWorker *> workers;
+        workers.reserve(message.recipients.size());
+        for (const QPointer<Connection> &connection : message.recipients) {
+            if (connection)
+                workers.append(connection->tcpSocketWorker());
+        }
+        if (!workers.isEmpty())
+            sendPayloadToWorkers(workers, message.payload, message.type);
+    }
+}
+
+void ConnectionPool::dropHeldMessages()
+{
+    m_isHoldingMessages = false;
+    std::vector<HeldMessage> held;
+    held.swap(m_held);
+    QList<Connection *> told;
+    QSet<Connection *> seen;
+    for (const HeldMessage &message : held) {
+        for (const QPointer<Connection> &connection : message.recipients) {
+            if (connection && !seen.contains(connection)) {
+                seen.insert(connection);
+                told.append(connection);
+            }
+        }
+    }
+    if (told.isEmpty())
+        return;
+    qCritical() << "The transaction was lost; dropped" << int(held.size()) << "messages and closing" << told.size()
+                << "connections";
+    for (Connection *connection : told) {
+        connection->queueToWorker(new client_server_protocol::ServerErrorEvent(QLatin1String(ChangesNotSavedText)));
+        connection->closeAfterSending();
+    }
 }

@@ -4,6 +4,11 @@
 #include <QHash>
 #include <QMultiHash>
 #include <QObject>
+#include <QPointer>
+#include <QVector>
+
+#include <memory>
+#include <vector>
 
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_list.h"
@@ -15,12 +20,27 @@ namespace client_server_protocol {
 class NetworkMessage;
 }
 
+namespace storage_impl {
+class TransactionAutomator;
+}
+
 // Every live client connection, indexed by its id and by its user session,
 // with their messages and life-cycle events passed on for the whole server.
+//
+// A client is told of a write only once it is in the file: while the
+// storage's transaction is open, every message the main thread sends to a
+// connection of the pool is held, in send order, and released when the
+// COMMIT returned. When the transaction is lost, the held messages are
+// dropped and each connection they were for is told so and closed, so that
+// its client reconnects and synchronises.
 class ConnectionPool : public QObject {
     Q_OBJECT
 
 public:
+    // The text of the ServerErrorEvent a connection gets before it is closed
+    // for a lost transaction.
+    static const char ChangesNotSavedText[];
+
     explicit ConnectionPool(QObject *parent = nullptr);
     ~ConnectionPool() override;
 
@@ -32,6 +52,21 @@ public:
 
     // The inactivity time-out of the connections created from now on.
     void setPingTimeoutMs(qint64 pingTimeoutMs) { m_pingTimeoutMs = pingTimeoutMs; }
+    // The interval of the summary lines of what their clients provoked past
+    // the bound, for the connections created from now on.
+    void setLogSummaryIntervalMs(qint64 intervalMs) { m_logSummaryIntervalMs = intervalMs; }
+
+    // Holds messages while the automator's transaction is open; null stops
+    // following it (what is held is released).
+    void followTransactions(storage_impl::TransactionAutomator *automator);
+    bool isHoldingMessages() const { return m_isHoldingMessages; }
+    // Messages held for the connections, counted per send.
+    int heldMessageCount() const { return int(m_held.size()); }
+    // While holding: kept for the connection until the transaction ends.
+    void hold(Connection *connection, client_server_protocol::NetworkMessage *networkMessage);
+    // One message for several connections, encoded once.
+    void hold(const ConnectionList &connections, const QByteArray &payload,
+              client_server_protocol::NetworkMessageType type);
 
 signals:
     void connectionCreated(Connection *connection);
@@ -47,7 +82,24 @@ private slots:
     void onConnectionIsAboutToBeDestroyed(Connection *connection);
 
 private:
+    void onTransactionOpened();
+    void releaseHeldMessages();
+    void dropHeldMessages();
+
+    // One send: to one connection with its own message, or to several
+    // sharing one encoding. Recipients gone meanwhile are skipped.
+    struct HeldMessage {
+        QVector<QPointer<Connection>> recipients;
+        std::unique_ptr<client_server_protocol::NetworkMessage> message;
+        QByteArray payload;
+        client_server_protocol::NetworkMessageType type;
+    };
+
     QHash<QByteArray, Connection *> m_connectionsById;
     QMultiHash<QByteArray, Connection *> m_connectionsByUserSessionId;
     qint64 m_pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs;
+    qint64 m_logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs;
+    QPointer<storage_impl::TransactionAutomator> m_automator;
+    bool m_isHoldingMessages = false;
+    std::vector<HeldMessage> m_held;
 };

@@ -7,6 +7,7 @@
 
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QVector>
 #include <QtDebug>
 
 #include <memory>
@@ -16,10 +17,17 @@ using client_server_protocol::NetworkMessage;
 static_assert(TcpSocketWorker::KeptRemainderWithoutSignature == DataFrame::SignatureSize - 1,
               "a signature that straddles two reads keeps all but one of its bytes");
 
-TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket, qint64 pingTimeoutMs, qint64 flushRetryIntervalMs)
+TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket, qint64 pingTimeoutMs, qint64 flushRetryIntervalMs,
+                                 qint64 logSummaryIntervalMs)
     : m_socket(socket)
     , m_pingTimeoutMs(pingTimeoutMs)
     , m_flushRetryIntervalMs(flushRetryIntervalMs)
+    , m_framingErrorLog(this, QStringLiteral("Framing errors of this connection"), LogLineBound::DefaultFirstLineCount,
+                        logSummaryIntervalMs)
+    , m_receivedMessageRefusalLog(this, QStringLiteral("Refused messages from this connection"),
+                                  LogLineBound::DefaultFirstLineCount, logSummaryIntervalMs)
+    , m_sentMessageRefusalLog(this, QStringLiteral("Refused messages to this connection"),
+                              LogLineBound::DefaultFirstLineCount, logSummaryIntervalMs)
 {
     m_socket->setParent(this);
 }
@@ -76,14 +84,25 @@ void TcpSocketWorker::onSocketReadyRead()
     m_inBuffer.append(m_socket->readAll());
     // Frames are read in place and the consumed prefix is dropped once, so a
     // read of many frames costs one move of the remainder, not one per frame.
-    DataFrame::takeFrames(&m_inBuffer, MaxFrameDataLength, [this](const DataFrame &frame) {
-        QSharedPointer<NetworkMessage> message(NetworkMessage::createFromByteArray(frame.data()));
-        if (message.isNull()) {
-            qCritical() << "Cannot create NetworkMessage from DataFrame.";
-            return;
-        }
-        emit networkMessageCreated(message);
+    // What the framing logs is bounded line by line, a refused message as
+    // one occurrence with all its lines.
+    QVector<QSharedPointer<NetworkMessage>> messages;
+    m_framingErrorLog.runCountingLines([this, &messages] {
+        DataFrame::takeFrames(&m_inBuffer, MaxFrameDataLength, [this, &messages](const DataFrame &frame) {
+            m_receivedMessageRefusalLog.runOneOccurrence([&] {
+                QSharedPointer<NetworkMessage> message(NetworkMessage::createFromByteArray(frame.data()));
+                if (message.isNull()) {
+                    qCritical() << "Cannot create NetworkMessage from DataFrame.";
+                    return true;
+                }
+                messages.append(message);
+                return false;
+            });
+        });
     });
+    // Outside the bounds: what the receivers log is theirs.
+    for (const QSharedPointer<NetworkMessage> &message : messages)
+        emit networkMessageCreated(message);
 }
 
 qint64 TcpSocketWorker::pendingOutputBytes() const
@@ -107,41 +126,58 @@ void TcpSocketWorker::sendToClientWithDeletion(NetworkMessage *networkMessage)
 
 void TcpSocketWorker::sendPayloadToClient(const QByteArray &payload, client_server_protocol::NetworkMessageType type)
 {
+    if (m_isClosing)
+        return;
     if (payload.size() > MaxFrameDataLength) {
         // No reader would take the frame; writing it would only cost the
         // client its connection.
-        qCritical().noquote() << QStringLiteral("Refused to send networkMessage of type %1: its payload of %2 bytes "
-                                                "exceeds the frame limit of %3 bytes.")
-                                     .arg(type.name())
-                                     .arg(payload.size())
-                                     .arg(MaxFrameDataLength);
+        if (m_sentMessageRefusalLog.admit())
+            qCritical().noquote() << QStringLiteral(
+                                         "Refused to send networkMessage of type %1: its payload of %2 bytes "
+                                         "exceeds the frame limit of %3 bytes.")
+                                         .arg(type.name())
+                                         .arg(payload.size())
+                                         .arg(MaxFrameDataLength);
         return;
     }
     // The socket takes every byte into a buffer of its own, so the limit
     // counts what it still holds too; a client that never reads would
     // otherwise grow this process without bound.
     if (pendingOutputBytes() > MaxPendingOutputBytes) {
-        qCritical() << "Unable to send networkMessage to client because m_outBuffer is full.";
+        if (m_sentMessageRefusalLog.admit())
+            qCritical() << "Unable to send networkMessage to client because m_outBuffer is full.";
         return;
     }
     m_outBuffer.append(DataFrame(payload).toByteArray());
     flushOutBuffer();
 }
 
+void TcpSocketWorker::closeAfterSending()
+{
+    if (m_isClosing)
+        return;
+    m_isClosing = true;
+    flushOutBuffer();
+}
+
 void TcpSocketWorker::flushOutBuffer()
 {
-    if (m_outBuffer.isEmpty())
-        return;
-    const qint64 written = m_socket->write(m_outBuffer);
-    if (written < 0) {
-        qCritical() << "QTcpSocket write error.";
-        return;
-    }
-    m_outBuffer.remove(0, int(written));
     if (!m_outBuffer.isEmpty()) {
-        qDebug() << "Not all data has been sent to the client. Another flushOutBuffer call will be made.";
-        startOneShotGreenTimer(&TcpSocketWorker::flushOutBuffer, m_flushRetryIntervalMs);
+        const qint64 written = m_socket->write(m_outBuffer);
+        if (written < 0) {
+            qCritical() << "QTcpSocket write error.";
+            return;
+        }
+        m_outBuffer.remove(0, int(written));
+        if (!m_outBuffer.isEmpty()) {
+            qDebug() << "Not all data has been sent to the client. Another flushOutBuffer call will be made.";
+            startOneShotGreenTimer(&TcpSocketWorker::flushOutBuffer, m_flushRetryIntervalMs);
+            return;
+        }
     }
+    // The socket writes what it holds before it closes.
+    if (m_isClosing && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->disconnectFromHost();
 }
 
 void TcpSocketWorker::onPingTimeout()

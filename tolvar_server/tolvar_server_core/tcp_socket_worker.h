@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QSharedPointer>
 
+#include "vudov_core/log_line_bound.h"
+
 class GreenTimer;
 class QTcpSocket;
 
@@ -33,9 +35,13 @@ public:
     // signature-free remainder are kept.
     static constexpr int KeptRemainderWithoutSignature = 7;
 
-    // Takes ownership of the socket (it becomes a child of the worker).
+    // Takes ownership of the socket (it becomes a child of the worker). The
+    // lines a client can provoke (framing errors, refused messages) are
+    // logged for the first occurrences of each kind, then summarised once
+    // per interval.
     explicit TcpSocketWorker(QTcpSocket *socket, qint64 pingTimeoutMs = DefaultPingTimeoutMs,
-                             qint64 flushRetryIntervalMs = DefaultFlushRetryIntervalMs);
+                             qint64 flushRetryIntervalMs = DefaultFlushRetryIntervalMs,
+                             qint64 logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs);
     ~TcpSocketWorker() override;
 
     // In the worker thread, once.
@@ -46,6 +52,9 @@ public:
     // so that one message sent to many clients is encoded once; the type
     // names it in the refusal line. In the worker thread.
     void sendPayloadToClient(const QByteArray &payload, client_server_protocol::NetworkMessageType type);
+    // Closes the connection once what is queued has been written; messages
+    // sent after this are dropped. In the worker thread.
+    void closeAfterSending();
 
     // In the worker thread. Bytes held for framing, and bytes not yet taken
     // by the operating system (this buffer and the socket's).
@@ -75,4 +84,8 @@ private:
     const qint64 m_pingTimeoutMs;
     const qint64 m_flushRetryIntervalMs;
     bool m_disconnectionReported = false;
+    bool m_isClosing = false;
+    LogLineBound m_framingErrorLog;
+    LogLineBound m_receivedMessageRefusalLog;
+    LogLineBound m_sentMessageRefusalLog;
 };

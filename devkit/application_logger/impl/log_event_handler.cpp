@@ -2,6 +2,7 @@
 
 #include "application_logger/impl/log_files.h"
 #include "vudov_core/file_util.h"
+#include "vudov_core/log_line_bound.h"
 #include "vudov_core/string_util.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,10 @@ ApplicationLoggerSettings application_logger_impl::LogEventHandler::startingSett
 void application_logger_impl::LogEventHandler::qtMessageHandler(QtMsgType type, const QMessageLogContext &context,
                                                                 const QString &message)
 {
+    // Lines a peer provoked past their bound; a crash report always passes.
+    const bool isCrashReport = context.category && std::strcmp(context.category, "crash") == 0;
+    if (!isCrashReport && !LogGate::admitsLineOnThisThread())
+        return;
     instance()->handleMessage(type, context, message);
 }
 

@@ -376,4 +376,37 @@ inline qint64 rowCount(const QString &path, const QString &table)
     return values.isEmpty() ? -1 : values.first().toLongLong();
 }
 
+// A second connection in an open read transaction: it keeps its shared lock,
+// so the storage's COMMIT cannot take the exclusive one.
+class ReadLock {
+public:
+    // True once a row count of the table was read inside the transaction.
+    bool take(const QString &path, const QString &table)
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        reader.setDatabaseName(path);
+        if (!reader.open() || reader.exec(QStringLiteral("BEGIN")).lastError().isValid())
+            return false;
+        QSqlQuery read = reader.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        const bool locked = read.next();
+        read.finish();
+        return locked;
+    }
+    void release()
+    {
+        if (!QSqlDatabase::contains(kName))
+            return;
+        {
+            QSqlDatabase reader = QSqlDatabase::database(kName, false);
+            reader.exec(QStringLiteral("COMMIT"));
+            reader.close();
+        }
+        QSqlDatabase::removeDatabase(kName);
+    }
+    ~ReadLock() { release(); }
+
+private:
+    const QString kName = QStringLiteral("locker");
+};
+
 } // namespace storage_test

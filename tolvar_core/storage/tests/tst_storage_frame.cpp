@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,37 +33,7 @@ int fileMode(const QString &path)
 const char *const kInsertItem = "INSERT INTO ITEM (ITEM_ID, NAME) VALUES (?, ?)";
 const char *const kSelectItem = "SELECT NAME FROM ITEM WHERE ITEM_ID = ?";
 
-// A second connection in an open read transaction: it keeps its shared lock,
-// so the storage's COMMIT cannot take the exclusive one.
-class ReadLock {
-public:
-    bool take(const QString &path)
-    {
-        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-        reader.setDatabaseName(path);
-        if (!reader.open() || reader.exec(QStringLiteral("BEGIN")).lastError().isValid())
-            return false;
-        QSqlQuery read = reader.exec(QStringLiteral("SELECT COUNT(*) FROM ITEM"));
-        const bool locked = read.next();
-        read.finish();
-        return locked;
-    }
-    void release()
-    {
-        if (!QSqlDatabase::contains(kName))
-            return;
-        {
-            QSqlDatabase reader = QSqlDatabase::database(kName, false);
-            reader.exec(QStringLiteral("COMMIT"));
-            reader.close();
-        }
-        QSqlDatabase::removeDatabase(kName);
-    }
-    ~ReadLock() { release(); }
-
-private:
-    const QString kName = QStringLiteral("locker");
-};
+using ReadLock = storage_test::ReadLock;
 
 } // namespace
 
@@ -339,7 +310,7 @@ private slots:
 
         {
             ReadLock lock;
-            QVERIFY(lock.take(m_path));
+            QVERIFY(lock.take(m_path, QStringLiteral("ITEM")));
 
             test_support::LogCapture log;
             insertItem(2, QStringLiteral("second"));
@@ -410,6 +381,54 @@ private slots:
         QVERIFY(!automator.isTransactionOpen());
     }
 
+    // The automator tells when a turn's transaction opened and how it ended:
+    // committed (a deferred COMMIT only once its retry succeeded), or lost
+    // (after the lost-turn handler, so the cache has forgotten the writes).
+    void transactionSignalsFollowEachTurn()
+    {
+        openStorage();
+        QSqlDatabase db = connection();
+        storage_impl::TransactionAutomator automator(&db, 10);
+        QStringList seen;
+        connect(&automator, &storage_impl::TransactionAutomator::transactionOpened, this,
+                [&] { seen << QStringLiteral("opened"); });
+        connect(&automator, &storage_impl::TransactionAutomator::transactionCommitted, this, [&] {
+            seen
+                << QStringLiteral("committed with %1 rows").arg(storage_test::rowCount(m_path, QStringLiteral("ITEM")));
+        });
+        connect(&automator, &storage_impl::TransactionAutomator::transactionLost, this,
+                [&] { seen << QStringLiteral("lost"); });
+        automator.setLostTurnHandler([&] { seen << QStringLiteral("handler"); });
+        const auto insert = [&](int id) {
+            automator.begin();
+            QVERIFY(!db.exec(QStringLiteral("INSERT INTO ITEM VALUES (%1, 'n%1')").arg(id)).lastError().isValid());
+        };
+        insert(1);
+        insert(2);
+        QTRY_VERIFY(!automator.isTransactionOpen());
+        QCOMPARE(seen, (QStringList {"opened", "committed with 2 rows"}));
+
+        seen.clear();
+        {
+            ReadLock lock;
+            QVERIFY(lock.take(m_path, QStringLiteral("ITEM")));
+            insert(3);
+            // Several refused retries tell nothing.
+            QTest::qWait(50);
+            QVERIFY(automator.isTransactionOpen());
+            QCOMPARE(seen, QStringList {"opened"});
+        }
+        QTRY_VERIFY(!automator.isTransactionOpen());
+        QCOMPARE(seen, (QStringList {"opened", "committed with 3 rows"}));
+
+        seen.clear();
+        insert(4);
+        QVERIFY(!db.exec(QStringLiteral("ROLLBACK")).lastError().isValid()); // as SQLite does on a full disk
+        QTRY_VERIFY(!automator.isTransactionOpen());
+        QCOMPARE(seen, (QStringList {"opened", "handler", "lost"}));
+        QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(3));
+    }
+
     // A deferral that goes on is told at critical level once it passes the
     // limit, then at most once per limit; the transaction is still kept.
     void longDeferralIsLoggedAtMostOncePerLimit()
@@ -419,7 +438,7 @@ private slots:
         const int limitMs = 300;
         storage_impl::TransactionAutomator automator(&db, 10, limitMs);
         ReadLock lock;
-        QVERIFY(lock.take(m_path));
+        QVERIFY(lock.take(m_path, QStringLiteral("ITEM")));
         test_support::LogCapture log;
         QElapsedTimer deferral;
         deferral.start();
@@ -457,7 +476,7 @@ private slots:
         m_storage->setLostTurnHandler([owner = handlerOwner.get()]() { ++*owner; });
         {
             ReadLock lock;
-            QVERIFY(lock.take(m_path));
+            QVERIFY(lock.take(m_path, QStringLiteral("ITEM")));
 
             insertItem(1, QStringLiteral("lost"));
             test_support::LogCapture log;

@@ -25,7 +25,11 @@
     F(SetUserPasswordRequest) \
     F(ForceUserToChangeItsPasswordRequest) \
     F(ImportUsersRequest) \
-    F(ServerHealthRequest)
+    F(ServerHealthRequest) \
+    F(TextMessagesRequest) \
+    F(TextMessagePagesRequest) \
+    F(UsersToRoomsChartRequest) \
+    F(LatestTextMessagesInRoomRequest)
 
 // handle(request, user id, server) -> the response.
 #define TOLVAR_SYNC_HANDLERS(F) \
@@ -95,7 +99,16 @@
     F(SmtpServerOptionsRequest) \
     F(SetSmtpServerOptionsRequest) \
     F(UserSelfRegistrationOptionsRequest) \
-    F(SetUserSelfRegistrationOptionsRequest)
+    F(SetUserSelfRegistrationOptionsRequest) \
+    F(TextMessageSummaryChecksumsRequest) \
+    F(AttachmentSummaryChecksumsRequest) \
+    F(AttachmentPagesRequest) \
+    F(TextMessageIdToLastModifiedRequest) \
+    F(AttachmentIdToLastModifiedRequest) \
+    F(CreateAttachmentRequest) \
+    F(RenameAttachmentRequest) \
+    F(DeleteAttachmentRequest) \
+    F(AttachmentsRequest)
 
 // handle(message, server, session, connection).
 #define TOLVAR_CONNECTION_HANDLERS(F) \
@@ -120,4 +133,12 @@
     F(SetPushNotificationEncryptionKeyRequest) \
     F(UserThumbnailsRequest) \
     F(SimulateServerCrashRequest) \
-    F(SendTestEmailRequest)
+    F(SendTestEmailRequest) \
+    F(UpdateAttachmentStateRequest) \
+    F(SetAttachmentFileChecksumRequest) \
+    F(AppendAttachmentChunkRequest) \
+    F(AttachmentFileInfoRequest) \
+    F(AttachmentChunkRequest) \
+    F(AttachmentChecksumCalculationProgressBroadcast) \
+    F(AttachmentThumbnailRequest) \
+    F(SetAttachmentThumbnailRequest)

@@ -9,7 +9,9 @@
 #include "engine/engine.h"
 #include "engine/user_engine.h"
 #include "network_message_processor/async_request_handler.h"
+#include "network_message_processor/impl/attachment_handlers.h"
 #include "network_message_processor/impl/call_handlers.h"
+#include "network_message_processor/impl/data_sync_handlers.h"
 #include "network_message_processor/impl/dispatch_tables.h"
 #include "network_message_processor/impl/login_handlers.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
@@ -64,7 +66,14 @@ void NetworkMessageProcessorImpl::processNetworkMessage(const NetworkMessage &me
 
     if (message.isRequest()) {
         const auto &request = static_cast<const Request &>(message);
-        if (AsyncRequestHandler *handler = createAsyncRequestHandler(request, userId)) {
+        // A connection's request for a room's latest messages gets at most a
+        // frame's worth; the web API keeps its own limit.
+        AsyncRequestHandler *handler =
+            request.type() == NetworkMessageType::LatestTextMessagesInRoomRequest
+                ? createAsyncRequestHandler(
+                    withCappedLimit(static_cast<const LatestTextMessagesInRoomRequest &>(request)), userId)
+                : createAsyncRequestHandler(request, userId);
+        if (handler != nullptr) {
             startAsyncRequestHandler(handler, connection);
             return;
         }

@@ -1,5 +1,6 @@
 #include "client_server_protocol/check_email_address_verification_code_request.h"
 #include "client_server_protocol/check_email_address_verification_code_response.h"
+#include "client_server_protocol/login_response.h"
 #include "client_server_protocol/send_email_address_verification_code_request.h"
 #include "client_server_protocol/send_email_address_verification_code_response.h"
 #include "client_server_protocol/user_self_registration_request.h"
@@ -8,6 +9,8 @@
 #include "client_server_protocol/user_self_registration_response.h"
 #include "engine/server_property_engine.h"
 #include "engine/user_engine.h"
+#include "handler_test_util.h"
+#include "login_test_util.h"
 #include "network_message_processor/impl/email_address_verification_data_pool.h"
 #include "network_message_processor/impl/self_registration_handlers.h"
 #include "persistent_data_entities/password_hash.h"
@@ -404,6 +407,16 @@ private slots:
         QVERIFY(PasswordHash::verify(password, created.passwordHash()));
         QVERIFY(PasswordHash::verify(User::passwordHashFromPassword(password), created.passwordHash()));
         QVERIFY(!PasswordHash::verify(QStringLiteral("Pass-word2"), created.passwordHash()));
+        // And the login takes them, each on a connection of its own.
+        for (const QString &candidate : {password, User::passwordHashFromPassword(password)}) {
+            LoopbackProtocolClient *client = fixture.connectClient();
+            QVERIFY(client);
+            const auto response = processor_test::theReply<LoginResponse>(
+                processor_test::logInWith(client, processor_test::loginRequest(66, userName, candidate)));
+            QVERIFY(response);
+            QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::Success));
+            QCOMPARE(response->userId(), created.userId());
+        }
         // The entry stays until it expires or is replaced.
         QCOMPARE(fixture.pool()->size(), 1);
     }

@@ -8,12 +8,14 @@
 #include "network_message_processor/network_message_processor.h"
 #include "push_notification_sender/push_notification_sender.h"
 #include "storage/storage_cache/src/impl/storage_cache_impl.h"
+#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "tolvar_server_app/src/command_line_args.h"
 #include "tolvar_server_app/src/command_line_args_handler.h"
 #include "tolvar_server_app/src/v8_to_v9_database_convertor.h"
 #include "tolvar_server_control/tolvar_server_control_executor.h"
 #include "tolvar_server_core/attachment_storage.h"
+#include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/tolvar_server_idle_detector.h"
 #include "tolvar_server_core/tolvar_server_settings.h"
@@ -121,6 +123,8 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     // Before the server makes its push sender: the sender reads them when made.
     PushNotificationSender::setServiceSettings(settings.m_pushServiceSettings);
     m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, attachmentStorage, this);
+    // A response or event leaves only once the writes it tells of are stored.
+    m_server->connectionPool()->followTransactions(storage->daoImplNeeds()->transactionAutomator());
     auto *processor = new NetworkMessageProcessor(m_server, m_server);
     connect(m_server, &TolvarServer::networkMessage, processor, &NetworkMessageProcessor::onNetworkMessage);
     HttpRequestProcessor *httpProcessor = HttpRequestProcessor::create(m_server, processor, m_server);

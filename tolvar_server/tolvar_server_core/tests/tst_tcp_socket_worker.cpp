@@ -7,6 +7,7 @@
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "vudov_core/data_frame.h"
+#include "vudov_core/log_line_bound.h"
 
 #include <QTcpSocket>
 #include <QTest>
@@ -194,7 +195,72 @@ private slots:
             connection->sendToClient(event);
         const qint64 pending = tolvar_server_core_test::pendingOutputBytes(connection);
         QVERIFY2(pending <= TcpSocketWorker::MaxPendingOutputBytes + frameSize, qPrintable(QString::number(pending)));
-        QVERIFY(capture.matching(refusal).size() > refusals);
+        // The refusal lines stop at the bound; the summary comes later.
+        QVERIFY(refusals <= LogLineBound::DefaultFirstLineCount);
+        QCOMPARE(capture.matching(refusal).size(), LogLineBound::DefaultFirstLineCount);
+    }
+
+    // A client that provokes the same line again and again gets its first
+    // occurrences logged as they stand, then one summary per interval with
+    // the count, and is still served.
+    void peerLogLinesAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("offence");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("what");
+        QByteArray badChecksum = frameOf(ServerErrorEvent(QStringLiteral("bad")));
+        badChecksum[12] = char(badChecksum.at(12) ^ 0x55);
+        QTest::newRow("wrong checksum") << badChecksum << QStringLiteral("Wrong checksum:")
+                                        << QStringLiteral("Framing errors of this connection");
+        QTest::newRow("bytes before the signature")
+            << QByteArray("garbage") + frameOf(PingRequest(1, 1, 0)) << QStringLiteral("Data frame signature ")
+            << QStringLiteral("Framing errors of this connection");
+        QTest::newRow("one-byte frame") << DataFrame(QByteArray(1, 'x')).toByteArray()
+                                        << QStringLiteral("Cannot create NetworkMessage from DataFrame.")
+                                        << QStringLiteral("Refused messages from this connection");
+        QTest::newRow("wrong arguments") << DataFrame(QByteArray::fromHex("0100ff")).toByteArray()
+                                         << QStringLiteral("Cannot create NetworkMessage from DataFrame.")
+                                         << QStringLiteral("Refused messages from this connection");
+    }
+    void peerLogLinesAreBounded()
+    {
+        QFETCH(QByteArray, offence);
+        QFETCH(QString, line);
+        QFETCH(QString, what);
+        const qint64 intervalMs = 300;
+        ServerFixture fixture;
+        fixture.server()->connectionPool()->setLogSummaryIntervalMs(intervalMs);
+        Connection *connection = nullptr;
+        auto client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        test_support::LogCapture capture;
+        const auto offend = [&](int times, qint64 marker) {
+            const int before = fixture.received().size();
+            QByteArray bytes;
+            for (int i = 0; i < times; ++i)
+                bytes += offence;
+            client->sendRaw(bytes + frameOf(PingRequest(marker, 1, 0)));
+            const bool served = LoopbackProtocolClient::waitUntil(
+                [&] { return fixture.receivedTexts().contains(PingRequest(marker, 1, 0).toString()); },
+                LoopbackProtocolClient::DefaultTimeoutMs);
+            return served ? fixture.received().size() - before : -1;
+        };
+        const int firstServed = offend(30, 1000);
+        QCOMPARE(capture.matching(line).size(), LogLineBound::DefaultFirstLineCount);
+        const QString summary = what + QStringLiteral(": 20 more not logged within 300 ms");
+        QTRY_COMPARE(capture.matching(what).size(), 1);
+        QCOMPARE(capture.matching(what).first().message, summary);
+        QCOMPARE(capture.matching(what).first().type, QtCriticalMsg);
+
+        // The next interval gets a summary of its own; the first lines are
+        // not logged again.
+        const int secondServed = offend(5, 1001);
+        QTRY_COMPARE(capture.matching(what).size(), 2);
+        QCOMPARE(capture.matching(what).last().message, what + QStringLiteral(": 5 more not logged within 300 ms"));
+        QCOMPARE(capture.matching(line).size(), LogLineBound::DefaultFirstLineCount);
+        // Good frames among the offences are served all along.
+        QCOMPARE(firstServed, offence.contains("garbage") ? 31 : 1);
+        QCOMPARE(secondServed, offence.contains("garbage") ? 6 : 1);
     }
 };
 

@@ -100,6 +100,7 @@ void storage_impl::TransactionAutomator::openTransaction()
         qCritical() << "BEGIN TRANSACTION failed:" << sqlErrorText(error);
         return;
     }
+    emit transactionOpened();
     setEventSavepoint();
 }
 
@@ -214,6 +215,7 @@ storage_impl::TransactionAutomator::CommitOutcome storage_impl::TransactionAutom
         // A commit from a nested event loop inside an event takes the
         // savepoint with it; a later write of the event sets a new one.
         m_isSavepointSet = false;
+        emit transactionCommitted();
         return CommitOutcome::Committed;
     }
     const bool stillOpen = sqliteTransactionOpen();
@@ -240,6 +242,7 @@ void storage_impl::TransactionAutomator::reportLostTurn()
     ++m_lostTurnCount;
     if (m_lostTurnHandler)
         m_lostTurnHandler();
+    emit transactionLost();
 }
 
 bool storage_impl::TransactionAutomator::sqliteTransactionOpen() const

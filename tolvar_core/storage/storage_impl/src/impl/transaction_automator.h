@@ -17,6 +17,8 @@ namespace storage_impl {
 // loop. The timer tells that a turn has begun one; SQLite tells whether it is
 // still open.
 class TransactionAutomator : public QObject {
+    Q_OBJECT
+
 public:
     // A COMMIT refused because another connection holds a lock is tried again
     // after this pause; the transaction stays open meanwhile.
@@ -65,6 +67,15 @@ public:
     // reported as such.
     bool rollBackEventScope();
     bool isEventScopeOpen() const { return m_isEventScopeOpen; }
+
+signals:
+    // The turn's transaction is open: what its writes announce is not yet
+    // in the file.
+    void transactionOpened();
+    // Its COMMIT returned: every write since transactionOpened is stored.
+    void transactionCommitted();
+    // Its writes are gone (after the lost-turn handler ran).
+    void transactionLost();
 
 private:
     enum class CommitOutcome { Committed, Busy, Lost };
