@@ -10,6 +10,9 @@
 //   ping --port P --user U --password W [--timeout-ms MS]
 //       Logs in and sends a ping; exit 0 when the answer came within MS
 //       (default 1000) of sending it.
+//   read --port P --user U --password W --in FILE
+//       Logs in and asks for every message of FILE (as write makes it) by id;
+//       prints "lost L" for those that are missing or differ in text.
 //   hostile --port P --row NAME
 //       One hostile peer of scripts/bad-input (the names are in hostileRows
 //       below); exit 0 once it has done its worst, whatever the server did.
@@ -24,7 +27,10 @@
 #include "client_server_protocol/network_message.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
+#include "client_server_protocol/text_messages_request.h"
+#include "client_server_protocol/text_messages_response.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
+#include "persistent_data_entities/text_message.h"
 #include "vudov_core/arg_list.h"
 #include "vudov_core/data_frame.h"
 #include "vudov_core/host_port.h"
@@ -34,6 +40,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSslSocket>
@@ -66,6 +73,7 @@ struct Options {
     int clients = 16;
     int rooms = 3;
     QString out;
+    QString in;
     QString tag;
     int timeoutMs = 1000;
     QString row;
@@ -247,6 +255,62 @@ int runPing(const Options &options)
         return 1;
     }
     std::fprintf(stdout, "ping answered in %lld ms\n", static_cast<long long>(timer.elapsed()));
+    return 0;
+}
+
+int runRead(const Options &options)
+{
+    QFile in(options.in);
+    if (!in.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read %1").arg(options.in));
+        return 1;
+    }
+    QHash<qint64, QString> acknowledged;
+    QVector<qint64> ids;
+    while (!in.atEnd()) {
+        const QByteArray line = in.readLine().chopped(1);
+        const int tab = line.indexOf('\t');
+        if (tab <= 0)
+            continue;
+        const qint64 id = line.left(tab).toLongLong();
+        acknowledged.insert(id, QString::fromUtf8(line.mid(tab + 1)));
+        ids << id;
+    }
+    auto client = connectTo(options.port);
+    if (!client || !logIn(client.get(), options, LoopbackProtocolClient::DefaultTimeoutMs))
+        return 1;
+    // Small batches: a reply holds only what fits in its byte limit.
+    constexpr int BatchSize = 100;
+    int lost = 0;
+    qint32 requestId = 10;
+    for (int first = 0; first < ids.size(); first += BatchSize) {
+        const QVector<qint64> batch = ids.mid(first, BatchSize);
+        ++requestId;
+        client->send(TextMessagesRequest(requestId, batch));
+        const TextMessagesResponse *response = nullptr;
+        LoopbackProtocolClient::waitUntil(
+            [&] {
+                response = find<TextMessagesResponse>(*client, NetworkMessageType::TextMessagesResponse, requestId);
+                return response != nullptr || client->wasDisconnected();
+            },
+            LoopbackProtocolClient::DefaultTimeoutMs);
+        if (response == nullptr) {
+            fail(QStringLiteral("no answer to the request for messages %1 to %2").arg(batch.first()).arg(batch.last()));
+            return 1;
+        }
+        QHash<qint64, QString> found;
+        for (const TextMessage &message : response->textMessages())
+            found.insert(message.textMessageId(), message.text());
+        for (qint64 id : batch) {
+            if (found.value(id) != acknowledged.value(id)) {
+                if (lost < 10)
+                    fail(QStringLiteral("lost: %1 %2").arg(id).arg(acknowledged.value(id)));
+                ++lost;
+            }
+        }
+        client->takeMessages();
+    }
+    std::fprintf(stdout, "lost %d\n", lost);
     return 0;
 }
 
@@ -541,7 +605,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("write, ping or hostile"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("write, read, ping or hostile"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The server's port."), QStringLiteral("port"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("name"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password."),
@@ -556,9 +620,11 @@ int main(int argc, char **argv)
                                  QStringLiteral("run"));
     const QCommandLineOption timeout(QStringLiteral("timeout-ms"), QStringLiteral("Ping answer time limit."),
                                      QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption in(QStringLiteral("in"), QStringLiteral("File of acknowledged messages to read back."),
+                                QStringLiteral("file"));
     const QCommandLineOption row(QStringLiteral("row"), QStringLiteral("Hostile row, or list."),
                                  QStringLiteral("name"));
-    parser.addOptions({port, user, password, clients, rooms, out, tag, timeout, row});
+    parser.addOptions({port, user, password, clients, rooms, out, tag, timeout, row, in});
     parser.process(application);
     Options options;
     options.port = quint16(parser.value(port).toUInt());
@@ -570,6 +636,7 @@ int main(int argc, char **argv)
     options.tag = parser.value(tag);
     options.timeoutMs = parser.value(timeout).toInt();
     options.row = parser.value(row);
+    options.in = parser.value(in);
     const QString command = parser.positionalArguments().value(0);
     if (options.port == 0 && options.row != QLatin1String("list")) {
         fail(QStringLiteral("--port is required"));
@@ -579,6 +646,8 @@ int main(int argc, char **argv)
         return runWrite(options);
     if (command == QLatin1String("ping"))
         return runPing(options);
+    if (command == QLatin1String("read"))
+        return runRead(options);
     if (command == QLatin1String("hostile"))
         return runHostile(options);
     fail(QStringLiteral("unknown command: %1").arg(command));
