@@ -13,6 +13,16 @@
 //   read --port P --user U --password W --in FILE
 //       Logs in and asks for every message of FILE (as write makes it) by id;
 //       prints "lost L" for those that are missing or differ in text.
+//   never-read --port P --user U --password W --clients N --seconds S
+//       A sender makes a room and posts 100 messages/s into it; N clients of
+//       the same user (members of the room) log in and never read; after S
+//       seconds they all disconnect. Prints "reading stopped" once all N
+//       have stopped reading, and "disconnected" at the end.
+//   soak --port P --user U --password W --clients N --active A --minutes M
+//       N connections of the user, A of them active (a ping every 10 s, a
+//       message every 5 s into one of 20 rooms), the rest idle (a ping every
+//       20 s, only so that the server keeps them). Prints per minute the
+//       active pings' p99 and the errors so far.
 //   hostile --port P --row NAME
 //       One hostile peer of scripts/bad-input (the names are in hostileRows
 //       below); exit 0 once it has done its worst, whatever the server did.
@@ -52,6 +62,7 @@
 #include <QVector>
 #include <QtEndian>
 
+#include <algorithm>
 #include <functional>
 
 #include <cstdio>
@@ -77,6 +88,9 @@ struct Options {
     QString tag;
     int timeoutMs = 1000;
     QString row;
+    int seconds = 60;
+    int active = 500;
+    int minutes = 60;
 };
 
 void fail(const QString &text)
@@ -106,26 +120,67 @@ const T *find(const LoopbackProtocolClient &client, NetworkMessageType type, qin
     return nullptr;
 }
 
-// Handshake and login; false with a line on stderr otherwise.
-bool logIn(LoopbackProtocolClient *client, const Options &options, int timeoutMs)
+// The answer of the type to the request, waited for; null after the time or
+// once the server closed the connection.
+template <typename T>
+const T *waitFor(LoopbackProtocolClient *client, NetworkMessageType type, qint32 requestId, int timeoutMs)
+{
+    const T *answer = nullptr;
+    LoopbackProtocolClient::waitUntil(
+        [&] {
+            answer = find<T>(*client, type, requestId);
+            return answer != nullptr || client->wasDisconnected();
+        },
+        timeoutMs);
+    return answer;
+}
+
+void sendLogin(LoopbackProtocolClient *client, const Options &options)
 {
     client->send(
         HandshakeRequest(HandshakeRequestId, ProtocolVersion, HostPort(QStringLiteral("127.0.0.1"), options.port)));
     client->send(
         LoginRequest(LoginRequestId, options.user, options.password, ClientOsType::LinuxDesktop, QString(), true));
-    const LoginResponse *response = nullptr;
-    LoopbackProtocolClient::waitUntil(
-        [&] {
-            response = find<LoginResponse>(*client, NetworkMessageType::LoginResponse, LoginRequestId);
-            return response != nullptr || client->wasDisconnected();
-        },
-        timeoutMs);
+}
+
+// False with a line on stderr unless the login succeeded.
+bool awaitLogin(LoopbackProtocolClient *client, int timeoutMs)
+{
+    const auto *response = waitFor<LoginResponse>(client, NetworkMessageType::LoginResponse, LoginRequestId, timeoutMs);
     if (response == nullptr || response->status() != LoginResponseStatus::Success) {
         fail(response == nullptr ? QStringLiteral("no login answer") : response->toString());
         return false;
     }
     client->takeMessages();
     return true;
+}
+
+// Handshake and login; false with a line on stderr otherwise.
+bool logIn(LoopbackProtocolClient *client, const Options &options, int timeoutMs)
+{
+    sendLogin(client, options);
+    return awaitLogin(client, timeoutMs);
+}
+
+// Public rooms named "<prefix> <n>", their creator a member; empty (after a
+// line on stderr) when one was refused.
+QVector<qint64> createRooms(LoopbackProtocolClient *client, int count, const QString &prefix)
+{
+    constexpr qint32 FirstRequestId = 100;
+    QVector<qint64> roomIds;
+    for (int i = 0; i < count; ++i) {
+        client->send(CreatePublicRoomRequest(FirstRequestId + i, QStringLiteral("%1 %2").arg(prefix).arg(i)));
+        const auto *response =
+            waitFor<CreatePublicRoomResponse>(client, NetworkMessageType::CreatePublicRoomResponse, FirstRequestId + i,
+                                              LoopbackProtocolClient::DefaultTimeoutMs);
+        if (response == nullptr || response->createdRoomId() <= 0) {
+            fail(response == nullptr ? QStringLiteral("no room answer") : response->toString());
+            return {};
+        }
+        roomIds << response->createdRoomId();
+    }
+    client->takeMessages();
+    return roomIds;
 }
 
 // One writer: a request in flight at a time, each acknowledged id recorded.
@@ -193,27 +248,10 @@ int runWrite(const Options &options)
             return 1;
         clients.push_back(std::move(client));
     }
-    QVector<qint64> roomIds;
-    LoopbackProtocolClient *first = clients.front().get();
-    for (int i = 0; i < options.rooms; ++i) {
-        const qint32 requestId = 100 + i;
-        first->send(
-            CreatePublicRoomRequest(requestId, QStringLiteral("crash-test %1 room %2").arg(options.tag).arg(i)));
-        const CreatePublicRoomResponse *response = nullptr;
-        LoopbackProtocolClient::waitUntil(
-            [&] {
-                response =
-                    find<CreatePublicRoomResponse>(*first, NetworkMessageType::CreatePublicRoomResponse, requestId);
-                return response != nullptr || first->wasDisconnected();
-            },
-            LoopbackProtocolClient::DefaultTimeoutMs);
-        if (response == nullptr || response->createdRoomId() <= 0) {
-            fail(response == nullptr ? QStringLiteral("no room answer") : response->toString());
-            return 1;
-        }
-        roomIds << response->createdRoomId();
-    }
-    first->takeMessages();
+    const QVector<qint64> roomIds =
+        createRooms(clients.front().get(), options.rooms, QStringLiteral("crash-test %1 room").arg(options.tag));
+    if (roomIds.isEmpty())
+        return 1;
     std::vector<std::unique_ptr<Writer>> writers;
     for (int i = 0; i < options.clients; ++i)
         writers.push_back(std::make_unique<Writer>(std::move(clients[size_t(i)]), i, roomIds, options.tag, &out));
@@ -247,9 +285,9 @@ int runPing(const Options &options)
     QElapsedTimer timer;
     timer.start();
     client->send(PingRequest(PingRequestId, QDateTime::currentMSecsSinceEpoch(), 0));
-    const bool answered = LoopbackProtocolClient::waitUntil(
-        [&] { return find<PingResponse>(*client, NetworkMessageType::PingResponse, PingRequestId) != nullptr; },
-        options.timeoutMs);
+    const bool answered =
+        waitFor<PingResponse>(client.get(), NetworkMessageType::PingResponse, PingRequestId, options.timeoutMs)
+        != nullptr;
     if (!answered) {
         fail(QStringLiteral("no ping answer within %1 ms").arg(options.timeoutMs));
         return 1;
@@ -287,13 +325,8 @@ int runRead(const Options &options)
         const QVector<qint64> batch = ids.mid(first, BatchSize);
         ++requestId;
         client->send(TextMessagesRequest(requestId, batch));
-        const TextMessagesResponse *response = nullptr;
-        LoopbackProtocolClient::waitUntil(
-            [&] {
-                response = find<TextMessagesResponse>(*client, NetworkMessageType::TextMessagesResponse, requestId);
-                return response != nullptr || client->wasDisconnected();
-            },
-            LoopbackProtocolClient::DefaultTimeoutMs);
+        const auto *response = waitFor<TextMessagesResponse>(client.get(), NetworkMessageType::TextMessagesResponse,
+                                                             requestId, LoopbackProtocolClient::DefaultTimeoutMs);
         if (response == nullptr) {
             fail(QStringLiteral("no answer to the request for messages %1 to %2").arg(batch.first()).arg(batch.last()));
             return 1;
@@ -311,6 +344,190 @@ int runRead(const Options &options)
         client->takeMessages();
     }
     std::fprintf(stdout, "lost %d\n", lost);
+    return 0;
+}
+
+int runNeverRead(const Options &options)
+{
+    auto sender = connectTo(options.port);
+    if (!sender || !logIn(sender.get(), options, LoopbackProtocolClient::DefaultTimeoutMs))
+        return 1;
+    const QVector<qint64> roomIds = createRooms(sender.get(), 1, QStringLiteral("busy room"));
+    if (roomIds.isEmpty())
+        return 1;
+    const qint64 roomId = roomIds.first();
+    sender->setKeepsMessages(false);
+    // 100 messages/s: one every 10 ms, whatever the answers do.
+    constexpr qint32 FirstPostRequestId = 1000;
+    qint32 requestId = FirstPostRequestId;
+    QTimer postTimer;
+    postTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&postTimer, &QTimer::timeout, [&] {
+        ++requestId;
+        sender->send(CreateTextMessageRequest(
+            requestId, roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+            QStringLiteral("busy room message %1 with a few more words in it").arg(requestId), QByteArray()));
+    });
+    postTimer.start(10);
+    std::vector<std::unique_ptr<LoopbackProtocolClient>> readers;
+    for (int i = 0; i < options.clients; ++i) {
+        auto client = connectTo(options.port);
+        if (!client || !logIn(client.get(), options, LoopbackProtocolClient::DefaultTimeoutMs * 6))
+            return 1;
+        client->stopReading();
+        readers.push_back(std::move(client));
+    }
+    std::fprintf(stdout, "reading stopped\n");
+    std::fflush(stdout);
+    LoopbackProtocolClient::waitUntil([] { return false; }, options.seconds * 1000);
+    postTimer.stop();
+    int dropped = 0;
+    for (const auto &reader : readers)
+        dropped += reader->wasDisconnected() ? 1 : 0;
+    readers.clear();
+    std::fprintf(stdout, "disconnected; %d posted, %d readers had been dropped by the server\n",
+                 requestId - FirstPostRequestId, dropped);
+    return 0;
+}
+
+// Logs the clients in, many at a time; false when any login failed.
+bool logInAll(const std::vector<std::unique_ptr<LoopbackProtocolClient>> &clients, const Options &options)
+{
+    for (const auto &client : clients)
+        sendLogin(client.get(), options);
+    for (const auto &client : clients) {
+        if (!awaitLogin(client.get(), LoopbackProtocolClient::DefaultTimeoutMs * 6))
+            return false;
+    }
+    return true;
+}
+
+class SoakClient : public QObject {
+public:
+    static constexpr int ActivePingMs = 10000;
+    static constexpr int IdlePingMs = 20000;
+    static constexpr int MessageMs = 5000;
+
+    SoakClient(std::unique_ptr<LoopbackProtocolClient> client, bool isActive, const QVector<qint64> &roomIds,
+               QVector<qint64> *roundTripsMs, qint64 *errors)
+        : m_client(std::move(client))
+        , m_isActive(isActive)
+        , m_roomIds(roomIds)
+        , m_roundTripsMs(roundTripsMs)
+        , m_errors(errors)
+    {
+        m_clock.start();
+        m_client->setKeepsMessages(false);
+        connect(m_client.get(), &LoopbackProtocolClient::messageDecoded, this, &SoakClient::onMessage);
+        connect(m_client.get(), &LoopbackProtocolClient::disconnected, this, [this] { ++*m_errors; });
+        // Spread over the interval, so that the load is even.
+        const int pingMs = isActive ? ActivePingMs : IdlePingMs;
+        m_pingTimer.setTimerType(Qt::PreciseTimer);
+        connect(&m_pingTimer, &QTimer::timeout, this, &SoakClient::ping);
+        QTimer::singleShot(int(QRandomGenerator::global()->bounded(pingMs)), this, [this, pingMs] {
+            ping();
+            m_pingTimer.start(pingMs);
+        });
+        if (isActive) {
+            connect(&m_messageTimer, &QTimer::timeout, this, &SoakClient::post);
+            QTimer::singleShot(int(QRandomGenerator::global()->bounded(MessageMs)), this, [this] {
+                post();
+                m_messageTimer.start(MessageMs);
+            });
+        }
+    }
+
+    // The own end of the connection is no error.
+    ~SoakClient() override { disconnect(m_client.get(), nullptr, this, nullptr); }
+
+private:
+    void ping()
+    {
+        ++m_requestId;
+        m_pingSent.insert(m_requestId, m_clock.elapsed());
+        m_client->send(PingRequest(m_requestId, QDateTime::currentMSecsSinceEpoch(), 0));
+    }
+    void post()
+    {
+        ++m_requestId;
+        const qint64 roomId = m_roomIds.at(int(QRandomGenerator::global()->bounded(m_roomIds.size())));
+        m_client->send(CreateTextMessageRequest(m_requestId, roomId, 0, TextMessageType::Regular,
+                                                TextMarkupType::TextPlain,
+                                                QStringLiteral("soak message %1").arg(m_requestId), QByteArray()));
+    }
+    void onMessage(const NetworkMessage &message)
+    {
+        if (message.type() == NetworkMessageType::PingResponse) {
+            const qint32 requestId = static_cast<const PingResponse &>(message).requestId();
+            const auto sent = m_pingSent.find(requestId);
+            if (sent == m_pingSent.end())
+                return;
+            if (m_isActive)
+                m_roundTripsMs->append(m_clock.elapsed() - sent.value());
+            m_pingSent.erase(sent);
+        } else if (message.type() == NetworkMessageType::CreateTextMessageResponse
+                   && static_cast<const Response &>(message).error().errorCode() != ResponseErrorCode::NoError) {
+            ++*m_errors;
+        }
+    }
+
+    std::unique_ptr<LoopbackProtocolClient> m_client;
+    bool m_isActive;
+    QVector<qint64> m_roomIds;
+    QVector<qint64> *m_roundTripsMs;
+    qint64 *m_errors;
+    QTimer m_pingTimer;
+    QTimer m_messageTimer;
+    QElapsedTimer m_clock;
+    QHash<qint32, qint64> m_pingSent;
+    qint32 m_requestId = LoginRequestId;
+};
+
+int runSoak(const Options &options)
+{
+    constexpr int RoomCount = 20;
+    constexpr int LoginBatch = 50;
+    std::vector<std::unique_ptr<LoopbackProtocolClient>> clients;
+    for (int first = 0; first < options.clients; first += LoginBatch) {
+        std::vector<std::unique_ptr<LoopbackProtocolClient>> batch;
+        for (int i = first; i < qMin(options.clients, first + LoginBatch); ++i) {
+            auto client = connectTo(options.port);
+            if (!client) {
+                fail(QStringLiteral("cannot connect client %1").arg(i));
+                return 1;
+            }
+            batch.push_back(std::move(client));
+        }
+        if (!logInAll(batch, options))
+            return 1;
+        for (auto &client : batch)
+            clients.push_back(std::move(client));
+    }
+    const QVector<qint64> roomIds = createRooms(clients.front().get(), RoomCount, QStringLiteral("soak room"));
+    if (roomIds.isEmpty())
+        return 1;
+    QVector<qint64> roundTripsMs;
+    qint64 errors = 0;
+    std::vector<std::unique_ptr<SoakClient>> soakClients;
+    for (int i = 0; i < options.clients; ++i)
+        soakClients.push_back(std::make_unique<SoakClient>(std::move(clients[size_t(i)]), i < options.active, roomIds,
+                                                           &roundTripsMs, &errors));
+    std::fprintf(stdout, "soaking\n");
+    std::fflush(stdout);
+    qint64 worstP99 = 0;
+    for (int minute = 1; minute <= options.minutes; ++minute) {
+        LoopbackProtocolClient::waitUntil([] { return false; }, 60000);
+        std::sort(roundTripsMs.begin(), roundTripsMs.end());
+        const qint64 p99 = roundTripsMs.isEmpty() ? -1 : roundTripsMs.at(int(double(roundTripsMs.size() - 1) * 0.99));
+        worstP99 = qMax(worstP99, p99);
+        std::fprintf(stdout, "minute %d: %d pings, p99 %lld ms, errors %lld\n", minute, int(roundTripsMs.size()),
+                     static_cast<long long>(p99), static_cast<long long>(errors));
+        std::fflush(stdout);
+        roundTripsMs.clear();
+    }
+    std::fprintf(stdout, "worst p99 %lld ms, errors %lld\n", static_cast<long long>(worstP99),
+                 static_cast<long long>(errors));
+    soakClients.clear();
     return 0;
 }
 
@@ -462,12 +679,7 @@ bool hostileLongUserName(quint16 port)
     client->send(HandshakeRequest(1, ProtocolVersion, HostPort(QStringLiteral("127.0.0.1"), port)));
     client->send(LoginRequest(2, QString(1 << 20, QLatin1Char('u')), QStringLiteral("x"), ClientOsType::LinuxDesktop,
                               QString(), true));
-    LoopbackProtocolClient::waitUntil(
-        [&] {
-            return find<LoginResponse>(*client, NetworkMessageType::LoginResponse, 2) != nullptr
-                   || client->wasDisconnected();
-        },
-        SettleMs * 10);
+    waitFor<LoginResponse>(client.get(), NetworkMessageType::LoginResponse, 2, SettleMs * 10);
     for (const auto &message : client->messages())
         std::fprintf(stdout, "answer: %s\n", qPrintable(message->toString().left(200)));
     return true;
@@ -605,7 +817,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("write, read, ping or hostile"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("write, read, never-read, soak, ping or hostile"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The server's port."), QStringLiteral("port"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("name"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password."),
@@ -622,9 +835,15 @@ int main(int argc, char **argv)
                                      QStringLiteral("ms"), QStringLiteral("1000"));
     const QCommandLineOption in(QStringLiteral("in"), QStringLiteral("File of acknowledged messages to read back."),
                                 QStringLiteral("file"));
+    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("How long never-read holds."),
+                                     QStringLiteral("s"), QStringLiteral("60"));
+    const QCommandLineOption active(QStringLiteral("active"), QStringLiteral("Active soak clients."),
+                                    QStringLiteral("count"), QStringLiteral("500"));
+    const QCommandLineOption minutes(QStringLiteral("minutes"), QStringLiteral("Soak minutes."),
+                                     QStringLiteral("count"), QStringLiteral("60"));
     const QCommandLineOption row(QStringLiteral("row"), QStringLiteral("Hostile row, or list."),
                                  QStringLiteral("name"));
-    parser.addOptions({port, user, password, clients, rooms, out, tag, timeout, row, in});
+    parser.addOptions({port, user, password, clients, rooms, out, tag, timeout, row, in, seconds, active, minutes});
     parser.process(application);
     Options options;
     options.port = quint16(parser.value(port).toUInt());
@@ -637,6 +856,9 @@ int main(int argc, char **argv)
     options.timeoutMs = parser.value(timeout).toInt();
     options.row = parser.value(row);
     options.in = parser.value(in);
+    options.seconds = parser.value(seconds).toInt();
+    options.active = parser.value(active).toInt();
+    options.minutes = qMax(1, parser.value(minutes).toInt());
     const QString command = parser.positionalArguments().value(0);
     if (options.port == 0 && options.row != QLatin1String("list")) {
         fail(QStringLiteral("--port is required"));
@@ -646,6 +868,10 @@ int main(int argc, char **argv)
         return runWrite(options);
     if (command == QLatin1String("ping"))
         return runPing(options);
+    if (command == QLatin1String("soak"))
+        return runSoak(options);
+    if (command == QLatin1String("never-read"))
+        return runNeverRead(options);
     if (command == QLatin1String("read"))
         return runRead(options);
     if (command == QLatin1String("hostile"))
