@@ -618,6 +618,13 @@ QByteArray clientHello()
     return hello;
 }
 
+// What the server answered, for the harness's report.
+void printAnswers(const LoopbackProtocolClient &client)
+{
+    for (const auto &message : client.messages())
+        std::fprintf(stdout, "answer: %s\n", qPrintable(message->toString().left(200)));
+}
+
 bool hostileRandomBytes(quint16 port)
 {
     auto client = connectTo(port);
@@ -666,8 +673,7 @@ bool hostileHandshakeVersions(quint16 port)
     client->send(HandshakeRequest(2, 2147483647, HostPort(QStringLiteral("127.0.0.1"), port)));
     LoopbackProtocolClient::waitUntil([&] { return client->messages().size() >= 2 || client->wasDisconnected(); },
                                       SettleMs * 5);
-    for (const auto &message : client->messages())
-        std::fprintf(stdout, "answer: %s\n", qPrintable(message->toString().left(200)));
+    printAnswers(*client);
     return true;
 }
 
@@ -680,8 +686,7 @@ bool hostileLongUserName(quint16 port)
     client->send(LoginRequest(2, QString(1 << 20, QLatin1Char('u')), QStringLiteral("x"), ClientOsType::LinuxDesktop,
                               QString(), true));
     waitFor<LoginResponse>(client.get(), NetworkMessageType::LoginResponse, 2, SettleMs * 10);
-    for (const auto &message : client->messages())
-        std::fprintf(stdout, "answer: %s\n", qPrintable(message->toString().left(200)));
+    printAnswers(*client);
     return true;
 }
 
