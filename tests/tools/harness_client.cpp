@@ -1,0 +1,886 @@
+// The client side of the harnesses in scripts/: protocol clients that talk
+// TLS to a running server on 127.0.0.1.
+//
+//   write --port P --user U --password W --clients N --rooms R --out FILE --tag T
+//       N clients log in; the first makes R public rooms; then each posts
+//       text messages one after the other into them until the server goes
+//       away. Every acknowledged message is appended to FILE as
+//       "id<TAB>text" and flushed at once, so that a kill of the server
+//       loses no line of what was acknowledged.
+//   ping --port P --user U --password W [--timeout-ms MS]
+//       Logs in and sends a ping; exit 0 when the answer came within MS
+//       (default 1000) of sending it.
+//   read --port P --user U --password W --in FILE
+//       Logs in and asks for every message of FILE (as write makes it) by id;
+//       prints "lost L" for those that are missing or differ in text.
+//   never-read --port P --user U --password W --clients N --seconds S
+//       A sender makes a room and posts 100 messages/s into it; N clients of
+//       the same user (members of the room) log in and never read; after S
+//       seconds they all disconnect. Prints "reading stopped" once all N
+//       have stopped reading, and "disconnected" at the end.
+//   soak --port P --user U --password W --clients N --active A --minutes M
+//       N connections of the user, A of them active (a ping every 10 s, a
+//       message every 5 s into one of 20 rooms), the rest idle (a ping every
+//       20 s, only so that the server keeps them). Prints per minute the
+//       active pings' p99 and the errors so far.
+//   hostile --port P --row NAME
+//       One hostile peer of scripts/bad-input (the names are in hostileRows
+//       below); exit 0 once it has done its worst, whatever the server did.
+
+#include "client_server_protocol/create_public_room_request.h"
+#include "client_server_protocol/create_public_room_response.h"
+#include "client_server_protocol/create_text_message_request.h"
+#include "client_server_protocol/create_text_message_response.h"
+#include "client_server_protocol/handshake_request.h"
+#include "client_server_protocol/login_request.h"
+#include "client_server_protocol/login_response.h"
+#include "client_server_protocol/network_message.h"
+#include "client_server_protocol/ping_request.h"
+#include "client_server_protocol/ping_response.h"
+#include "client_server_protocol/text_messages_request.h"
+#include "client_server_protocol/text_messages_response.h"
+#include "loopback_protocol_client/loopback_protocol_client.h"
+#include "persistent_data_entities/text_message.h"
+#include "vudov_core/arg_list.h"
+#include "vudov_core/data_frame.h"
+#include "vudov_core/host_port.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QVector>
+#include <QtEndian>
+
+#include <algorithm>
+#include <functional>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace client_server_protocol;
+
+namespace {
+
+constexpr qint32 HandshakeRequestId = 1;
+constexpr qint32 LoginRequestId = 2;
+constexpr int ProtocolVersion = 21;
+
+struct Options {
+    quint16 port = 0;
+    QString user;
+    QString password;
+    int clients = 16;
+    int rooms = 3;
+    QString out;
+    QString in;
+    QString tag;
+    int timeoutMs = 1000;
+    QString row;
+    int seconds = 60;
+    int active = 500;
+    int minutes = 60;
+};
+
+void fail(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// TLS to the server's own certificate: it makes a self-signed one at its
+// first start, and these runs prove the road, not the trust.
+std::unique_ptr<LoopbackProtocolClient> connectTo(quint16 port)
+{
+    auto client = std::make_unique<LoopbackProtocolClient>();
+    client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, {});
+    client->socket()->ignoreSslErrors();
+    if (!client->waitForConnected())
+        return nullptr;
+    return client;
+}
+
+template <typename T>
+const T *find(const LoopbackProtocolClient &client, NetworkMessageType type, qint32 requestId)
+{
+    for (const auto &message : client.messages()) {
+        if (message->type() == type && static_cast<const T &>(*message).requestId() == requestId)
+            return static_cast<const T *>(message.data());
+    }
+    return nullptr;
+}
+
+// The answer of the type to the request, waited for; null after the time or
+// once the server closed the connection.
+template <typename T>
+const T *waitFor(LoopbackProtocolClient *client, NetworkMessageType type, qint32 requestId, int timeoutMs)
+{
+    const T *answer = nullptr;
+    LoopbackProtocolClient::waitUntil(
+        [&] {
+            answer = find<T>(*client, type, requestId);
+            return answer != nullptr || client->wasDisconnected();
+        },
+        timeoutMs);
+    return answer;
+}
+
+void sendLogin(LoopbackProtocolClient *client, const Options &options)
+{
+    client->send(
+        HandshakeRequest(HandshakeRequestId, ProtocolVersion, HostPort(QStringLiteral("127.0.0.1"), options.port)));
+    client->send(
+        LoginRequest(LoginRequestId, options.user, options.password, ClientOsType::LinuxDesktop, QString(), true));
+}
+
+// False with a line on stderr unless the login succeeded.
+bool awaitLogin(LoopbackProtocolClient *client, int timeoutMs)
+{
+    const auto *response = waitFor<LoginResponse>(client, NetworkMessageType::LoginResponse, LoginRequestId, timeoutMs);
+    if (response == nullptr || response->status() != LoginResponseStatus::Success) {
+        fail(response == nullptr ? QStringLiteral("no login answer") : response->toString());
+        return false;
+    }
+    client->takeMessages();
+    return true;
+}
+
+// Handshake and login; false with a line on stderr otherwise.
+bool logIn(LoopbackProtocolClient *client, const Options &options, int timeoutMs)
+{
+    sendLogin(client, options);
+    return awaitLogin(client, timeoutMs);
+}
+
+// Public rooms named "<prefix> <n>", their creator a member; empty (after a
+// line on stderr) when one was refused.
+QVector<qint64> createRooms(LoopbackProtocolClient *client, int count, const QString &prefix)
+{
+    constexpr qint32 FirstRequestId = 100;
+    QVector<qint64> roomIds;
+    for (int i = 0; i < count; ++i) {
+        client->send(CreatePublicRoomRequest(FirstRequestId + i, QStringLiteral("%1 %2").arg(prefix).arg(i)));
+        const auto *response =
+            waitFor<CreatePublicRoomResponse>(client, NetworkMessageType::CreatePublicRoomResponse, FirstRequestId + i,
+                                              LoopbackProtocolClient::DefaultTimeoutMs);
+        if (response == nullptr || response->createdRoomId() <= 0) {
+            fail(response == nullptr ? QStringLiteral("no room answer") : response->toString());
+            return {};
+        }
+        roomIds << response->createdRoomId();
+    }
+    client->takeMessages();
+    return roomIds;
+}
+
+// One writer: a request in flight at a time, each acknowledged id recorded.
+class Writer : public QObject {
+public:
+    Writer(std::unique_ptr<LoopbackProtocolClient> client, int index, const QVector<qint64> &roomIds,
+           const QString &tag, QFile *out)
+        : m_client(std::move(client))
+        , m_index(index)
+        , m_roomIds(roomIds)
+        , m_tag(tag)
+        , m_out(out)
+    {
+        m_client->setKeepsMessages(false);
+        connect(m_client.get(), &LoopbackProtocolClient::messageDecoded, this, &Writer::onMessage);
+    }
+    bool isDone() const { return m_client->wasDisconnected(); }
+    void postNext()
+    {
+        ++m_requestId;
+        m_text = QStringLiteral("crash-test %1 client %2 message %3").arg(m_tag).arg(m_index).arg(m_requestId);
+        const qint64 roomId = m_roomIds.at((m_index + m_requestId) % m_roomIds.size());
+        m_client->send(CreateTextMessageRequest(m_requestId, roomId, 0, TextMessageType::Regular,
+                                                TextMarkupType::TextPlain, m_text, QByteArray()));
+    }
+
+private:
+    void onMessage(const NetworkMessage &message)
+    {
+        if (message.type() != NetworkMessageType::CreateTextMessageResponse)
+            return;
+        const auto &response = static_cast<const CreateTextMessageResponse &>(message);
+        if (response.requestId() != m_requestId)
+            return;
+        if (response.error().errorCode() == ResponseErrorCode::NoError) {
+            const QByteArray line = QByteArray::number(response.createdTextMessageId()) + '\t' + m_text.toUtf8() + '\n';
+            m_out->write(line);
+            m_out->flush();
+        } else {
+            fail(response.toString());
+        }
+        postNext();
+    }
+
+    std::unique_ptr<LoopbackProtocolClient> m_client;
+    int m_index;
+    QVector<qint64> m_roomIds;
+    QString m_tag;
+    QFile *m_out;
+    qint32 m_requestId = LoginRequestId;
+    QString m_text;
+};
+
+int runWrite(const Options &options)
+{
+    QFile out(options.out);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        fail(QStringLiteral("cannot write %1").arg(options.out));
+        return 1;
+    }
+    std::vector<std::unique_ptr<LoopbackProtocolClient>> clients;
+    for (int i = 0; i < options.clients; ++i) {
+        auto client = connectTo(options.port);
+        if (!client || !logIn(client.get(), options, LoopbackProtocolClient::DefaultTimeoutMs))
+            return 1;
+        clients.push_back(std::move(client));
+    }
+    const QVector<qint64> roomIds =
+        createRooms(clients.front().get(), options.rooms, QStringLiteral("crash-test %1 room").arg(options.tag));
+    if (roomIds.isEmpty())
+        return 1;
+    std::vector<std::unique_ptr<Writer>> writers;
+    for (int i = 0; i < options.clients; ++i)
+        writers.push_back(std::make_unique<Writer>(std::move(clients[size_t(i)]), i, roomIds, options.tag, &out));
+    // Ready: the harness may now pick its moment.
+    std::fprintf(stdout, "writing\n");
+    std::fflush(stdout);
+    for (auto &writer : writers)
+        writer->postNext();
+    LoopbackProtocolClient::waitUntil(
+        [&] {
+            for (const auto &writer : writers) {
+                if (!writer->isDone())
+                    return false;
+            }
+            return true;
+        },
+        24 * 3600 * 1000);
+    return 0;
+}
+
+int runPing(const Options &options)
+{
+    auto client = connectTo(options.port);
+    if (!client) {
+        fail(QStringLiteral("cannot connect"));
+        return 1;
+    }
+    if (!logIn(client.get(), options, LoopbackProtocolClient::DefaultTimeoutMs))
+        return 1;
+    constexpr qint32 PingRequestId = 3;
+    QElapsedTimer timer;
+    timer.start();
+    client->send(PingRequest(PingRequestId, QDateTime::currentMSecsSinceEpoch(), 0));
+    const bool answered =
+        waitFor<PingResponse>(client.get(), NetworkMessageType::PingResponse, PingRequestId, options.timeoutMs)
+        != nullptr;
+    if (!answered) {
+        fail(QStringLiteral("no ping answer within %1 ms").arg(options.timeoutMs));
+        return 1;
+    }
+    std::fprintf(stdout, "ping answered in %lld ms\n", static_cast<long long>(timer.elapsed()));
+    return 0;
+}
+
+int runRead(const Options &options)
+{
+    QFile in(options.in);
+    if (!in.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read %1").arg(options.in));
+        return 1;
+    }
+    QHash<qint64, QString> acknowledged;
+    QVector<qint64> ids;
+    while (!in.atEnd()) {
+        const QByteArray line = in.readLine().chopped(1);
+        const int tab = line.indexOf('\t');
+        if (tab <= 0)
+            continue;
+        const qint64 id = line.left(tab).toLongLong();
+        acknowledged.insert(id, QString::fromUtf8(line.mid(tab + 1)));
+        ids << id;
+    }
+    auto client = connectTo(options.port);
+    if (!client || !logIn(client.get(), options, LoopbackProtocolClient::DefaultTimeoutMs))
+        return 1;
+    // Small batches: a reply holds only what fits in its byte limit.
+    constexpr int BatchSize = 100;
+    int lost = 0;
+    qint32 requestId = 10;
+    for (int first = 0; first < ids.size(); first += BatchSize) {
+        const QVector<qint64> batch = ids.mid(first, BatchSize);
+        ++requestId;
+        client->send(TextMessagesRequest(requestId, batch));
+        const auto *response = waitFor<TextMessagesResponse>(client.get(), NetworkMessageType::TextMessagesResponse,
+                                                             requestId, LoopbackProtocolClient::DefaultTimeoutMs);
+        if (response == nullptr) {
+            fail(QStringLiteral("no answer to the request for messages %1 to %2").arg(batch.first()).arg(batch.last()));
+            return 1;
+        }
+        QHash<qint64, QString> found;
+        for (const TextMessage &message : response->textMessages())
+            found.insert(message.textMessageId(), message.text());
+        for (qint64 id : batch) {
+            if (found.value(id) != acknowledged.value(id)) {
+                if (lost < 10)
+                    fail(QStringLiteral("lost: %1 %2").arg(id).arg(acknowledged.value(id)));
+                ++lost;
+            }
+        }
+        client->takeMessages();
+    }
+    std::fprintf(stdout, "lost %d\n", lost);
+    return 0;
+}
+
+int runNeverRead(const Options &options)
+{
+    auto sender = connectTo(options.port);
+    if (!sender || !logIn(sender.get(), options, LoopbackProtocolClient::DefaultTimeoutMs))
+        return 1;
+    const QVector<qint64> roomIds = createRooms(sender.get(), 1, QStringLiteral("busy room"));
+    if (roomIds.isEmpty())
+        return 1;
+    const qint64 roomId = roomIds.first();
+    sender->setKeepsMessages(false);
+    // 100 messages/s: one every 10 ms, whatever the answers do.
+    constexpr qint32 FirstPostRequestId = 1000;
+    qint32 requestId = FirstPostRequestId;
+    QTimer postTimer;
+    postTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&postTimer, &QTimer::timeout, [&] {
+        ++requestId;
+        sender->send(CreateTextMessageRequest(
+            requestId, roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+            QStringLiteral("busy room message %1 with a few more words in it").arg(requestId), QByteArray()));
+    });
+    postTimer.start(10);
+    std::vector<std::unique_ptr<LoopbackProtocolClient>> readers;
+    for (int i = 0; i < options.clients; ++i) {
+        auto client = connectTo(options.port);
+        if (!client || !logIn(client.get(), options, LoopbackProtocolClient::DefaultTimeoutMs * 6))
+            return 1;
+        client->stopReading();
+        readers.push_back(std::move(client));
+    }
+    std::fprintf(stdout, "reading stopped\n");
+    std::fflush(stdout);
+    LoopbackProtocolClient::waitUntil([] { return false; }, options.seconds * 1000);
+    postTimer.stop();
+    int dropped = 0;
+    for (const auto &reader : readers)
+        dropped += reader->wasDisconnected() ? 1 : 0;
+    readers.clear();
+    std::fprintf(stdout, "disconnected; %d posted, %d readers had been dropped by the server\n",
+                 requestId - FirstPostRequestId, dropped);
+    return 0;
+}
+
+// Logs the clients in, many at a time; false when any login failed.
+bool logInAll(const std::vector<std::unique_ptr<LoopbackProtocolClient>> &clients, const Options &options)
+{
+    for (const auto &client : clients)
+        sendLogin(client.get(), options);
+    for (const auto &client : clients) {
+        if (!awaitLogin(client.get(), LoopbackProtocolClient::DefaultTimeoutMs * 6))
+            return false;
+    }
+    return true;
+}
+
+class SoakClient : public QObject {
+public:
+    static constexpr int ActivePingMs = 10000;
+    static constexpr int IdlePingMs = 20000;
+    static constexpr int MessageMs = 5000;
+
+    SoakClient(std::unique_ptr<LoopbackProtocolClient> client, bool isActive, const QVector<qint64> &roomIds,
+               QVector<qint64> *roundTripsMs, qint64 *errors)
+        : m_client(std::move(client))
+        , m_isActive(isActive)
+        , m_roomIds(roomIds)
+        , m_roundTripsMs(roundTripsMs)
+        , m_errors(errors)
+    {
+        m_clock.start();
+        m_client->setKeepsMessages(false);
+        connect(m_client.get(), &LoopbackProtocolClient::messageDecoded, this, &SoakClient::onMessage);
+        connect(m_client.get(), &LoopbackProtocolClient::disconnected, this, [this] { ++*m_errors; });
+        // Spread over the interval, so that the load is even.
+        const int pingMs = isActive ? ActivePingMs : IdlePingMs;
+        m_pingTimer.setTimerType(Qt::PreciseTimer);
+        connect(&m_pingTimer, &QTimer::timeout, this, &SoakClient::ping);
+        QTimer::singleShot(int(QRandomGenerator::global()->bounded(pingMs)), this, [this, pingMs] {
+            ping();
+            m_pingTimer.start(pingMs);
+        });
+        if (isActive) {
+            connect(&m_messageTimer, &QTimer::timeout, this, &SoakClient::post);
+            QTimer::singleShot(int(QRandomGenerator::global()->bounded(MessageMs)), this, [this] {
+                post();
+                m_messageTimer.start(MessageMs);
+            });
+        }
+    }
+
+    // The own end of the connection is no error.
+    ~SoakClient() override { disconnect(m_client.get(), nullptr, this, nullptr); }
+
+private:
+    void ping()
+    {
+        ++m_requestId;
+        m_pingSent.insert(m_requestId, m_clock.elapsed());
+        m_client->send(PingRequest(m_requestId, QDateTime::currentMSecsSinceEpoch(), 0));
+    }
+    void post()
+    {
+        ++m_requestId;
+        const qint64 roomId = m_roomIds.at(int(QRandomGenerator::global()->bounded(m_roomIds.size())));
+        m_client->send(CreateTextMessageRequest(m_requestId, roomId, 0, TextMessageType::Regular,
+                                                TextMarkupType::TextPlain,
+                                                QStringLiteral("soak message %1").arg(m_requestId), QByteArray()));
+    }
+    void onMessage(const NetworkMessage &message)
+    {
+        if (message.type() == NetworkMessageType::PingResponse) {
+            const qint32 requestId = static_cast<const PingResponse &>(message).requestId();
+            const auto sent = m_pingSent.find(requestId);
+            if (sent == m_pingSent.end())
+                return;
+            if (m_isActive)
+                m_roundTripsMs->append(m_clock.elapsed() - sent.value());
+            m_pingSent.erase(sent);
+        } else if (message.type() == NetworkMessageType::CreateTextMessageResponse
+                   && static_cast<const Response &>(message).error().errorCode() != ResponseErrorCode::NoError) {
+            ++*m_errors;
+        }
+    }
+
+    std::unique_ptr<LoopbackProtocolClient> m_client;
+    bool m_isActive;
+    QVector<qint64> m_roomIds;
+    QVector<qint64> *m_roundTripsMs;
+    qint64 *m_errors;
+    QTimer m_pingTimer;
+    QTimer m_messageTimer;
+    QElapsedTimer m_clock;
+    QHash<qint32, qint64> m_pingSent;
+    qint32 m_requestId = LoginRequestId;
+};
+
+int runSoak(const Options &options)
+{
+    constexpr int RoomCount = 20;
+    constexpr int LoginBatch = 50;
+    std::vector<std::unique_ptr<LoopbackProtocolClient>> clients;
+    for (int first = 0; first < options.clients; first += LoginBatch) {
+        std::vector<std::unique_ptr<LoopbackProtocolClient>> batch;
+        for (int i = first; i < qMin(options.clients, first + LoginBatch); ++i) {
+            auto client = connectTo(options.port);
+            if (!client) {
+                fail(QStringLiteral("cannot connect client %1").arg(i));
+                return 1;
+            }
+            batch.push_back(std::move(client));
+        }
+        if (!logInAll(batch, options))
+            return 1;
+        for (auto &client : batch)
+            clients.push_back(std::move(client));
+    }
+    const QVector<qint64> roomIds = createRooms(clients.front().get(), RoomCount, QStringLiteral("soak room"));
+    if (roomIds.isEmpty())
+        return 1;
+    QVector<qint64> roundTripsMs;
+    qint64 errors = 0;
+    std::vector<std::unique_ptr<SoakClient>> soakClients;
+    for (int i = 0; i < options.clients; ++i)
+        soakClients.push_back(std::make_unique<SoakClient>(std::move(clients[size_t(i)]), i < options.active, roomIds,
+                                                           &roundTripsMs, &errors));
+    std::fprintf(stdout, "soaking\n");
+    std::fflush(stdout);
+    qint64 worstP99 = 0;
+    for (int minute = 1; minute <= options.minutes; ++minute) {
+        LoopbackProtocolClient::waitUntil([] { return false; }, 60000);
+        std::sort(roundTripsMs.begin(), roundTripsMs.end());
+        const qint64 p99 = roundTripsMs.isEmpty() ? -1 : roundTripsMs.at(int(double(roundTripsMs.size() - 1) * 0.99));
+        worstP99 = qMax(worstP99, p99);
+        std::fprintf(stdout, "minute %d: %d pings, p99 %lld ms, errors %lld\n", minute, int(roundTripsMs.size()),
+                     static_cast<long long>(p99), static_cast<long long>(errors));
+        std::fflush(stdout);
+        roundTripsMs.clear();
+    }
+    std::fprintf(stdout, "worst p99 %lld ms, errors %lld\n", static_cast<long long>(worstP99),
+                 static_cast<long long>(errors));
+    soakClients.clear();
+    return 0;
+}
+
+// --- Hostile peers -------------------------------------------------------
+
+// How long a hostile peer waits for the server's side of things to settle.
+constexpr int SettleMs = 1000;
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(4711);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray leInt32(qint32 value)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// A payload: the 16-bit type, then the list.
+QByteArray payloadOf(NetworkMessageType type, const ArgList &list)
+{
+    QByteArray bytes(2, Qt::Uninitialized);
+    qToLittleEndian(type.value(), bytes.data());
+    return bytes + list.toByteArray();
+}
+
+// Writes everything, reads and drops what comes back, then closes.
+bool sendAndClose(LoopbackProtocolClient *client, const QByteArray &bytes)
+{
+    client->setKeepsMessages(false);
+    client->sendRaw(bytes);
+    LoopbackProtocolClient::waitUntil(
+        [client] { return client->wasDisconnected() || client->socket()->bytesToWrite() == 0; }, 60000);
+    LoopbackProtocolClient::waitUntil([client] { return client->wasDisconnected(); }, SettleMs);
+    client->disconnectFromHost();
+    return true;
+}
+
+bool plainSendAndClose(quint16 port, const QByteArray &bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return false;
+    socket.write(bytes);
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.bytesToWrite() > 0 && timer.elapsed() < 60000 && socket.state() == QAbstractSocket::ConnectedState)
+        socket.waitForBytesWritten(100);
+    QByteArray answer;
+    while (timer.elapsed() < 60000 && socket.state() == QAbstractSocket::ConnectedState
+           && socket.waitForReadyRead(SettleMs))
+        answer += socket.readAll();
+    std::fprintf(stdout, "answer: %s\n", answer.left(60).simplified().constData());
+    socket.abort();
+    return true;
+}
+
+// The first bytes a TLS client sends: its ClientHello, caught by a listener
+// of our own that never answers.
+QByteArray clientHello()
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHost))
+        return {};
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), listener.serverPort());
+    QByteArray hello;
+    LoopbackProtocolClient::waitUntil([&] { return listener.hasPendingConnections(); }, 5000);
+    QTcpSocket *accepted = listener.nextPendingConnection();
+    if (accepted == nullptr)
+        return {};
+    LoopbackProtocolClient::waitUntil(
+        [&] {
+            hello += accepted->readAll();
+            // The record header gives the length of the whole record.
+            return hello.size() >= 5 && hello.size() >= 5 + (quint8(hello[3]) << 8 | quint8(hello[4]));
+        },
+        5000);
+    client.abort();
+    return hello;
+}
+
+// What the server answered, for the harness's report.
+void printAnswers(const LoopbackProtocolClient &client)
+{
+    for (const auto &message : client.messages())
+        std::fprintf(stdout, "answer: %s\n", qPrintable(message->toString().left(200)));
+}
+
+bool hostileRandomBytes(quint16 port)
+{
+    auto client = connectTo(port);
+    return client && sendAndClose(client.get(), randomBytes(1 << 20));
+}
+
+bool hostileOversizedFrame(quint16 port)
+{
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    const QByteArray data = randomBytes(LoopbackProtocolClient::MaxFrameDataLength + 1);
+    return sendAndClose(client.get(), QByteArray(DataFrame::Signature, DataFrame::SignatureSize) + leInt32(data.size())
+                                          + leInt32(DataFrame::checksum(data)) + data);
+}
+
+bool hostileOneByteFrames(quint16 port)
+{
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    const QByteArray frame = DataFrame(QByteArray(1, '\x03')).toByteArray();
+    return sendAndClose(client.get(), frame.repeated(100000));
+}
+
+bool hostileBadChecksums(quint16 port)
+{
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    QByteArray frames;
+    for (int i = 0; i < 10000; ++i) {
+        QByteArray frame = DataFrame(PingRequest(i, i, 0).toByteArray()).toByteArray();
+        frame.replace(DataFrame::SignatureSize + 4, 4, leInt32(qFromLittleEndian<qint32>(frame.constData() + 12) + 1));
+        frames += frame;
+    }
+    return sendAndClose(client.get(), frames);
+}
+
+bool hostileHandshakeVersions(quint16 port)
+{
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    client->send(HandshakeRequest(1, -1, HostPort(QStringLiteral("127.0.0.1"), port)));
+    client->send(HandshakeRequest(2, 2147483647, HostPort(QStringLiteral("127.0.0.1"), port)));
+    LoopbackProtocolClient::waitUntil([&] { return client->messages().size() >= 2 || client->wasDisconnected(); },
+                                      SettleMs * 5);
+    printAnswers(*client);
+    return true;
+}
+
+bool hostileLongUserName(quint16 port)
+{
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    client->send(HandshakeRequest(1, ProtocolVersion, HostPort(QStringLiteral("127.0.0.1"), port)));
+    client->send(LoginRequest(2, QString(1 << 20, QLatin1Char('u')), QStringLiteral("x"), ClientOsType::LinuxDesktop,
+                              QString(), true));
+    waitFor<LoginResponse>(client.get(), NetworkMessageType::LoginResponse, 2, SettleMs * 10);
+    printAnswers(*client);
+    return true;
+}
+
+bool hostileRequestsBeforeLogin(quint16 port)
+{
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    QByteArray frames;
+    int count = 0;
+    for (const NetworkMessageType &type : NetworkMessageType::allValues()) {
+        if (!type.name().endsWith(QLatin1String("Request")) || type == NetworkMessageType::LoginRequest)
+            continue;
+        ArgList list;
+        list.appendInt32(1000 + count);
+        frames += DataFrame(payloadOf(type, list)).toByteArray();
+        ++count;
+    }
+    std::fprintf(stdout, "%d request types\n", count);
+    return sendAndClose(client.get(), frames);
+}
+
+bool hostileNestedList(quint16 port)
+{
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    ArgList nested;
+    nested.appendInt8(1);
+    for (int depth = 1; depth < ArgList::MaxNestingDepth + 1; ++depth) {
+        ArgList outer;
+        outer.appendArgList(nested);
+        nested = outer;
+    }
+    ArgList list;
+    list.appendInt32(1);
+    list.appendArgList(nested);
+    return sendAndClose(client.get(), DataFrame(payloadOf(NetworkMessageType::PingRequest, list)).toByteArray());
+}
+
+bool hostileHttpGarbage(quint16 port)
+{
+    return plainSendAndClose(port, "GET " + randomBytes(4096) + "\r\n\r\n");
+}
+
+bool hostileHttpLongHeader(quint16 port)
+{
+    return plainSendAndClose(port,
+                             "GET / HTTP/1.1\r\nHost: localhost\r\nX-Filler: " + QByteArray(1 << 20, 'a') + "\r\n\r\n");
+}
+
+bool hostileHalfClientHello(quint16 port)
+{
+    const QByteArray hello = clientHello();
+    if (hello.size() < 10)
+        return false;
+    return plainSendAndClose(port, hello.left(hello.size() / 2));
+}
+
+bool hostileUdpDatagrams(quint16 port)
+{
+    QUdpSocket socket;
+    for (int size : {0, 1, 65507}) {
+        if (socket.writeDatagram(randomBytes(size), QHostAddress::LocalHost, port) != size)
+            return false;
+    }
+    LoopbackProtocolClient::waitUntil([] { return false; }, SettleMs);
+    return true;
+}
+
+bool hostileOpenClose(quint16 port)
+{
+    for (int i = 0; i < 10000; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return false;
+        socket.close();
+        // The server's side of the closes goes on meanwhile.
+        if (i % 100 == 0)
+            QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+struct HostileRow {
+    const char *name;
+    std::function<bool(quint16)> run;
+};
+
+const std::vector<HostileRow> &hostileRows()
+{
+    static const std::vector<HostileRow> rows {
+        {"random-bytes", hostileRandomBytes},
+        {"frame-8MiB+1", hostileOversizedFrame},
+        {"100000-one-byte-frames", hostileOneByteFrames},
+        {"bad-checksum-every-frame", hostileBadChecksums},
+        {"handshake-version--1-and-2^31-1", hostileHandshakeVersions},
+        {"login-1MiB-user-name", hostileLongUserName},
+        {"every-request-before-login", hostileRequestsBeforeLogin},
+        {"33-deep-nested-list", hostileNestedList},
+        {"http-garbage", hostileHttpGarbage},
+        {"http-1MiB-header-line", hostileHttpLongHeader},
+        {"tls-client-hello-cut-in-half", hostileHalfClientHello},
+        {"udp-0-1-65507-bytes", hostileUdpDatagrams},
+        {"open-close-10000-times", hostileOpenClose},
+    };
+    return rows;
+}
+
+int runHostile(const Options &options)
+{
+    for (const HostileRow &row : hostileRows()) {
+        if (options.row == QLatin1String(row.name)) {
+            if (row.run(options.port))
+                return 0;
+            fail(QStringLiteral("%1: the peer could not do its part").arg(options.row));
+            return 1;
+        }
+    }
+    if (options.row == QLatin1String("list")) {
+        for (const HostileRow &row : hostileRows())
+            std::fprintf(stdout, "%s\n", row.name);
+        return 0;
+    }
+    fail(QStringLiteral("unknown row: %1").arg(options.row));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("write, read, never-read, soak, ping or hostile"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The server's port."), QStringLiteral("port"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("name"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password."),
+                                      QStringLiteral("password"));
+    const QCommandLineOption clients(QStringLiteral("clients"), QStringLiteral("Writer clients."),
+                                     QStringLiteral("count"), QStringLiteral("16"));
+    const QCommandLineOption rooms(QStringLiteral("rooms"), QStringLiteral("Rooms written into."),
+                                   QStringLiteral("count"), QStringLiteral("3"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("File of acknowledged messages."),
+                                 QStringLiteral("file"));
+    const QCommandLineOption tag(QStringLiteral("tag"), QStringLiteral("Word in every text."), QStringLiteral("tag"),
+                                 QStringLiteral("run"));
+    const QCommandLineOption timeout(QStringLiteral("timeout-ms"), QStringLiteral("Ping answer time limit."),
+                                     QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption in(QStringLiteral("in"), QStringLiteral("File of acknowledged messages to read back."),
+                                QStringLiteral("file"));
+    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("How long never-read holds."),
+                                     QStringLiteral("s"), QStringLiteral("60"));
+    const QCommandLineOption active(QStringLiteral("active"), QStringLiteral("Active soak clients."),
+                                    QStringLiteral("count"), QStringLiteral("500"));
+    const QCommandLineOption minutes(QStringLiteral("minutes"), QStringLiteral("Soak minutes."),
+                                     QStringLiteral("count"), QStringLiteral("60"));
+    const QCommandLineOption row(QStringLiteral("row"), QStringLiteral("Hostile row, or list."),
+                                 QStringLiteral("name"));
+    parser.addOptions({port, user, password, clients, rooms, out, tag, timeout, row, in, seconds, active, minutes});
+    parser.process(application);
+    Options options;
+    options.port = quint16(parser.value(port).toUInt());
+    options.user = parser.value(user);
+    options.password = parser.value(password);
+    options.clients = qMax(1, parser.value(clients).toInt());
+    options.rooms = qMax(1, parser.value(rooms).toInt());
+    options.out = parser.value(out);
+    options.tag = parser.value(tag);
+    options.timeoutMs = parser.value(timeout).toInt();
+    options.row = parser.value(row);
+    options.in = parser.value(in);
+    options.seconds = parser.value(seconds).toInt();
+    options.active = parser.value(active).toInt();
+    options.minutes = qMax(1, parser.value(minutes).toInt());
+    const QString command = parser.positionalArguments().value(0);
+    if (options.port == 0 && options.row != QLatin1String("list")) {
+        fail(QStringLiteral("--port is required"));
+        return 2;
+    }
+    if (command == QLatin1String("write"))
+        return runWrite(options);
+    if (command == QLatin1String("ping"))
+        return runPing(options);
+    if (command == QLatin1String("soak"))
+        return runSoak(options);
+    if (command == QLatin1String("never-read"))
+        return runNeverRead(options);
+    if (command == QLatin1String("read"))
+        return runRead(options);
+    if (command == QLatin1String("hostile"))
+        return runHostile(options);
+    fail(QStringLiteral("unknown command: %1").arg(command));
+    return 2;
+}
