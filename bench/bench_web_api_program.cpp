@@ -42,7 +42,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -301,8 +303,6 @@ void programBesideResponder(benchmark::State &state, const QString &path)
     for (auto _ : state) {
         for (int run = 0; run < AlternatingRuns; ++run) {
             const bench_wrk::Result baseline = runWrk(responder.port(), path);
-            if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
-                std::fprintf(stderr, "%s\n----\n%s\n", answer.constData(), qPrintable(baseline.output));
             const bench_wrk::Result measured = runWrk(program().peer.port(), path);
             if (!baseline.ok || !measured.ok) {
                 state.SkipWithError("wrk gave no result, or answers other than 2xx");
@@ -323,11 +323,13 @@ void programBesideResponder(benchmark::State &state, const QString &path)
 }
 
 // A POST of a text message with one file part of UploadFileBytes, written as
-// the socket drains, so that the caller's event loop carries it.
+// the socket drains, so that the caller's event loop carries it; `answered`
+// runs once the whole answer came.
 class Upload {
 public:
-    bool start(quint16 port, const QString &path)
+    bool start(quint16 port, const QString &path, const std::function<void()> &answered)
     {
+        m_answered = answered;
         m_socket = connectOverTls(port);
         if (!m_socket)
             return false;
@@ -346,8 +348,10 @@ public:
         QObject::connect(m_socket.get(), &QSslSocket::encryptedBytesWritten, m_socket.get(), [this] { feed(); });
         QObject::connect(m_socket.get(), &QIODevice::readyRead, m_socket.get(), [this] {
             m_answer += m_socket->readAll();
-            if (m_seconds < 0 && answerEnd(m_answer) >= 0)
+            if (m_seconds < 0 && answerEnd(m_answer) >= 0) {
                 m_seconds = m_timer.nsecsElapsed() / 1e9;
+                m_answered();
+            }
         });
         feed();
         return true;
@@ -363,7 +367,6 @@ public:
         return m_seconds >= 0;
     }
 
-    bool isAnswered() const { return m_seconds >= 0; }
     double seconds() const { return m_seconds; }
     const QByteArray &answer() const { return m_answer; }
 
@@ -381,6 +384,7 @@ private:
         }
     }
 
+    std::function<void()> m_answered;
     std::unique_ptr<QSslSocket> m_socket;
     QByteArray m_epilogue;
     QByteArray m_answer;
@@ -389,7 +393,8 @@ private:
     double m_seconds = -1;
 };
 
-// Server health alone, then while the upload runs, from its first byte.
+// Server health alone, then while uploads run back to back for the whole
+// run (one upload lasts about half of it), so that every GET meets one.
 void BM_ServerHealthDuringUpload(benchmark::State &state)
 {
     bool ready = false;
@@ -401,30 +406,41 @@ void BM_ServerHealthDuringUpload(benchmark::State &state)
     const quint16 port = program().peer.port();
     for (auto _ : state) {
         const bench_wrk::Result idle = runWrk(port, healthPath);
-        Upload upload;
-        if (!idle.ok || !upload.start(port, textMessagesPath())) {
-            state.SkipWithError("no idle result, or the upload did not connect");
-            return;
-        }
+        std::vector<std::unique_ptr<Upload>> uploads;
+        bool wrkRunning = true;
+        bool connected = true;
+        std::function<void()> startNext = [&] {
+            if (!wrkRunning)
+                return;
+            uploads.push_back(std::make_unique<Upload>());
+            // Out of the answered upload's own handler.
+            connected =
+                connected && uploads.back()->start(port, textMessagesPath(), [&] { QTimer::singleShot(0, startNext); });
+        };
+        startNext();
         const bench_wrk::Result during = runWrk(port, healthPath);
-        const bool answered = upload.isAnswered();
-        if (!upload.waitForAnswer() || statusOf(upload.answer()) != 200) {
-            std::fprintf(stderr, "%s\n", upload.answer().constData());
-            state.SkipWithError("the upload was not answered 200");
-            return;
+        wrkRunning = false;
+        double uploadSeconds = 0;
+        for (const auto &upload : uploads) {
+            if (!connected || !upload->waitForAnswer() || statusOf(upload->answer()) != 200) {
+                std::fprintf(stderr, "%s\n", upload->answer().constData());
+                state.SkipWithError("an upload did not connect or was not answered 200");
+                return;
+            }
+            uploadSeconds += upload->seconds();
         }
-        if (!during.ok) {
-            state.SkipWithError("wrk gave no result during the upload");
+        if (!idle.ok || !during.ok) {
+            state.SkipWithError("wrk gave no result");
             return;
         }
         state.counters["idle_p99_ms"] = idle.p99Ms;
         state.counters["upload_p99_ms"] = during.p99Ms;
+        state.counters["upload_p99_over_idle"] = idle.p99Ms > 0 ? during.p99Ms / idle.p99Ms : 0;
         state.counters["idle_rps"] = idle.requestsPerSecond;
         state.counters["upload_rps"] = during.requestsPerSecond;
         state.counters["upload_socket_errors"] = double(during.socketErrors);
-        state.counters["upload_s"] = upload.seconds();
-        // 1 when the upload lasted the whole wrk run.
-        state.counters["upload_covers_run"] = answered ? 0 : 1;
+        state.counters["uploads"] = double(uploads.size());
+        state.counters["s_per_upload"] = uploadSeconds / double(uploads.size());
     }
 }
 
