@@ -141,26 +141,21 @@ void compareUnderWrk(benchmark::State &state, bool keepAliveHeader)
         state.SkipWithError("a server did not start");
         return;
     }
-    double responderRate = 0, kitRate = 0, responderP99 = 0, kitP99 = 0;
+    bench_wrk::Alternation means;
     for (auto _ : state) {
-        for (int run = 0; run < AlternatingRuns; ++run) {
-            const bench_wrk::Result baseline = runWrk(responder.port, keepAliveHeader, WrkRunSeconds);
-            const bench_wrk::Result measured = runWrk(kit.port, keepAliveHeader, WrkRunSeconds);
-            if (!baseline.ok || !measured.ok) {
-                state.SkipWithError("wrk gave no result");
-                return;
-            }
-            responderRate += baseline.requestsPerSecond / AlternatingRuns;
-            kitRate += measured.requestsPerSecond / AlternatingRuns;
-            responderP99 += baseline.p99Ms / AlternatingRuns;
-            kitP99 += measured.p99Ms / AlternatingRuns;
+        means = bench_wrk::alternate(
+            AlternatingRuns, [&] { return runWrk(responder.port, keepAliveHeader, WrkRunSeconds); },
+            [&] { return runWrk(kit.port, keepAliveHeader, WrkRunSeconds); });
+        if (!means.ok) {
+            state.SkipWithError("wrk gave no result");
+            return;
         }
     }
-    state.counters["responder_rps"] = responderRate;
-    state.counters["kit_rps"] = kitRate;
-    state.counters["kit_to_responder"] = responderRate > 0 ? kitRate / responderRate : 0;
-    state.counters["responder_p99_ms"] = responderP99;
-    state.counters["kit_p99_ms"] = kitP99;
+    state.counters["responder_rps"] = means.baselineRps;
+    state.counters["kit_rps"] = means.subjectRps;
+    state.counters["kit_to_responder"] = means.baselineRps > 0 ? means.subjectRps / means.baselineRps : 0;
+    state.counters["responder_p99_ms"] = means.baselineP99Ms;
+    state.counters["kit_p99_ms"] = means.subjectP99Ms;
 }
 
 void BM_Wrk_KeepAliveHeader(benchmark::State &state)

@@ -299,27 +299,22 @@ void programBesideResponder(benchmark::State &state, const QString &path)
         return;
     }
 
-    double responderRate = 0, programRate = 0, responderP99 = 0, programP99 = 0;
+    bench_wrk::Alternation means;
     for (auto _ : state) {
-        for (int run = 0; run < AlternatingRuns; ++run) {
-            const bench_wrk::Result baseline = runWrk(responder.port(), path);
-            const bench_wrk::Result measured = runWrk(program().peer.port(), path);
-            if (!baseline.ok || !measured.ok) {
-                state.SkipWithError("wrk gave no result, or answers other than 2xx");
-                return;
-            }
-            responderRate += baseline.requestsPerSecond / AlternatingRuns;
-            programRate += measured.requestsPerSecond / AlternatingRuns;
-            responderP99 += baseline.p99Ms / AlternatingRuns;
-            programP99 += measured.p99Ms / AlternatingRuns;
+        means = bench_wrk::alternate(
+            AlternatingRuns, [&] { return runWrk(responder.port(), path); },
+            [&] { return runWrk(program().peer.port(), path); });
+        if (!means.ok) {
+            state.SkipWithError("wrk gave no result, or answers other than 2xx");
+            return;
         }
     }
-    state.counters["program_rps"] = programRate;
-    state.counters["responder_rps"] = responderRate;
-    state.counters["rps_ratio"] = responderRate > 0 ? programRate / responderRate : 0;
-    state.counters["program_p99_ms"] = programP99;
-    state.counters["responder_p99_ms"] = responderP99;
-    state.counters["p99_ratio"] = programP99 > 0 ? responderP99 / programP99 : 0;
+    state.counters["program_rps"] = means.subjectRps;
+    state.counters["responder_rps"] = means.baselineRps;
+    state.counters["rps_ratio"] = means.baselineRps > 0 ? means.subjectRps / means.baselineRps : 0;
+    state.counters["program_p99_ms"] = means.subjectP99Ms;
+    state.counters["responder_p99_ms"] = means.baselineP99Ms;
+    state.counters["p99_ratio"] = means.subjectP99Ms > 0 ? means.baselineP99Ms / means.subjectP99Ms : 0;
 }
 
 // A POST of a text message with one file part of UploadFileBytes, written as

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 // One run of the wrk load generator, read from its --latency report.
 namespace bench_wrk {
 
@@ -81,6 +83,33 @@ inline Result run(const QStringList &arguments, int seconds, const QStringList &
         return Result();
     }
     return parse(QString::fromLocal8Bit(wrk.readAllStandardOutput()));
+}
+
+// The means of runs taken in turns, the baseline first, so that both see the
+// same machine; not ok once a run gave no result.
+struct Alternation {
+    double baselineRps = 0;
+    double subjectRps = 0;
+    double baselineP99Ms = 0;
+    double subjectP99Ms = 0;
+    bool ok = false;
+};
+
+inline Alternation alternate(int runs, const std::function<Result()> &baseline, const std::function<Result()> &subject)
+{
+    Alternation means;
+    for (int run = 0; run < runs; ++run) {
+        const Result first = baseline();
+        const Result second = subject();
+        if (!first.ok || !second.ok)
+            return Alternation();
+        means.baselineRps += first.requestsPerSecond / runs;
+        means.subjectRps += second.requestsPerSecond / runs;
+        means.baselineP99Ms += first.p99Ms / runs;
+        means.subjectP99Ms += second.p99Ms / runs;
+    }
+    means.ok = true;
+    return means;
 }
 
 } // namespace bench_wrk
