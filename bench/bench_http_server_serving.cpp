@@ -11,10 +11,10 @@
 #include "test_support/test_ca.h"
 #include "vudov_core/host_port.h"
 #include "vudov_network/tcp_listener.h"
+#include "wrk_run.h"
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -119,42 +119,13 @@ struct Child {
     }
 };
 
-struct WrkResult {
-    double requestsPerSecond = 0;
-    double p99Ms = 0;
-    bool ok = false;
-};
-
-double milliseconds(const QString &value, const QString &unit)
+bench_wrk::Result runWrk(quint16 port, bool keepAliveHeader, int seconds)
 {
-    const double number = value.toDouble();
-    if (unit == QLatin1String("us"))
-        return number / 1000;
-    if (unit == QLatin1String("s"))
-        return number * 1000;
-    return number;
-}
-
-WrkResult runWrk(quint16 port, bool keepAliveHeader, int seconds)
-{
-    QStringList arguments = {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d%1s").arg(seconds),
-                             QStringLiteral("--latency")};
+    QStringList arguments = {QStringLiteral("-t2"), QStringLiteral("-c32")};
     if (keepAliveHeader)
         arguments << QStringLiteral("-H") << QStringLiteral("Connection: Keep-Alive");
     arguments << QStringLiteral("http://127.0.0.1:%1/").arg(port);
-    QProcess wrk;
-    wrk.start(QStringLiteral("wrk"), arguments);
-    WrkResult result;
-    if (!wrk.waitForFinished(seconds * 1000 + 30000))
-        return result;
-    const QString output = QString::fromLocal8Bit(wrk.readAllStandardOutput());
-    const QRegularExpressionMatch rate = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(output);
-    const QRegularExpressionMatch p99 =
-        QRegularExpression(QStringLiteral("\\n\\s+99%\\s+([0-9.]+)(us|ms|s)")).match(output);
-    result.ok = rate.hasMatch() && p99.hasMatch();
-    result.requestsPerSecond = rate.captured(1).toDouble();
-    result.p99Ms = milliseconds(p99.captured(1), p99.captured(2));
-    return result;
+    return bench_wrk::run(arguments, seconds);
 }
 
 // Three alternating runs of each; the counters hold their means.
@@ -170,26 +141,21 @@ void compareUnderWrk(benchmark::State &state, bool keepAliveHeader)
         state.SkipWithError("a server did not start");
         return;
     }
-    double responderRate = 0, kitRate = 0, responderP99 = 0, kitP99 = 0;
+    bench_wrk::Alternation means;
     for (auto _ : state) {
-        for (int run = 0; run < AlternatingRuns; ++run) {
-            const WrkResult baseline = runWrk(responder.port, keepAliveHeader, WrkRunSeconds);
-            const WrkResult measured = runWrk(kit.port, keepAliveHeader, WrkRunSeconds);
-            if (!baseline.ok || !measured.ok) {
-                state.SkipWithError("wrk gave no result");
-                return;
-            }
-            responderRate += baseline.requestsPerSecond / AlternatingRuns;
-            kitRate += measured.requestsPerSecond / AlternatingRuns;
-            responderP99 += baseline.p99Ms / AlternatingRuns;
-            kitP99 += measured.p99Ms / AlternatingRuns;
+        means = bench_wrk::alternate(
+            AlternatingRuns, [&] { return runWrk(responder.port, keepAliveHeader, WrkRunSeconds); },
+            [&] { return runWrk(kit.port, keepAliveHeader, WrkRunSeconds); });
+        if (!means.ok) {
+            state.SkipWithError("wrk gave no result");
+            return;
         }
     }
-    state.counters["responder_rps"] = responderRate;
-    state.counters["kit_rps"] = kitRate;
-    state.counters["kit_to_responder"] = responderRate > 0 ? kitRate / responderRate : 0;
-    state.counters["responder_p99_ms"] = responderP99;
-    state.counters["kit_p99_ms"] = kitP99;
+    state.counters["responder_rps"] = means.baselineRps;
+    state.counters["kit_rps"] = means.subjectRps;
+    state.counters["kit_to_responder"] = means.baselineRps > 0 ? means.subjectRps / means.baselineRps : 0;
+    state.counters["responder_p99_ms"] = means.baselineP99Ms;
+    state.counters["kit_p99_ms"] = means.subjectP99Ms;
 }
 
 void BM_Wrk_KeepAliveHeader(benchmark::State &state)

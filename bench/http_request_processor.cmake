@@ -10,3 +10,10 @@ tolvar_benchmark(bench_http_request_processor
 target_include_directories(bench_http_request_processor PRIVATE
   ${CMAKE_SOURCE_DIR}/tolvar_server/http_request_processor/tests ${CMAKE_SOURCE_DIR}/tolvar_core/engine/tests
   ${CMAKE_SOURCE_DIR}/tolvar_core/storage/tests ${CMAKE_SOURCE_DIR}/tolvar_server/tolvar_server_core/tests)
+# The server program beside the minimal responder under wrk over TLS; it
+# starts the program itself.
+tolvar_benchmark(bench_web_api_program SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_web_api_program.cpp
+  DEPENDS tolvar::engine tolvar::storage tolvar::persistent_data_entities tolvar::test_support Qt5::Network)
+target_include_directories(bench_web_api_program PRIVATE ${CMAKE_SOURCE_DIR}/tolvar_server/http_request_processor/tests)
+add_dependencies(bench_web_api_program tolvar_server_app)
+target_compile_definitions(bench_web_api_program PRIVATE SERVER_APP_PATH="$<TARGET_FILE:tolvar_server_app>")
