@@ -164,8 +164,10 @@ HttpResponseBodyReader *HttpResponseBodyReader::create(HttpRequestContext *conte
 {
     HttpResponse *response = context->response();
     // The readers decide these, whatever a handler set.
-    for (const char *name : {"Content-Length", "Accept-Ranges", "Transfer-Encoding", "Content-Range"})
-        response->headers().remove(QLatin1String(name));
+    static const QString decidedHere[] = {ContentLength, QStringLiteral("Accept-Ranges"),
+                                          QStringLiteral("Transfer-Encoding"), QStringLiteral("Content-Range")};
+    for (const QString &name : decidedHere)
+        response->headers().remove(name);
     QIODevice *body = response->messageBody();
     HttpResponseBodyReader *reader = nullptr;
     if (body == nullptr || !body->isOpen())
