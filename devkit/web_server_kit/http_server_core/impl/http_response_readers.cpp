@@ -135,7 +135,16 @@ bool HttpResponseWindowedReader::windowsAtEnd() const
 
 QByteArray HttpResponseHeadersReader::renderHead(const HttpResponse &response)
 {
-    return response.statusLine().trimmed() + "\r\n" + response.headers().toByteArray().trimmed() + "\r\n\r\n";
+    // Appended in place: every response renders its head.
+    const QByteArray statusLine = response.statusLine().trimmed();
+    const QByteArray headers = response.headers().toByteArray().trimmed();
+    QByteArray head;
+    head.reserve(statusLine.size() + headers.size() + 6);
+    head += statusLine;
+    head += "\r\n";
+    head += headers;
+    head += "\r\n\r\n";
+    return head;
 }
 
 bool HttpResponseHeadersReader::prepare(HttpRequestContext *context)
