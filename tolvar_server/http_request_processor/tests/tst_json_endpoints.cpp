@@ -32,59 +32,9 @@ constexpr qint64 PrivateRoom = 20;
 constexpr qint64 OtherPublicRoom = 30;
 constexpr qint64 MissingRoom = 77;
 
-QByteArray errorBody(int status, const QString &text)
-{
-    return QJsonDocument(QJsonObject {{"error_text", text}, {"http_response_status_code", status}})
-        .toJson(QJsonDocument::Indented);
-}
-
 QString jsonText(const QJsonValue &value)
 {
     return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-}
-
-QByteArray okBody(const QJsonObject &object)
-{
-    QJsonObject withStatus = object;
-    withStatus.insert("http_response_status_code", 200);
-    return QJsonDocument(withStatus).toJson(QJsonDocument::Indented);
-}
-
-struct Part {
-    QByteArray headers;
-    QByteArray content;
-};
-
-Part jsonPart(const QByteArray &json, const QByteArray &type = "application/json; charset=utf-8")
-{
-    return {"Content-Disposition: form-data; name=\"message\"\r\nContent-Type: " + type + "\r\n", json};
-}
-
-Part filePart(const QByteArray &fileName, const QByteArray &content, const QByteArray &sha1 = {})
-{
-    QByteArray headers = "Content-Disposition: form-data; name=\"file\"; filename=\"" + fileName
-                         + "\"\r\nContent-Type: application/octet-stream\r\n";
-    if (!sha1.isEmpty())
-        headers += "Content-SHA1: " + sha1 + "\r\n";
-    return {headers, content};
-}
-
-QByteArray multipartRequest(const QByteArray &path, const QByteArray &token, const QList<Part> &parts,
-                            const QByteArray &connection = "close")
-{
-    const QByteArray boundary = "----tolvar-boundary-5c1e";
-    QByteArray body;
-    for (const Part &part : parts)
-        body += "--" + boundary + "\r\n" + part.headers + "\r\n" + part.content + "\r\n";
-    body += "--" + boundary + "--\r\n";
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " + connection + "\r\nAuthorization: Bearer "
-           + token.toHex() + "\r\nContent-Type: multipart/form-data; boundary=" + boundary
-           + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-QByteArray textMessagesPath(qint64 roomId)
-{
-    return "/api/v1/rooms/" + QByteArray::number(roomId) + "/text-messages";
 }
 
 } // namespace
