@@ -11,7 +11,6 @@
 #include "tolvar_server_core/attachment_storage.h"
 #include "web_api_fixture.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -263,26 +262,15 @@ private slots:
 
     void postMultipart()
     {
-        const QByteArray content = QByteArray("file bytes \0 and more", 21).repeated(1000);
-        const QByteArray sha1 = QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+        const MixedUpload upload;
         const HttpAnswer answer =
             send(multipartRequest(textMessagesPath(PublicRoom), Token1,
-                                  {jsonPart(R"({"content": "with a file"})", "Application/JSON; charset=utf-8"),
-                                   {"Content-Disposition: form-data; name=\"note\"\r\n", "not a file"},
-                                   filePart("data.bin", content, sha1),
-                                   filePart("empty.txt", QByteArray())}));
+                                  upload.parts(R"({"content": "with a file"})", "Application/JSON; charset=utf-8")));
         QCOMPARE(answer.body, okBody({}));
         const TextMessageList messages = messagesIn(PublicRoom);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first().text(), QStringLiteral("with a file"));
-        const AttachmentList attachments = attachmentsIn(PublicRoom);
-        QCOMPARE(attachments.size(), 1);
-        const Attachment &attachment = attachments.first();
-        QCOMPARE(attachment.fileName(), QStringLiteral("data.bin"));
-        QCOMPARE(attachment.fileSize(), qint64(content.size()));
-        QCOMPARE(int(attachment.attachmentState().value()), int(AttachmentState::ReadyForDownloadFromServerToClient));
-        QCOMPARE(attachment.fileChecksum().toHex(), sha1);
-        QVERIFY(storedBytes(attachment.attachmentId()) == content);
+        upload.verify(attachmentsIn(PublicRoom), [this](qint64 attachmentId) { return storedBytes(attachmentId); });
     }
 
     void postMultipartErrors_data()

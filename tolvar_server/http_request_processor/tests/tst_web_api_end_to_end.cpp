@@ -20,7 +20,6 @@
 #include "loopback_protocol_client/loopback_protocol_client.h"
 #include "persistent_data_entities/attachment.h"
 #include "persistent_data_entities/attachment_list.h"
-#include "persistent_data_entities/attachment_state.h"
 #include "persistent_data_entities/client_os_type.h"
 #include "persistent_data_entities/date_time_duration.h"
 #include "persistent_data_entities/entity_id_range.h"
@@ -36,7 +35,6 @@
 #include "web_api_answers.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -420,15 +418,11 @@ private slots:
     void multipartParts()
     {
         QFETCH(Client, client);
-        const QByteArray content = QByteArray("file bytes \0 and more", 21).repeated(1000);
-        const QByteArray sha1 = QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+        const MixedUpload upload;
         const QString text = QStringLiteral("parts by ") + QTest::currentDataTag();
         const HttpAnswer answer =
             checkedAnswer(ask(client, "POST", textMessagesPath(m_room), m_plainToken,
-                              multipartBody({jsonPart(QJsonDocument(QJsonObject {{"content", text}}).toJson()),
-                                             {"Content-Disposition: form-data; name=\"note\"\r\n", "not a file"},
-                                             filePart("data.bin", content, sha1),
-                                             filePart("empty.txt", QByteArray())}),
+                              multipartBody(upload.parts(QJsonDocument(QJsonObject {{"content", text}}).toJson())),
                               MultipartContentType));
         QCOMPARE(answer.body, okBody({}));
         const QJsonObject message = messagesIn(m_room).first().toObject();
@@ -438,13 +432,7 @@ private slots:
             if (attachment.textMessageId() == message.value("id").toString().toLongLong())
                 attachments << attachment;
         }
-        QCOMPARE(attachments.size(), 1);
-        const Attachment &attachment = attachments.first();
-        QCOMPARE(attachment.fileName(), QStringLiteral("data.bin"));
-        QCOMPARE(attachment.fileSize(), qint64(content.size()));
-        QCOMPARE(int(attachment.attachmentState().value()), int(AttachmentState::ReadyForDownloadFromServerToClient));
-        QCOMPARE(attachment.fileChecksum().toHex(), sha1);
-        QVERIFY(storedBytes(attachment.attachmentId()) == content);
+        upload.verify(attachments, [this](qint64 attachmentId) { return storedBytes(attachmentId); });
     }
 
     void shareFiles_data()

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "persistent_data_entities/attachment.h"
+#include "persistent_data_entities/attachment_list.h"
+#include "persistent_data_entities/attachment_state.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QJsonDocument>
@@ -13,6 +18,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 // What a client of the web API reads and sends, for the tests in process and
 // those against the server program.
@@ -171,6 +178,34 @@ inline QByteArray multipartBody(const QList<Part> &parts)
         body += "--" + MultipartBoundary + "\r\n" + part.headers + "\r\n" + part.content + "\r\n";
     return body + "--" + MultipartBoundary + "--\r\n";
 }
+
+// A JSON part, a part without a file name, a file with its SHA-1 and an
+// empty file: an upload that leaves exactly one attachment.
+struct MixedUpload {
+    const QByteArray content = QByteArray("file bytes \0 and more", 21).repeated(1000);
+    const QByteArray sha1 = QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+
+    QList<Part> parts(const QByteArray &json, const QByteArray &jsonType = "application/json; charset=utf-8") const
+    {
+        return {jsonPart(json, jsonType),
+                {"Content-Disposition: form-data; name=\"note\"\r\n", "not a file"},
+                filePart("data.bin", content, sha1),
+                filePart("empty.txt", QByteArray())};
+    }
+
+    // The message's attachments as the upload must leave them, the bytes of
+    // each as stored.
+    void verify(const AttachmentList &attachments, const std::function<QByteArray(qint64)> &storedBytes) const
+    {
+        QCOMPARE(attachments.size(), 1);
+        const Attachment &attachment = attachments.first();
+        QCOMPARE(attachment.fileName(), QStringLiteral("data.bin"));
+        QCOMPARE(attachment.fileSize(), qint64(content.size()));
+        QCOMPARE(int(attachment.attachmentState().value()), int(AttachmentState::ReadyForDownloadFromServerToClient));
+        QCOMPARE(attachment.fileChecksum().toHex(), sha1);
+        QVERIFY(storedBytes(attachment.attachmentId()) == content);
+    }
+};
 
 // A whole multipart POST with a Bearer token.
 inline QByteArray multipartRequest(const QByteArray &path, const QByteArray &token, const QList<Part> &parts,
