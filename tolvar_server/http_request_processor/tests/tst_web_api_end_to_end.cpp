@@ -129,9 +129,7 @@ public:
     {
         const auto ids = ask<AttachmentIdToLastModifiedResponse>(AttachmentIdToLastModifiedRequest(
             nextRequestId(), roomId, EntityIdRange(1, std::numeric_limits<qint64>::max())));
-        if (!ids)
-            return AttachmentList();
-        if (ids->attachmentIdToLastModifiedMap().isEmpty())
+        if (!ids || ids->attachmentIdToLastModifiedMap().isEmpty())
             return AttachmentList();
         const auto records = ask<AttachmentsResponse>(
             AttachmentsRequest(nextRequestId(), ids->attachmentIdToLastModifiedMap().keys().toVector()));
