@@ -163,6 +163,7 @@ private:
     QByteArray m_adminToken;
     QByteArray m_plainToken;
     QByteArray m_inactiveToken;
+    QByteArray m_roomlessToken;
     qint64 m_plainUserId = 0;
     // Of the administrator and the plain user.
     qint64 m_room = 0;
@@ -287,7 +288,7 @@ private slots:
         };
         m_plainUserId = makeUser("plain");
         const qint64 inactiveUserId = makeUser("inactive");
-        QVERIFY(m_plainUserId > 0 && inactiveUserId > 0);
+        QVERIFY(m_plainUserId > 0 && inactiveUserId > 0 && makeUser("roomless") > 0);
         const auto makeRoom = [this](const QString &name) {
             const auto created =
                 m_admin.ask<CreatePublicRoomResponse>(CreatePublicRoomRequest(m_admin.nextRequestId(), name));
@@ -323,7 +324,11 @@ private slots:
         ProgramClient inactive;
         QVERIFY(inactive.logIn(m_server, "inactive", "inactive-Pass-1"));
         m_inactiveToken = inactive.renewedToken();
-        QVERIFY(!m_adminToken.isEmpty() && !m_plainToken.isEmpty() && !m_inactiveToken.isEmpty());
+        ProgramClient roomless;
+        QVERIFY(roomless.logIn(m_server, "roomless", "roomless-Pass-1"));
+        m_roomlessToken = roomless.renewedToken();
+        QVERIFY(!m_adminToken.isEmpty() && !m_plainToken.isEmpty() && !m_inactiveToken.isEmpty()
+                && !m_roomlessToken.isEmpty());
         const auto stopped = m_admin.ask<SetUserStatusResponse>(
             SetUserStatusRequest(m_admin.nextRequestId(), inactiveUserId, UserStatus::Suspended));
         QVERIFY(stopped && stopped->error().errorCode() == ResponseErrorCode::NoError);
@@ -351,6 +356,20 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(answer.body).object().keys(),
                  (QStringList {"health", "http_response_status_code", "max_protocol_version", "min_protocol_version",
                                "server_version"}));
+    }
+
+    void roomsOfUserInNoRoom_data()
+    {
+        QTest::addColumn<Client>("client");
+        addClientRows("no room", [](QTestData &) {});
+    }
+    void roomsOfUserInNoRoom()
+    {
+        QFETCH(Client, client);
+        const HttpAnswer answer = checkedAnswer(ask(client, "GET", "/api/v1/rooms", m_roomlessToken));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(QJsonDocument::fromJson(answer.body).object(),
+                 QJsonDocument::fromJson(R"({"http_response_status_code": 200, "rooms": []})").object());
     }
 
     // The protocol's issue and meeting as the web API shows them.
