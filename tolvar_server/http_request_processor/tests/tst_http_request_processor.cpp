@@ -27,13 +27,6 @@ QByteArray page(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The JSON error body of the status and text, as the web API writes it.
-QByteArray errorBody(int status, const QString &text)
-{
-    return QJsonDocument(QJsonObject {{"error_text", text}, {"http_response_status_code", status}})
-        .toJson(QJsonDocument::Indented);
-}
-
 } // namespace
 
 // The processor over the real engine: preflights, pages, authentication and

@@ -11,7 +11,6 @@
 #include "tolvar_server_core/attachment_storage.h"
 #include "web_api_fixture.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,59 +31,9 @@ constexpr qint64 PrivateRoom = 20;
 constexpr qint64 OtherPublicRoom = 30;
 constexpr qint64 MissingRoom = 77;
 
-QByteArray errorBody(int status, const QString &text)
-{
-    return QJsonDocument(QJsonObject {{"error_text", text}, {"http_response_status_code", status}})
-        .toJson(QJsonDocument::Indented);
-}
-
 QString jsonText(const QJsonValue &value)
 {
     return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-}
-
-QByteArray okBody(const QJsonObject &object)
-{
-    QJsonObject withStatus = object;
-    withStatus.insert("http_response_status_code", 200);
-    return QJsonDocument(withStatus).toJson(QJsonDocument::Indented);
-}
-
-struct Part {
-    QByteArray headers;
-    QByteArray content;
-};
-
-Part jsonPart(const QByteArray &json, const QByteArray &type = "application/json; charset=utf-8")
-{
-    return {"Content-Disposition: form-data; name=\"message\"\r\nContent-Type: " + type + "\r\n", json};
-}
-
-Part filePart(const QByteArray &fileName, const QByteArray &content, const QByteArray &sha1 = {})
-{
-    QByteArray headers = "Content-Disposition: form-data; name=\"file\"; filename=\"" + fileName
-                         + "\"\r\nContent-Type: application/octet-stream\r\n";
-    if (!sha1.isEmpty())
-        headers += "Content-SHA1: " + sha1 + "\r\n";
-    return {headers, content};
-}
-
-QByteArray multipartRequest(const QByteArray &path, const QByteArray &token, const QList<Part> &parts,
-                            const QByteArray &connection = "close")
-{
-    const QByteArray boundary = "----tolvar-boundary-5c1e";
-    QByteArray body;
-    for (const Part &part : parts)
-        body += "--" + boundary + "\r\n" + part.headers + "\r\n" + part.content + "\r\n";
-    body += "--" + boundary + "--\r\n";
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " + connection + "\r\nAuthorization: Bearer "
-           + token.toHex() + "\r\nContent-Type: multipart/form-data; boundary=" + boundary
-           + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-QByteArray textMessagesPath(qint64 roomId)
-{
-    return "/api/v1/rooms/" + QByteArray::number(roomId) + "/text-messages";
 }
 
 } // namespace
@@ -313,26 +262,15 @@ private slots:
 
     void postMultipart()
     {
-        const QByteArray content = QByteArray("file bytes \0 and more", 21).repeated(1000);
-        const QByteArray sha1 = QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+        const MixedUpload upload;
         const HttpAnswer answer =
             send(multipartRequest(textMessagesPath(PublicRoom), Token1,
-                                  {jsonPart(R"({"content": "with a file"})", "Application/JSON; charset=utf-8"),
-                                   {"Content-Disposition: form-data; name=\"note\"\r\n", "not a file"},
-                                   filePart("data.bin", content, sha1),
-                                   filePart("empty.txt", QByteArray())}));
+                                  upload.parts(R"({"content": "with a file"})", "Application/JSON; charset=utf-8")));
         QCOMPARE(answer.body, okBody({}));
         const TextMessageList messages = messagesIn(PublicRoom);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first().text(), QStringLiteral("with a file"));
-        const AttachmentList attachments = attachmentsIn(PublicRoom);
-        QCOMPARE(attachments.size(), 1);
-        const Attachment &attachment = attachments.first();
-        QCOMPARE(attachment.fileName(), QStringLiteral("data.bin"));
-        QCOMPARE(attachment.fileSize(), qint64(content.size()));
-        QCOMPARE(int(attachment.attachmentState().value()), int(AttachmentState::ReadyForDownloadFromServerToClient));
-        QCOMPARE(attachment.fileChecksum().toHex(), sha1);
-        QVERIFY(storedBytes(attachment.attachmentId()) == content);
+        upload.verify(attachmentsIn(PublicRoom), [this](qint64 attachmentId) { return storedBytes(attachmentId); });
     }
 
     void postMultipartErrors_data()

@@ -9,6 +9,7 @@
 #include "persistent_data_entities/web_api_access_tokens.h"
 #include "session_fixture.h"
 #include "tolvar_server_core/tolvar_server.h"
+#include "web_api_answers.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -28,106 +29,6 @@ namespace web_api_test {
 
 // Derivations are cheap in tests; verify reads the count from the text.
 constexpr int TestIterations = 1000;
-
-// One answer as the client read it.
-struct HttpAnswer {
-    int status = 0;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-
-    bool isNull() const { return status == 0; }
-    // The first header of the name in any case; null when there is none.
-    QByteArray header(const QByteArray &name) const
-    {
-        for (const auto &header : headers) {
-            if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-                return header.second;
-        }
-        return QByteArray();
-    }
-    bool hasHeader(const QByteArray &name) const { return !header(name).isNull(); }
-};
-
-// Reads one answer (its head, then Content-Length bytes) from the socket,
-// serving the event loop meanwhile; the null answer after the time-out or
-// when the connection closes first.
-inline HttpAnswer readAnswer(QTcpSocket *socket, int timeoutMs = 20000)
-{
-    QByteArray received;
-    HttpAnswer answer;
-    int headEnd = -1;
-    qint64 length = -1;
-    const auto complete = [&] {
-        received += socket->readAll();
-        if (headEnd < 0) {
-            headEnd = received.indexOf("\r\n\r\n");
-            if (headEnd < 0)
-                return false;
-            const QList<QByteArray> lines = received.left(headEnd).split('\n');
-            answer.status = lines.first().split(' ').value(1).toInt();
-            for (int i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines.at(i).trimmed();
-                const int colon = line.indexOf(':');
-                answer.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-            }
-            length = answer.header("Content-Length").toLongLong();
-        }
-        return received.size() >= headEnd + 4 + length;
-    };
-    bool done = complete();
-    if (!done) {
-        // Woken by the socket itself, not by polling: a benchmark measures
-        // round trips with it.
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(socket, &QIODevice::readyRead, &loop, [&] {
-            if ((done = complete()))
-                loop.quit();
-        });
-        QObject::connect(socket, &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
-        timer.start(timeoutMs);
-        loop.exec();
-        done = done || complete();
-    }
-    if (!done)
-        return HttpAnswer();
-    answer.body = received.mid(headEnd + 4, int(length));
-    return answer;
-}
-
-// What every answer of the web API holds to; an empty text when it does.
-inline QString answerFault(const HttpAnswer &answer)
-{
-    for (const QByteArray name : {"Set-Cookie", "WWW-Authenticate", "Access-Control-Allow-Credentials"}) {
-        if (answer.hasHeader(name))
-            return QStringLiteral("carries ") + QString::fromLatin1(name);
-    }
-    if (answer.header("X-Content-Type-Options") != "nosniff")
-        return QStringLiteral("no nosniff");
-    if (answer.status == 200)
-        return QString();
-    if (answer.header("Content-Type") != "application/json")
-        return QStringLiteral("an error not typed as JSON");
-    const QJsonObject object = QJsonDocument::fromJson(answer.body).object();
-    if (object.keys() != QStringList {"error_text", "http_response_status_code"}
-        || object.value("http_response_status_code").toInt() != answer.status)
-        return QStringLiteral("an error body of other keys: ") + QString::fromUtf8(answer.body);
-    return QString();
-}
-
-// The answer, after a test failure when it is missing or breaks a rule of
-// answerFault.
-inline HttpAnswer checkedAnswer(const HttpAnswer &answer)
-{
-    [&] {
-        QVERIFY2(!answer.isNull(), "no answer");
-        const QString fault = answerFault(answer);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    }();
-    return answer;
-}
 
 // The real engine on a temporary database with users u1.. (even ids are
 // administrators), the server and both processors made as the start-up makes
