@@ -63,7 +63,9 @@ constexpr int AnswerTimeoutMs = 20000;
 const QByteArray Token = QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
 const QByteArray UploadBoundary = "tolvar-bench-boundary";
 
-// The servers share the last core, wrk takes the two before it.
+// The servers share the last core, wrk takes the two before it, unless
+// TOLVAR_BENCH_SERVER_CORE and TOLVAR_BENCH_WRK_CORES (taskset lists) name
+// others, for a machine whose last cores are busy with other work.
 struct Cores {
     QString servers;
     QString wrk;
@@ -75,8 +77,8 @@ Cores cores()
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     Cores cores;
     cores.ok = count >= 3;
-    cores.servers = QString::number(count - 1);
-    cores.wrk = QStringLiteral("%1,%2").arg(count - 3).arg(count - 2);
+    cores.servers = qEnvironmentVariable("TOLVAR_BENCH_SERVER_CORE", QString::number(count - 1));
+    cores.wrk = qEnvironmentVariable("TOLVAR_BENCH_WRK_CORES", QStringLiteral("%1,%2").arg(count - 3).arg(count - 2));
     return cores;
 }
 

@@ -4,9 +4,17 @@
 
 namespace {
 
-bool isHexDigit(char c)
+// The digit's value, or -1 for any other character (Qt's number conversion
+// would take "+f" or " f" as well).
+int hexDigitValue(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // The text may be a token or key with a typo: its length is enough to
@@ -24,17 +32,16 @@ bool ByteArrayUtil::fromHex(const QByteArray &hexEncoded, QByteArray *out)
         logWrongHex(hexEncoded);
         return false;
     }
-    QByteArray bytes;
-    bytes.reserve(hexEncoded.size() / 2);
+    // Digit by digit: web API requests decode their token with every call.
+    QByteArray bytes(hexEncoded.size() / 2, Qt::Uninitialized);
     for (int i = 0; i < hexEncoded.size(); i += 2) {
-        // Qt's number conversion alone would take "+f" or " f" as well.
-        bool ok = isHexDigit(hexEncoded.at(i)) && isHexDigit(hexEncoded.at(i + 1));
-        const ushort value = ok ? hexEncoded.mid(i, 2).toUShort(&ok, 16) : 0;
-        if (!ok) {
+        const int high = hexDigitValue(hexEncoded.at(i));
+        const int low = hexDigitValue(hexEncoded.at(i + 1));
+        if (high < 0 || low < 0) {
             logWrongHex(hexEncoded);
             return false;
         }
-        bytes.append(char(value));
+        bytes[i / 2] = char(high * 16 + low);
     }
     *out = bytes;
     return true;

@@ -4,9 +4,11 @@
 
 namespace {
 
+// Names of other lengths never match: most comparisons end there, before
+// the letter-case folding.
 bool sameName(const QString &a, const QString &b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QString listText(const char *className, const QVector<HttpHeader> &items)
@@ -51,12 +53,22 @@ void HttpHeaderList::set(const QString &name, const QString &value)
     add(name, value);
 }
 
+// Every response renders its head here: the lines are joined as text and
+// encoded once, which gives the same bytes as encoding them one by one.
 QByteArray HttpHeaderList::toByteArray() const
 {
-    QByteArray result;
+    int length = 0;
     for (const HttpHeader &header : *this)
-        result += header.name().toUtf8() + ": " + header.value().toUtf8() + "\r\n";
-    return result;
+        length += header.name().size() + header.value().size() + 4;
+    QString text;
+    text.reserve(length);
+    for (const HttpHeader &header : *this) {
+        text += header.name();
+        text += QLatin1String(": ");
+        text += header.value();
+        text += QLatin1String("\r\n");
+    }
+    return text.toUtf8();
 }
 
 // Header values can hold credentials: the text form is for tests, not logs.

@@ -27,6 +27,8 @@ HttpRequestContext::HttpRequestContext(HttpServer *server, HttpRequest *request)
 
 void HttpRequestContext::bindSession()
 {
+    if (!m_server->sessionsEnabled())
+        return;
     HttpSessionPool *pool = m_server->sessionPool();
     const HttpCookie cookie = m_request->cookie(SessionCookieName);
     if (!cookie.isNull()) {

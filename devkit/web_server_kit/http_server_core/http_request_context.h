@@ -13,13 +13,15 @@ class HttpRequestContext : public QObject {
     Q_OBJECT
 
 public:
-    // Takes the request as its child and binds a session.
+    // Takes the request as its child and binds a session, unless the
+    // server's sessions are off.
     HttpRequestContext(HttpServer *server, HttpRequest *request);
 
     HttpServer *server() const { return m_server; }
     HttpRequest *request() const { return m_request; }
     HttpResponse *response() const { return m_response; }
-    // Owned by the server's pool; never null.
+    // Owned by the server's pool; null only when the server's sessions are
+    // off.
     HttpSession *session() const { return m_session; }
 
 signals:

@@ -38,6 +38,11 @@ public:
 
     HttpSessionPool *sessionPool() const { return m_sessionPool; }
     const HttpServerLimits &limits() const { return m_limits; }
+    // Whether each request is bound to a session, a new one with its cookie.
+    // On by default; an application whose clients never keep the cookie
+    // turns it off, or every request would make a session nothing uses.
+    bool sessionsEnabled() const { return m_sessionsEnabled; }
+    void setSessionsEnabled(bool enabled) { m_sessionsEnabled = enabled; }
 
     // A new session with no parent; the pool adopts it.
     virtual HttpSession *createHttpSession();
@@ -55,4 +60,5 @@ public slots:
 private:
     HttpServerLimits m_limits;
     HttpSessionPool *m_sessionPool;
+    bool m_sessionsEnabled = true;
 };

@@ -23,11 +23,6 @@ namespace {
 
 const QString ResourceFolder = QStringLiteral(":/http_request_processor_impl");
 
-struct Page {
-    QByteArray data;
-    QString contentType;
-};
-
 // A page is "/" or "/" and a name directly in the folder. Qt's resource
 // system cleans a path ("/../x" finds "x" beside the folder), so anything
 // else is looked up nowhere.
@@ -47,15 +42,15 @@ QString contentTypeOf(const QString &path)
     return QString();
 }
 
-// Empty data when the folder has no such page.
-Page findPage(const QString &path)
+// Empty when the folder has no such page.
+QByteArray findPage(const QString &path)
 {
     if (!namesFileInFolder(path))
-        return Page();
+        return QByteArray();
     const QResource resource(ResourceFolder + path);
     if (!resource.isValid())
-        return Page();
-    return Page {resource.uncompressedData(), contentTypeOf(path)};
+        return QByteArray();
+    return resource.uncompressedData();
 }
 
 } // namespace
@@ -75,6 +70,9 @@ HttpRequestProcessorImpl::HttpRequestProcessorImpl(TolvarServer *server,
     , m_httpServer(new HttpServer(this, limits))
     , m_userAuthenticator(new UserAuthenticator(server->engine(), this))
 {
+    // Web API clients get no session cookie (below), so a session per
+    // request would only be made, kept and swept again.
+    m_httpServer->setSessionsEnabled(false);
     connect(m_httpServer, &HttpServer::httpRequest, this, &HttpRequestProcessorImpl::onHttpRequest);
 }
 
@@ -125,21 +123,37 @@ bool HttpRequestProcessorImpl::processStaticResourceRequest(HttpRequestContext *
 {
     static const QRegExp pagePattern(QStringLiteral("^/$|^\\S+.html$|^\\S+.css"), Qt::CaseSensitive);
     QString path = context->request()->path();
+    // Only "/" and paths ending so can match: every web API request passes
+    // here, and the pattern alone would cost it more than its routing.
+    if (path != QLatin1String("/") && !path.endsWith(QLatin1String("html")) && !path.endsWith(QLatin1String("css")))
+        return false;
     if (!pagePattern.exactMatch(path))
         return false;
     registerHttpRequestProcessorResources();
     if (path == QLatin1String("/"))
         path = QStringLiteral("/index.html");
-    const Page page = findPage(path);
+    const QByteArray page = pageData(path);
     HttpResponse *response = context->response();
-    if (page.data.isEmpty()) {
+    if (page.isEmpty()) {
         response->setContentType(QStringLiteral("application/json"));
         JsonReply(404, QStringLiteral("Resource not found: ") + path).writeTo(response);
         return true;
     }
-    response->setContentType(page.contentType);
-    response->send(page.data);
+    response->setContentType(contentTypeOf(path));
+    response->send(page);
     return true;
+}
+
+QByteArray HttpRequestProcessorImpl::pageData(const QString &path)
+{
+    const auto cached = m_pages.constFind(path);
+    if (cached != m_pages.constEnd())
+        return cached.value();
+    const QByteArray data = findPage(path);
+    // Only pages that exist: other paths would grow the cache without bound.
+    if (!data.isEmpty())
+        m_pages.insert(path, data);
+    return data;
 }
 
 } // namespace http_request_processor_impl

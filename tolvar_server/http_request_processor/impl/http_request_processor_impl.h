@@ -2,6 +2,10 @@
 
 #include "http_request_processor/http_request_processor.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
 class HttpRequestContext;
 class HttpServer;
 struct HttpServerLimits;
@@ -28,11 +32,16 @@ public:
 private:
     // Routes the authenticated request to its endpoint.
     void dispatch(HttpRequestContext *context, qint64 userId);
+    // The page's bytes, empty when there is none.
+    QByteArray pageData(const QString &path);
 
     TolvarServer *m_server;
     NetworkMessageProcessor *m_networkMessageProcessor;
     HttpServer *m_httpServer;
     UserAuthenticator *m_userAuthenticator;
+    // The pages served so far by path: the compiled-in resources never
+    // change, and a look-up costs more than the rest of serving a page.
+    QHash<QString, QByteArray> m_pages;
 };
 
 } // namespace http_request_processor_impl

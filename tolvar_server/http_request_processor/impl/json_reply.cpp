@@ -55,10 +55,38 @@ JsonReply JsonReply::forResponse(const client_server_protocol::Response &respons
     return JsonReply(500, error.errorText().isEmpty() ? error.errorCode().name() : error.errorText());
 }
 
+namespace {
+
+// The last body rendered and what it was made of. Replies repeat (a health
+// sample is kept for a second, a room's messages stay as they are), and
+// rendering costs a reply more than comparing it; large bodies are not kept.
+struct RenderedBody {
+    static constexpr int MaxKeptBytes = 65536;
+
+    QJsonObject object;
+    int statusCode = 0;
+    QString errorText;
+    QByteArray body;
+};
+
+} // namespace
+
 void JsonReply::writeTo(HttpResponse *response) const
 {
+    thread_local RenderedBody last;
     response->setStatusCode(m_httpStatusCode);
-    response->send(HttpResponse::jsonReplyBody(m_object, m_httpStatusCode.code(), m_errorText));
+    const int statusCode = m_httpStatusCode.code();
+    if (last.body.isNull() || last.statusCode != statusCode || last.errorText != m_errorText
+        || last.object != m_object) {
+        const QByteArray body = HttpResponse::jsonReplyBody(m_object, statusCode, m_errorText);
+        if (body.size() > RenderedBody::MaxKeptBytes) {
+            last = RenderedBody();
+            response->send(body);
+            return;
+        }
+        last = RenderedBody {m_object, statusCode, m_errorText, body};
+    }
+    response->send(last.body);
 }
 
 } // namespace http_request_processor_impl

@@ -16,28 +16,82 @@
 #include <QJsonObject>
 #include <QVector>
 
+#include <array>
+
 using namespace client_server_protocol;
 
 namespace http_request_processor_impl {
 
 namespace {
 
-// Counts become JSON numbers (doubles), as clients read them.
-QJsonObject healthObject(const TolvarServerHealth &health)
+// The health values in the reply's order. Counts become JSON numbers
+// (doubles), as clients read them.
+using HealthValues = std::array<double, 11>;
+
+HealthValues healthValues(const TolvarServerHealth &health)
 {
-    return QJsonObject {
-        {QStringLiteral("uptime"), double(health.serverUptimeInMillis())},
-        {QStringLiteral("timestamp"), double(health.samplingTimestampInMillis())},
-        {QStringLiteral("total_disk_space"), double(health.totalDiskSpaceInBytes())},
-        {QStringLiteral("disk_space_used_by_database"), double(health.diskSpaceUsedByDatabaseInBytes())},
-        {QStringLiteral("disk_space_used_by_attachments"), double(health.diskSpaceUsedByAttachmentsInBytes())},
-        {QStringLiteral("total_ram"), double(health.totalRamInBytes())},
-        {QStringLiteral("free_ram"), double(health.freeRamInBytes())},
-        {QStringLiteral("ram_used_by_current_process"), double(health.ramUsedByCurrentProcessInBytes())},
-        {QStringLiteral("total_cpu_usage"), health.totalCpuUsageInPercents()},
-        {QStringLiteral("cpu_usage_by_current_process"), health.cpuUsageByCurrentProcessInPercents()},
-        {QStringLiteral("cpu_usage_by_main_thread"), health.cpuUsageByMainThreadInPercents()},
+    return {double(health.serverUptimeInMillis()),
+            double(health.samplingTimestampInMillis()),
+            double(health.totalDiskSpaceInBytes()),
+            double(health.diskSpaceUsedByDatabaseInBytes()),
+            double(health.diskSpaceUsedByAttachmentsInBytes()),
+            double(health.totalRamInBytes()),
+            double(health.freeRamInBytes()),
+            double(health.ramUsedByCurrentProcessInBytes()),
+            health.totalCpuUsageInPercents(),
+            health.cpuUsageByCurrentProcessInPercents(),
+            health.cpuUsageByMainThreadInPercents()};
+}
+
+QJsonObject healthObject(const HealthValues &values)
+{
+    static const QString keys[] = {
+        QStringLiteral("uptime"),
+        QStringLiteral("timestamp"),
+        QStringLiteral("total_disk_space"),
+        QStringLiteral("disk_space_used_by_database"),
+        QStringLiteral("disk_space_used_by_attachments"),
+        QStringLiteral("total_ram"),
+        QStringLiteral("free_ram"),
+        QStringLiteral("ram_used_by_current_process"),
+        QStringLiteral("total_cpu_usage"),
+        QStringLiteral("cpu_usage_by_current_process"),
+        QStringLiteral("cpu_usage_by_main_thread"),
     };
+    QJsonObject object;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        object.insert(keys[i], values[i]);
+    return object;
+}
+
+// The last reply object and what it was made of. The probe keeps a sample
+// for a second, so most requests meet the same one; the same object also
+// lets the reply's rendering be reused.
+struct HealthReply {
+    HealthValues values {};
+    QString serverVersion;
+    int minProtocolVersion = -1;
+    int maxProtocolVersion = -1;
+    QJsonObject object;
+};
+
+QJsonObject healthReplyObject(const ServerHealthResponse &response)
+{
+    thread_local HealthReply last;
+    const HealthValues values = healthValues(response.tolvarServerHealth());
+    const int minVersion = response.tolvarServerMinProtocolVersion();
+    const int maxVersion = response.tolvarServerMaxProtocolVersion();
+    if (last.object.isEmpty() || last.values != values || last.serverVersion != response.tolvarServerVersion()
+        || last.minProtocolVersion != minVersion || last.maxProtocolVersion != maxVersion) {
+        last = HealthReply {values, response.tolvarServerVersion(), minVersion, maxVersion,
+                            QJsonObject {
+                                {QStringLiteral("health"), healthObject(values)},
+                                {QStringLiteral("server_version"), response.tolvarServerVersion()},
+                                {QStringLiteral("min_protocol_version"), minVersion},
+                                {QStringLiteral("max_protocol_version"), maxVersion},
+                            }};
+    }
+    return last.object;
 }
 
 } // namespace
@@ -51,13 +105,7 @@ const JsonRoute &GetServerHealthJsonRequestHandler::route()
 void GetServerHealthJsonRequestHandler::startAndDeleteLater()
 {
     startAsyncRequest(ServerHealthRequest(0), [](const Response &response) {
-        const auto &health = static_cast<const ServerHealthResponse &>(response);
-        return QJsonObject {
-            {QStringLiteral("health"), healthObject(health.tolvarServerHealth())},
-            {QStringLiteral("server_version"), health.tolvarServerVersion()},
-            {QStringLiteral("min_protocol_version"), int(health.tolvarServerMinProtocolVersion())},
-            {QStringLiteral("max_protocol_version"), int(health.tolvarServerMaxProtocolVersion())},
-        };
+        return healthReplyObject(static_cast<const ServerHealthResponse &>(response));
     });
 }
 

@@ -9,10 +9,14 @@
 #include "persistent_data_entities/text_message_properties.h"
 #include "vudov_core/string_util.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTime>
+
+#include <cstdio>
 #include <limits>
 
 using namespace client_server_protocol;
@@ -21,9 +25,20 @@ namespace http_request_processor_impl {
 
 namespace {
 
+// As "yyyy-MM-dd hh:mm:ss.zzz" gives it, written out directly for the years
+// it pads to four digits under a locale of ASCII digits: a room's messages
+// take three each, and Qt reads its format anew for every one.
 QString dateTimeText(qint64 utcMillis)
 {
-    return QDateTime::fromMSecsSinceEpoch(utcMillis, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    const QDateTime dateTime = QDateTime::fromMSecsSinceEpoch(utcMillis, Qt::UTC);
+    const QDate date = dateTime.date();
+    if (date.year() < 1 || date.year() > 9999 || QLocale::system().zeroDigit() != QLatin1Char('0'))
+        return dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    const QTime time = dateTime.time();
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(),
+                                     date.day(), time.hour(), time.minute(), time.second(), time.msec());
+    return QString::fromLatin1(text, length);
 }
 
 // The start to the minute, then the duration as a time of day: empty from

@@ -194,6 +194,34 @@ private slots:
         QCOMPARE(replies.at(kind).isOk(), status == 200);
     }
 
+    // A reply equal to the one before sends the same body; one that differs
+    // only in its object, status or text gets its own, a large one too.
+    void repeatedReplies()
+    {
+        const QJsonObject object {{"a", 1}};
+        const QJsonObject large {{"a", QString(70000, QLatin1Char('x'))}};
+        const QList<JsonReply> replies = {
+            JsonReply(),
+            JsonReply(),
+            JsonReply(503, QString()),
+            JsonReply(503, QStringLiteral("Busy")),
+            JsonReply(503, QStringLiteral("Busy")),
+            JsonReply(object),
+            JsonReply(QJsonObject {{"a", 2}}),
+            JsonReply(object),
+            JsonReply(large),
+            JsonReply(large),
+            JsonReply(object),
+            JsonReply(QJsonObject {{"a", 1.5}}),
+        };
+        for (const JsonReply &reply : replies) {
+            int written = 0;
+            QCOMPARE(bodyOf(reply, &written),
+                     HttpResponse::jsonReplyBody(reply.object(), reply.httpStatusCode().code(), reply.errorText()));
+            QCOMPARE(written, reply.httpStatusCode().code());
+        }
+    }
+
     void routes_data()
     {
         QTest::addColumn<int>("method");

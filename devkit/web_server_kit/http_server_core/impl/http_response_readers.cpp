@@ -135,7 +135,16 @@ bool HttpResponseWindowedReader::windowsAtEnd() const
 
 QByteArray HttpResponseHeadersReader::renderHead(const HttpResponse &response)
 {
-    return response.statusLine().trimmed() + "\r\n" + response.headers().toByteArray().trimmed() + "\r\n\r\n";
+    // Appended in place: every response renders its head.
+    const QByteArray statusLine = response.statusLine().trimmed();
+    const QByteArray headers = response.headers().toByteArray().trimmed();
+    QByteArray head;
+    head.reserve(statusLine.size() + headers.size() + 6);
+    head += statusLine;
+    head += "\r\n";
+    head += headers;
+    head += "\r\n\r\n";
+    return head;
 }
 
 bool HttpResponseHeadersReader::prepare(HttpRequestContext *context)
@@ -164,8 +173,10 @@ HttpResponseBodyReader *HttpResponseBodyReader::create(HttpRequestContext *conte
 {
     HttpResponse *response = context->response();
     // The readers decide these, whatever a handler set.
-    for (const char *name : {"Content-Length", "Accept-Ranges", "Transfer-Encoding", "Content-Range"})
-        response->headers().remove(QLatin1String(name));
+    static const QString decidedHere[] = {ContentLength, QStringLiteral("Accept-Ranges"),
+                                          QStringLiteral("Transfer-Encoding"), QStringLiteral("Content-Range")};
+    for (const QString &name : decidedHere)
+        response->headers().remove(name);
     QIODevice *body = response->messageBody();
     HttpResponseBodyReader *reader = nullptr;
     if (body == nullptr || !body->isOpen())

@@ -176,6 +176,7 @@ void ServerSocketHandler::onHttpRequestCreated(HttpRequest *request)
     }
     m_headStart.invalidate();
     m_state = Answering;
+    m_keepAlive = asksKeepAlive(request);
     HttpRequestContext *context = m_server->createHttpRequestContext(request);
     context->setParent(this);
     connect(context, &HttpRequestContext::responseReady, this, &ServerSocketHandler::onHttpRequestContextResponseReady);
@@ -191,7 +192,7 @@ void ServerSocketHandler::onHttpRequestContextResponseReady()
     }
     // The rule below closes every connection whose request did not ask to
     // be kept: the reply says so.
-    if (!asksKeepAlive(context->request()))
+    if (!m_keepAlive)
         sayClose(&context->response()->headers());
     m_state = Writing;
     if (!m_writer->writeResponse(context)) {
@@ -205,7 +206,7 @@ void ServerSocketHandler::onHttpResponseStreamWriterFinished()
     if (m_disconnected || m_state != Writing)
         return;
     HttpRequestContext *context = m_writer->context();
-    if (context != nullptr && asksKeepAlive(context->request())) {
+    if (context != nullptr && m_keepAlive) {
         m_writer->reset();
         m_state = Awaiting;
         m_lastInput.start();

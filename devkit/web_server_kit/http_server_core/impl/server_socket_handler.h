@@ -66,6 +66,8 @@ private:
     HttpRequestBuilder *m_builder;
     HttpServerLimits m_limits;
     State m_state = Awaiting;
+    // Whether the request being answered asked to keep the connection.
+    bool m_keepAlive = false;
     bool m_disconnected = false;
     // Restarted by every arrival while a request is awaited.
     QElapsedTimer m_lastInput;

@@ -91,6 +91,21 @@ private slots:
         QCOMPARE(server.sessionPool()->size(), found ? 1 : 2);
     }
 
+    // A server without sessions binds none, sets no cookie and keeps nothing,
+    // a presented cookie of a known session included.
+    void sessionsOff()
+    {
+        HttpServer server;
+        const QString known = contextWithCookies(&server, QString())->session()->id();
+        server.setSessionsEnabled(false);
+        for (const QString &cookie : {QString(), QStringLiteral("SessionId=") + known}) {
+            HttpRequestContext *context = contextWithCookies(&server, cookie);
+            QCOMPARE(context->session(), nullptr);
+            QCOMPARE(setCookies(context), QString());
+        }
+        QCOMPARE(server.sessionPool()->size(), 1);
+    }
+
     void knownSessionIsTouched()
     {
         HttpServer server;
