@@ -46,7 +46,11 @@ void test_support::LogCapture::handler(QtMsgType type, const QMessageLogContext 
 QList<test_support::CapturedLog> test_support::LogCapture::records() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_records;
+    // A copy of its own, made under the lock: a shared one would be detached
+    // by the reader later while a logging thread appends to the original.
+    QList<CapturedLog> copy = m_records;
+    copy.detach();
+    return copy;
 }
 
 QStringList test_support::LogCapture::messages() const

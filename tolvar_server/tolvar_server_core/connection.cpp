@@ -28,17 +28,23 @@ Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs
     , m_peerAddress(socket->peerAddress())
 {
     tolvar_server_core_impl::registerMetaTypes();
-    moveToRandomTcpSocketWorkerThread(m_tcpSocketWorker);
+    // Connected while the worker is still on this thread: from the move on,
+    // its thread reads its connections.
     connect(m_tcpSocketWorker, &TcpSocketWorker::networkMessageCreated, this, &Connection::onNetworkMessageCreated);
     connect(m_tcpSocketWorker, &TcpSocketWorker::disconnectedFromHost, this, &Connection::onDisconnectedFromHost);
+    moveToRandomTcpSocketWorkerThread(m_tcpSocketWorker);
     qDebug() << "Connection created";
 }
 
 Connection::~Connection()
 {
     emit isAboutToBeDestroyed(this);
-    // Deleted in its own thread, and the socket with it.
-    m_tcpSocketWorker->deleteLater();
+    // Cut off while the worker surely lives: left to this object's own end,
+    // the disconnection would touch the worker while its thread deletes it.
+    disconnect(m_tcpSocketWorker, nullptr, this, nullptr);
+    // Deleted in its own thread, and the socket with it. Asked there too:
+    // deleteLater() from here marks the worker while its thread reads it.
+    QMetaObject::invokeMethod(m_tcpSocketWorker, &QObject::deleteLater);
     qDebug() << "Connection destroyed";
 }
 

@@ -37,10 +37,8 @@ public:
 private:
     static void stopAll()
     {
-        for (TcpSocketWorkerThread *thread : instance().m_threads) {
-            thread->quit();
-            thread->wait();
-        }
+        for (TcpSocketWorkerThread *thread : instance().m_threads)
+            thread->stop();
     }
 
     std::vector<std::unique_ptr<TcpSocketWorkerThread>> m_owned;
@@ -55,13 +53,26 @@ TcpSocketWorkerThread::TcpSocketWorkerThread()
     m_context->moveToThread(this);
     setObjectName(QStringLiteral("TcpSocketWorkerThread-") + QString::number(reinterpret_cast<quintptr>(this), 16));
     start(QThread::InheritPriority);
+    // Moving an object into a thread wakes the thread's event dispatcher,
+    // which the thread creates itself once it runs: the workers come only
+    // after it exists.
+    QMetaObject::invokeMethod(
+        m_context, [] {}, Qt::BlockingQueuedConnection);
 }
 
 TcpSocketWorkerThread::~TcpSocketWorkerThread()
 {
+    stop();
+    delete m_context;
+}
+
+void TcpSocketWorkerThread::stop()
+{
+    if (isRunning())
+        QMetaObject::invokeMethod(
+            m_context, [] {}, Qt::BlockingQueuedConnection);
     quit();
     wait();
-    delete m_context;
 }
 
 void TcpSocketWorkerThread::startWorker(TcpSocketWorker *worker)

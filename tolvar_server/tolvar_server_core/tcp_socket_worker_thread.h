@@ -19,8 +19,13 @@ public:
 
     // Named "TcpSocketWorkerThread-<address in hex>" and started at once.
     TcpSocketWorkerThread();
-    // Quits the event loop and waits for the thread without a time limit.
+    // Stops the thread (stop()).
     ~TcpSocketWorkerThread() override;
+
+    // Runs what was queued to the thread so far (a worker's deletion among
+    // it), then quits the event loop and waits for the thread without a time
+    // limit.
+    void stop();
 
     // Moves the worker (and its socket) here and queues its start.
     void startWorker(TcpSocketWorker *worker);

@@ -148,8 +148,10 @@ private slots:
         const ChildRun run = runChild(QStringLiteral("null-pointer-unmonitored"));
         QVERIFY(run.reports.isEmpty());
         if (sanitizerBuild()) {
-            // The former course here is AddressSanitizer's own report.
-            QVERIFY2(run.errorOutput.contains("AddressSanitizer: SEGV"), run.errorOutput.constData());
+            // The former course here is the sanitizer's own report.
+            QVERIFY2(run.errorOutput.contains("AddressSanitizer: SEGV")
+                         || run.errorOutput.contains("ThreadSanitizer:DEADLYSIGNAL"),
+                     run.errorOutput.constData());
             QVERIFY(run.exitCode != 0x15);
             return;
         }

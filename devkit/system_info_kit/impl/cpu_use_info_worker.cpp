@@ -13,6 +13,11 @@ namespace system_info_kit_impl {
 
 CpuUseInfoWorker::CpuUseInfoWorker()
 {
+    // Monitors connect and go on the main thread while this thread samples:
+    // they listen to a signal emitted there, as an emission from the sampling
+    // thread would read their connections while they change.
+    connect(this, &CpuUseInfoWorker::cpuUseInfoSampled, this, &CpuUseInfoWorker::cpuUseInfoChanged,
+            Qt::QueuedConnection);
     // Monitors that go after the event loop has ended leave the thread
     // running; it ends with the application object, while the per-thread
     // statics that its execution monitor uses are still there.
@@ -57,7 +62,7 @@ void CpuUseInfoWorker::updateRunningState()
 
 void CpuUseInfoWorker::sampleAndEmit()
 {
-    emit cpuUseInfoChanged(sampleCpuUseInfo());
+    emit cpuUseInfoSampled(sampleCpuUseInfo());
 }
 
 CpuUseInfo CpuUseInfoWorker::sampleCpuUseInfo()

@@ -36,7 +36,10 @@ public:
     static CpuUseInfo cpuUseInfoBetween(const CpuCounters &previous, const CpuCounters &current);
 
 signals:
+    // On the main thread, to the monitors.
     void cpuUseInfoChanged(const CpuUseInfo &cpuUseInfo);
+    // From the sampling thread; passed on as cpuUseInfoChanged.
+    void cpuUseInfoSampled(const CpuUseInfo &cpuUseInfo);
 
 protected:
     void sampleAndEmit() override;

@@ -19,6 +19,11 @@ DiskUseInfoWorker::DiskUseInfoWorker(const QString &path, QObject *parent)
     , m_path(path)
 {
     setObjectName(kObjectName);
+    // Monitors connect and go on the main thread while this thread samples:
+    // they listen to a signal emitted there, as an emission from the sampling
+    // thread would read their connections while they change.
+    connect(this, &DiskUseInfoWorker::diskUseInfoSampled, this, &DiskUseInfoWorker::diskUseInfoChanged,
+            Qt::QueuedConnection);
 }
 
 DiskUseInfoWorker::~DiskUseInfoWorker()
@@ -38,7 +43,28 @@ DiskUseInfoWorker *DiskUseInfoWorker::forPath(const QString &path)
                 return worker;
         }
     }
+    // Monitors that go after the event loop has ended leave their worker
+    // running; it ends with the application object, before that stops being
+    // the application (a thread that is just starting reads it).
+    static const bool stopsAtExit = [] {
+        qAddPostRoutine(&DiskUseInfoWorker::stopAll);
+        return true;
+    }();
+    Q_UNUSED(stopsAtExit)
     return new DiskUseInfoWorker(path, application);
+}
+
+void DiskUseInfoWorker::stopAll()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    const QList<DiskUseInfoWorker *> workers =
+        application->findChildren<DiskUseInfoWorker *>(kObjectName, Qt::FindDirectChildrenOnly);
+    for (DiskUseInfoWorker *worker : workers) {
+        if (worker->isRunning())
+            worker->stop();
+    }
 }
 
 void DiskUseInfoWorker::attach(DiskUseInfoMonitorImpl *monitor)
@@ -68,7 +94,7 @@ void DiskUseInfoWorker::sampleAndEmit()
 {
     const DiskUseInfo info = sampleDiskUseInfo();
     if (!isInterruptionRequested())
-        emit diskUseInfoChanged(info);
+        emit diskUseInfoSampled(info);
 }
 
 DiskUseInfo DiskUseInfoWorker::sampleDiskUseInfo()

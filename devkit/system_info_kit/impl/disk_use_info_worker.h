@@ -29,12 +29,18 @@ public:
     DiskUseInfo sampleDiskUseInfo();
 
 signals:
+    // On the main thread, to the monitors.
     void diskUseInfoChanged(const DiskUseInfo &diskUseInfo);
+    // From the sampling thread; passed on as diskUseInfoChanged.
+    void diskUseInfoSampled(const DiskUseInfo &diskUseInfo);
 
 protected:
     void sampleAndEmit() override;
 
 private:
+    // Stops the application object's workers; at its end.
+    static void stopAll();
+
     QString m_path;
 };
 

@@ -69,7 +69,10 @@ int main(int argc, char **argv)
         runOn(&thread, [] { writeThroughNullPointer(); });
     } else if (mode == "stack-overflow-thread") {
         thread.setObjectName(QStringLiteral("RecursingWorker"));
-        thread.setStackSize(512 * 1024);
+        // Room for the monitor's first stack walk, which reads the symbol
+        // and line tables of every loaded library (a sanitizer build's
+        // frames are large); the recursion overflows any size.
+        thread.setStackSize(2 * 1024 * 1024);
         thread.start();
         runOn(&thread, [] { std::printf("%d\n", recurseForever(0)); });
     } else if (mode == "divide-main" || mode == "no-handler") {

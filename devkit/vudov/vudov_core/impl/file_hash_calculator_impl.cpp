@@ -3,7 +3,9 @@
 #include "vudov_core/impl/file_hash_calculator_task.h"
 #include "vudov_core/impl/task_manager.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 
 namespace vudov_core_file_hash_calculator_impl {
 
@@ -32,8 +34,20 @@ void FileHashCalculatorImpl::start()
     m_error = FileHashCalculatorError::NoError;
     m_result.clear();
     auto *task = new FileHashCalculatorTask(m_algorithm, m_filePath, m_startPos, m_endPos);
-    connect(task, &FileHashCalculatorTask::progress, this, &FileHashCalculatorImpl::onProgress);
-    connect(task, &FileHashCalculatorTask::finished, this, &FileHashCalculatorImpl::onFinished);
+    // The task may be deleted in its thread while this object goes here, and
+    // a connection to this object would make each end touch the other then.
+    // The application object outlives both; the guard drops what comes late.
+    QPointer<FileHashCalculatorImpl> self(this);
+    connect(task, &FileHashCalculatorTask::progress, QCoreApplication::instance(),
+            [self](qint64 bytesProcessed, qint64 bytesTotal) {
+                if (self)
+                    self->onProgress(bytesProcessed, bytesTotal);
+            });
+    connect(task, &FileHashCalculatorTask::finished, QCoreApplication::instance(),
+            [self](qint32 fileHashCalculatorError, const QByteArray &result) {
+                if (self)
+                    self->onFinished(fileHashCalculatorError, result);
+            });
     m_task = task;
     m_taskInterrupted = task->interruptedFlag();
     TaskManager::global()->add(task);

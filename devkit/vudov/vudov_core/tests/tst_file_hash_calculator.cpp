@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 using vudov_core_file_hash_calculator_impl::FileHashCalculatorTask;
@@ -85,6 +86,20 @@ private slots:
         QVERIFY(writeFile(path("empty.bin"), QByteArray()));
     }
 
+    // A task logs until its worker thread deletes it, and Qt Test's logger
+    // must not take a line from there while the next test function starts:
+    // each one ends once every task is gone. The worker serves and deletes
+    // tasks in turn, so a probe added last is deleted last.
+    void cleanup()
+    {
+        QTRY_COMPARE(TaskManager::global()->taskCount(), 0);
+        auto *probe = new FileHashCalculatorTask(QCryptographicHash::Md5, path("no-such-file"), 0, -1);
+        auto deleted = std::make_shared<std::atomic<bool>>(false);
+        connect(probe, &QObject::destroyed, [deleted] { *deleted = true; });
+        TaskManager::global()->add(probe);
+        QTRY_VERIFY_WITH_TIMEOUT(*deleted, 10000);
+    }
+
     void errorNames()
     {
         test_support::LogCapture capture;
@@ -98,7 +113,10 @@ private slots:
     // The task stepped by hand: 1 MiB, 1 MiB, then the last half MiB.
     void wholeFileTakesThreeSteps()
     {
-        FileHashCalculatorTask task(QCryptographicHash::Sha256, path("data.bin"), 0, -1);
+        // A progress interval far longer than the steps take, also in a slow
+        // (sanitizer) build.
+        constexpr qint64 kIntervalMs = 600000;
+        FileHashCalculatorTask task(QCryptographicHash::Sha256, path("data.bin"), 0, -1, kIntervalMs);
         QSignalSpy finished(&task, &FileHashCalculatorTask::finished);
         QSignalSpy progress(&task, &FileHashCalculatorTask::progress);
         const qint64 expected[] = {kMiB, 2 * kMiB, 5 * kMiB / 2};
@@ -111,7 +129,7 @@ private slots:
         QCOMPARE(task.error(), FileHashCalculatorError(FileHashCalculatorError::NoError));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(1).toByteArray(), QCryptographicHash::hash(m_bytes, QCryptographicHash::Sha256));
-        // The steps ran well within 500 ms of the task's creation: only the final report.
+        // The steps ran within the interval of the task's creation: only the final report.
         QCOMPARE(progress.size(), 1);
         QCOMPARE(progress.at(0).at(0).toLongLong(), 5 * kMiB / 2);
         QCOMPARE(progress.at(0).at(1).toLongLong(), 5 * kMiB / 2);
