@@ -4,7 +4,9 @@
 // storage's event guard as the program runs it. Each tick of a step is timed
 // (its timer event and the commit of its turn), not the intervals between
 // ticks. Beside it, in the same run and on the same rooms, a plain loop of
-// TextMessageEngine::createTextMessage in turns of the step's batch size.
+// TextMessageEngine::createTextMessage in turns of the step's batch size,
+// each turn one guarded event: once with the rooms and senders drawn as the
+// step draws them, once round robin.
 #include "engine/engine.h"
 #include "engine/impl/engine_impl.h"
 #include "engine/room_engine.h"
@@ -153,6 +155,8 @@ public:
     void setGuard(StorageEventGuard *guard) { m_guard = guard; }
     bool isFillerDone() const { return m_isFillerDone; }
     const std::map<std::string, std::vector<qint64>> &tickNs() const { return m_tickNs; }
+    // The commit's part of each tick, 0 for a tick without writes.
+    const std::map<std::string, std::vector<qint64>> &commitNs() const { return m_commitNs; }
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -173,9 +177,11 @@ public:
         if (step) {
             const std::string name = step->metaObject()->className();
             m_tickNs[name].push_back(ns);
+            m_commitNs[name].push_back(0);
             m_lastStep = name;
         } else if (!m_lastStep.empty()) {
             m_tickNs[m_lastStep].back() += ns;
+            m_commitNs[m_lastStep].back() = ns;
             m_lastStep.clear();
         }
         return handled;
@@ -193,6 +199,7 @@ private:
     std::string m_lastStep;
     bool m_isFillerDone = false;
     std::map<std::string, std::vector<qint64>> m_tickNs;
+    std::map<std::string, std::vector<qint64>> m_commitNs;
 };
 
 TimingApplication *timingApplication()
@@ -217,21 +224,55 @@ double tenthMedian(const std::vector<qint64> &ticks, bool last)
                 : median(std::vector<qint64>(ticks.begin(), ticks.begin() + tenth));
 }
 
-// Messages per second of a plain loop: in each room in turn, by its first
-// member, text of the folder's kind, BatchSize a turn, each turn's commit
-// included.
-double plainTextMessagesPerSecond(Engine *engine, StorageImpl *storage)
+struct PlainTarget {
+    qint64 roomId;
+    qint64 userId;
+};
+
+// Each room in turn, by its first member.
+std::vector<PlainTarget> roundRobinTargets(Engine *engine)
 {
-    struct Target {
-        qint64 roomId;
-        qint64 userId;
-    };
-    std::vector<Target> targets;
+    std::vector<PlainTarget> targets;
     for (const Room &room : engine->roomEngine()->selectAllRooms()) {
         const auto members = engine->userToRoomRelationEngine()->userIdsByRoomId(room.roomId()).vector();
         if (!members.isEmpty())
             targets.push_back({room.roomId(), members.first()});
     }
+    return targets;
+}
+
+// The rooms and senders as the step draws them (a room at the cube of a
+// uniform draw over the shuffled rooms, a random member), drawn before the
+// loop: the same spread over the rooms' index pages, without the step's work.
+std::vector<PlainTarget> drawnTargets(Engine *engine, int count)
+{
+    QRandomGenerator random(53);
+    std::vector<qint64> roomIds;
+    QHash<qint64, QVector<qint64>> membersByRoomId;
+    for (const Room &room : engine->roomEngine()->selectAllRooms()) {
+        const QVector<qint64> members = engine->userToRoomRelationEngine()->userIdsByRoomId(room.roomId()).vector();
+        if (members.isEmpty())
+            continue;
+        roomIds.push_back(room.roomId());
+        membersByRoomId.insert(room.roomId(), members);
+    }
+    std::shuffle(roomIds.begin(), roomIds.end(), random);
+    std::vector<PlainTarget> targets;
+    while (!roomIds.empty() && int(targets.size()) < count) {
+        const double u = random.generateDouble();
+        const qint64 roomId = roomIds[size_t(u * u * u * double(roomIds.size()))];
+        const QVector<qint64> &members = membersByRoomId[roomId];
+        targets.push_back({roomId, members.at(random.bounded(members.size()))});
+    }
+    return targets;
+}
+
+// Messages per second of a plain loop over the targets: text of the folder's
+// kind, BatchSize a turn, each turn one event in the storage's event guard
+// as the step's tick is, its commit included.
+double plainTextMessagesPerSecond(Engine *engine, StorageImpl *storage, StorageEventGuard *guard,
+                                  const std::vector<PlainTarget> &targets)
+{
     if (targets.empty())
         return -1;
     QRandomGenerator random(37);
@@ -247,13 +288,16 @@ double plainTextMessagesPerSecond(Engine *engine, StorageImpl *storage)
     for (int made = 0; made < BaselineTextMessageCount;) {
         QElapsedTimer timer;
         timer.start();
-        for (int i = 0; i < TextMessagePopulator::BatchSize; ++i, ++made) {
-            const Target &target = targets[size_t(made) % targets.size()];
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            textMessages->createTextMessage(TextMessage(
-                textMessages->nextTextMessageId(), target.userId, target.roomId, 0, TextMessageType::Regular,
-                TextMarkupType::TextPlain, texts.at(made % texts.size()), TextMessageProperties(), now, now));
-        }
+        guard->run([&] {
+            for (int i = 0; i < TextMessagePopulator::BatchSize; ++i, ++made) {
+                const PlainTarget &target = targets[size_t(made) % targets.size()];
+                const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                textMessages->createTextMessage(TextMessage(
+                    textMessages->nextTextMessageId(), target.userId, target.roomId, 0, TextMessageType::Regular,
+                    TextMarkupType::TextPlain, texts.at(made % texts.size()), TextMessageProperties(), now, now));
+            }
+            return true;
+        });
         bench_storage_world::finishTurn(storage);
         totalNs += timer.nsecsElapsed();
     }
@@ -270,6 +314,7 @@ void BM_TestDataFiller(benchmark::State &state)
 {
     TimingApplication *application = timingApplication();
     double plainPerSecond = -1;
+    double roundRobinPerSecond = -1;
     double wallSeconds = 0;
     double loadBefore = loadAverage();
     for (auto _ : state) {
@@ -319,7 +364,9 @@ void BM_TestDataFiller(benchmark::State &state)
             bench_storage_world::finishTurn(storage);
             wallSeconds = double(wall.nsecsElapsed()) / 1e9;
             application->setGuard(nullptr);
-            plainPerSecond = plainTextMessagesPerSecond(&engine, storage);
+            roundRobinPerSecond = plainTextMessagesPerSecond(&engine, storage, &guard, roundRobinTargets(&engine));
+            plainPerSecond =
+                plainTextMessagesPerSecond(&engine, storage, &guard, drawnTargets(&engine, BaselineTextMessageCount));
         }
     }
     const auto &ticks = application->tickNs();
@@ -335,6 +382,13 @@ void BM_TestDataFiller(benchmark::State &state)
         state.counters[prefix + "_ratio"] = ratio;
         state.counters[prefix + "_first_tenth_median_ms"] = tenthMedian(ns, false) / 1e6;
         state.counters[prefix + "_last_tenth_median_ms"] = tenthMedian(ns, true) / 1e6;
+        // Where the longest tick fell (0 first, 1 last) and how much of it,
+        // and of a median tick, was the turn's commit.
+        const std::vector<qint64> &commits = application->commitNs().at(step.first);
+        const size_t longestAt = size_t(std::max_element(ns.begin(), ns.end()) - ns.begin());
+        state.counters[prefix + "_longest_at"] = ns.size() > 1 ? double(longestAt) / double(ns.size() - 1) : 0;
+        state.counters[prefix + "_longest_commit_ms"] = double(commits[longestAt]) / 1e6;
+        state.counters[prefix + "_median_commit_ms"] = median(commits) / 1e6;
         worstRatio = std::max(worstRatio, ratio);
     }
     const auto messages = ticks.find("initial_data_filler_impl::TextMessagePopulator");
@@ -345,10 +399,25 @@ void BM_TestDataFiller(benchmark::State &state)
             totalNs += ns;
         // The step makes total + 1 messages.
         filledPerSecond = double(TextMessageCount + 1) / (double(totalNs) / 1e9);
+        // The last tenth, on a set as large as the plain loops run on.
+        const std::vector<qint64> &ns = messages->second;
+        const size_t tenth = std::max<size_t>(1, ns.size() / 10);
+        qint64 lastTenthNs = 0;
+        for (size_t i = ns.size() - tenth; i < ns.size(); ++i)
+            lastTenthNs += ns[i];
+        // Full ticks before it; the final tick makes what is left.
+        const qint64 before =
+            std::min<qint64>(TextMessageCount + 1, qint64(ns.size() - tenth) * TextMessagePopulator::BatchSize);
+        state.counters["last_tenth_messages_per_s"] =
+            double(TextMessageCount + 1 - before) / (double(lastTenthNs) / 1e9);
     }
     state.counters["messages_per_s"] = filledPerSecond;
     state.counters["plain_messages_per_s"] = plainPerSecond;
     state.counters["messages_ratio"] = plainPerSecond > 0 ? filledPerSecond / plainPerSecond : 0;
+    // The earlier baseline beside it: every room in turn by its first member,
+    // whose index pages stay closer together than the step's.
+    state.counters["plain_round_robin_messages_per_s"] = roundRobinPerSecond;
+    state.counters["messages_ratio_round_robin"] = roundRobinPerSecond > 0 ? filledPerSecond / roundRobinPerSecond : 0;
     state.counters["worst_tick_ratio"] = worstRatio;
     state.counters["wall_s"] = wallSeconds;
     state.counters["load_before"] = loadBefore;
