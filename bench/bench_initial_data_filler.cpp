@@ -5,8 +5,9 @@
 // (its timer event and the commit of its turn), not the intervals between
 // ticks. Beside it, in the same run and on the same rooms, a plain loop of
 // TextMessageEngine::createTextMessage in turns of the step's batch size,
-// each turn one guarded event: once with the rooms and senders drawn as the
-// step draws them, once round robin.
+// each turn one guarded event: between the step's ticks with the rooms and
+// senders drawn as the step draws them, and after the fill once so drawn and
+// once round robin.
 #include "engine/engine.h"
 #include "engine/impl/engine_impl.h"
 #include "engine/room_engine.h"
@@ -45,6 +46,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -70,6 +72,8 @@ constexpr int TextFileCount = 10;
 constexpr int LinesPerTextFile = 1000;
 // The plain loop's messages, in turns of the step's batch.
 constexpr int BaselineTextMessageCount = 100000;
+// One plain turn after every this many ticks of the message step.
+constexpr int PlainEvery = 10;
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
@@ -145,85 +149,6 @@ bool makeTestDataFolder(const QString &path)
     return writeFile(path + QLatin1Char('/') + QLatin1String(TestDataFillerConfig::FileName), config.toUtf8());
 }
 
-// Runs every event in the storage's event guard, as the program does, and
-// times each tick of a step: the timer event of its populator and the
-// commit of that turn, by the step's class name.
-class TimingApplication : public QCoreApplication {
-public:
-    using QCoreApplication::QCoreApplication;
-
-    void setGuard(StorageEventGuard *guard) { m_guard = guard; }
-    bool isFillerDone() const { return m_isFillerDone; }
-    const std::map<std::string, std::vector<qint64>> &tickNs() const { return m_tickNs; }
-    // The commit's part of each tick, 0 for a tick without writes.
-    const std::map<std::string, std::vector<qint64>> &commitNs() const { return m_commitNs; }
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        // The last step deletes itself once done, whether it ticked or not.
-        if (event->type() == QEvent::DeferredDelete && qobject_cast<TextMessagePopulator *>(receiver))
-            m_isFillerDone = true;
-        if (event->type() != QEvent::Timer || !m_guard)
-            return deliver(receiver, event);
-        QObject *owner = receiver->parent();
-        auto *step = qobject_cast<TestDataPopulator *>(owner);
-        const bool isCommit = !step && dynamic_cast<storage_impl::TransactionAutomator *>(owner) != nullptr;
-        if (!step && !isCommit)
-            return deliver(receiver, event);
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = deliver(receiver, event);
-        const qint64 ns = timer.nsecsElapsed();
-        if (step) {
-            const std::string name = step->metaObject()->className();
-            m_tickNs[name].push_back(ns);
-            m_commitNs[name].push_back(0);
-            m_lastStep = name;
-        } else if (!m_lastStep.empty()) {
-            m_tickNs[m_lastStep].back() += ns;
-            m_commitNs[m_lastStep].back() = ns;
-            m_lastStep.clear();
-        }
-        return handled;
-    }
-
-private:
-    bool deliver(QObject *receiver, QEvent *event)
-    {
-        if (!m_guard)
-            return QCoreApplication::notify(receiver, event);
-        return m_guard->run([&] { return QCoreApplication::notify(receiver, event); });
-    }
-
-    StorageEventGuard *m_guard = nullptr;
-    std::string m_lastStep;
-    bool m_isFillerDone = false;
-    std::map<std::string, std::vector<qint64>> m_tickNs;
-    std::map<std::string, std::vector<qint64>> m_commitNs;
-};
-
-TimingApplication *timingApplication()
-{
-    return static_cast<TimingApplication *>(QCoreApplication::instance());
-}
-
-double median(std::vector<qint64> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return double(values[values.size() / 2]);
-}
-
-// The median of the first or the last tenth of the ticks: whether a tick
-// grows with the set, apart from single slow ticks of a loaded machine.
-double tenthMedian(const std::vector<qint64> &ticks, bool last)
-{
-    const size_t tenth = std::max<size_t>(1, ticks.size() / 10);
-    return last ? median(std::vector<qint64>(ticks.end() - tenth, ticks.end()))
-                : median(std::vector<qint64>(ticks.begin(), ticks.begin() + tenth));
-}
-
 struct PlainTarget {
     qint64 roomId;
     qint64 userId;
@@ -267,41 +192,152 @@ std::vector<PlainTarget> drawnTargets(Engine *engine, int count)
     return targets;
 }
 
-// Messages per second of a plain loop over the targets: text of the folder's
-// kind, BatchSize a turn, each turn one event in the storage's event guard
-// as the step's tick is, its commit included.
-double plainTextMessagesPerSecond(Engine *engine, StorageImpl *storage, StorageEventGuard *guard,
-                                  const std::vector<PlainTarget> &targets)
-{
-    if (targets.empty())
-        return -1;
-    QRandomGenerator random(37);
-    QStringList texts;
-    for (int i = 0; i < 1000; ++i) {
-        QStringList words;
-        for (int w = 3 + random.bounded(18); w > 0; --w)
-            words << word(&random);
-        texts << words.join(QLatin1Char(' '));
+// A plain loop of TextMessageEngine::createTextMessage over the targets:
+// text of the folder's kind, BatchSize a turn, each turn one event in the
+// storage's event guard as a step's tick is, its commit included.
+class PlainLoop {
+public:
+    PlainLoop(Engine *engine, StorageImpl *storage, StorageEventGuard *guard, std::vector<PlainTarget> targets)
+        : m_textMessages(engine->textMessageEngine())
+        , m_storage(storage)
+        , m_guard(guard)
+        , m_targets(std::move(targets))
+    {
+        QRandomGenerator random(37);
+        for (int i = 0; i < 1000; ++i) {
+            QStringList words;
+            for (int w = 3 + random.bounded(18); w > 0; --w)
+                words << word(&random);
+            m_texts << words.join(QLatin1Char(' '));
+        }
     }
-    TextMessageEngine *textMessages = engine->textMessageEngine();
-    qint64 totalNs = 0;
-    for (int made = 0; made < BaselineTextMessageCount;) {
+
+    int made() const { return m_made; }
+    // -1 without targets or turns.
+    double perSecond() const { return m_totalNs > 0 ? double(m_made) / (double(m_totalNs) / 1e9) : -1; }
+
+    void runTurn()
+    {
+        if (m_targets.empty())
+            return;
         QElapsedTimer timer;
         timer.start();
-        guard->run([&] {
-            for (int i = 0; i < TextMessagePopulator::BatchSize; ++i, ++made) {
-                const PlainTarget &target = targets[size_t(made) % targets.size()];
+        m_guard->run([&] {
+            for (int i = 0; i < TextMessagePopulator::BatchSize; ++i, ++m_made) {
+                const PlainTarget &target = m_targets[size_t(m_made) % m_targets.size()];
                 const qint64 now = QDateTime::currentMSecsSinceEpoch();
-                textMessages->createTextMessage(TextMessage(
-                    textMessages->nextTextMessageId(), target.userId, target.roomId, 0, TextMessageType::Regular,
-                    TextMarkupType::TextPlain, texts.at(made % texts.size()), TextMessageProperties(), now, now));
+                m_textMessages->createTextMessage(TextMessage(
+                    m_textMessages->nextTextMessageId(), target.userId, target.roomId, 0, TextMessageType::Regular,
+                    TextMarkupType::TextPlain, m_texts.at(m_made % m_texts.size()), TextMessageProperties(), now, now));
             }
             return true;
         });
-        bench_storage_world::finishTurn(storage);
-        totalNs += timer.nsecsElapsed();
+        m_storage->commitPendingTransaction();
+        m_totalNs += timer.nsecsElapsed();
     }
-    return double(BaselineTextMessageCount) / (double(totalNs) / 1e9);
+
+    void runUntil(int count)
+    {
+        while (!m_targets.empty() && m_made < count)
+            runTurn();
+    }
+
+private:
+    TextMessageEngine *m_textMessages;
+    StorageImpl *m_storage;
+    StorageEventGuard *m_guard;
+    std::vector<PlainTarget> m_targets;
+    QStringList m_texts;
+    int m_made = 0;
+    qint64 m_totalNs = 0;
+};
+
+// Runs every event in the storage's event guard, as the program does, and
+// times each tick of a step: the timer event of its populator and the
+// commit of that turn, by the step's class name.
+class TimingApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    void setGuard(StorageEventGuard *guard) { m_guard = guard; }
+    // Called with the step's class name after each commit of a step's tick.
+    void setAfterCommit(std::function<void(const std::string &)> afterCommit)
+    {
+        m_afterCommit = std::move(afterCommit);
+    }
+    bool isFillerDone() const { return m_isFillerDone; }
+    const std::map<std::string, std::vector<qint64>> &tickNs() const { return m_tickNs; }
+    // The commit's part of each tick, 0 for a tick without writes.
+    const std::map<std::string, std::vector<qint64>> &commitNs() const { return m_commitNs; }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        // The last step deletes itself once done, whether it ticked or not.
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<TextMessagePopulator *>(receiver))
+            m_isFillerDone = true;
+        if (event->type() != QEvent::Timer || !m_guard)
+            return deliver(receiver, event);
+        QObject *owner = receiver->parent();
+        auto *step = qobject_cast<TestDataPopulator *>(owner);
+        const bool isCommit = !step && dynamic_cast<storage_impl::TransactionAutomator *>(owner) != nullptr;
+        if (!step && !isCommit)
+            return deliver(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = deliver(receiver, event);
+        const qint64 ns = timer.nsecsElapsed();
+        if (step) {
+            const std::string name = step->metaObject()->className();
+            m_tickNs[name].push_back(ns);
+            m_commitNs[name].push_back(0);
+            m_lastStep = name;
+        } else if (!m_lastStep.empty()) {
+            m_tickNs[m_lastStep].back() += ns;
+            m_commitNs[m_lastStep].back() = ns;
+            const std::string step = m_lastStep;
+            m_lastStep.clear();
+            if (m_afterCommit)
+                m_afterCommit(step);
+        }
+        return handled;
+    }
+
+private:
+    bool deliver(QObject *receiver, QEvent *event)
+    {
+        if (!m_guard)
+            return QCoreApplication::notify(receiver, event);
+        return m_guard->run([&] { return QCoreApplication::notify(receiver, event); });
+    }
+
+    StorageEventGuard *m_guard = nullptr;
+    std::string m_lastStep;
+    bool m_isFillerDone = false;
+    std::map<std::string, std::vector<qint64>> m_tickNs;
+    std::map<std::string, std::vector<qint64>> m_commitNs;
+    std::function<void(const std::string &)> m_afterCommit;
+};
+
+TimingApplication *timingApplication()
+{
+    return static_cast<TimingApplication *>(QCoreApplication::instance());
+}
+
+double median(std::vector<qint64> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return double(values[values.size() / 2]);
+}
+
+// The median of the first or the last tenth of the ticks: whether a tick
+// grows with the set, apart from single slow ticks of a loaded machine.
+double tenthMedian(const std::vector<qint64> &ticks, bool last)
+{
+    const size_t tenth = std::max<size_t>(1, ticks.size() / 10);
+    return last ? median(std::vector<qint64>(ticks.end() - tenth, ticks.end()))
+                : median(std::vector<qint64>(ticks.begin(), ticks.begin() + tenth));
 }
 
 double loadAverage()
@@ -314,6 +350,8 @@ void BM_TestDataFiller(benchmark::State &state)
 {
     TimingApplication *application = timingApplication();
     double plainPerSecond = -1;
+    double plainAfterPerSecond = -1;
+    int plainInterleavedCount = 0;
     double roundRobinPerSecond = -1;
     double wallSeconds = 0;
     double loadBefore = loadAverage();
@@ -349,6 +387,19 @@ void BM_TestDataFiller(benchmark::State &state)
             InitialTestDataFiller filler(context);
             context->setParent(&filler);
             application->setGuard(&guard);
+            // Between the message step's ticks, once a tick's commit ran, a
+            // turn of the plain loop for every PlainEvery ticks made: the
+            // same load, the same growing set, its own event and commit.
+            std::unique_ptr<PlainLoop> interleaved;
+            application->setAfterCommit([&](const std::string &step) {
+                if (step != "initial_data_filler_impl::TextMessagePopulator")
+                    return;
+                if (!interleaved)
+                    interleaved.reset(
+                        new PlainLoop(&engine, storage, &guard, drawnTargets(&engine, BaselineTextMessageCount)));
+                const int turns = int(application->tickNs().at(step).size()) / PlainEvery;
+                interleaved->runUntil(std::min(BaselineTextMessageCount, turns * TextMessagePopulator::BatchSize));
+            });
             QElapsedTimer wall;
             wall.start();
             filler.start();
@@ -363,10 +414,18 @@ void BM_TestDataFiller(benchmark::State &state)
             loop.exec();
             bench_storage_world::finishTurn(storage);
             wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+            application->setAfterCommit(nullptr);
             application->setGuard(nullptr);
-            roundRobinPerSecond = plainTextMessagesPerSecond(&engine, storage, &guard, roundRobinTargets(&engine));
-            plainPerSecond =
-                plainTextMessagesPerSecond(&engine, storage, &guard, drawnTargets(&engine, BaselineTextMessageCount));
+            if (interleaved) {
+                plainPerSecond = interleaved->perSecond();
+                plainInterleavedCount = interleaved->made();
+            }
+            PlainLoop roundRobin(&engine, storage, &guard, roundRobinTargets(&engine));
+            roundRobin.runUntil(BaselineTextMessageCount);
+            roundRobinPerSecond = roundRobin.perSecond();
+            PlainLoop after(&engine, storage, &guard, drawnTargets(&engine, BaselineTextMessageCount));
+            after.runUntil(BaselineTextMessageCount);
+            plainAfterPerSecond = after.perSecond();
         }
     }
     const auto &ticks = application->tickNs();
@@ -389,6 +448,9 @@ void BM_TestDataFiller(benchmark::State &state)
         state.counters[prefix + "_longest_at"] = ns.size() > 1 ? double(longestAt) / double(ns.size() - 1) : 0;
         state.counters[prefix + "_longest_commit_ms"] = double(commits[longestAt]) / 1e6;
         state.counters[prefix + "_median_commit_ms"] = median(commits) / 1e6;
+        // Ticks whose writes went out with the next tick's commit: the step's
+        // overdue timer came before the commit's zero timer.
+        state.counters[prefix + "_ticks_without_commit"] = double(std::count(commits.begin(), commits.end(), 0));
         worstRatio = std::max(worstRatio, ratio);
     }
     const auto messages = ticks.find("initial_data_filler_impl::TextMessagePopulator");
@@ -414,8 +476,12 @@ void BM_TestDataFiller(benchmark::State &state)
     state.counters["messages_per_s"] = filledPerSecond;
     state.counters["plain_messages_per_s"] = plainPerSecond;
     state.counters["messages_ratio"] = plainPerSecond > 0 ? filledPerSecond / plainPerSecond : 0;
-    // The earlier baseline beside it: every room in turn by its first member,
-    // whose index pages stay closer together than the step's.
+    state.counters["plain_messages"] = plainInterleavedCount;
+    // Beside it, after the fill on the whole set: the same draws, and the
+    // earlier baseline of every room in turn by its first member, whose index
+    // pages stay closer together than the step's.
+    state.counters["plain_after_messages_per_s"] = plainAfterPerSecond;
+    state.counters["messages_ratio_after"] = plainAfterPerSecond > 0 ? filledPerSecond / plainAfterPerSecond : 0;
     state.counters["plain_round_robin_messages_per_s"] = roundRobinPerSecond;
     state.counters["messages_ratio_round_robin"] = roundRobinPerSecond > 0 ? filledPerSecond / roundRobinPerSecond : 0;
     state.counters["worst_tick_ratio"] = worstRatio;
