@@ -4,7 +4,10 @@
 // storage's event guard as the program runs it. Each tick of a step is timed
 // (its timer event and the commit of its turn), not the intervals between
 // ticks. Beside it, in the same run and on the same rooms, a plain loop of
-// TextMessageEngine::createTextMessage in turns of the step's batch size.
+// TextMessageEngine::createTextMessage in turns of the step's batch size,
+// each turn one guarded event: between the step's ticks with the rooms and
+// senders drawn as the step draws them, and after the fill once so drawn and
+// once round robin.
 #include "engine/engine.h"
 #include "engine/impl/engine_impl.h"
 #include "engine/room_engine.h"
@@ -43,6 +46,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -68,6 +72,8 @@ constexpr int TextFileCount = 10;
 constexpr int LinesPerTextFile = 1000;
 // The plain loop's messages, in turns of the step's batch.
 constexpr int BaselineTextMessageCount = 100000;
+// One plain turn after every this many ticks of the message step.
+constexpr int PlainEvery = 10;
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
@@ -143,6 +149,109 @@ bool makeTestDataFolder(const QString &path)
     return writeFile(path + QLatin1Char('/') + QLatin1String(TestDataFillerConfig::FileName), config.toUtf8());
 }
 
+struct PlainTarget {
+    qint64 roomId;
+    qint64 userId;
+};
+
+// Each room in turn, by its first member.
+std::vector<PlainTarget> roundRobinTargets(Engine *engine)
+{
+    std::vector<PlainTarget> targets;
+    for (const Room &room : engine->roomEngine()->selectAllRooms()) {
+        const auto members = engine->userToRoomRelationEngine()->userIdsByRoomId(room.roomId()).vector();
+        if (!members.isEmpty())
+            targets.push_back({room.roomId(), members.first()});
+    }
+    return targets;
+}
+
+// The rooms and senders as the step draws them (a room at the cube of a
+// uniform draw over the shuffled rooms, a random member), drawn before the
+// loop: the same spread over the rooms' index pages, without the step's work.
+std::vector<PlainTarget> drawnTargets(Engine *engine, int count)
+{
+    QRandomGenerator random(53);
+    std::vector<qint64> roomIds;
+    QHash<qint64, QVector<qint64>> membersByRoomId;
+    for (const Room &room : engine->roomEngine()->selectAllRooms()) {
+        const QVector<qint64> members = engine->userToRoomRelationEngine()->userIdsByRoomId(room.roomId()).vector();
+        if (members.isEmpty())
+            continue;
+        roomIds.push_back(room.roomId());
+        membersByRoomId.insert(room.roomId(), members);
+    }
+    std::shuffle(roomIds.begin(), roomIds.end(), random);
+    std::vector<PlainTarget> targets;
+    while (!roomIds.empty() && int(targets.size()) < count) {
+        const double u = random.generateDouble();
+        const qint64 roomId = roomIds[size_t(u * u * u * double(roomIds.size()))];
+        const QVector<qint64> &members = membersByRoomId[roomId];
+        targets.push_back({roomId, members.at(random.bounded(members.size()))});
+    }
+    return targets;
+}
+
+// A plain loop of TextMessageEngine::createTextMessage over the targets:
+// text of the folder's kind, BatchSize a turn, each turn one event in the
+// storage's event guard as a step's tick is, its commit included.
+class PlainLoop {
+public:
+    PlainLoop(Engine *engine, StorageImpl *storage, StorageEventGuard *guard, std::vector<PlainTarget> targets)
+        : m_textMessages(engine->textMessageEngine())
+        , m_storage(storage)
+        , m_guard(guard)
+        , m_targets(std::move(targets))
+    {
+        QRandomGenerator random(37);
+        for (int i = 0; i < 1000; ++i) {
+            QStringList words;
+            for (int w = 3 + random.bounded(18); w > 0; --w)
+                words << word(&random);
+            m_texts << words.join(QLatin1Char(' '));
+        }
+    }
+
+    int made() const { return m_made; }
+    // -1 without targets or turns.
+    double perSecond() const { return m_totalNs > 0 ? double(m_made) / (double(m_totalNs) / 1e9) : -1; }
+
+    void runTurn()
+    {
+        if (m_targets.empty())
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        m_guard->run([&] {
+            for (int i = 0; i < TextMessagePopulator::BatchSize; ++i, ++m_made) {
+                const PlainTarget &target = m_targets[size_t(m_made) % m_targets.size()];
+                const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                m_textMessages->createTextMessage(TextMessage(
+                    m_textMessages->nextTextMessageId(), target.userId, target.roomId, 0, TextMessageType::Regular,
+                    TextMarkupType::TextPlain, m_texts.at(m_made % m_texts.size()), TextMessageProperties(), now, now));
+            }
+            return true;
+        });
+        m_storage->commitPendingTransaction();
+        m_totalNs += timer.nsecsElapsed();
+    }
+
+    void runUntil(int count)
+    {
+        while (!m_targets.empty() && m_made < count)
+            runTurn();
+    }
+
+private:
+    TextMessageEngine *m_textMessages;
+    StorageImpl *m_storage;
+    StorageEventGuard *m_guard;
+    std::vector<PlainTarget> m_targets;
+    QStringList m_texts;
+    int m_made = 0;
+    qint64 m_totalNs = 0;
+};
+
 // Runs every event in the storage's event guard, as the program does, and
 // times each tick of a step: the timer event of its populator and the
 // commit of that turn, by the step's class name.
@@ -151,8 +260,15 @@ public:
     using QCoreApplication::QCoreApplication;
 
     void setGuard(StorageEventGuard *guard) { m_guard = guard; }
+    // Called with the step's class name after each commit of a step's tick.
+    void setAfterCommit(std::function<void(const std::string &)> afterCommit)
+    {
+        m_afterCommit = std::move(afterCommit);
+    }
     bool isFillerDone() const { return m_isFillerDone; }
     const std::map<std::string, std::vector<qint64>> &tickNs() const { return m_tickNs; }
+    // The commit's part of each tick, 0 for a tick without writes.
+    const std::map<std::string, std::vector<qint64>> &commitNs() const { return m_commitNs; }
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -173,10 +289,15 @@ public:
         if (step) {
             const std::string name = step->metaObject()->className();
             m_tickNs[name].push_back(ns);
+            m_commitNs[name].push_back(0);
             m_lastStep = name;
         } else if (!m_lastStep.empty()) {
             m_tickNs[m_lastStep].back() += ns;
+            m_commitNs[m_lastStep].back() = ns;
+            const std::string step = m_lastStep;
             m_lastStep.clear();
+            if (m_afterCommit)
+                m_afterCommit(step);
         }
         return handled;
     }
@@ -193,6 +314,8 @@ private:
     std::string m_lastStep;
     bool m_isFillerDone = false;
     std::map<std::string, std::vector<qint64>> m_tickNs;
+    std::map<std::string, std::vector<qint64>> m_commitNs;
+    std::function<void(const std::string &)> m_afterCommit;
 };
 
 TimingApplication *timingApplication()
@@ -217,49 +340,6 @@ double tenthMedian(const std::vector<qint64> &ticks, bool last)
                 : median(std::vector<qint64>(ticks.begin(), ticks.begin() + tenth));
 }
 
-// Messages per second of a plain loop: in each room in turn, by its first
-// member, text of the folder's kind, BatchSize a turn, each turn's commit
-// included.
-double plainTextMessagesPerSecond(Engine *engine, StorageImpl *storage)
-{
-    struct Target {
-        qint64 roomId;
-        qint64 userId;
-    };
-    std::vector<Target> targets;
-    for (const Room &room : engine->roomEngine()->selectAllRooms()) {
-        const auto members = engine->userToRoomRelationEngine()->userIdsByRoomId(room.roomId()).vector();
-        if (!members.isEmpty())
-            targets.push_back({room.roomId(), members.first()});
-    }
-    if (targets.empty())
-        return -1;
-    QRandomGenerator random(37);
-    QStringList texts;
-    for (int i = 0; i < 1000; ++i) {
-        QStringList words;
-        for (int w = 3 + random.bounded(18); w > 0; --w)
-            words << word(&random);
-        texts << words.join(QLatin1Char(' '));
-    }
-    TextMessageEngine *textMessages = engine->textMessageEngine();
-    qint64 totalNs = 0;
-    for (int made = 0; made < BaselineTextMessageCount;) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < TextMessagePopulator::BatchSize; ++i, ++made) {
-            const Target &target = targets[size_t(made) % targets.size()];
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            textMessages->createTextMessage(TextMessage(
-                textMessages->nextTextMessageId(), target.userId, target.roomId, 0, TextMessageType::Regular,
-                TextMarkupType::TextPlain, texts.at(made % texts.size()), TextMessageProperties(), now, now));
-        }
-        bench_storage_world::finishTurn(storage);
-        totalNs += timer.nsecsElapsed();
-    }
-    return double(BaselineTextMessageCount) / (double(totalNs) / 1e9);
-}
-
 double loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -270,6 +350,9 @@ void BM_TestDataFiller(benchmark::State &state)
 {
     TimingApplication *application = timingApplication();
     double plainPerSecond = -1;
+    double plainAfterPerSecond = -1;
+    int plainInterleavedCount = 0;
+    double roundRobinPerSecond = -1;
     double wallSeconds = 0;
     double loadBefore = loadAverage();
     for (auto _ : state) {
@@ -304,6 +387,19 @@ void BM_TestDataFiller(benchmark::State &state)
             InitialTestDataFiller filler(context);
             context->setParent(&filler);
             application->setGuard(&guard);
+            // Between the message step's ticks, once a tick's commit ran, a
+            // turn of the plain loop for every PlainEvery ticks made: the
+            // same load, the same growing set, its own event and commit.
+            std::unique_ptr<PlainLoop> interleaved;
+            application->setAfterCommit([&](const std::string &step) {
+                if (step != "initial_data_filler_impl::TextMessagePopulator")
+                    return;
+                if (!interleaved)
+                    interleaved.reset(
+                        new PlainLoop(&engine, storage, &guard, drawnTargets(&engine, BaselineTextMessageCount)));
+                const int turns = int(application->tickNs().at(step).size()) / PlainEvery;
+                interleaved->runUntil(std::min(BaselineTextMessageCount, turns * TextMessagePopulator::BatchSize));
+            });
             QElapsedTimer wall;
             wall.start();
             filler.start();
@@ -318,8 +414,18 @@ void BM_TestDataFiller(benchmark::State &state)
             loop.exec();
             bench_storage_world::finishTurn(storage);
             wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+            application->setAfterCommit(nullptr);
             application->setGuard(nullptr);
-            plainPerSecond = plainTextMessagesPerSecond(&engine, storage);
+            if (interleaved) {
+                plainPerSecond = interleaved->perSecond();
+                plainInterleavedCount = interleaved->made();
+            }
+            PlainLoop roundRobin(&engine, storage, &guard, roundRobinTargets(&engine));
+            roundRobin.runUntil(BaselineTextMessageCount);
+            roundRobinPerSecond = roundRobin.perSecond();
+            PlainLoop after(&engine, storage, &guard, drawnTargets(&engine, BaselineTextMessageCount));
+            after.runUntil(BaselineTextMessageCount);
+            plainAfterPerSecond = after.perSecond();
         }
     }
     const auto &ticks = application->tickNs();
@@ -335,6 +441,16 @@ void BM_TestDataFiller(benchmark::State &state)
         state.counters[prefix + "_ratio"] = ratio;
         state.counters[prefix + "_first_tenth_median_ms"] = tenthMedian(ns, false) / 1e6;
         state.counters[prefix + "_last_tenth_median_ms"] = tenthMedian(ns, true) / 1e6;
+        // Where the longest tick fell (0 first, 1 last) and how much of it,
+        // and of a median tick, was the turn's commit.
+        const std::vector<qint64> &commits = application->commitNs().at(step.first);
+        const size_t longestAt = size_t(std::max_element(ns.begin(), ns.end()) - ns.begin());
+        state.counters[prefix + "_longest_at"] = ns.size() > 1 ? double(longestAt) / double(ns.size() - 1) : 0;
+        state.counters[prefix + "_longest_commit_ms"] = double(commits[longestAt]) / 1e6;
+        state.counters[prefix + "_median_commit_ms"] = median(commits) / 1e6;
+        // Ticks whose writes went out with the next tick's commit: the step's
+        // overdue timer came before the commit's zero timer.
+        state.counters[prefix + "_ticks_without_commit"] = double(std::count(commits.begin(), commits.end(), 0));
         worstRatio = std::max(worstRatio, ratio);
     }
     const auto messages = ticks.find("initial_data_filler_impl::TextMessagePopulator");
@@ -345,10 +461,29 @@ void BM_TestDataFiller(benchmark::State &state)
             totalNs += ns;
         // The step makes total + 1 messages.
         filledPerSecond = double(TextMessageCount + 1) / (double(totalNs) / 1e9);
+        // The last tenth, on a set as large as the plain loops run on.
+        const std::vector<qint64> &ns = messages->second;
+        const size_t tenth = std::max<size_t>(1, ns.size() / 10);
+        qint64 lastTenthNs = 0;
+        for (size_t i = ns.size() - tenth; i < ns.size(); ++i)
+            lastTenthNs += ns[i];
+        // Full ticks before it; the final tick makes what is left.
+        const qint64 before =
+            std::min<qint64>(TextMessageCount + 1, qint64(ns.size() - tenth) * TextMessagePopulator::BatchSize);
+        state.counters["last_tenth_messages_per_s"] =
+            double(TextMessageCount + 1 - before) / (double(lastTenthNs) / 1e9);
     }
     state.counters["messages_per_s"] = filledPerSecond;
     state.counters["plain_messages_per_s"] = plainPerSecond;
     state.counters["messages_ratio"] = plainPerSecond > 0 ? filledPerSecond / plainPerSecond : 0;
+    state.counters["plain_messages"] = plainInterleavedCount;
+    // Beside it, after the fill on the whole set: the same draws, and the
+    // earlier baseline of every room in turn by its first member, whose index
+    // pages stay closer together than the step's.
+    state.counters["plain_after_messages_per_s"] = plainAfterPerSecond;
+    state.counters["messages_ratio_after"] = plainAfterPerSecond > 0 ? filledPerSecond / plainAfterPerSecond : 0;
+    state.counters["plain_round_robin_messages_per_s"] = roundRobinPerSecond;
+    state.counters["messages_ratio_round_robin"] = roundRobinPerSecond > 0 ? filledPerSecond / roundRobinPerSecond : 0;
     state.counters["worst_tick_ratio"] = worstRatio;
     state.counters["wall_s"] = wallSeconds;
     state.counters["load_before"] = loadBefore;

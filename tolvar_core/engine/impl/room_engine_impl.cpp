@@ -204,7 +204,17 @@ RoomList engine_impl::RoomEngineImpl::selectRoomsByUserId(qint64 userId)
 {
     const FlatSet<qint64> roomIds =
         m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByUserId(userId).roomIds();
-    return m_storage->roomDao()->selectAllRooms().filterByRoomIds(roomIds.vector());
+    // Room by room, in ascending id order as the whole table would give them:
+    // the whole list is rebuilt after every room written, which for a few
+    // rooms of a user costs far more than their lookups.
+    RoomDao *rooms = m_storage->roomDao();
+    RoomList result;
+    for (const qint64 roomId : roomIds.vector()) {
+        const Room room = rooms->findRoomByRoomId(roomId);
+        if (!room.isNull())
+            result.append(room);
+    }
+    return result;
 }
 
 RoomList engine_impl::RoomEngineImpl::selectRoomsByUserIdAndRoomType(qint64 userId, RoomType roomType)

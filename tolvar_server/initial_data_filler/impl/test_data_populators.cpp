@@ -74,6 +74,78 @@ void appendKeepingNewest(QVector<qint64> *list, qint64 value, int limit)
         list->removeFirst();
 }
 
+// Positions of a list taken out one at a time at an index among those still
+// in, without a copy of the list: for a few picks out of many, where the
+// picks are all that is needed.
+class FewPositionsTaken {
+public:
+    explicit FewPositionsTaken(int count)
+        : m_left(count)
+    {
+    }
+    int left() const { return m_left; }
+    // The position, in the whole list, of the element at `index` among those
+    // left; it is taken out.
+    int takeAt(int index)
+    {
+        int position = index;
+        auto taken = m_taken.begin();
+        for (; taken != m_taken.end() && *taken <= position; ++taken)
+            ++position;
+        m_taken.insert(taken, position);
+        --m_left;
+        return position;
+    }
+
+private:
+    int m_left;
+    // Ascending.
+    QVector<int> m_taken;
+};
+
+// The positions left in a list of `count` elements after removing, one at a
+// time, the element at bounded(size) until `keep` are left, ascending: the
+// removals counted in a binary indexed tree rather than made in the list, so
+// that a few kept out of thousands cost no copy and no shifting. A `keep`
+// below 0 keeps none: an empty list has nothing left to remove.
+QVector<int> positionsLeftAfterRandomRemovals(int count, int keep)
+{
+    keep = std::max(keep, 0);
+    QVector<int> tree(count + 1, 0);
+    for (int i = 1; i <= count; ++i) {
+        tree[i] += 1;
+        const int parent = i + (i & -i);
+        if (parent <= count)
+            tree[parent] += tree[i];
+    }
+    int highBit = 1;
+    while (highBit * 2 <= count)
+        highBit *= 2;
+    QVector<char> isLeft(count, 1);
+    for (int size = count; size > keep; --size) {
+        // Descend to the position still in whose rank among those in is the
+        // drawn index.
+        int remaining = bounded(size) + 1;
+        int position = 0;
+        for (int step = highBit; step > 0; step /= 2) {
+            if (position + step <= count && tree[position + step] < remaining) {
+                position += step;
+                remaining -= tree[position];
+            }
+        }
+        isLeft[position] = 0;
+        for (int i = position + 1; i <= count; i += i & -i)
+            tree[i] -= 1;
+    }
+    QVector<int> positions;
+    positions.reserve(std::min(count, keep));
+    for (int i = 0; i < count; ++i) {
+        if (isLeft.at(i))
+            positions.append(i);
+    }
+    return positions;
+}
+
 } // namespace
 
 TestDataPopulator::TestDataPopulator(TestDataFillerContext *context)
@@ -227,12 +299,14 @@ void PrivateRoomPopulator::connectFirstUserToOtherUsers()
     if (m_users.isEmpty())
         return;
     const User user = m_users.takeFirst();
-    UserList candidates = m_users;
+    // The candidates are the users left; only the few picked are looked at,
+    // so they are not copied.
+    FewPositionsTaken candidates(m_users.size());
     RoomEngine *roomEngine = m_context->m_engine->roomEngine();
-    while (!candidates.isEmpty()
+    while (candidates.left() > 0
            && countPrivateRooms(roomEngine->selectRoomsByUserId(user.userId()))
                   < m_context->m_config.m_numberOfPrivateRoomsPerUser) {
-        const User other = candidates.takeAt(bounded(candidates.size()));
+        const User &other = m_users.at(candidates.takeAt(bounded(candidates.left())));
         if (roomEngine->findPrivateRoomByUserIds(user.userId(), other.userId()).isNull())
             roomEngine->createPrivateRoom(user.userId(), other.userId());
         else
@@ -291,13 +365,14 @@ void PublicRoomPopulator::createPublicRoom(const QString &name)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const Room room(engine->roomEngine()->nextRoomId(), RoomType::Public, name, RoomProperties(), now, now);
 
-    UserList members = engine->userEngine()->selectAllUsers();
+    const UserList users = engine->userEngine()->selectAllUsers();
     const int min = m_context->m_config.m_minUsersInPublicRoom;
     // A maximum below the minimum is taken as the minimum.
     const int max = std::max(min, m_context->m_config.m_maxUsersInPublicRoom);
     const int target = min + bounded(max - min + 1);
-    while (members.size() > target)
-        members.removeAt(bounded(members.size()));
+    UserList members;
+    for (const int position : positionsLeftAfterRandomRemovals(users.size(), target))
+        members.append(users.at(position));
     const QString admin = QString::fromLatin1(TestDataFillerContext::AdminUserName);
     if (members.findByUserName(admin).isNull()) {
         const User adminUser = engine->userEngine()->findUserByUserName(admin);
@@ -495,13 +570,14 @@ QVector<qint64> TextMessagePopulator::randomUserIdsOfRoom(qint64 roomId, int min
 {
     if (max < 1)
         return {};
-    QVector<qint64> memberIds = m_context->m_engine->userToRoomRelationEngine()->userIdsByRoomId(roomId).vector();
+    const QVector<qint64> memberIds = m_context->m_engine->userToRoomRelationEngine()->userIdsByRoomId(roomId).vector();
     if (memberIds.isEmpty())
         return {};
     const int k = min + bounded(max - min + 1);
     QVector<qint64> result;
-    while (result.size() < k && !memberIds.isEmpty())
-        result.append(memberIds.takeAt(bounded(memberIds.size())));
+    FewPositionsTaken members(memberIds.size());
+    while (result.size() < k && members.left() > 0)
+        result.append(memberIds.at(members.takeAt(bounded(members.left()))));
     std::sort(result.begin(), result.end());
     return result;
 }

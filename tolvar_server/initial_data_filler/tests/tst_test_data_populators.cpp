@@ -244,6 +244,8 @@ private slots:
         QTest::addColumn<int>("max");
         QTest::newRow("3 to 3") << 3 << 3;
         QTest::newRow("max below min") << 3 << 1;
+        // Nobody is drawn; the administrator still joins.
+        QTest::newRow("negative") << -2 << -2;
     }
     void publicRooms()
     {
@@ -267,7 +269,10 @@ private slots:
         for (const Room &room : setup.engine()->roomEngine()->selectAllRooms()) {
             names << room.roomName();
             const FlatSet<qint64> members = setup.engine()->userToRoomRelationEngine()->userIdsByRoomId(room.roomId());
-            QVERIFY2(members.size() == 3 || members.size() == 4, qPrintable(QString::number(members.size())));
+            if (min < 0)
+                QCOMPARE(members.size(), 1);
+            else
+                QVERIFY2(members.size() == 3 || members.size() == 4, qPrintable(QString::number(members.size())));
             QVERIFY(members.contains(adminId));
             QCOMPARE(setup.engine()->userToRoomRelationEngine()->moderatorUserIdsByRoomId(room.roomId()).vector(),
                      members.vector());

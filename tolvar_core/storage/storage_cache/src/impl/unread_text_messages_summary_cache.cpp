@@ -31,6 +31,9 @@ UnreadTextMessagesSummary UnreadTextMessagesSummaryCache::unreadTextMessagesSumm
 
 void UnreadTextMessagesSummaryCache::onInserted(const TextMessage &textMessage)
 {
+    // No summary loaded, none to keep up: the member list is not built.
+    if (m_roomsByUserId.isEmpty())
+        return;
     const qint64 roomId = textMessage.roomId();
     const FlatSet<qint64> members =
         m_storageCache->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId).userIds();

@@ -21,6 +21,7 @@ void UserCache::insertUser(const User &user)
 {
     m_userDao->insertUser(user);
     map().insert(user.userId(), user);
+    m_allUsers.clear();
     if (m_hasNameIndex) {
         // The lower id keeps the name, as the scan in id order would find it.
         const auto indexed = m_userIdByName.constFind(user.userName());
@@ -32,6 +33,7 @@ void UserCache::insertUser(const User &user)
 void UserCache::deleteUserByUserId(qint64 userId)
 {
     m_userDao->deleteUserByUserId(userId);
+    m_allUsers.clear();
     if (map().remove(userId) > 0)
         m_hasNameIndex = false;
 }
@@ -39,6 +41,7 @@ void UserCache::deleteUserByUserId(qint64 userId)
 void UserCache::updateUser(const User &user)
 {
     m_userDao->updateUser(user);
+    m_allUsers.clear();
     // The DAO leaves a missing user missing; so does the cache.
     WholeTableMap<User>::Map &users = map();
     const auto stored = users.find(user.userId());
@@ -73,12 +76,17 @@ User UserCache::findUserByUserName(const QString &userName)
 
 UserList UserCache::selectAllUsers()
 {
-    return UserList(map().values());
+    // Kept until the next write: a list of every user is thousands of
+    // allocations, and callers such as the test-data filler ask for it often.
+    if (m_allUsers.isEmpty())
+        m_allUsers = UserList(map().values());
+    return m_allUsers;
 }
 
 void UserCache::clear()
 {
     m_map.clear();
+    m_allUsers.clear();
     m_userIdByName.clear();
     m_hasNameIndex = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "persistent_data_entities/user.h"
+#include "persistent_data_entities/user_list.h"
 #include "storage/storage_cache/src/impl/whole_table_map.h"
 #include "storage/user_dao.h"
 
@@ -37,6 +38,8 @@ private:
 
     UserDao *m_userDao;
     WholeTableMap<User> m_map;
+    // selectAllUsers of the map, empty until asked after a write.
+    UserList m_allUsers;
     // Names to ids, so that a lookup by name (every login, every generated
     // account) does not scan the table. Kept up by inserts; a delete or a
     // rename only drops it, to be built again on the next lookup.
