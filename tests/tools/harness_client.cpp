@@ -15,8 +15,8 @@
 //       prints "lost L" for those that are missing or differ in text.
 //   never-read --port P --user U --password W --clients N --seconds S
 //       The administrator U makes a room and N users in it, then posts 100
-//       messages/s into it; N clients, one per user, log in and never read;
-//       after S seconds they all disconnect. Prints "reading stopped" once all N
+//       messages/s into it; N clients, one per user, log in and never read
+//       (a ping every 10 s keeps them); after S seconds they all disconnect. Prints "reading stopped" once all N
 //       have stopped reading, and "disconnected" at the end.
 //   soak --port P --user U --password W --clients N --active A --minutes M
 //       The administrator U makes 20 rooms and N users, then leaves; N
@@ -505,7 +505,20 @@ int runNeverRead(const Options &options)
             QStringLiteral("busy room message %1 with a few more words in it").arg(requestId), plainProperties()));
     });
     postTimer.start(10);
+    // They still send a ping now and then, as a client whose reading is
+    // stuck does, from their login on: the server would drop them as silent
+    // otherwise (the first ones while the others log in) and free what they
+    // hold long before the run ends.
     std::vector<std::unique_ptr<LoopbackProtocolClient>> readers;
+    constexpr int ReaderPingMs = 10000;
+    qint32 pingRequestId = FirstPostRequestId;
+    QTimer pingTimer;
+    QObject::connect(&pingTimer, &QTimer::timeout, [&] {
+        ++pingRequestId;
+        for (const auto &reader : readers)
+            reader->send(PingRequest(pingRequestId, QDateTime::currentMSecsSinceEpoch(), 0));
+    });
+    pingTimer.start(ReaderPingMs);
     const bool loggedIn = connectAndLogInAll(users, [&](std::unique_ptr<LoopbackProtocolClient> client, size_t) {
         client->stopReading();
         readers.push_back(std::move(client));
@@ -515,13 +528,15 @@ int runNeverRead(const Options &options)
     std::fprintf(stdout, "reading stopped\n");
     std::fflush(stdout);
     runEventLoopFor(options.seconds * 1000);
+    pingTimer.stop();
     postTimer.stop();
     int dropped = 0;
     for (const auto &reader : readers)
         dropped += reader->wasDisconnected() ? 1 : 0;
     readers.clear();
-    std::fprintf(stdout, "disconnected; %d posted, %d readers had been dropped by the server\n",
-                 requestId - FirstPostRequestId, dropped);
+    // A reader that stopped reading sees no close: the harness counts the
+    // server's drops in its log.
+    std::fprintf(stdout, "disconnected; %d posted, %d readers saw a close\n", requestId - FirstPostRequestId, dropped);
     return 0;
 }
 
@@ -731,10 +746,16 @@ int runSoak(const Options &options)
             errors = tally.errors;
         }
         std::sort(roundTripsMs.begin(), roundTripsMs.end());
-        const qint64 p99 = roundTripsMs.isEmpty() ? -1 : roundTripsMs.at(int(double(roundTripsMs.size() - 1) * 0.99));
+        const auto percentile = [&roundTripsMs](double fraction) {
+            return roundTripsMs.isEmpty() ? qint64(-1)
+                                          : roundTripsMs.at(int(double(roundTripsMs.size() - 1) * fraction));
+        };
+        const qint64 p99 = percentile(0.99);
         worstP99 = qMax(worstP99, p99);
-        std::fprintf(stdout, "minute %d: %d pings, p99 %lld ms, errors %lld\n", minute, int(roundTripsMs.size()),
-                     static_cast<long long>(p99), static_cast<long long>(errors));
+        std::fprintf(stdout, "minute %d: %d pings, p50 %lld ms, p90 %lld ms, p99 %lld ms, errors %lld\n", minute,
+                     int(roundTripsMs.size()), static_cast<long long>(percentile(0.5)),
+                     static_cast<long long>(percentile(0.9)), static_cast<long long>(p99),
+                     static_cast<long long>(errors));
         std::fflush(stdout);
     }
     std::fprintf(stdout, "worst p99 %lld ms, errors %lld\n", static_cast<long long>(worstP99),
