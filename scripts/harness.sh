@@ -5,16 +5,28 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The build folder whose programs run: build (normal, as scripts/run makes it)
 # or build-asan (the sanitizer build of scripts/test).
 harness_build="${TOLVAR_HARNESS_BUILD:-build}"
-server_program="$root/$harness_build/bin/tolvar_server_app"
-harness_client="$root/$harness_build/bin/tolvar_harness_client"
+# TOLVAR_HARNESS_BIN: a folder with copies of the two programs, run instead of
+# the build folder's and not built, so that rebuilds leave a long run alone.
+harness_bin="${TOLVAR_HARNESS_BIN:-$root/$harness_build/bin}"
+server_program="$harness_bin/tolvar_server_app"
+harness_client="$harness_bin/tolvar_harness_client"
+# TOLVAR_SERVER_CPUS, TOLVAR_CLIENT_CPUS: CPU lists (taskset -c) the server
+# and the harness client are pinned to, so that other work on the machine
+# does not spoil the latencies measured.
+server_pin=()
+[[ -z "${TOLVAR_SERVER_CPUS:-}" ]] || server_pin=(taskset -c "$TOLVAR_SERVER_CPUS")
+client_pin=()
+[[ -z "${TOLVAR_CLIENT_CPUS:-}" ]] || client_pin=(taskset -c "$TOLVAR_CLIENT_CPUS")
 database_file_name="tolvar_server_database_v9.db"
 # A start writes the initial accounts' password hashes; the sanitizer build is
 # several times slower.
 start_timeout_s=60
 
 # build_harness: configures the build folder as scripts/run (normal) or
-# scripts/test (sanitizer) does and builds the two programs.
+# scripts/test (sanitizer) does and builds the two programs; nothing when the
+# programs come from TOLVAR_HARNESS_BIN.
 build_harness() {
+  [[ -z "${TOLVAR_HARNESS_BIN:-}" ]] || return 0
   local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
   if [[ "$harness_build" == "build-asan" ]]; then
     options+=(-DTOLVAR_SANITIZE=ON -DTOLVAR_BENCH=OFF)
@@ -38,7 +50,7 @@ listen_port=0
 start_server() {
   local folder="$1" log="$2"; shift 2
   mkdir -p "$folder/data"
-  HOME="$folder" XDG_DATA_HOME="$folder/data" "$server_program" \
+  HOME="$folder" XDG_DATA_HOME="$folder/data" "${server_pin[@]}" "$server_program" \
     --listen "127.0.0.1:$listen_port" --storage-dir "$folder/storage" "$@" >"$log" 2>&1 &
   server_pid=$!
   server_port=""

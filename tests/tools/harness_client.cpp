@@ -14,23 +14,30 @@
 //       Logs in and asks for every message of FILE (as write makes it) by id;
 //       prints "lost L" for those that are missing or differ in text.
 //   never-read --port P --user U --password W --clients N --seconds S
-//       A sender makes a room and posts 100 messages/s into it; N clients of
-//       the same user (members of the room) log in and never read; after S
-//       seconds they all disconnect. Prints "reading stopped" once all N
+//       The administrator U makes a room and N users in it, then posts 100
+//       messages/s into it; N clients, one per user, log in and never read
+//       (a ping every 10 s keeps them); after S seconds they all disconnect. Prints "reading stopped" once all N
 //       have stopped reading, and "disconnected" at the end.
 //   soak --port P --user U --password W --clients N --active A --minutes M
-//       N connections of the user, A of them active (a ping every 10 s, a
-//       message every 5 s into one of 20 rooms), the rest idle (a ping every
-//       20 s, only so that the server keeps them). Prints per minute the
-//       active pings' p99 and the errors so far.
+//       The administrator U makes 20 rooms and N users, then leaves; N
+//       connections, one per user, log in. A of them are active, each user a
+//       member of one room (a ping every 10 s, a message every 5 s into its
+//       room), the rest idle, in no room (a ping every 20 s, only so that
+//       the server keeps them).
+//       Prints "soaking" once set up, then per minute the active pings' p99
+//       and the errors so far (refused or failed requests, lost
+//       connections, pings unanswered by the next one).
 //   hostile --port P --row NAME
 //       One hostile peer of scripts/bad-input (the names are in hostileRows
 //       below); exit 0 once it has done its worst, whatever the server did.
 
+#include "client_server_protocol/add_user_to_public_room_request.h"
 #include "client_server_protocol/create_public_room_request.h"
 #include "client_server_protocol/create_public_room_response.h"
 #include "client_server_protocol/create_text_message_request.h"
 #include "client_server_protocol/create_text_message_response.h"
+#include "client_server_protocol/create_user_request.h"
+#include "client_server_protocol/create_user_response.h"
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/login_request.h"
 #include "client_server_protocol/login_response.h"
@@ -41,6 +48,7 @@
 #include "client_server_protocol/text_messages_response.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
 #include "persistent_data_entities/text_message.h"
+#include "persistent_data_entities/text_message_properties.h"
 #include "vudov_core/arg_list.h"
 #include "vudov_core/data_frame.h"
 #include "vudov_core/host_port.h"
@@ -49,6 +57,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
@@ -57,6 +66,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QVector>
@@ -67,6 +77,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace client_server_protocol;
@@ -107,6 +118,9 @@ std::unique_ptr<LoopbackProtocolClient> connectTo(quint16 port)
     client->socket()->ignoreSslErrors();
     if (!client->waitForConnected())
         return nullptr;
+    // As a real client does: a small request must not wait for the
+    // acknowledgement of the one before it.
+    client->socket()->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     return client;
 }
 
@@ -133,6 +147,23 @@ const T *waitFor(LoopbackProtocolClient *client, NetworkMessageType type, qint32
         },
         timeoutMs);
     return answer;
+}
+
+// Runs the event loop for the time, asleep while nothing happens (a polling
+// wait would take the core the clients measure on).
+void runEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The properties a client sends with a plain message: the defaults, encoded,
+// as a real client sends them (an empty field is read as missing values).
+QByteArray plainProperties()
+{
+    static const QByteArray properties = TextMessageProperties().toByteArray();
+    return properties;
 }
 
 void sendLogin(LoopbackProtocolClient *client, const Options &options)
@@ -204,7 +235,7 @@ public:
         m_text = QStringLiteral("crash-test %1 client %2 message %3").arg(m_tag).arg(m_index).arg(m_requestId);
         const qint64 roomId = m_roomIds.at((m_index + m_requestId) % m_roomIds.size());
         m_client->send(CreateTextMessageRequest(m_requestId, roomId, 0, TextMessageType::Regular,
-                                                TextMarkupType::TextPlain, m_text, QByteArray()));
+                                                TextMarkupType::TextPlain, m_text, plainProperties()));
     }
 
 private:
@@ -347,6 +378,107 @@ int runRead(const Options &options)
     return 0;
 }
 
+// Logs the clients in, many at a time, each as the user of its options;
+// false when any login failed.
+bool logInAll(const std::vector<std::unique_ptr<LoopbackProtocolClient>> &clients, const std::vector<Options> &options)
+{
+    for (size_t i = 0; i < clients.size(); ++i)
+        sendLogin(clients[i].get(), options[i]);
+    for (const auto &client : clients) {
+        if (!awaitLogin(client.get(), LoopbackProtocolClient::DefaultTimeoutMs * 6))
+            return false;
+    }
+    return true;
+}
+
+// Requests made many at a time: each batch is sent at once and its answers
+// awaited; false (after a line on stderr) when one did not come or refused.
+template <typename Response>
+bool exchangeInBatches(LoopbackProtocolClient *client, int count, NetworkMessageType responseType,
+                       const std::function<void(qint32 requestId, int index)> &send,
+                       const std::function<bool(const Response &response, int index)> &take)
+{
+    constexpr int Batch = 100;
+    constexpr qint32 FirstRequestId = 10000;
+    for (int first = 0; first < count; first += Batch) {
+        const int last = qMin(count, first + Batch);
+        for (int i = first; i < last; ++i)
+            send(FirstRequestId + i, i);
+        for (int i = first; i < last; ++i) {
+            const auto *response = waitFor<Response>(client, responseType, FirstRequestId + i,
+                                                     LoopbackProtocolClient::DefaultTimeoutMs * 6);
+            if (response == nullptr || response->error().errorCode() != ResponseErrorCode::NoError
+                || !take(*response, i)) {
+                fail(response == nullptr ? QStringLiteral("no answer to request %1").arg(FirstRequestId + i)
+                                         : response->toString());
+                return false;
+            }
+        }
+        client->takeMessages();
+    }
+    return true;
+}
+
+// The administrator makes options.clients users "<prefix>-<n>", so that
+// logins and events reach one user's sessions each, as with real people; the
+// first memberCount become members of room n modulo the rooms. Their options
+// to log in with; empty (after a line on stderr) when the set-up failed.
+std::vector<Options> createUsers(LoopbackProtocolClient *admin, const Options &options, const QString &prefix,
+                                 const QVector<qint64> &roomIds, int memberCount)
+{
+    const QString password = QStringLiteral("Harness-User-Pass-1");
+    std::vector<Options> users(size_t(options.clients), options);
+    QVector<qint64> userIds(options.clients);
+    const bool created = exchangeInBatches<CreateUserResponse>(
+        admin, options.clients, NetworkMessageType::CreateUserResponse,
+        [&](qint32 requestId, int i) {
+            users[size_t(i)].user = QStringLiteral("%1-%2").arg(prefix).arg(i);
+            users[size_t(i)].password = password;
+            admin->send(CreateUserRequest(requestId, users[size_t(i)].user, password));
+        },
+        [&](const CreateUserResponse &response, int i) {
+            userIds[i] = response.createdUser().userId();
+            return userIds[i] > 0;
+        });
+    if (!created)
+        return {};
+    const bool added = exchangeInBatches<AddUserToPublicRoomResponse>(
+        admin, qMin(memberCount, options.clients), NetworkMessageType::AddUserToPublicRoomResponse,
+        [&](qint32 requestId, int i) {
+            admin->send(AddUserToPublicRoomRequest(requestId, userIds[i], roomIds.at(i % roomIds.size())));
+        },
+        [](const AddUserToPublicRoomResponse &, int) { return true; });
+    if (!added)
+        return {};
+    return users;
+}
+
+// Connects and logs in a client per user, many at a time, and hands each
+// batch over as soon as it is in, so that its clients can keep their
+// connections alive meanwhile; false (after a line on stderr) when one failed.
+bool connectAndLogInAll(const std::vector<Options> &users,
+                        const std::function<void(std::unique_ptr<LoopbackProtocolClient> client, size_t index)> &take)
+{
+    constexpr size_t LoginBatch = 50;
+    for (size_t first = 0; first < users.size(); first += LoginBatch) {
+        const size_t last = qMin(users.size(), first + LoginBatch);
+        std::vector<std::unique_ptr<LoopbackProtocolClient>> batch;
+        for (size_t i = first; i < last; ++i) {
+            auto client = connectTo(users[i].port);
+            if (!client) {
+                fail(QStringLiteral("cannot connect client %1").arg(i));
+                return false;
+            }
+            batch.push_back(std::move(client));
+        }
+        if (!logInAll(batch, std::vector<Options>(users.begin() + long(first), users.begin() + long(last))))
+            return false;
+        for (size_t i = first; i < last; ++i)
+            take(std::move(batch[i - first]), i);
+    }
+    return true;
+}
+
 int runNeverRead(const Options &options)
 {
     auto sender = connectTo(options.port);
@@ -356,6 +488,10 @@ int runNeverRead(const Options &options)
     if (roomIds.isEmpty())
         return 1;
     const qint64 roomId = roomIds.first();
+    const std::vector<Options> users =
+        createUsers(sender.get(), options, QStringLiteral("reader"), roomIds, options.clients);
+    if (users.empty())
+        return 1;
     sender->setKeepsMessages(false);
     // 100 messages/s: one every 10 ms, whatever the answers do.
     constexpr qint32 FirstPostRequestId = 1000;
@@ -366,60 +502,79 @@ int runNeverRead(const Options &options)
         ++requestId;
         sender->send(CreateTextMessageRequest(
             requestId, roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
-            QStringLiteral("busy room message %1 with a few more words in it").arg(requestId), QByteArray()));
+            QStringLiteral("busy room message %1 with a few more words in it").arg(requestId), plainProperties()));
     });
     postTimer.start(10);
+    // They still send a ping now and then, as a client whose reading is
+    // stuck does, from their login on: the server would drop them as silent
+    // otherwise (the first ones while the others log in) and free what they
+    // hold long before the run ends.
     std::vector<std::unique_ptr<LoopbackProtocolClient>> readers;
-    for (int i = 0; i < options.clients; ++i) {
-        auto client = connectTo(options.port);
-        if (!client || !logIn(client.get(), options, LoopbackProtocolClient::DefaultTimeoutMs * 6))
-            return 1;
+    constexpr int ReaderPingMs = 10000;
+    qint32 pingRequestId = FirstPostRequestId;
+    QTimer pingTimer;
+    QObject::connect(&pingTimer, &QTimer::timeout, [&] {
+        ++pingRequestId;
+        for (const auto &reader : readers)
+            reader->send(PingRequest(pingRequestId, QDateTime::currentMSecsSinceEpoch(), 0));
+    });
+    pingTimer.start(ReaderPingMs);
+    const bool loggedIn = connectAndLogInAll(users, [&](std::unique_ptr<LoopbackProtocolClient> client, size_t) {
         client->stopReading();
         readers.push_back(std::move(client));
-    }
+    });
+    if (!loggedIn)
+        return 1;
     std::fprintf(stdout, "reading stopped\n");
     std::fflush(stdout);
-    LoopbackProtocolClient::waitUntil([] { return false; }, options.seconds * 1000);
+    runEventLoopFor(options.seconds * 1000);
+    pingTimer.stop();
     postTimer.stop();
     int dropped = 0;
     for (const auto &reader : readers)
         dropped += reader->wasDisconnected() ? 1 : 0;
     readers.clear();
-    std::fprintf(stdout, "disconnected; %d posted, %d readers had been dropped by the server\n",
-                 requestId - FirstPostRequestId, dropped);
+    // A reader that stopped reading sees no close: the harness counts the
+    // server's drops in its log.
+    std::fprintf(stdout, "disconnected; %d posted, %d readers saw a close\n", requestId - FirstPostRequestId, dropped);
     return 0;
 }
 
-// Logs the clients in, many at a time; false when any login failed.
-bool logInAll(const std::vector<std::unique_ptr<LoopbackProtocolClient>> &clients, const Options &options)
-{
-    for (const auto &client : clients)
-        sendLogin(client.get(), options);
-    for (const auto &client : clients) {
-        if (!awaitLogin(client.get(), LoopbackProtocolClient::DefaultTimeoutMs * 6))
-            return false;
-    }
-    return true;
-}
+// What the soak clients measured, shared by their threads.
+struct SoakTally {
+    std::mutex mutex;
+    QVector<qint64> roundTripsMs;
+    qint64 errors = 0;
 
+    void addRoundTrip(qint64 ms)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        roundTripsMs.append(ms);
+    }
+    void addErrors(qint64 count)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        errors += count;
+    }
+};
+
+// Made and deleted in its client thread.
 class SoakClient : public QObject {
 public:
     static constexpr int ActivePingMs = 10000;
     static constexpr int IdlePingMs = 20000;
     static constexpr int MessageMs = 5000;
 
-    SoakClient(std::unique_ptr<LoopbackProtocolClient> client, bool isActive, const QVector<qint64> &roomIds,
-               QVector<qint64> *roundTripsMs, qint64 *errors)
+    SoakClient(std::unique_ptr<LoopbackProtocolClient> client, bool isActive, qint64 roomId, SoakTally *tally)
         : m_client(std::move(client))
         , m_isActive(isActive)
-        , m_roomIds(roomIds)
-        , m_roundTripsMs(roundTripsMs)
-        , m_errors(errors)
+        , m_roomId(roomId)
+        , m_tally(tally)
     {
         m_clock.start();
         m_client->setKeepsMessages(false);
         connect(m_client.get(), &LoopbackProtocolClient::messageDecoded, this, &SoakClient::onMessage);
-        connect(m_client.get(), &LoopbackProtocolClient::disconnected, this, [this] { ++*m_errors; });
+        connect(m_client.get(), &LoopbackProtocolClient::disconnected, this, [this] { m_tally->addErrors(1); });
         // Spread over the interval, so that the load is even.
         const int pingMs = isActive ? ActivePingMs : IdlePingMs;
         m_pingTimer.setTimerType(Qt::PreciseTimer);
@@ -443,6 +598,10 @@ public:
 private:
     void ping()
     {
+        // The previous ping had its whole interval to come back.
+        if (!m_pingSent.isEmpty())
+            m_tally->addErrors(m_pingSent.size());
+        m_pingSent.clear();
         ++m_requestId;
         m_pingSent.insert(m_requestId, m_clock.elapsed());
         m_client->send(PingRequest(m_requestId, QDateTime::currentMSecsSinceEpoch(), 0));
@@ -450,10 +609,9 @@ private:
     void post()
     {
         ++m_requestId;
-        const qint64 roomId = m_roomIds.at(int(QRandomGenerator::global()->bounded(m_roomIds.size())));
-        m_client->send(CreateTextMessageRequest(m_requestId, roomId, 0, TextMessageType::Regular,
+        m_client->send(CreateTextMessageRequest(m_requestId, m_roomId, 0, TextMessageType::Regular,
                                                 TextMarkupType::TextPlain,
-                                                QStringLiteral("soak message %1").arg(m_requestId), QByteArray()));
+                                                QStringLiteral("soak message %1").arg(m_requestId), plainProperties()));
     }
     void onMessage(const NetworkMessage &message)
     {
@@ -463,19 +621,18 @@ private:
             if (sent == m_pingSent.end())
                 return;
             if (m_isActive)
-                m_roundTripsMs->append(m_clock.elapsed() - sent.value());
+                m_tally->addRoundTrip(m_clock.elapsed() - sent.value());
             m_pingSent.erase(sent);
         } else if (message.type() == NetworkMessageType::CreateTextMessageResponse
                    && static_cast<const Response &>(message).error().errorCode() != ResponseErrorCode::NoError) {
-            ++*m_errors;
+            m_tally->addErrors(1);
         }
     }
 
     std::unique_ptr<LoopbackProtocolClient> m_client;
     bool m_isActive;
-    QVector<qint64> m_roomIds;
-    QVector<qint64> *m_roundTripsMs;
-    qint64 *m_errors;
+    qint64 m_roomId;
+    SoakTally *m_tally;
     QTimer m_pingTimer;
     QTimer m_messageTimer;
     QElapsedTimer m_clock;
@@ -483,51 +640,126 @@ private:
     qint32 m_requestId = LoginRequestId;
 };
 
+// Threads that run the soak clients, a share each: one event loop over
+// thousands of sockets spends its time polling them all at every wake-up,
+// and would measure its own delay instead of the server's.
+class SoakThreads {
+public:
+    static constexpr int Count = 8;
+
+    SoakThreads()
+    {
+        for (int i = 0; i < Count; ++i) {
+            auto thread = std::make_unique<QThread>();
+            auto context = std::make_unique<QObject>();
+            context->moveToThread(thread.get());
+            thread->start();
+            m_threads.push_back(std::move(thread));
+            m_contexts.push_back(std::move(context));
+            m_clients.emplace_back();
+        }
+    }
+    ~SoakThreads()
+    {
+        for (size_t i = 0; i < m_threads.size(); ++i) {
+            QObject *context = m_contexts[i].release();
+            QMetaObject::invokeMethod(
+                context,
+                [this, i, context] {
+                    m_clients[i].clear();
+                    delete context;
+                },
+                Qt::BlockingQueuedConnection);
+            m_threads[i]->quit();
+            m_threads[i]->wait();
+        }
+    }
+    // Hands the logged-in client over to thread index modulo Count, where
+    // its soak client is made.
+    void add(std::unique_ptr<LoopbackProtocolClient> client, size_t index, bool isActive, qint64 roomId,
+             SoakTally *tally)
+    {
+        const size_t i = index % m_threads.size();
+        client->moveToThread(m_threads[i].get());
+        LoopbackProtocolClient *moved = client.release();
+        QMetaObject::invokeMethod(m_contexts[i].get(), [this, i, moved, isActive, roomId, tally] {
+            m_clients[i].push_back(
+                std::make_unique<SoakClient>(std::unique_ptr<LoopbackProtocolClient>(moved), isActive, roomId, tally));
+        });
+    }
+
+private:
+    std::vector<std::unique_ptr<QThread>> m_threads;
+    std::vector<std::unique_ptr<QObject>> m_contexts;
+    // Each touched in its own thread only.
+    std::vector<std::vector<std::unique_ptr<SoakClient>>> m_clients;
+};
+
 int runSoak(const Options &options)
 {
     constexpr int RoomCount = 20;
-    constexpr int LoginBatch = 50;
-    std::vector<std::unique_ptr<LoopbackProtocolClient>> clients;
-    for (int first = 0; first < options.clients; first += LoginBatch) {
-        std::vector<std::unique_ptr<LoopbackProtocolClient>> batch;
-        for (int i = first; i < qMin(options.clients, first + LoginBatch); ++i) {
-            auto client = connectTo(options.port);
-            if (!client) {
-                fail(QStringLiteral("cannot connect client %1").arg(i));
-                return 1;
-            }
-            batch.push_back(std::move(client));
-        }
-        if (!logInAll(batch, options))
+    QVector<qint64> roomIds;
+    std::vector<Options> users;
+    {
+        auto admin = connectTo(options.port);
+        if (!admin || !logIn(admin.get(), options, LoopbackProtocolClient::DefaultTimeoutMs))
             return 1;
-        for (auto &client : batch)
-            clients.push_back(std::move(client));
+        roomIds = createRooms(admin.get(), RoomCount, QStringLiteral("soak room"));
+        if (roomIds.isEmpty())
+            return 1;
+        // The active users are the rooms' members: the idle ones only hold
+        // their connections.
+        users = createUsers(admin.get(), options, QStringLiteral("soak-user"), roomIds, options.active);
+        if (users.empty())
+            return 1;
+        admin->disconnectFromHost();
     }
-    const QVector<qint64> roomIds = createRooms(clients.front().get(), RoomCount, QStringLiteral("soak room"));
-    if (roomIds.isEmpty())
+    // The clients logged in first ping while the others log in, or the
+    // server would drop them as silent.
+    SoakTally tally;
+    SoakThreads threads;
+    const bool loggedIn = connectAndLogInAll(users, [&](std::unique_ptr<LoopbackProtocolClient> client, size_t index) {
+        threads.add(std::move(client), index, int(index) < options.active, roomIds.at(int(index) % roomIds.size()),
+                    &tally);
+    });
+    if (!loggedIn)
         return 1;
-    QVector<qint64> roundTripsMs;
-    qint64 errors = 0;
-    std::vector<std::unique_ptr<SoakClient>> soakClients;
-    for (int i = 0; i < options.clients; ++i)
-        soakClients.push_back(std::make_unique<SoakClient>(std::move(clients[size_t(i)]), i < options.active, roomIds,
-                                                           &roundTripsMs, &errors));
+    // The measured minutes start with everyone in; what went wrong while
+    // logging in is told apart.
+    {
+        const std::lock_guard<std::mutex> lock(tally.mutex);
+        std::fprintf(stdout, "set up: %d pings while logging in, errors %lld\n", int(tally.roundTripsMs.size()),
+                     static_cast<long long>(tally.errors));
+        tally.roundTripsMs.clear();
+        tally.errors = 0;
+    }
     std::fprintf(stdout, "soaking\n");
     std::fflush(stdout);
     qint64 worstP99 = 0;
+    qint64 errors = 0;
     for (int minute = 1; minute <= options.minutes; ++minute) {
-        LoopbackProtocolClient::waitUntil([] { return false; }, 60000);
+        runEventLoopFor(60000);
+        QVector<qint64> roundTripsMs;
+        {
+            const std::lock_guard<std::mutex> lock(tally.mutex);
+            roundTripsMs.swap(tally.roundTripsMs);
+            errors = tally.errors;
+        }
         std::sort(roundTripsMs.begin(), roundTripsMs.end());
-        const qint64 p99 = roundTripsMs.isEmpty() ? -1 : roundTripsMs.at(int(double(roundTripsMs.size() - 1) * 0.99));
+        const auto percentile = [&roundTripsMs](double fraction) {
+            return roundTripsMs.isEmpty() ? qint64(-1)
+                                          : roundTripsMs.at(int(double(roundTripsMs.size() - 1) * fraction));
+        };
+        const qint64 p99 = percentile(0.99);
         worstP99 = qMax(worstP99, p99);
-        std::fprintf(stdout, "minute %d: %d pings, p99 %lld ms, errors %lld\n", minute, int(roundTripsMs.size()),
-                     static_cast<long long>(p99), static_cast<long long>(errors));
+        std::fprintf(stdout, "minute %d: %d pings, p50 %lld ms, p90 %lld ms, p99 %lld ms, errors %lld\n", minute,
+                     int(roundTripsMs.size()), static_cast<long long>(percentile(0.5)),
+                     static_cast<long long>(percentile(0.9)), static_cast<long long>(p99),
+                     static_cast<long long>(errors));
         std::fflush(stdout);
-        roundTripsMs.clear();
     }
     std::fprintf(stdout, "worst p99 %lld ms, errors %lld\n", static_cast<long long>(worstP99),
                  static_cast<long long>(errors));
-    soakClients.clear();
     return 0;
 }
 

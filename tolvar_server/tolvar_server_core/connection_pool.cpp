@@ -9,12 +9,19 @@
 #include <QSet>
 #include <QtDebug>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 const char ConnectionPool::ChangesNotSavedText[] =
     "The server could not save your last changes. Connect again to get the current state.";
 
 ConnectionPool::ConnectionPool(QObject *parent)
     : QObject(parent)
 {
+    m_heapTrimTimer.setSingleShot(true);
+    m_heapTrimTimer.setInterval(HeapTrimDelayMs);
+    connect(&m_heapTrimTimer, &QTimer::timeout, this, &ConnectionPool::trimHeap);
 }
 
 ConnectionPool::~ConnectionPool()
@@ -56,6 +63,17 @@ void ConnectionPool::onConnectionIsAboutToBeDestroyed(Connection *connection)
     m_connectionsById.remove(connection->id());
     m_connectionsByUserSessionId.remove(connection->userSessionId(), connection);
     emit connectionDestroyed();
+    if (++m_goneSinceHeapTrim >= HeapTrimConnectionCount && !m_heapTrimTimer.isActive())
+        m_heapTrimTimer.start();
+}
+
+void ConnectionPool::trimHeap()
+{
+    m_goneSinceHeapTrim = 0;
+#ifdef __GLIBC__
+    // Hands the free pages of every thread's arena back to the system.
+    malloc_trim(0);
+#endif
 }
 
 void ConnectionPool::followTransactions(storage_impl::TransactionAutomator *automator)

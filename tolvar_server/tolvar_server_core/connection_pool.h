@@ -5,6 +5,7 @@
 #include <QMultiHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVector>
 
 #include <memory>
@@ -40,6 +41,13 @@ public:
     // The text of the ServerErrorEvent a connection gets before it is closed
     // for a lost transaction.
     static const char ChangesNotSavedText[];
+    // Once this many connections have gone, the heap is trimmed this long
+    // after: the allocator keeps what their buffers freed (a never-reading
+    // client holds up to the out limit) in its free lists otherwise, and the
+    // process stays at its peak. The delay lets the socket workers delete
+    // them first and bounds the trims to one per interval.
+    static constexpr int HeapTrimConnectionCount = 50;
+    static constexpr int HeapTrimDelayMs = 5000;
 
     explicit ConnectionPool(QObject *parent = nullptr);
     ~ConnectionPool() override;
@@ -85,6 +93,7 @@ private:
     void onTransactionOpened();
     void releaseHeldMessages();
     void dropHeldMessages();
+    void trimHeap();
 
     // One send: to one connection with its own message, or to several
     // sharing one encoding. Recipients gone meanwhile are skipped.
@@ -102,4 +111,6 @@ private:
     QPointer<storage_impl::TransactionAutomator> m_automator;
     bool m_isHoldingMessages = false;
     std::vector<HeldMessage> m_held;
+    int m_goneSinceHeapTrim = 0;
+    QTimer m_heapTrimTimer;
 };
