@@ -312,18 +312,35 @@ int runPing(const Options &options)
     }
     if (!logIn(client.get(), options, LoopbackProtocolClient::DefaultTimeoutMs))
         return 1;
-    constexpr qint32 PingRequestId = 3;
-    QElapsedTimer timer;
-    timer.start();
-    client->send(PingRequest(PingRequestId, QDateTime::currentMSecsSinceEpoch(), 0));
-    const bool answered =
-        waitFor<PingResponse>(client.get(), NetworkMessageType::PingResponse, PingRequestId, options.timeoutMs)
-        != nullptr;
-    if (!answered) {
-        fail(QStringLiteral("no ping answer within %1 ms").arg(options.timeoutMs));
-        return 1;
+    // With --seconds, one ping every 100 ms for that long: a probe of the
+    // server's latency beside a load, from a client that has a core of its own.
+    constexpr int ProbeIntervalMs = 100;
+    const int count = options.seconds > 0 ? options.seconds * 1000 / ProbeIntervalMs : 1;
+    QVector<qint64> roundTripsUs;
+    for (qint32 requestId = 3; requestId < 3 + count; ++requestId) {
+        QElapsedTimer timer;
+        timer.start();
+        client->send(PingRequest(requestId, QDateTime::currentMSecsSinceEpoch(), 0));
+        const bool answered =
+            waitFor<PingResponse>(client.get(), NetworkMessageType::PingResponse, requestId, options.timeoutMs)
+            != nullptr;
+        if (!answered) {
+            fail(QStringLiteral("no ping answer within %1 ms").arg(options.timeoutMs));
+            return 1;
+        }
+        roundTripsUs.append(timer.nsecsElapsed() / 1000);
+        if (count > 1)
+            runEventLoopFor(int(qMax<qint64>(0, ProbeIntervalMs - timer.elapsed())));
     }
-    std::fprintf(stdout, "ping answered in %lld ms\n", static_cast<long long>(timer.elapsed()));
+    std::sort(roundTripsUs.begin(), roundTripsUs.end());
+    const auto percentileMs = [&roundTripsUs](double fraction) {
+        return double(roundTripsUs.at(int(double(roundTripsUs.size() - 1) * fraction))) / 1000.0;
+    };
+    if (count == 1)
+        std::fprintf(stdout, "ping answered in %.1f ms\n", percentileMs(0));
+    else
+        std::fprintf(stdout, "%d pings: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n", count, percentileMs(0.5),
+                     percentileMs(0.99), percentileMs(1));
     return 0;
 }
 
@@ -575,17 +592,20 @@ public:
         m_client->setKeepsMessages(false);
         connect(m_client.get(), &LoopbackProtocolClient::messageDecoded, this, &SoakClient::onMessage);
         connect(m_client.get(), &LoopbackProtocolClient::disconnected, this, [this] { m_tally->addErrors(1); });
-        // Spread over the interval, so that the load is even.
+        // Spread over the interval, so that the load is even. Precise: Qt
+        // aligns coarse timers of seconds to whole seconds, and the clients'
+        // sends would come in bursts at every second.
         const int pingMs = isActive ? ActivePingMs : IdlePingMs;
         m_pingTimer.setTimerType(Qt::PreciseTimer);
+        m_messageTimer.setTimerType(Qt::PreciseTimer);
         connect(&m_pingTimer, &QTimer::timeout, this, &SoakClient::ping);
-        QTimer::singleShot(int(QRandomGenerator::global()->bounded(pingMs)), this, [this, pingMs] {
+        QTimer::singleShot(int(QRandomGenerator::global()->bounded(pingMs)), Qt::PreciseTimer, this, [this, pingMs] {
             ping();
             m_pingTimer.start(pingMs);
         });
         if (isActive) {
             connect(&m_messageTimer, &QTimer::timeout, this, &SoakClient::post);
-            QTimer::singleShot(int(QRandomGenerator::global()->bounded(MessageMs)), this, [this] {
+            QTimer::singleShot(int(QRandomGenerator::global()->bounded(MessageMs)), Qt::PreciseTimer, this, [this] {
                 post();
                 m_messageTimer.start(MessageMs);
             });
