@@ -14,9 +14,12 @@
 //       Logs in and asks for every message of FILE (as write makes it) by id;
 //       prints "lost L" for those that are missing or differ in text.
 //   never-read --port P --user U --password W --clients N --seconds S
-//       The administrator U makes a room and N users in it, then posts 100
-//       messages/s into it; N clients, one per user, log in and never read
-//       (a ping every 10 s keeps them); after S seconds they all disconnect. Prints "reading stopped" once all N
+//       Set-up: the administrator U makes a room and N users in it, each
+//       user logs in once, then all leave; prints "set up" and waits for a
+//       line on stdin, so that the state that stays can be measured first.
+//       Then U posts 100 messages/s into the room; N clients, one per user,
+//       log in and never read (a ping every 10 s keeps them); after S
+//       seconds they all disconnect. Prints "reading stopped" once all N
 //       have stopped reading, and "disconnected" at the end.
 //   soak --port P --user U --password W --clients N --active A --minutes M
 //       The administrator U makes 20 rooms and N users, then leaves; N
@@ -498,16 +501,41 @@ bool connectAndLogInAll(const std::vector<Options> &users,
 
 int runNeverRead(const Options &options)
 {
+    // What legitimately stays once the readers left (the users, their
+    // memberships and sessions) is made first and everyone leaves, so that
+    // the level before is measured with it.
+    QVector<qint64> roomIds;
+    std::vector<Options> users;
+    {
+        auto admin = connectTo(options.port);
+        if (!admin || !logIn(admin.get(), options, LoopbackProtocolClient::DefaultTimeoutMs))
+            return 1;
+        roomIds = createRooms(admin.get(), 1, QStringLiteral("busy room"));
+        if (roomIds.isEmpty())
+            return 1;
+        users = createUsers(admin.get(), options, QStringLiteral("reader"), roomIds, options.clients);
+        if (users.empty())
+            return 1;
+        std::vector<std::unique_ptr<LoopbackProtocolClient>> firstLogins;
+        const bool loggedIn = connectAndLogInAll(users, [&](std::unique_ptr<LoopbackProtocolClient> client, size_t) {
+            firstLogins.push_back(std::move(client));
+        });
+        if (!loggedIn)
+            return 1;
+        for (const auto &client : firstLogins)
+            client->disconnectFromHost();
+        admin->disconnectFromHost();
+    }
+    std::fprintf(stdout, "set up\n");
+    std::fflush(stdout);
+    char line[16];
+    if (std::fgets(line, sizeof line, stdin) == nullptr) {
+        fail(QStringLiteral("stdin closed before the go"));
+        return 1;
+    }
+    const qint64 roomId = roomIds.first();
     auto sender = connectTo(options.port);
     if (!sender || !logIn(sender.get(), options, LoopbackProtocolClient::DefaultTimeoutMs))
-        return 1;
-    const QVector<qint64> roomIds = createRooms(sender.get(), 1, QStringLiteral("busy room"));
-    if (roomIds.isEmpty())
-        return 1;
-    const qint64 roomId = roomIds.first();
-    const std::vector<Options> users =
-        createUsers(sender.get(), options, QStringLiteral("reader"), roomIds, options.clients);
-    if (users.empty())
         return 1;
     sender->setKeepsMessages(false);
     // 100 messages/s: one every 10 ms, whatever the answers do.
