@@ -73,7 +73,11 @@ void Connection::sendToClient(const NetworkMessage &networkMessage)
 
 void Connection::sendToClientWithDeletion(NetworkMessage *response)
 {
-    if (m_pool != nullptr && m_pool->isHoldingMessages())
+    // A ping answer shows nothing stored, so it need not wait for the COMMIT:
+    // it only keeps its place behind what is held for this connection.
+    // Clients time the link with it, not the disk.
+    if (m_pool != nullptr && m_pool->isHoldingMessages()
+        && (m_hasHeldMessages || response->type() != client_server_protocol::NetworkMessageType::PingResponse))
         m_pool->hold(this, response);
     else
         queueToWorker(response);

@@ -78,6 +78,8 @@ private:
     QByteArray m_userSessionId;
     TcpSocketWorker *m_tcpSocketWorker;
     QHostAddress m_peerAddress;
+    // Set by the pool while it holds a message for this connection.
+    bool m_hasHeldMessages = false;
 };
 
 Q_DECLARE_METATYPE(Connection *)

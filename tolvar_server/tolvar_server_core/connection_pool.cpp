@@ -96,6 +96,7 @@ void ConnectionPool::hold(Connection *connection, client_server_protocol::Networ
 {
     HeldMessage held;
     held.recipients.append(connection);
+    connection->m_hasHeldMessages = true;
     held.message.reset(networkMessage);
     m_held.push_back(std::move(held));
 }
@@ -105,11 +106,23 @@ void ConnectionPool::hold(const ConnectionList &connections, const QByteArray &p
 {
     HeldMessage held;
     held.recipients.reserve(connections.size());
-    for (Connection *connection : connections)
+    for (Connection *connection : connections) {
         held.recipients.append(connection);
+        connection->m_hasHeldMessages = true;
+    }
     held.payload = payload;
     held.type = type;
     m_held.push_back(std::move(held));
+}
+
+void ConnectionPool::clearHeldMarks(const std::vector<HeldMessage> &held)
+{
+    for (const HeldMessage &message : held) {
+        for (const QPointer<Connection> &connection : message.recipients) {
+            if (connection)
+                connection->m_hasHeldMessages = false;
+        }
+    }
 }
 
 void ConnectionPool::onTransactionOpened()
@@ -124,6 +137,7 @@ void ConnectionPool::releaseHeldMessages()
     // the released ones.
     std::vector<HeldMessage> held;
     held.swap(m_held);
+    clearHeldMarks(held);
     for (HeldMessage &message : held) {
         if (message.message) {
             if (Connection *connection = message.recipients.first())
@@ -146,6 +160,7 @@ void ConnectionPool::dropHeldMessages()
     m_isHoldingMessages = false;
     std::vector<HeldMessage> held;
     held.swap(m_held);
+    clearHeldMarks(held);
     QList<Connection *> told;
     QSet<Connection *> seen;
     for (const HeldMessage &message : held) {

@@ -33,7 +33,8 @@ class TransactionAutomator;
 // connection of the pool is held, in send order, and released when the
 // COMMIT returned. When the transaction is lost, the held messages are
 // dropped and each connection they were for is told so and closed, so that
-// its client reconnects and synchronises.
+// its client reconnects and synchronises. Ping answers alone go out at once
+// when nothing is held for their connection.
 class ConnectionPool : public QObject {
     Q_OBJECT
 
@@ -103,6 +104,7 @@ private:
         QByteArray payload;
         client_server_protocol::NetworkMessageType type;
     };
+    static void clearHeldMarks(const std::vector<HeldMessage> &held);
 
     QHash<QByteArray, Connection *> m_connectionsById;
     QMultiHash<QByteArray, Connection *> m_connectionsByUserSessionId;

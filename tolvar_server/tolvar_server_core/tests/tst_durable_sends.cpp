@@ -72,6 +72,14 @@ class DurableSendsTest : public QObject {
         });
     }
 
+    // A handler that only answers, as the server's ping handler does.
+    void answerPingsPlainly()
+    {
+        m_server->setAnswer([](const NetworkMessage &message, Connection *connection) {
+            connection->sendToClient(PingResponse(static_cast<const PingRequest &>(message).requestId(), 1, 2));
+        });
+    }
+
     void sendPing(LoopbackProtocolClient *client)
     {
         const int before = m_server->received().size();
@@ -145,6 +153,39 @@ private slots:
         QCOMPARE(pool()->heldMessageCount(), 0);
     }
 
+    // A ping answer shows nothing stored: while a deferred COMMIT holds the
+    // write's messages it leaves at once for a connection with nothing
+    // held, and waits behind the held event of another.
+    void pingAnswersWaitOnlyBehindTheirConnectionsMessages()
+    {
+        auto bystander = m_server->connectClient();
+        QVERIFY(bystander);
+        const qint64 userId = m_engine->engine()->userEngine()->nextUserId();
+        QTRY_VERIFY(!automator()->isTransactionOpen());
+        answerPingsWith([this, userId] { m_engine->engine()->userEngine()->createUser(newUser(userId, "writer")); });
+        storage_test::ReadLock lock;
+        QVERIFY(lock.take(m_engine->path(), QStringLiteral("USER")));
+        test_support::LogCapture log;
+        sendPing(m_writer.get());
+        QTRY_VERIFY(!log.matching(QStringLiteral("COMMIT deferred")).isEmpty());
+        QCOMPARE(pool()->heldMessageCount(), 2);
+
+        answerPingsPlainly();
+        sendPing(bystander.get());
+        QVERIFY(bystander->waitForDecodedCount(1));
+        QVERIFY(pool()->isHoldingMessages());
+        sendPing(m_observer.get());
+        QCOMPARE(pool()->heldMessageCount(), 3);
+        QVERIFY(!m_observer->waitForDecodedCount(1, 300));
+
+        lock.release();
+        QVERIFY(m_observer->waitForDecodedCount(2));
+        QCOMPARE(texts(*m_observer), (QStringList {ServerErrorEvent(QStringLiteral("event of the write")).toString(),
+                                                   PingResponse(7, 1, 2).toString()}));
+        QVERIFY(m_writer->waitForDecodedCount(2));
+        QCOMPARE(texts(*bystander), QStringList {PingResponse(7, 1, 2).toString()});
+    }
+
     // A full database loses the turn: what was held for it is dropped, and
     // each connection it was for is told and closed; a new client is served
     // as before.
@@ -185,9 +226,7 @@ private slots:
         QVERIFY(m_engine->rawSql(QStringLiteral("PRAGMA max_page_count = 1073741823")));
         auto later = m_server->connectClient();
         QVERIFY(later);
-        m_server->setAnswer([](const NetworkMessage &message, Connection *connection) {
-            connection->sendToClient(PingResponse(static_cast<const PingRequest &>(message).requestId(), 1, 2));
-        });
+        answerPingsPlainly();
         later->send(PingRequest(8, 1, 0));
         QVERIFY(later->waitForDecodedCount(1));
         QCOMPARE(texts(*later), QStringList {PingResponse(8, 1, 2).toString()});
