@@ -7,9 +7,11 @@
 //       away. Every acknowledged message is appended to FILE as
 //       "id<TAB>text" and flushed at once, so that a kill of the server
 //       loses no line of what was acknowledged.
-//   ping --port P --user U --password W [--timeout-ms MS]
+//   ping --port P --user U --password W [--timeout-ms MS] [--seconds S]
 //       Logs in and sends a ping; exit 0 when the answer came within MS
-//       (default 1000) of sending it.
+//       (default 1000) of sending it. With S, one ping every 100 ms for S
+//       seconds, each awaited, and their p50, p99 and longest printed: a
+//       probe beside a load.
 //   read --port P --user U --password W --in FILE
 //       Logs in and asks for every message of FILE (as write makes it) by id;
 //       prints "lost L" for those that are missing or differ in text.
