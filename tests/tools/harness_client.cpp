@@ -105,6 +105,8 @@ struct Options {
     int timeoutMs = 1000;
     QString row;
     int seconds = 60;
+    // ping probes only when --seconds is given.
+    int probeSeconds = 0;
     int active = 500;
     int minutes = 60;
 };
@@ -320,7 +322,7 @@ int runPing(const Options &options)
     // With --seconds, one ping every 100 ms for that long: a probe of the
     // server's latency beside a load, from a client that has a core of its own.
     constexpr int ProbeIntervalMs = 100;
-    const int count = options.seconds > 0 ? options.seconds * 1000 / ProbeIntervalMs : 1;
+    const int count = options.probeSeconds > 0 ? options.probeSeconds * 1000 / ProbeIntervalMs : 1;
     QVector<qint64> roundTripsUs;
     for (qint32 requestId = 3; requestId < 3 + count; ++requestId) {
         QElapsedTimer timer;
@@ -1122,8 +1124,9 @@ int main(int argc, char **argv)
                                      QStringLiteral("ms"), QStringLiteral("1000"));
     const QCommandLineOption in(QStringLiteral("in"), QStringLiteral("File of acknowledged messages to read back."),
                                 QStringLiteral("file"));
-    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("How long never-read holds."),
-                                     QStringLiteral("s"), QStringLiteral("60"));
+    const QCommandLineOption seconds(QStringLiteral("seconds"),
+                                     QStringLiteral("How long never-read holds, or ping probes."), QStringLiteral("s"),
+                                     QStringLiteral("60"));
     const QCommandLineOption active(QStringLiteral("active"), QStringLiteral("Active soak clients."),
                                     QStringLiteral("count"), QStringLiteral("500"));
     const QCommandLineOption minutes(QStringLiteral("minutes"), QStringLiteral("Soak minutes."),
@@ -1144,6 +1147,7 @@ int main(int argc, char **argv)
     options.row = parser.value(row);
     options.in = parser.value(in);
     options.seconds = parser.value(seconds).toInt();
+    options.probeSeconds = parser.isSet(seconds) ? options.seconds : 0;
     options.active = parser.value(active).toInt();
     options.minutes = qMax(1, parser.value(minutes).toInt());
     const QString command = parser.positionalArguments().value(0);
