@@ -47,6 +47,11 @@ class StorageFrameTest : public QObject {
     QString m_path;
 
     storage_impl::DaoImplNeeds *needs() { return m_storage->daoImplNeeds(); }
+    static int countCommit(void *commits)
+    {
+        ++*static_cast<int *>(commits);
+        return 0;
+    }
 
     void openStorage()
     {
@@ -595,9 +600,6 @@ private slots:
         openStorage();
         storage_impl::EntityIdCounterDaoImpl *counter = needs()->entityIdCounterDao();
         QCOMPARE(counter->nextEntityId(EntityType::Room), qint64(1));
-        QCOMPARE(storage_test::readColumn(
-                     m_path, QStringLiteral("SELECT NEXT_ENTITY_ID FROM ID_COUNTER WHERE ENTITY_TYPE = 2")),
-                 QVariantList() << qint64(2));
         QCOMPARE(counter->nextEntityId(EntityType::Room), qint64(2));
         for (qint64 expected = 1; expected <= 3; ++expected)
             QCOMPARE(counter->nextEntityId(EntityType::User), expected);
@@ -605,8 +607,9 @@ private slots:
         QCOMPARE(counter->nextEntityId(EntityType::Attachment), qint64(1));
         QCOMPARE(counter->nextEntityId(EntityType::LocalDataItem), qint64(1));
         QCOMPARE(counter->nextEntityId(EntityType::Room), qint64(3));
-        // Outside a turn's transaction the counter is written at once.
-        QVERIFY(!needs()->transactionAutomator()->isTransactionOpen());
+        // The counter's writes belong to the turn's transaction.
+        QVERIFY(needs()->transactionAutomator()->isTransactionOpen());
+        QTRY_VERIFY(!needs()->transactionAutomator()->isTransactionOpen());
         QCOMPARE(storage_test::readColumn(
                      m_path, QStringLiteral(
                                  "SELECT ENTITY_TYPE || ':' || NEXT_ENTITY_ID FROM ID_COUNTER ORDER BY ENTITY_TYPE")),
@@ -615,6 +618,51 @@ private slots:
                                 << "3:2"
                                 << "5:2"
                                 << "6:2");
+    }
+
+    // A row and the id drawn for it are one durable transaction: one COMMIT
+    // per turn, none of SQLite's own for the counter.
+    void idAndRowCommitTogether()
+    {
+        openStorage();
+        QTRY_VERIFY(!needs()->transactionAutomator()->isTransactionOpen());
+        int commits = 0;
+        sqlite3_commit_hook(storage_test::sqliteHandle(connection()), &StorageFrameTest::countCommit, &commits);
+        storage_test::EventDispatch dispatch;
+        for (int turn = 0; turn < 3; ++turn) {
+            dispatch.post([&]() {
+                const qint64 id = needs()->entityIdCounterDao()->nextEntityId(EntityType::TextMessage);
+                insertItem(id, QStringLiteral("item %1").arg(id));
+            });
+            QTRY_COMPARE(dispatch.handled(), turn + 1);
+            QTRY_VERIFY(!needs()->transactionAutomator()->isTransactionOpen());
+        }
+        QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ITEM")), qint64(3));
+        QCOMPARE(commits, 3);
+        sqlite3_commit_hook(storage_test::sqliteHandle(connection()), nullptr, nullptr);
+    }
+
+    // A failed event undoes the counter's write with its own; the ids it
+    // drew are not handed out again.
+    void rolledBackCounterReturnsNoIdTwice()
+    {
+        openStorage();
+        QTRY_VERIFY(!needs()->transactionAutomator()->isTransactionOpen());
+        storage_impl::TransactionAutomator *automator = needs()->transactionAutomator();
+        storage_impl::EntityIdCounterDaoImpl *counter = needs()->entityIdCounterDao();
+        QCOMPARE(counter->nextEntityId(EntityType::Room), qint64(1));
+        automator->beginEventScope();
+        QCOMPARE(counter->nextEntityId(EntityType::Room), qint64(2));
+        QCOMPARE(counter->nextEntityId(EntityType::User), qint64(1));
+        QVERIFY(automator->rollBackEventScope());
+        QCOMPARE(counter->nextEntityId(EntityType::Room), qint64(3));
+        QCOMPARE(counter->nextEntityId(EntityType::User), qint64(2));
+        QTRY_VERIFY(!automator->isTransactionOpen());
+        QCOMPARE(storage_test::readColumn(
+                     m_path, QStringLiteral(
+                                 "SELECT ENTITY_TYPE || ':' || NEXT_ENTITY_ID FROM ID_COUNTER ORDER BY ENTITY_TYPE")),
+                 QVariantList() << "1:3"
+                                << "2:4");
     }
 
     void inListRead()

@@ -274,9 +274,9 @@ private slots:
         });
         QTRY_COMPARE(dispatch.handled(), 1);
         QCOMPARE(seenInsideTurn, qint64(0));
-        // The first id was drawn before any write opened the transaction, so
-        // its counter row went in at once; the room's counter joined the turn.
-        QCOMPARE(countersInsideTurn, qint64(1));
+        // Drawing the first id opened the turn's transaction: the counters
+        // are committed with the rows.
+        QCOMPARE(countersInsideTurn, qint64(0));
         QTRY_COMPARE(storage_test::rowCount(m_path, QStringLiteral("USER")), qint64(1));
         QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ROOM")), qint64(1));
         QCOMPARE(storage_test::rowCount(m_path, QStringLiteral("ID_COUNTER")), qint64(2));

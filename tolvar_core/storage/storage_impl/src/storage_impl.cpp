@@ -40,6 +40,7 @@ StorageImpl::StorageImpl(QObject *parent)
     , m_localDataItemDao(new storage_impl::LocalDataItemDaoImpl(m_daoImplNeeds))
     , m_serverPropertyDao(new storage_impl::ServerPropertyDaoImpl(m_daoImplNeeds))
 {
+    m_entityIdCounterDao->setTransactionAutomator(m_daoImplNeeds->transactionAutomator());
 }
 
 StorageImpl::~StorageImpl()

@@ -2,9 +2,12 @@
 
 #include "storage/storage_impl/src/impl/create_table_statements.h"
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
+#include "storage/storage_impl/src/impl/transaction_automator.h"
 
 #include <QSqlDatabase>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,21 +44,28 @@ void storage_impl::EntityIdCounterDaoImpl::init()
 
 qint64 storage_impl::EntityIdCounterDaoImpl::nextEntityId(EntityType entityType)
 {
+    if (m_transactionAutomator != nullptr)
+        m_transactionAutomator->begin();
     const int kind = int(entityType);
     m_selectQuery.bindValue(0, kind);
     // Invalid when the kind has no row yet. The read is finished before the
     // write on the same row.
     const QVariant stored =
         DaoImplNeeds::readOne<QVariant>(&m_selectQuery, STORAGE_IMPL_SITE, readFirstColumn, QVariant(), Quiet);
+    // A rolled-back counter may stand below ids already returned; ids of rows
+    // that were never stored may come again only after a restart, when nobody
+    // has seen them.
+    const qint64 lastReturned = m_lastReturnedIds.value(kind, 0);
+    const qint64 id = std::max(stored.isValid() ? stored.toLongLong() : qint64(1), lastReturned + 1);
     if (stored.isValid()) {
-        const qint64 id = stored.toLongLong();
         m_updateQuery.bindValue(0, id + 1);
         m_updateQuery.bindValue(1, kind);
         DaoImplNeeds::run(&m_updateQuery, STORAGE_IMPL_SITE, Quiet);
-        return id;
+    } else {
+        m_insertQuery.bindValue(0, kind);
+        m_insertQuery.bindValue(1, id + 1);
+        DaoImplNeeds::run(&m_insertQuery, STORAGE_IMPL_SITE, Quiet);
     }
-    m_insertQuery.bindValue(0, kind);
-    m_insertQuery.bindValue(1, qint64(2));
-    DaoImplNeeds::run(&m_insertQuery, STORAGE_IMPL_SITE, Quiet);
-    return 1;
+    m_lastReturnedIds.insert(kind, id);
+    return id;
 }
