@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
         QCOMPARE(panel.exitCode(), 0);
         // The server went with a terminate, not after the kill's wait.
-        QVERIFY(timer.elapsed() < CentralWidget::FinishWaitMs);
+        QVERIFY(timer.elapsed() < ServerSupervisor::FinishWaitMs);
         QCOMPARE(::kill(server, 0), -1);
         output += panel.readAllStandardOutput();
         QVERIFY(output.contains("Starting server with options: --listen 127.0.0.1:7777 --storage-dir"));
