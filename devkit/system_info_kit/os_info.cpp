@@ -30,10 +30,13 @@ OsInfo OsInfo::current()
         entry.toLongLong(&isPid);
         if (!isPid)
             continue;
-        // A process that ended since the listing has no comm any more.
-        const QString comm = parseProcessName(readProcFile(QStringLiteral("/proc/") + entry + QStringLiteral("/comm")));
-        if (!comm.isEmpty())
-            processes << comm;
+        // A process that ended since the listing has none of them any more.
+        const QString folder = QStringLiteral("/proc/") + entry;
+        const QString name = processName(readProcLink(folder + QStringLiteral("/exe")),
+                                         readProcFile(folder + QStringLiteral("/cmdline")),
+                                         readProcFile(folder + QStringLiteral("/comm")));
+        if (!name.isEmpty())
+            processes << name;
     }
     return OsInfo(name, processes);
 }

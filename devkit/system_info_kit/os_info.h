@@ -10,9 +10,10 @@ public:
     OsInfo() = default;
     OsInfo(const QString &name, const QStringList &processes);
 
-    // The pretty product name and, from /proc/<pid>/comm, the kernel's
-    // (15-character) name of every process in directory order, duplicates
-    // kept. An unreadable /proc gives the null record and a critical line.
+    // The pretty product name and the executable's name of every process
+    // in directory order, duplicates kept (system_info_kit_impl::processName
+    // says where it comes from). An unreadable /proc gives the null record
+    // and a critical line.
     static OsInfo current();
 
     bool isNull() const { return m_isNull; }

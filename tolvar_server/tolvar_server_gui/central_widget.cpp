@@ -4,7 +4,7 @@
 #include "tolvar_server_gui/file_system_entity_line_edit.h"
 #include "tolvar_server_gui/general_config.h"
 #include "tolvar_server_gui/listen_host_combo_box.h"
-#include "tolvar_server_gui/path_util.h"
+#include "tolvar_server_gui/other_options_line_edit.h"
 #include "tolvar_server_gui/process_viewer.h"
 #include "tolvar_server_gui/server_command_line.h"
 #include "tolvar_server_gui/server_launch_config.h"
@@ -18,7 +18,6 @@
 #include "vudov_gui/mline_edit.h"
 #include "vudov_gui/tool_widget.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -48,22 +47,9 @@ CentralWidget::CentralWidget(QWidget *parent)
 
 CentralWidget::CentralWidget(const Options &options, QWidget *parent)
     : QWidget(parent)
-    , m_options(options)
+    , m_supervisor(new ServerSupervisor(options, this))
 {
-    m_restartTimer = new QTimer(this);
-    m_restartTimer->setSingleShot(true);
-    m_restartTimer->setInterval(m_options.restartDelayMs);
-    connect(m_restartTimer, &QTimer::timeout, this, &CentralWidget::restart);
-
-    m_process = new QProcess(this);
-    const QString program =
-        m_options.programPath.isEmpty() ? PathUtil::tolvarServerAppPathName() : m_options.programPath;
-    m_process->setProgram(program);
-    m_process->setWorkingDirectory(m_options.workingDirectory.isEmpty() ? QFileInfo(program).absolutePath()
-                                                                        : m_options.workingDirectory);
-    connect(m_process, &QProcess::stateChanged, this, &CentralWidget::onProcessStateChanged);
-    connect(m_process, &QProcess::errorOccurred, this, &CentralWidget::onProcessErrorOccurred);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &CentralWidget::stop);
+    m_supervisor->setStartCheck([this] { return prepareStart(); });
 
     m_listenHostLabel = new MLabel(QStringLiteral("Listen Host:"), this);
     m_listenHostComboBox = new ListenHostComboBox(this);
@@ -74,7 +60,7 @@ CentralWidget::CentralWidget(const Options &options, QWidget *parent)
     m_storageDirLabel = new MLabel(QStringLiteral("Storage Directory:"), this);
     m_storageDirLineEdit = new FileSystemEntityLineEdit(FileSystemEntityLineEdit::EntityType::Directory, this);
     m_otherOptionsLabel = new MLabel(QStringLiteral("Other Options:"), this);
-    m_otherOptionsLineEdit = new MLineEdit(this);
+    m_otherOptionsLineEdit = new OtherOptionsLineEdit(this);
 
     m_startStopButton = new MButton(this);
     m_startStopButton->setFocusPolicy(Qt::TabFocus);
@@ -91,7 +77,7 @@ CentralWidget::CentralWidget(const Options &options, QWidget *parent)
     m_settingsButton->setButtonStyle(MButtonStyleLight::global());
 
     m_processViewer = new ProcessViewer(this);
-    m_processViewer->setProcess(m_process);
+    m_processViewer->setProcess(m_supervisor->process());
     m_processViewer->setFocusPolicy(Qt::NoFocus);
 
     // Loaded before the change tracking is connected: loading is no edit.
@@ -99,7 +85,7 @@ CentralWidget::CentralWidget(const Options &options, QWidget *parent)
     m_listenHostComboBox->setEditText(saved.m_listenHost);
     m_listenPortLineEdit->setText(QString::number(saved.m_listenPort));
     m_storageDirLineEdit->setText(saved.m_storageDir);
-    m_otherOptionsLineEdit->setText(saved.m_otherOptions);
+    m_otherOptionsLineEdit->setOptions(saved.m_otherOptions);
 
     const auto markEdited = [this] { m_optionsEdited = true; };
     connect(m_listenHostComboBox, &QComboBox::editTextChanged, this, markEdited);
@@ -112,6 +98,8 @@ CentralWidget::CentralWidget(const Options &options, QWidget *parent)
         connect(edit, &QLineEdit::editingFinished, this, &CentralWidget::onEditingFinished);
     connect(m_clearLogButton, &QAbstractButton::clicked, m_processViewer, &QTextEdit::clear);
     connect(m_settingsButton, &QAbstractButton::clicked, this, &CentralWidget::openSettings);
+    connect(m_startStopButton, &QAbstractButton::clicked, this, &CentralWidget::onStartStopClicked);
+    connect(m_supervisor, &ServerSupervisor::runningChanged, this, &CentralWidget::updateControls);
 
     buildLayout();
     updateControls(false);
@@ -123,7 +111,10 @@ CentralWidget::CentralWidget(const Options &options, QWidget *parent)
 
 CentralWidget::~CentralWidget()
 {
-    stop();
+    m_supervisor->stopAndWait();
+    // The supervisor goes with the children, after this form's own part.
+    disconnect(m_supervisor, nullptr, this, nullptr);
+    m_supervisor->setStartCheck(nullptr);
 }
 
 void CentralWidget::buildLayout()
@@ -172,7 +163,7 @@ void CentralWidget::saveOptions()
     config.m_listenHost = m_listenHostComboBox->currentText().trimmed().toLower();
     config.m_listenPort = portFromText(m_listenPortLineEdit->text());
     config.m_storageDir = m_storageDirLineEdit->text().trimmed();
-    config.m_otherOptions = m_otherOptionsLineEdit->text().trimmed();
+    config.m_otherOptions = m_otherOptionsLineEdit->options().trimmed();
     config.applyTo(Config::global());
 }
 
@@ -210,60 +201,31 @@ bool CentralWidget::validateMainOptions() const
     return true;
 }
 
-QStringList CentralWidget::buildArguments() const
+void CentralWidget::onStartStopClicked()
 {
-    const ServerLaunchConfig saved = savedLaunchConfig();
-    QStringList arguments;
-    arguments << QStringLiteral("--listen")
-              << saved.m_listenHost + QLatin1Char(':') + QString::number(saved.m_listenPort)
-              << QStringLiteral("--storage-dir") << saved.m_storageDir;
-    arguments += ServerCommandLine::tokenize(saved.m_otherOptions);
-    return arguments;
+    if (m_supervisor->isRunning())
+        m_supervisor->stop();
+    else
+        m_supervisor->start();
 }
 
 void CentralWidget::start()
 {
-    if (m_process->state() != QProcess::NotRunning) {
-        qDebug() << "Server is already started.";
-        return;
-    }
-    if (m_optionsEdited) {
-        saveOptions();
-        m_optionsEdited = false;
-    }
-    if (!validateMainOptions())
-        return;
-    const QStringList arguments = buildArguments();
-    qInfo().noquote() << "Starting server with options:" << ServerCommandLine::displayString(arguments);
-    m_keepRunning = true;
-    m_process->setArguments(arguments);
-    m_process->start();
-}
-
-void CentralWidget::restart()
-{
-    if (!m_keepRunning)
-        return;
-    qDebug() << "Restarting...";
-    start();
+    m_supervisor->start();
 }
 
 void CentralWidget::stop()
 {
-    m_keepRunning = false;
-    m_restartTimer->stop();
-    updateControls(false);
-    if (!m_process)
-        return;
-    if (m_process->state() == QProcess::Starting)
-        m_process->waitForStarted(m_options.startWaitMs);
-    if (m_process->state() == QProcess::NotRunning)
-        return;
-    // SIGTERM here: it ends the server's event loop.
-    m_process->terminate();
-    if (m_process->waitForFinished(m_options.finishWaitMs))
-        return;
-    m_process->kill();
+    m_supervisor->stop();
+}
+
+bool CentralWidget::prepareStart()
+{
+    if (m_optionsEdited) {
+        saveOptions();
+        m_optionsEdited = false;
+    }
+    return validateMainOptions();
 }
 
 void CentralWidget::updateControls(bool running)
@@ -272,41 +234,7 @@ void CentralWidget::updateControls(bool running)
          {static_cast<QWidget *>(m_listenHostComboBox), static_cast<QWidget *>(m_listenPortLineEdit),
           static_cast<QWidget *>(m_storageDirLineEdit), static_cast<QWidget *>(m_otherOptionsLineEdit)})
         field->setEnabled(!running);
-    if (running) {
-        m_startStopButton->setText(QStringLiteral("Stop"));
-        disconnect(m_startStopButton, &QAbstractButton::clicked, this, &CentralWidget::start);
-        connect(m_startStopButton, &QAbstractButton::clicked, this, &CentralWidget::stop, Qt::UniqueConnection);
-    } else {
-        m_startStopButton->setText(QStringLiteral("Start"));
-        disconnect(m_startStopButton, &QAbstractButton::clicked, this, &CentralWidget::stop);
-        connect(m_startStopButton, &QAbstractButton::clicked, this, &CentralWidget::start, Qt::UniqueConnection);
-    }
-}
-
-void CentralWidget::onProcessStateChanged(QProcess::ProcessState state)
-{
-    switch (state) {
-    case QProcess::NotRunning:
-        if (!m_keepRunning)
-            updateControls(false);
-        else if (!m_restartTimer->isActive())
-            m_restartTimer->start();
-        break;
-    case QProcess::Starting:
-        updateControls(true);
-        break;
-    case QProcess::Running:
-        break;
-    }
-}
-
-void CentralWidget::onProcessErrorOccurred(QProcess::ProcessError error)
-{
-    if (error != QProcess::FailedToStart)
-        return;
-    m_keepRunning = false;
-    m_restartTimer->stop();
-    updateControls(false);
+    m_startStopButton->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
 }
 
 void CentralWidget::openSettings()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointer>
-#include <QProcess>
+#include "tolvar_server_gui/server_supervisor.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -11,67 +11,51 @@ class ListenHostComboBox;
 class MButton;
 class MLabel;
 class MLineEdit;
+class OtherOptionsLineEdit;
 class ProcessViewer;
-class QTimer;
 
-// The main window's form: the server's launch options, Start/Stop, the log.
-// Owns the server's child process: starts it with the saved options, starts
-// it again RestartDelayMs after it ended unasked, and stops it (terminate,
-// then kill) on Stop, at application quit and when destroyed.
+// The main window's form over the server's supervisor: the launch options,
+// Start/Stop and the log. The supervisor keeps the process and its policy;
+// the form validates and saves its fields before each start and shows the
+// running state the supervisor reports.
 class CentralWidget : public QWidget {
 public:
-    static constexpr int RestartDelayMs = 2000;
-    static constexpr int StartWaitMs = 2000;
-    static constexpr int FinishWaitMs = 2000;
-
-    // Where the program is and how long the control waits; tests point the
-    // program at a stand-in and shorten the intervals.
-    struct Options {
-        // Empty: the server program beside the control panel.
-        QString programPath;
-        // Empty: the program's folder.
-        QString workingDirectory;
-        int restartDelayMs = RestartDelayMs;
-        int startWaitMs = StartWaitMs;
-        int finishWaitMs = FinishWaitMs;
-    };
+    using Options = ServerSupervisor::Options;
 
     explicit CentralWidget(QWidget *parent = nullptr);
     CentralWidget(const Options &options, QWidget *parent);
+    // Stops the server and waits for its end.
     ~CentralWidget() override;
 
+    // Start/Stop: starts the server when it is not running, stops it
+    // otherwise.
+    void onStartStopClicked();
     void start();
     void stop();
-    void restart();
     bool validateMainOptions() const;
     void saveOptions();
-    // From the saved options, never from the form; one entry per argument,
-    // no shell involved.
-    QStringList buildArguments() const;
     void updateControls(bool running);
 
-    QProcess *process() const { return m_process; }
+    ServerSupervisor *supervisor() const { return m_supervisor; }
     ProcessViewer *processViewer() const { return m_processViewer; }
     ListenHostComboBox *listenHostComboBox() const { return m_listenHostComboBox; }
     MLineEdit *listenPortLineEdit() const { return m_listenPortLineEdit; }
     FileSystemEntityLineEdit *storageDirLineEdit() const { return m_storageDirLineEdit; }
-    MLineEdit *otherOptionsLineEdit() const { return m_otherOptionsLineEdit; }
+    OtherOptionsLineEdit *otherOptionsLineEdit() const { return m_otherOptionsLineEdit; }
     MButton *startStopButton() const { return m_startStopButton; }
     MButton *clearLogButton() const { return m_clearLogButton; }
     MButton *settingsButton() const { return m_settingsButton; }
-    QTimer *restartTimer() const { return m_restartTimer; }
-    bool keepsRunning() const { return m_keepRunning; }
     bool optionsEdited() const { return m_optionsEdited; }
 
 private:
-    void onProcessStateChanged(QProcess::ProcessState state);
-    void onProcessErrorOccurred(QProcess::ProcessError error);
+    // Before every start, the restarts included: saves an edit, then
+    // validates the form.
+    bool prepareStart();
     void onEditingFinished();
     void openSettings();
     void buildLayout();
 
-    Options m_options;
-    QPointer<QProcess> m_process;
+    ServerSupervisor *m_supervisor;
     MLabel *m_listenHostLabel;
     ListenHostComboBox *m_listenHostComboBox;
     MLabel *m_listenPortLabel;
@@ -79,12 +63,10 @@ private:
     MLabel *m_storageDirLabel;
     FileSystemEntityLineEdit *m_storageDirLineEdit;
     MLabel *m_otherOptionsLabel;
-    MLineEdit *m_otherOptionsLineEdit;
+    OtherOptionsLineEdit *m_otherOptionsLineEdit;
     MButton *m_clearLogButton;
     MButton *m_settingsButton;
     MButton *m_startStopButton;
     ProcessViewer *m_processViewer;
-    QTimer *m_restartTimer;
-    bool m_keepRunning = false;
     bool m_optionsEdited = false;
 };

@@ -28,8 +28,9 @@ MainWindow::MainWindow(const CentralWidget::Options &options)
     // No presence mutex here: nothing ever waits on it or opens it, and the
     // single-instance guard already marks a running control panel.
     const GeneralConfig general = currentGeneralConfig();
-    const bool startHidden =
-        general.m_startAtSystemStartup && StartupManager::isAutostarted() && general.m_startMinimized;
+    // Hidden only where the tray icon can bring the window back.
+    const bool startHidden = general.m_startAtSystemStartup && StartupManager::isAutostarted()
+                             && general.m_startMinimized && QSystemTrayIcon::isSystemTrayAvailable();
     if (!startHidden)
         show();
     m_centralWidget = new CentralWidget(options, this);

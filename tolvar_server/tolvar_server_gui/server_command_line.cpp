@@ -1,6 +1,8 @@
 #include "tolvar_server_gui/server_command_line.h"
 
+#include <QPair>
 #include <QRegularExpression>
+#include <QVector>
 
 namespace {
 
@@ -21,36 +23,91 @@ int passwordValueStart(const QString &argument)
     return -1;
 }
 
-} // namespace
+// One argument and where it stands in the options text: [start, end), and
+// the position each of its characters came from.
+struct Token {
+    QString argument;
+    int start = 0;
+    int end = 0;
+    QVector<int> sources;
+};
 
-QStringList ServerCommandLine::tokenize(const QString &text)
+// The tokenizer's rules, keeping the spans.
+QVector<Token> scan(const QString &text)
 {
-    QStringList arguments;
-    QString current;
+    QVector<Token> tokens;
+    Token current;
+    bool started = false;
     bool escaped = false;
     bool inQuotes = false;
     QChar quote;
-    for (const QChar c : text) {
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!started && (!c.isSpace() || inQuotes || escaped)) {
+            current.start = i;
+            started = true;
+        }
         if (escaped) {
-            current += c;
+            current.argument += c;
+            current.sources.append(i);
             escaped = false;
         } else if (c.isSpace() && !inQuotes) {
-            if (!current.isEmpty()) {
-                arguments.append(current);
-                current.clear();
+            if (!current.argument.isEmpty()) {
+                current.end = i;
+                tokens.append(current);
             }
+            current = Token();
+            started = false;
         } else if (c == QLatin1Char('\\')) {
             escaped = true;
         } else if ((c == QLatin1Char('\'') || c == QLatin1Char('"')) && (!inQuotes || c == quote)) {
             inQuotes = !inQuotes;
             quote = c;
         } else {
-            current += c;
+            current.argument += c;
+            current.sources.append(i);
         }
     }
-    if (!current.isEmpty())
-        arguments.append(current);
+    if (!current.argument.isEmpty()) {
+        current.end = text.size();
+        tokens.append(current);
+    }
+    return tokens;
+}
+
+} // namespace
+
+QStringList ServerCommandLine::tokenize(const QString &text)
+{
+    QStringList arguments;
+    for (const Token &token : scan(text))
+        arguments.append(token.argument);
     return arguments;
+}
+
+QString ServerCommandLine::maskedOptions(const QString &text)
+{
+    // The spans to replace, found by the rules of displayString().
+    QVector<QPair<int, int>> spans;
+    bool nextIsPassword = false;
+    for (const Token &token : scan(text)) {
+        if (nextIsPassword) {
+            spans.append({token.start, token.end});
+            nextIsPassword = false;
+        } else if (isPasswordOption(token.argument)) {
+            nextIsPassword = true;
+        } else {
+            const int valueStart = passwordValueStart(token.argument);
+            // The text after the "=" as typed, quotes and escapes included.
+            if (valueStart >= 0 && valueStart < token.argument.size())
+                spans.append({token.sources.at(valueStart - 1) + 1, token.end});
+        }
+    }
+    QString masked = text;
+    // From the end, so that the spans before stay where they are.
+    for (int i = spans.size() - 1; i >= 0; --i)
+        masked.replace(spans.at(i).first, spans.at(i).second - spans.at(i).first, PasswordMask);
+    return masked;
 }
 
 bool ServerCommandLine::isIpv4Host(const QString &host)

@@ -11,6 +11,10 @@ namespace ServerCommandLine {
 // are dropped). Unclosed quotes run to the end; a trailing backslash is
 // dropped.
 QStringList tokenize(const QString &text);
+// The options text as typed, with the value of a password option (as
+// displayString() names them) replaced by "***". A value given with "="
+// is masked from just after the "="; an empty one is left as it is.
+QString maskedOptions(const QString &text);
 
 // Up to three dots between groups of at most three digits of value at most
 // 255; at least 7 characters. Neither four groups nor a digit after the last

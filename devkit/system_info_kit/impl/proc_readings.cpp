@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QList>
 
+#include <climits>
 #include <unistd.h>
 
 namespace system_info_kit_impl {
@@ -33,6 +34,12 @@ bool kiloBytesField(const QByteArray &text, const QByteArray &name, qint64 *byte
         return true;
     }
     return false;
+}
+
+// The part after the last "/".
+QByteArray fileName(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
 }
 
 } // namespace
@@ -128,6 +135,38 @@ QString parseProcessName(const QByteArray &comm)
     QByteArray name = comm;
     if (name.endsWith('\n'))
         name.chop(1);
+    return QString::fromUtf8(name);
+}
+
+QByteArray readProcLink(const QString &path)
+{
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    if (size <= 0)
+        return QByteArray();
+    return QByteArray(target, int(size));
+}
+
+QString processName(const QByteArray &exeTarget, const QByteArray &cmdline, const QByteArray &comm)
+{
+    static const QByteArray DeletedMark(" (deleted)");
+    QByteArray exe = exeTarget;
+    if (exe.endsWith(DeletedMark))
+        exe.chop(DeletedMark.size());
+    QByteArray name = fileName(exe);
+    if (name.isEmpty()) {
+        // Arguments end with a NUL; a program that rewrote its title may
+        // have put blanks into the first.
+        QByteArray word = cmdline;
+        for (const char end : {'\0', ' '}) {
+            const int at = word.indexOf(end);
+            if (at >= 0)
+                word.truncate(at);
+        }
+        name = fileName(word);
+    }
+    if (name.isEmpty())
+        return parseProcessName(comm);
     return QString::fromUtf8(name);
 }
 

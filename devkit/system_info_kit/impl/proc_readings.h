@@ -38,5 +38,13 @@ bool parseResidentSet(const QByteArray &status, qint64 *residentBytes);
 bool parseCpuModelName(const QByteArray &cpuInfo, QString *name);
 // /proc/<pid>/comm without its line feed; empty for an empty file.
 QString parseProcessName(const QByteArray &comm);
+// The target of a symbolic link such as /proc/<pid>/exe; empty when it
+// cannot be read (a kernel thread, another user's process).
+QByteArray readProcLink(const QString &path);
+// A process's executable name, whole (comm holds only 15 characters): the
+// file name of the /proc/<pid>/exe target without the kernel's " (deleted)"
+// mark; without one, that of the first word of /proc/<pid>/cmdline; without
+// either, comm.
+QString processName(const QByteArray &exeTarget, const QByteArray &cmdline, const QByteArray &comm);
 
 } // namespace system_info_kit_impl

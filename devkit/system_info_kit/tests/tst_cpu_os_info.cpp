@@ -61,10 +61,45 @@ private slots:
         QCOMPARE(parseProcessName("tolvar_server\n"), QStringLiteral("tolvar_server"));
     }
 
-    // A second running copy of this program appears as a second entry.
+    void processName_data()
+    {
+        QTest::addColumn<QByteArray>("exe");
+        QTest::addColumn<QByteArray>("cmdline");
+        QTest::addColumn<QByteArray>("comm");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("executable") << QByteArray("/opt/tolvar/bin/tolvar_server_app")
+                                    << QByteArrayLiteral("./tolvar_server_app\0--listen\0")
+                                    << QByteArray("tolvar_server_a\n") << QStringLiteral("tolvar_server_app");
+        QTest::newRow("replaced executable") << QByteArray("/usr/bin/tolvar_server_gui (deleted)") << QByteArray()
+                                             << QByteArray("tolvar_server_g\n") << QStringLiteral("tolvar_server_gui");
+        QTest::newRow("another user's: command line")
+            << QByteArray() << QByteArrayLiteral("/usr/lib/systemd/systemd-journald\0")
+            << QByteArray("systemd-journal\n") << QStringLiteral("systemd-journald");
+        QTest::newRow("title with blanks") << QByteArray() << QByteArrayLiteral("sshd: admin@pts/0\0\0")
+                                           << QByteArray("sshd\n") << QStringLiteral("sshd:");
+        QTest::newRow("arguments only") << QByteArray() << QByteArrayLiteral("tolvar_server_app\0--listen\0")
+                                        << QByteArray() << QStringLiteral("tolvar_server_app");
+        QTest::newRow("kernel thread: comm") << QByteArray() << QByteArray() << QByteArray("kworker/0:1-events\n")
+                                             << QStringLiteral("kworker/0:1-events");
+        QTest::newRow("UTF-8") << QByteArray("/tmp/\xc3\xa4rger_mit_langem_namen") << QByteArray() << QByteArray()
+                               << QStringLiteral("ärger_mit_langem_namen");
+    }
+
+    void processName()
+    {
+        QFETCH(QByteArray, exe);
+        QFETCH(QByteArray, cmdline);
+        QFETCH(QByteArray, comm);
+        QFETCH(QString, name);
+        QCOMPARE(system_info_kit_impl::processName(exe, cmdline, comm), name);
+    }
+
+    // A second running copy of this program appears as a second entry,
+    // under its whole name, longer than the kernel's 15 characters.
     void runningCopiesAppearEach()
     {
-        const QString comm = QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15);
+        const QString comm = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QVERIFY(comm.size() > 15);
         QVERIFY(OsInfo::current().processes().contains(comm));
         QProcess copy;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -10,13 +10,56 @@
 #include <QPainter>
 #include <QTableView>
 
+namespace {
+
+// The area less its frame (and a table's horizontal header): the viewport's
+// size with the bars over it.
+QSize fullViewportSize(QAbstractScrollArea *area)
+{
+    QSize size = area->size() - QSize(2 * area->frameWidth(), 2 * area->frameWidth());
+    if (auto *table = qobject_cast<QTableView *>(area))
+        size.rheight() -= table->horizontalHeader()->height();
+    return size;
+}
+
+void keepViewportFull(QAbstractScrollArea *area)
+{
+    const QSize size = fullViewportSize(area);
+    if (area->viewport()->size() != size)
+        area->viewport()->resize(size);
+}
+
+// The area lays its children out after the bar's filter saw its resize,
+// and again whenever a bar shows or hides, each time making room for the
+// bars; this gives the viewport its full size back right after.
+class ViewportSizeKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Resize)
+            return false;
+        auto *viewport = qobject_cast<QWidget *>(watched);
+        // Null while the area is being destroyed.
+        auto *area = viewport ? qobject_cast<QAbstractScrollArea *>(viewport->parentWidget()) : nullptr;
+        if (area && area->viewport() == viewport)
+            keepViewportFull(area);
+        return false;
+    }
+};
+
+} // namespace
+
 MScrollBar::MScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
     updateStyleSheet();
-    if (auto *area = qobject_cast<QAbstractScrollArea *>(parent))
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(parent)) {
         area->installEventFilter(this);
+        area->viewport()->installEventFilter(new ViewportSizeKeeper(this));
+    }
 }
 
 void MScrollBar::updateStyleSheet()
@@ -61,11 +104,7 @@ bool MScrollBar::eventFilter(QObject *watched, QEvent *event)
         if (!widget || !widget->isAncestorOf(this))
             qCritical("QScrollArea expected");
     } else if (event->type() == QEvent::Resize) {
-        QSize size = area->size() - QSize(2 * area->frameWidth(), 2 * area->frameWidth());
-        if (auto *table = qobject_cast<QTableView *>(area))
-            size.rheight() -= table->horizontalHeader()->height();
-        if (area->viewport()->size() != size)
-            area->viewport()->resize(size);
+        keepViewportFull(area);
     }
     return false;
 }

@@ -39,6 +39,7 @@ void ReportTextBuilder::addValue(const QString &name, const QString &value)
 
 ErrorReportEditWidget::ErrorReportEditWidget(const QString &report, QWidget *parent)
     : QWidget(parent)
+    , m_report(report)
     , m_label(new QLabel(this))
     , m_textEdit(new QTextEdit(this))
     , m_saveAsButton(new MButton(this))
@@ -56,6 +57,7 @@ ErrorReportEditWidget::ErrorReportEditWidget(const QString &report, QWidget *par
     m_textEdit->setLineWrapMode(QTextEdit::WidgetWidth);
     m_textEdit->setTabStopDistance(4 * QFontMetricsF(m_textEdit->font()).horizontalAdvance(QLatin1Char(' ')));
     m_textEdit->setPlainText(report);
+    m_shownReport = m_textEdit->toPlainText();
 
     m_saveAsButton->setToolTip(m_saveAsButton->text());
     m_copyButton->setToolTip(m_copyButton->text());
@@ -101,14 +103,21 @@ bool ErrorReportEditWidget::saveTo(const QString &fileName) const
         qDebug().noquote() << "Can't open file for write: " + fileName;
         return false;
     }
-    file.write(m_textEdit->toPlainText().toUtf8());
+    file.write(reportText().toUtf8());
     file.close();
     return true;
 }
 
 void ErrorReportEditWidget::onCopyButtonClicked()
 {
-    QApplication::clipboard()->setText(m_textEdit->toPlainText(), QClipboard::Clipboard);
+    QApplication::clipboard()->setText(reportText(), QClipboard::Clipboard);
+}
+
+QString ErrorReportEditWidget::reportText() const
+{
+    // Compared by content, so an edit that was undone counts as none.
+    const QString shown = m_textEdit->toPlainText();
+    return shown == m_shownReport ? m_report : shown;
 }
 
 CrashReportDialogImpl::CrashReportDialogImpl(const QString &report, QWidget *parent)

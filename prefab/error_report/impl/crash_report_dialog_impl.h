@@ -27,9 +27,13 @@ public:
     void setHeaderVisible(bool visible);
     void onSaveAsButtonClicked();
     void onCopyButtonClicked();
-    // Writes the current text as UTF-8 without a byte-order mark, replacing
-    // the file; false (and a debug line) when it cannot be opened.
+    // Writes the report as UTF-8 without a byte-order mark, replacing the
+    // file; false (and a debug line) when it cannot be opened.
     bool saveTo(const QString &fileName) const;
+    // The report as given while its text is unchanged ("\r\n" kept, which
+    // the text edit shows as a plain line break), the edited text after an
+    // edit.
+    QString reportText() const;
 
     QLabel *label() const { return m_label; }
     QTextEdit *textEdit() const { return m_textEdit; }
@@ -37,6 +41,9 @@ public:
     MButton *copyButton() const { return m_copyButton; }
 
 private:
+    QString m_report;
+    // The text edit's plain text of the report as given.
+    QString m_shownReport;
     QLabel *m_label;
     QTextEdit *m_textEdit;
     MButton *m_saveAsButton;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -130,6 +131,47 @@ private slots:
         test_support::LogCapture log;
         QVERIFY(!edit.saveTo(dir.filePath(QStringLiteral("missing/report.log"))));
         QVERIFY(log.anyContains(QStringLiteral("Can't open file for write: ")));
+    }
+
+    // Until the user changes it, the report is saved and copied as given:
+    // the process list's "\r\n" and the builder's "\n" both kept.
+    void untouchedReportKeepsItsLineBreaks_data()
+    {
+        QTest::addColumn<bool>("typeAndUndo");
+        QTest::newRow("untouched") << false;
+        QTest::newRow("edit undone") << true;
+    }
+
+    void untouchedReportKeepsItsLineBreaks()
+    {
+        QFETCH(bool, typeAndUndo);
+        const QString report = QStringLiteral("crash\n\n-------------------- OS Info\n\nOS Processes: init\r\nbash"
+                                              "\r\ntolvar_server_app\n\n\u00a0end\r\n");
+        error_report_impl::ErrorReportEditWidget edit(report, nullptr);
+        if (typeAndUndo) {
+            QTextCursor cursor = edit.textEdit()->textCursor();
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(QStringLiteral("x"));
+            QVERIFY(edit.textEdit()->toPlainText() != report);
+            edit.textEdit()->undo();
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.log"));
+        QVERIFY(edit.saveTo(path));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), report.toUtf8());
+        edit.onCopyButtonClicked();
+        QCOMPARE(QApplication::clipboard()->text(QClipboard::Clipboard), report);
+
+        // A real edit is what goes out.
+        QTextCursor cursor = edit.textEdit()->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(QStringLiteral("note: "));
+        QVERIFY(edit.saveTo(path));
+        QVERIFY(saved.seek(0));
+        QCOMPARE(saved.readAll(), edit.textEdit()->toPlainText().toUtf8());
+        QVERIFY(edit.textEdit()->toPlainText().startsWith(QStringLiteral("note: crash\n")));
     }
 
     void workerWaitsForTheDialog()

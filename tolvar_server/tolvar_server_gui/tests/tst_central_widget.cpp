@@ -7,6 +7,7 @@
 #include "tolvar_server_gui/config.h"
 #include "tolvar_server_gui/file_system_entity_line_edit.h"
 #include "tolvar_server_gui/listen_host_combo_box.h"
+#include "tolvar_server_gui/other_options_line_edit.h"
 #include "tolvar_server_gui/path_util.h"
 #include "tolvar_server_gui/process_viewer.h"
 #include "tolvar_server_gui/server_command_line.h"
@@ -17,9 +18,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,7 +49,6 @@ CentralWidget::Options stubOptions(const QString &program = QStringLiteral(SERVE
     CentralWidget::Options options;
     options.programPath = program;
     options.restartDelayMs = 300;
-    options.startWaitMs = 2000;
     options.finishWaitMs = 500;
     return options;
 }
@@ -59,10 +62,11 @@ void setStubMode(const QString &mode)
 QString stateOf(const CentralWidget &widget)
 {
     static const char *const names[] = {"NotRunning", "Starting", "Running"};
+    const ServerSupervisor &supervisor = *widget.supervisor();
     return QStringLiteral("%1 %2 %3 %4 %5")
-        .arg(widget.keepsRunning() ? QStringLiteral("set") : QStringLiteral("clear"))
-        .arg(QLatin1String(names[widget.process()->state()]))
-        .arg(widget.restartTimer()->isActive() ? QStringLiteral("active") : QStringLiteral("stopped"))
+        .arg(supervisor.keepsRunning() ? QStringLiteral("set") : QStringLiteral("clear"))
+        .arg(QLatin1String(names[supervisor.process()->state()]))
+        .arg(supervisor.restartTimer()->isActive() ? QStringLiteral("active") : QStringLiteral("stopped"))
         .arg(widget.startStopButton()->text())
         .arg(widget.otherOptionsLineEdit()->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
 }
@@ -211,7 +215,7 @@ private slots:
     {
         ServerLaunchConfig().applyTo(Config::global());
         CentralWidget widget(stubOptions(), nullptr);
-        QCOMPARE(widget.buildArguments(),
+        QCOMPARE(ServerSupervisor::buildArguments(),
                  QStringList({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777"),
                               QStringLiteral("--storage-dir"), PathUtil::defaultStorageDir()}));
     }
@@ -225,8 +229,8 @@ private slots:
         widget.start();
         QTRY_VERIFY(widget.processViewer()->toPlainText().contains(QStringLiteral("stub running")));
         QCOMPARE(stateOf(widget), Running);
-        QCOMPARE(stubArguments(widget), widget.buildArguments());
-        QCOMPARE(widget.buildArguments().at(3), storage);
+        QCOMPARE(stubArguments(widget), ServerSupervisor::buildArguments());
+        QCOMPARE(ServerSupervisor::buildArguments().at(3), storage);
         QCOMPARE(log.matching(QStringLiteral("Starting server with options:")).size(), 1);
         QCOMPARE(log.matching(QStringLiteral("Starting server with options:")).first().message,
                  QStringLiteral("Starting server with options: --listen 127.0.0.1:7788 --storage-dir '%1' --flag 'a b' "
@@ -236,7 +240,7 @@ private slots:
         widget.start();
         QCOMPARE(log.matching(QStringLiteral("Server is already started.")).size(), 1);
         widget.stop();
-        QCOMPARE(stateOf(widget), Idle);
+        QTRY_COMPARE(stateOf(widget), Idle);
     }
 
     void editThenStartSavesFirst()
@@ -323,6 +327,7 @@ private slots:
         QTRY_COMPARE(shownSettings(), 2);
     }
 
+    // Stop returns at once; the kill follows the wait.
     void serverIgnoringTermIsKilled()
     {
         setStubMode(QStringLiteral("ignore-term"));
@@ -331,11 +336,90 @@ private slots:
         QTRY_VERIFY(widget.processViewer()->toPlainText().contains(QStringLiteral("stub ignoring SIGTERM")));
         QElapsedTimer timer;
         timer.start();
-        widget.stop();
+        widget.startStopButton()->click();
+        // Shown running until the server has gone.
+        QCOMPARE(widget.startStopButton()->text(), QStringLiteral("Stop"));
+        QTRY_COMPARE(widget.supervisor()->process()->state(), QProcess::NotRunning);
         QVERIFY(timer.elapsed() >= 450);
-        QTRY_COMPARE(widget.process()->state(), QProcess::NotRunning);
-        QCOMPARE(widget.process()->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(widget.supervisor()->process()->exitStatus(), QProcess::CrashExit);
         QCOMPARE(stateOf(widget), Idle);
+    }
+
+    void maskedOptions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("separate") << QStringLiteral("--password x") << QStringLiteral("--password ***");
+        QTest::newRow("quoted, between others") << QStringLiteral("--username boss  --password 'a b' -v")
+                                                << QStringLiteral("--username boss  --password *** -v");
+        QTest::newRow("escaped blank") << QStringLiteral("-password a\\ b\t-v") << QStringLiteral("-password ***\t-v");
+        QTest::newRow("with =") << QStringLiteral("--password='a b' x") << QStringLiteral("--password=*** x");
+        QTest::newRow("-password=") << QStringLiteral("-password=x") << QStringLiteral("-password=***");
+        QTest::newRow("quoted option name")
+            << QStringLiteral("\"--password\"=x") << QStringLiteral("\"--password\"=***");
+        QTest::newRow("empty quotes skipped")
+            << QStringLiteral("--password '' x") << QStringLiteral("--password '' ***");
+        QTest::newRow("no value") << QStringLiteral("-v --password ") << QStringLiteral("-v --password ");
+        QTest::newRow("empty value") << QStringLiteral("--password=") << QStringLiteral("--password=");
+        QTest::newRow("other options") << QStringLiteral("--passwords x --user=password")
+                                       << QStringLiteral("--passwords x --user=password");
+    }
+
+    void maskedOptions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(ServerCommandLine::maskedOptions(text), shown);
+    }
+
+    // Without the focus the field shows the password as "***"; with it, the
+    // text for editing. The real text is saved and reaches the server.
+    void otherOptionsFieldMasksThePassword()
+    {
+        CentralWidget widget(stubOptions(), nullptr);
+        widget.show();
+        widget.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&widget));
+        OtherOptionsLineEdit *field = widget.otherOptionsLineEdit();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        const QString typed = QStringLiteral("--username boss --password '") + Sentinel + QStringLiteral(" x' -v");
+        const QString masked = QStringLiteral("--username boss --password *** -v");
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->displayText(), typed);
+
+        widget.listenPortLineEdit()->setFocus();
+        QTRY_VERIFY(!field->hasFocus());
+        QCOMPARE(field->displayText(), masked);
+        QCOMPARE(field->options(), typed);
+        // Saved when the field was left.
+        QVERIFY(!widget.optionsEdited());
+        QCOMPARE(saved().m_otherOptions, typed);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(QSettings().fileName()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(field->displayText(), typed);
+        QVERIFY(!widget.optionsEdited());
+        widget.listenPortLineEdit()->setFocus();
+        QTRY_COMPARE(field->displayText(), masked);
+        QVERIFY(!widget.optionsEdited());
+
+        widget.startStopButton()->click();
+        QTRY_VERIFY(widget.processViewer()->toPlainText().contains(QStringLiteral("stub running")));
+        QCOMPARE(stubArguments(widget).mid(4),
+                 QStringList({QStringLiteral("--username"), QStringLiteral("boss"), QStringLiteral("--password"),
+                              Sentinel + QStringLiteral(" x"), QStringLiteral("-v")}));
+        QCOMPARE(field->displayText(), masked);
+        widget.startStopButton()->click();
+        QTRY_COMPARE(stateOf(widget), Idle);
+
+        // Set from elsewhere while it lacks the focus: masked at once.
+        field->setOptions(QStringLiteral("--password=") + Sentinel);
+        QCOMPARE(field->displayText(), QStringLiteral("--password=***"));
+        QVERIFY(widget.optionsEdited());
     }
 
     void passwordIsMasked_data()
@@ -360,9 +444,10 @@ private slots:
         widget.start();
         QTRY_VERIFY(widget.processViewer()->toPlainText().contains(QStringLiteral("stub running")));
         // The server gets it unchanged; only what is shown is masked.
-        QVERIFY(widget.buildArguments().join(QLatin1Char(' ')).contains(Sentinel));
-        QVERIFY(ServerCommandLine::displayString(widget.buildArguments()).endsWith(shown));
+        QVERIFY(ServerSupervisor::buildArguments().join(QLatin1Char(' ')).contains(Sentinel));
+        QVERIFY(ServerCommandLine::displayString(ServerSupervisor::buildArguments()).endsWith(shown));
         widget.stop();
+        QTRY_COMPARE(stateOf(widget), Idle);
         QString view = widget.processViewer()->toPlainText();
         // The stand-in prints its arguments; those lines are its own output.
         view.remove(QRegularExpression(QStringLiteral("arg:[^\n]*\n")));

@@ -86,8 +86,10 @@ private slots:
         const QStringList none;
         const QStringList autostart {QStringLiteral("--autostart")};
         QTest::newRow("first start") << "report" << false << false << none << 0 << "window visible=1 size=design";
-        QTest::newRow("autostart, both flags")
-            << "report" << true << true << autostart << 0 << "window visible=0 size=design";
+        // The probe's offscreen platform has no tray: hidden, nothing would
+        // bring the window back.
+        QTest::newRow("autostart, both flags, no tray")
+            << "report" << true << true << autostart << 0 << "window visible=1 size=design";
         QTest::newRow("autostart, not minimised")
             << "report" << true << false << autostart << 0 << "window visible=1 size=design";
         QTest::newRow("minimised, started by hand")
@@ -110,6 +112,27 @@ private slots:
         int code = -2;
         QCOMPARE(home.run(mode, &code, arguments), output);
         QCOMPARE(code, exitCode);
+    }
+
+    // Started hidden only where a tray holds the icon that shows the
+    // window; in this run's own session (X without or with a tray host).
+    void hiddenStartNeedsATray()
+    {
+        const bool tray = qEnvironmentVariable("TOLVAR_X_TRAY") == QLatin1String("1");
+        if (tray)
+            QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QCOMPARE(QSystemTrayIcon::isSystemTrayAvailable(), tray);
+        PanelHome home;
+        home.setGeneral(true, true);
+        QProcessEnvironment environment = home.environment(QStringLiteral("report"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM"));
+        QProcess panel;
+        panel.setProcessEnvironment(environment);
+        panel.start(QStringLiteral(PANEL_PROBE_PATH), {QStringLiteral("--autostart")});
+        QVERIFY(panel.waitForFinished(30000));
+        QCOMPARE(panel.exitCode(), 0);
+        QCOMPARE(PanelHome::probeLines(panel.readAllStandardOutput()),
+                 QStringLiteral("window visible=%1 size=design").arg(tray ? 0 : 1));
     }
 
     void secondInstanceRaisesTheFirst()
@@ -184,7 +207,7 @@ private slots:
         QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
         QCOMPARE(panel.exitCode(), 0);
         // The server went with a terminate, not after the kill's wait.
-        QVERIFY(timer.elapsed() < CentralWidget::FinishWaitMs);
+        QVERIFY(timer.elapsed() < ServerSupervisor::FinishWaitMs);
         QCOMPARE(::kill(server, 0), -1);
         output += panel.readAllStandardOutput();
         QVERIFY(output.contains("Starting server with options: --listen 127.0.0.1:7777 --storage-dir"));

@@ -1,3 +1,4 @@
+#include "test_support/gui/screenshots.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "vudov_gui/mscroll_area.h"
@@ -8,7 +9,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -30,6 +33,21 @@ public:
 private:
     QSize m_hint;
     int m_minimumWidth;
+};
+
+// Numbered lines on alternating bands, to see what the bars cover.
+class Lines : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const int lineHeight = 20;
+        for (int y = 0, line = 1; y < height(); y += lineHeight, ++line) {
+            painter.fillRect(0, y, width(), lineHeight, line % 2 ? QColor(0xf0, 0xf0, 0xf0) : QColor(0xd8, 0xd8, 0xd8));
+            painter.drawText(QRect(4, y, width() - 8, lineHeight), Qt::AlignVCenter,
+                             QStringLiteral("Line %1: the content runs under both bars to the edge").arg(line));
+        }
+    }
 };
 
 struct OverlayOnWindow {
@@ -299,6 +317,30 @@ private slots:
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         QVERIFY(log.matching(QStringLiteral("QScrollArea expected")).isEmpty());
+    }
+
+    // Both bars lie over the content: the viewport keeps the whole area,
+    // through the area's own layout and the bars showing.
+    void viewportKeepsTheAreaSize()
+    {
+        auto *content = new Lines;
+        content->setMinimumSize(400, 800);
+        MScrollArea area(content, nullptr);
+        area.resize(201, 301);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(area.verticalScrollBar()->isVisible());
+        QVERIFY(area.horizontalScrollBar()->isVisible());
+        QCOMPARE(area.viewport()->geometry(), QRect(QPoint(0, 0), area.size()));
+        // The content fills it, and scrolls to its end under the bars.
+        QCOMPARE(area.verticalScrollBar()->maximum(), 800 - 301);
+        QCOMPARE(area.horizontalScrollBar()->maximum(), 400 - 201);
+
+        area.resize(240, 260);
+        QTRY_COMPARE(area.viewport()->size(), QSize(240, 260));
+        area.verticalScrollBar()->setValue(100);
+        QTest::qWait(30);
+        QVERIFY(test_support::saveScreenshot(area.grab(), QStringLiteral("scroll-area-both-bars")));
     }
 
     void filterOnSomethingElse()
