@@ -189,9 +189,8 @@ QByteArray SmtpMailSender::composeMessage(const MailMessage &mail, const QDateTi
     const QByteArray body = mail.body().toUtf8();
     const bool isQuotedPrintable = hasLongLine(body);
     text += QByteArray("Content-Type: ") + (mail.contentType() == MailContentType::Html ? "text/html" : "text/plain")
-            + "; charset=UTF-8\r\nContent-Transfer-Encoding: "
-            + (isQuotedPrintable ? "quoted-printable" : "8bit") + "\r\n\r\n"
-            + (isQuotedPrintable ? quotedPrintable(body) : bodyText(body)) + "\r\n";
+            + "; charset=UTF-8\r\nContent-Transfer-Encoding: " + (isQuotedPrintable ? "quoted-printable" : "8bit")
+            + "\r\n\r\n" + (isQuotedPrintable ? quotedPrintable(body) : bodyText(body)) + "\r\n";
     for (const MailAttachment &attachment : mail.attachments()) {
         if (attachment.isNull())
             continue;

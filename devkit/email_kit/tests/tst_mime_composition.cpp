@@ -152,8 +152,7 @@ private slots:
         QTest::newRow("998 octets, then a line break") << QString(998, 'a') + "\n" + QString(998, 'b') << false;
         QTest::newRow("999 octets") << QString(999, 'a') << true;
         QTest::newRow("999 octets in two-octet characters") << QString(500, QChar(0xE9)) << true;
-        QTest::newRow("5000 characters after a short line")
-            << QStringLiteral("Hello\n") + QString(5000, 'x') << true;
+        QTest::newRow("5000 characters after a short line") << QStringLiteral("Hello\n") + QString(5000, 'x') << true;
         const QString signs = QStringLiteral("a=. \t\u00e9\u20ac.");
         QString mixed;
         for (int i = 0; i < 5000; ++i)

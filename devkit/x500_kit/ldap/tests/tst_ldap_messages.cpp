@@ -305,8 +305,8 @@ private slots:
         QTest::newRow("empty controls") << bindSuccess + hex("A000") << 1 << 1 << successText << none;
         Asn1ArgList withControls;
         withControls.appendContextSpecific(0, passwordPolicyControls());
-        QTest::newRow("password-policy control") << bindSuccess + withControls.toByteArray() << 1 << 1 << successText
-                                                 << none;
+        QTest::newRow("password-policy control")
+            << bindSuccess + withControls.toByteArray() << 1 << 1 << successText << none;
         QTest::newRow("controls past the end") << bindSuccess + hex("A005") << -2 << 0 << QString() << none;
         QTest::newRow("controls short of the end") << bindSuccess + hex("A0000500") << -2 << 0 << QString() << none;
         QTest::newRow("no message id") << hex("0400"
@@ -358,8 +358,8 @@ private slots:
         QByteArray value(200000, Qt::Uninitialized);
         for (int i = 0; i < value.size(); ++i)
             value[i] = char(i * 7);
-        const QByteArray attribute = threeOctetElement(0x04, "thumbnailPhoto")
-                                     + threeOctetElement(0x31, threeOctetElement(0x04, value));
+        const QByteArray attribute =
+            threeOctetElement(0x04, "thumbnailPhoto") + threeOctetElement(0x31, threeOctetElement(0x04, value));
         const QByteArray operation =
             threeOctetElement(0x04, "uid=a,o=x") + threeOctetElement(0x30, threeOctetElement(0x30, attribute));
         const QByteArray wire = threeOctetElement(0x30, hex("020102") + threeOctetElement(0x64, operation));
@@ -458,8 +458,8 @@ private slots:
         QTest::newRow("partial long length waits") << hex("3084000000") << QStringList() << 5 << false << true;
         QTest::newRow("indefinite length") << hex("3080") << QStringList() << 2 << true << true;
         QTest::newRow("three length octets wait") << hex("3083") << QStringList() << 2 << false << true;
-        QTest::newRow("three length octets") << hex("3083000005") + hex("0201024200") << QStringList {"02 01 02 42 00"}
-                                             << 0 << false << true;
+        QTest::newRow("three length octets")
+            << hex("3083000005") + hex("0201024200") << QStringList {"02 01 02 42 00"} << 0 << false << true;
         QTest::newRow("2 GiB") << hex("308480000000") << QStringList() << 6 << true << true;
         QTest::newRow("over 16 MiB") << hex("308401000001") << QStringList() << 6 << true << true;
         QTest::newRow("16 MiB waits") << hex("308401000000") << QStringList() << 6 << false << true;
