@@ -43,6 +43,11 @@ void LoopbackRelay::setCloseWhen(const Condition &condition)
     m_closeWhen = condition;
 }
 
+void LoopbackRelay::setTargetRewrite(const Rewrite &rewrite)
+{
+    m_targetRewrite = rewrite;
+}
+
 int LoopbackRelay::openConnectionCount() const
 {
     int count = 0;
@@ -71,7 +76,12 @@ void LoopbackRelay::onNewConnection()
             forward(link);
         });
         connect(link->target, &QTcpSocket::readyRead, this, [this, link] {
-            link->toClient += link->target->readAll();
+            if (m_targetRewrite) {
+                link->fromTarget += link->target->readAll();
+                link->toClient += m_targetRewrite(&link->fromTarget);
+            } else {
+                link->toClient += link->target->readAll();
+            }
             forward(link);
         });
         // Either side going closes the other, as a real network path would.

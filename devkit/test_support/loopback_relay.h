@@ -26,6 +26,9 @@ class LoopbackRelay : public QObject {
 
 public:
     using Condition = std::function<bool(const QByteArray &clientBytes)>;
+    // Takes what it can of the bytes the target sent so far (the rest stays
+    // for the next call) and gives what the client gets instead.
+    using Rewrite = std::function<QByteArray(QByteArray *targetBytes)>;
 
     LoopbackRelay(const QString &targetHost, quint16 targetPort, QObject *parent = nullptr);
     ~LoopbackRelay() override;
@@ -40,6 +43,9 @@ public:
     // Checked after each forward from a client; true closes both sides of
     // that connection. An empty condition never closes.
     void setCloseWhen(const Condition &condition);
+    // Changes what the target sends before the client sees it; an empty
+    // rewrite passes the bytes as they are.
+    void setTargetRewrite(const Rewrite &rewrite);
 
     // Connections whose client side is still open.
     int openConnectionCount() const;
@@ -53,6 +59,8 @@ private:
         QTcpSocket *target = nullptr;
         QByteArray toTarget;
         QByteArray toClient;
+        // Target bytes the rewrite has not taken yet.
+        QByteArray fromTarget;
         QByteArray sentByClient;
         bool targetConnected = false;
     };
@@ -67,6 +75,7 @@ private:
     QList<Link *> m_links;
     bool m_holding = false;
     Condition m_closeWhen;
+    Rewrite m_targetRewrite;
     int m_acceptedCount = 0;
     qint64 m_clientByteCount = 0;
 };

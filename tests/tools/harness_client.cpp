@@ -49,6 +49,7 @@
 #include "client_server_protocol/network_message.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
+#include "client_server_protocol/send_email_address_verification_code_request.h"
 #include "client_server_protocol/text_messages_request.h"
 #include "client_server_protocol/text_messages_response.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
@@ -993,6 +994,29 @@ bool hostileRequestsBeforeLogin(quint16 port)
     return sendAndClose(client.get(), frames);
 }
 
+// Code mails to addresses that would add recipients, parameters or
+// commands to the mail transaction; none may reach an SMTP server.
+bool hostileBadMailAddresses(quint16 port)
+{
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    const QStringList addresses {QStringLiteral("victim@example.com>, <second@example.com"),
+                                 QStringLiteral("victim@example.com> NOTIFY=SUCCESS ORCPT=rfc822;victim@example.com"),
+                                 QStringLiteral("victim@example.com\r\nRCPT TO:<second@example.com>"),
+                                 QStringLiteral("\"victim@example.com\"@example.com"),
+                                 QString(1 << 16, QLatin1Char('v')) + QStringLiteral("@example.com"),
+                                 QString()};
+    client->send(HandshakeRequest(1, ProtocolVersion, HostPort(QStringLiteral("127.0.0.1"), port)));
+    for (int i = 0; i < addresses.size(); ++i)
+        client->send(
+            SendEmailAddressVerificationCodeRequest(2 + i, QStringLiteral("newbie%1").arg(i), addresses.at(i)));
+    LoopbackProtocolClient::waitUntil(
+        [&] { return client->messages().size() >= addresses.size() + 1 || client->wasDisconnected(); }, SettleMs * 5);
+    printAnswers(*client);
+    return true;
+}
+
 bool hostileNestedList(quint16 port)
 {
     auto client = connectTo(port);
@@ -1071,6 +1095,7 @@ const std::vector<HostileRow> &hostileRows()
         {"handshake-version--1-and-2^31-1", hostileHandshakeVersions},
         {"login-1MiB-user-name", hostileLongUserName},
         {"every-request-before-login", hostileRequestsBeforeLogin},
+        {"code-mails-to-bad-addresses", hostileBadMailAddresses},
         {"33-deep-nested-list", hostileNestedList},
         {"http-garbage", hostileHttpGarbage},
         {"http-1MiB-header-line", hostileHttpLongHeader},

@@ -83,8 +83,9 @@ bool readMail(const ArgList &args, MailMessage *out)
     return true;
 }
 
-// The transaction names the first recipient after MAIL FROM, and CR or LF
-// would end the command or header a text is written into.
+// The transaction names the first recipient after MAIL FROM, CR or LF would
+// end the command or header a text is written into, and an address that is
+// no plain addr-spec could name other recipients or parameters.
 bool isSendable(const MailMessage &mail)
 {
     if (mail.recipients().isEmpty()) {
@@ -93,6 +94,14 @@ bool isSendable(const MailMessage &mail)
     }
     if (!entersCommandsSafely(mail)) {
         qWarning() << "Mail message holds a line break in an address or an attachment's content type";
+        return false;
+    }
+    // An empty sender is the null reverse-path, MAIL FROM:<>.
+    bool isEveryAddressPlain = mail.from().address().isEmpty() || MailAddress::isPlainAddrSpec(mail.from().address());
+    for (const MailAddress &recipient : mail.recipients())
+        isEveryAddressPlain = isEveryAddressPlain && MailAddress::isPlainAddrSpec(recipient.address());
+    if (!isEveryAddressPlain) {
+        qWarning() << "Mail message holds an address that is not a plain addr-spec";
         return false;
     }
     return true;

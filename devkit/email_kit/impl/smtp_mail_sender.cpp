@@ -23,19 +23,49 @@ QByteArray mailbox(const MailAddress &address)
     return encodedWord(address.displayName()) + " <" + address.address().toUtf8() + '>';
 }
 
+// RFC 5322 2.1.1: at most 998 octets on a line, its CR LF not counted.
+constexpr int MaxLineOctets = 998;
+// RFC 2045 6.7: encoded lines of at most 76 characters, a soft break's "="
+// among them.
+constexpr int QuotedPrintableLineLength = 76;
+
+bool isLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// CR LF, a lone CR or a lone LF ends a line; *i is left on its last octet.
+void skipLineBreak(const QByteArray &utf8, int *i)
+{
+    if (utf8.at(*i) == '\r' && *i + 1 < utf8.size() && utf8.at(*i + 1) == '\n')
+        ++*i;
+}
+
+bool hasLongLine(const QByteArray &utf8)
+{
+    int lineLength = 0;
+    for (int i = 0; i < utf8.size(); ++i) {
+        if (isLineBreak(utf8.at(i))) {
+            skipLineBreak(utf8, &i);
+            lineLength = 0;
+        } else if (++lineLength > MaxLineOctets) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Every line break becomes CR LF, and a line that begins with "." gets one
 // more in front, so that no line of the body can end the data.
-QByteArray bodyText(const QString &body)
+QByteArray bodyText(const QByteArray &utf8)
 {
-    const QByteArray utf8 = body.toUtf8();
     QByteArray result;
     result.reserve(utf8.size() + utf8.size() / 32 + 2);
     bool atLineStart = true;
     for (int i = 0; i < utf8.size(); ++i) {
         const char c = utf8.at(i);
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < utf8.size() && utf8.at(i + 1) == '\n')
-                ++i;
+        if (isLineBreak(c)) {
+            skipLineBreak(utf8, &i);
             result += "\r\n";
             atLineStart = true;
             continue;
@@ -44,6 +74,49 @@ QByteArray bodyText(const QString &body)
             result += '.';
         result += c;
         atLineStart = false;
+    }
+    return result;
+}
+
+// Quoted-printable (RFC 2045 6.7) with CR LF as the hard line breaks and
+// soft breaks before 76 characters. A "." that would begin a line is
+// encoded, so no line can end the data.
+QByteArray quotedPrintable(const QByteArray &utf8)
+{
+    static const char HexDigits[] = "0123456789ABCDEF";
+    QByteArray result;
+    result.reserve(utf8.size() * 3 / 2 + 2);
+    int lineLength = 0;
+    for (int i = 0; i < utf8.size(); ++i) {
+        const auto c = quint8(utf8.at(i));
+        if (isLineBreak(char(c))) {
+            skipLineBreak(utf8, &i);
+            result += "\r\n";
+            lineLength = 0;
+            continue;
+        }
+        const bool atLineEnd = i + 1 == utf8.size() || isLineBreak(utf8.at(i + 1));
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool isLiteral = (c >= 33 && c <= 126 && c != '=' && !(c == '.' && lineLength == 0))
+                                   || ((c == ' ' || c == '\t') && !atLineEnd);
+            const int size = isLiteral ? 1 : 3;
+            // The "=" of a soft break must still fit, unless the line ends here.
+            const int room = QuotedPrintableLineLength - (atLineEnd ? 0 : 1);
+            if (pass == 0 && lineLength + size > room) {
+                result += "=\r\n";
+                lineLength = 0;
+                continue;
+            }
+            if (isLiteral) {
+                result += char(c);
+            } else {
+                result += '=';
+                result += HexDigits[c >> 4];
+                result += HexDigits[c & 0x0F];
+            }
+            lineLength += size;
+            break;
+        }
     }
     return result;
 }
@@ -111,8 +184,13 @@ QByteArray SmtpMailSender::composeMessage(const MailMessage &mail, const QDateTi
             "Content-Type: multipart/mixed; boundary=" + boundaryBytes + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
         text += "--" + boundaryBytes + "\r\nContent-Disposition: inline\r\n";
     }
+    // A line too long for a mail takes the whole body to quoted-printable;
+    // every other body goes as it is.
+    const QByteArray body = mail.body().toUtf8();
+    const bool isQuotedPrintable = hasLongLine(body);
     text += QByteArray("Content-Type: ") + (mail.contentType() == MailContentType::Html ? "text/html" : "text/plain")
-            + "; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + bodyText(mail.body()) + "\r\n";
+            + "; charset=UTF-8\r\nContent-Transfer-Encoding: " + (isQuotedPrintable ? "quoted-printable" : "8bit")
+            + "\r\n\r\n" + (isQuotedPrintable ? quotedPrintable(body) : bodyText(body)) + "\r\n";
     for (const MailAttachment &attachment : mail.attachments()) {
         if (attachment.isNull())
             continue;

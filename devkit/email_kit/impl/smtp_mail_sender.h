@@ -46,7 +46,8 @@ public:
     State state() const { return m_state; }
 
     // The message as sent after DATA, up to and including the end-of-data
-    // line; the boundary is used only when the mail has attachments.
+    // line; the boundary is used only when the mail has attachments. A body
+    // with a line of more than 998 octets goes quoted-printable.
     static QByteArray composeMessage(const MailMessage &mail, const QDateTime &localDateTime, const QString &boundary);
     // "Tue, 5 Mar 2024 14:07:09 +0100", from the value's own UTC offset.
     static QString formatDate(const QDateTime &localDateTime);

@@ -1,5 +1,6 @@
 #include "email_kit/impl/smtp_session_establisher.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QtDebug>
@@ -151,6 +152,18 @@ void SmtpSessionEstablisher::writeCommand(const QByteArray &bytes)
     m_socket->sslSocket()->write(bytes);
 }
 
+QByteArray SmtpSessionEstablisher::ehloDomain(const QString &host)
+{
+    QHostAddress address;
+    if (!address.setAddress(host))
+        return host.toUtf8();
+    // A literal has no room for an interface: the scope goes.
+    address.setScopeId(QString());
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return "[IPv6:" + address.toString().toLatin1() + ']';
+    return '[' + address.toString().toLatin1() + ']';
+}
+
 void SmtpSessionEstablisher::setState(State state)
 {
     if (m_state == state)
@@ -161,7 +174,7 @@ void SmtpSessionEstablisher::setState(State state)
     case SendingEhlo:
         qInfo() << "Sending EHLO message...";
         m_extensions.clear();
-        writeCommand("EHLO " + config.host().toUtf8() + "\r\n");
+        writeCommand("EHLO " + ehloDomain(config.host()) + "\r\n");
         setState(WaitingForEhloReply);
         break;
     case SendingStartTls:

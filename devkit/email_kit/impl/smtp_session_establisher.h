@@ -46,6 +46,9 @@ public:
     // The prompt of a 334 reply to AUTH LOGIN: its keyword decoded from
     // Base64, read as UTF-8 up to the first zero byte.
     static QString decodeAuthLoginPrompt(const QString &keyword);
+    // The argument of EHLO for a host: a name as it is, an IP address as an
+    // address literal ("[127.0.0.1]", "[IPv6:::1]"), RFC 5321 4.1.3.
+    static QByteArray ehloDomain(const QString &host);
 
 signals:
     void stateChanged();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -47,4 +49,37 @@ inline QString configText(const SmtpClientConfig &config)
         .arg(config.port())
         .arg(config.userName(), config.password())
         .arg(config.isUnencryptedConnectionAllowed());
+}
+
+// The octets of a quoted-printable text (RFC 2045 6.7): soft breaks gone,
+// hard ones CR LF, =XX decoded. Empty when the text is not well-formed.
+inline QByteArray decodeQuotedPrintable(const QByteArray &encoded)
+{
+    QByteArray decoded;
+    for (int i = 0; i < encoded.size(); ++i) {
+        const char c = encoded.at(i);
+        if (c != '=') {
+            decoded += c;
+        } else if (encoded.mid(i + 1, 2) == "\r\n") {
+            i += 2;
+        } else {
+            bool ok = false;
+            const int value = encoded.mid(i + 1, 2).toInt(&ok, 16);
+            if (!ok || encoded.mid(i + 1, 2).toUpper() != encoded.mid(i + 1, 2))
+                return QByteArray();
+            decoded += char(value);
+            i += 2;
+        }
+    }
+    return decoded;
+}
+
+// The body of a single-part message as composed or received: what follows
+// the first empty line, without the end-of-data line if it is there.
+inline QByteArray bodyOf(const QByteArray &message)
+{
+    QByteArray body = message.mid(message.indexOf("\r\n\r\n") + 4);
+    if (body.endsWith("\r\n.\r\n"))
+        body.chop(3);
+    return body;
 }

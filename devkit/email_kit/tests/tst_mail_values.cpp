@@ -92,6 +92,42 @@ private slots:
                                                 "MailAttachment[t/t, f, 64]}]"));
     }
 
+    void plainAddrSpec_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("isPlain");
+        QTest::newRow("plain") << "ann@example.org" << true;
+        QTest::newRow("atext and dots") << "a.b+c_d-e'f!#$%&*/=?^`{|}~@mail.example-1.org" << true;
+        QTest::newRow("254 octets") << QString(64, 'a') + '@' + QString(185, 'b') + ".org" << true;
+        QTest::newRow("255 octets") << QString(64, 'a') + '@' + QString(186, 'b') + ".org" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("no @") << "ann.example.org" << false;
+        QTest::newRow("two @") << "ann@b@example.org" << false;
+        QTest::newRow("empty local part") << "@example.org" << false;
+        QTest::newRow("empty domain") << "ann@" << false;
+        QTest::newRow("leading dot") << ".ann@example.org" << false;
+        QTest::newRow("trailing dot in the domain") << "ann@example.org." << false;
+        QTest::newRow("two dots") << "ann..b@example.org" << false;
+        QTest::newRow("angle brackets") << "victim@example.com>, <second@example.com" << false;
+        QTest::newRow("comma") << "a@example.com,b@example.com" << false;
+        QTest::newRow("space and parameters") << "victim@example.com NOTIFY=SUCCESS" << false;
+        QTest::newRow("tab") << "ann\t@example.org" << false;
+        QTest::newRow("CR LF") << "ann@example.org\r\nRCPT TO:<b@x>" << false;
+        QTest::newRow("NUL") << QString::fromLatin1("ann\0@example.org", 16) << false;
+        QTest::newRow("DEL") << "ann\x7f@example.org" << false;
+        QTest::newRow("quoted local part") << "\"ann b\"@example.org" << false;
+        QTest::newRow("domain literal") << "ann@[127.0.0.1]" << false;
+        QTest::newRow("colon") << "ann@example.org:25" << false;
+        QTest::newRow("non-ASCII") << QString::fromUtf8("j\xC3\xB6rg@example.org") << false;
+    }
+
+    void plainAddrSpec()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, isPlain);
+        QCOMPARE(MailAddress::isPlainAddrSpec(address), isPlain);
+    }
+
     void clientErrorTexts_data()
     {
         QTest::addColumn<int>("value");

@@ -4,6 +4,7 @@
 
 #include "email_kit/impl/smtp_mail_sender.h"
 #include "email_kit/mail_message.h"
+#include "mail_test_util.h"
 #include "test_support/test_registry.h"
 
 using email_kit_impl::SmtpMailSender;
@@ -138,6 +139,55 @@ private slots:
         QFETCH(MailMessage, mail);
         QFETCH(QByteArray, expected);
         QCOMPARE(SmtpMailSender::composeMessage(mail, fixedClock(), Boundary), expected);
+    }
+
+    // A body with a line over 998 octets goes quoted-printable as a whole,
+    // in lines of at most 76 characters that decode to the body; up to 998
+    // it goes as it is.
+    void longLinesGoQuotedPrintable_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("isQuotedPrintable");
+        QTest::newRow("998 octets") << QString(998, 'a') << false;
+        QTest::newRow("998 octets, then a line break") << QString(998, 'a') + "\n" + QString(998, 'b') << false;
+        QTest::newRow("999 octets") << QString(999, 'a') << true;
+        QTest::newRow("999 octets in two-octet characters") << QString(500, QChar(0xE9)) << true;
+        QTest::newRow("5000 characters after a short line") << QStringLiteral("Hello\n") + QString(5000, 'x') << true;
+        const QString signs = QStringLiteral("a=. \t\u00e9\u20ac.");
+        QString mixed;
+        for (int i = 0; i < 5000; ++i)
+            mixed += signs.at(i % signs.size());
+        QTest::newRow("signs, dots, blanks and UTF-8")
+            << QStringLiteral(".first\r\n") + mixed + QStringLiteral(" \r.\n\t") << true;
+    }
+
+    void longLinesGoQuotedPrintable()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, isQuotedPrintable);
+        const MailAddress bob(QStringLiteral("bob@example.org"), QStringLiteral("Bob"));
+        const QByteArray message = SmtpMailSender::composeMessage(mailTo({bob}, body), fixedClock(), Boundary);
+        QVERIFY(message.startsWith(Headers));
+        const QByteArray encoding = isQuotedPrintable ? "quoted-printable" : "8bit";
+        QVERIFY(message.contains("\r\nContent-Transfer-Encoding: " + encoding + "\r\n\r\n"));
+        QByteArray normalised = body.toUtf8();
+        normalised.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
+        const QByteArray encoded = bodyOf(message);
+        if (!isQuotedPrintable) {
+            QCOMPARE(encoded, normalised + "\r\n");
+            return;
+        }
+        QCOMPARE(decodeQuotedPrintable(encoded), normalised + "\r\n");
+        for (const QByteArray &line : encoded.split('\n')) {
+            const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
+            QVERIFY2(text.size() <= 76, text.constData());
+            // No blank ends a line, no dot begins one: nothing for a relay to
+            // strip, nothing to stuff.
+            QVERIFY2(!text.endsWith(' ') && !text.endsWith('\t'), text.constData());
+            QVERIFY2(!text.startsWith('.'), text.constData());
+            for (const char c : text)
+                QVERIFY((c >= 32 && c < 127) || c == '\t');
+        }
     }
 
     void largeAttachmentIsWrappedAt76()

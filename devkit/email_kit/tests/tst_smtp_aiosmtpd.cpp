@@ -6,6 +6,7 @@
 
 #include "email_kit/impl/smtp_client_impl.h"
 #include "email_kit/impl/smtp_mail_sender.h"
+#include "mail_test_util.h"
 #include "smtp_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/smtp_test_server.h"
@@ -131,6 +132,27 @@ private slots:
         for (const QString &line : logLines)
             QVERIFY2(countMessages(capture, line) >= 1, qPrintable(line));
         QCOMPARE(leakedSecret(capture, SmtpTestServer::userName(), SmtpTestServer::password()), QString());
+    }
+
+    // aiosmtpd refuses a line over 1000 octets, as a strict server does.
+    void lineOf5000CharactersArrivesIntact()
+    {
+        const QString words = QStringLiteral("Tolvar = \u00e9t\u00e9. ");
+        QString line;
+        for (int i = 0; i < 5000; ++i)
+            line += words.at(i % words.size());
+        const QString body = QStringLiteral("Before\n") + line + QStringLiteral("\nAfter");
+        LogCapture capture;
+        SmtpClientImpl client(configFor(QStringLiteral("starttls")), QString(), nullptr, ShortReconnectDelayMs);
+        OutcomeRecorder recorder(&client);
+        QVERIFY(client.send(testMail(QStringLiteral("ann@example.org"), QStringLiteral("Long line"), body), "long"));
+        QVERIFY2(recorder.waitFor(1, ArrivalTimeoutMs), qPrintable(capture.messages().join('\n')));
+        QCOMPARE(recorder.outcomes, QStringList {outcome("long", SmtpClientError::NoError)});
+        const QList<test_support::ReceivedMail> mails = m_server->receivedMails().mid(m_received);
+        QCOMPARE(mails.size(), 1);
+        QVERIFY(mails.first().content.contains("\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"));
+        QCOMPARE(QString::fromUtf8(decodeQuotedPrintable(bodyOf(mails.first().content))),
+                 QStringLiteral("Before\r\n") + line + QStringLiteral("\r\nAfter\r\n"));
     }
 
     void wrongPasswordFailsEveryQueuedMail()

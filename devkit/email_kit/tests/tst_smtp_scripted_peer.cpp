@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "email_kit/impl/smtp_client_impl.h"
+#include "email_kit/impl/smtp_session_establisher.h"
 #include "email_kit/queued_mail.h"
 #include "mail_test_util.h"
 #include "scripted_smtp_peer.h"
@@ -102,7 +103,7 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("logLine");
         const QByteArray greeting = "220 peer ESMTP\r\n";
-        const QString ehlo = QStringLiteral("EHLO 127.0.0.1");
+        const QString ehlo = QStringLiteral("EHLO [127.0.0.1]");
         const QStringList login = {ehlo, "AUTH LOGIN", UserLine, PasswordLine};
         QTest::newRow("two-line greeting")
             << true << QByteArray("220-peer.example\r\n220 ready\r\n") << QByteArray("250-peer\r\n250 AUTH PLAIN\r\n")
@@ -211,7 +212,7 @@ private slots:
         QCOMPARE(recorder.outcomes, QStringList({outcome("a", SmtpClientError::ServerInternalError),
                                                  outcome("b", SmtpClientError::NoError)}));
         QCOMPARE(peer.linesOf(1),
-                 QStringList({"EHLO 127.0.0.1", AuthPlainLine}) + failedLines + QStringList {"RSET"} + transaction());
+                 QStringList({"EHLO [127.0.0.1]", AuthPlainLine}) + failedLines + QStringList {"RSET"} + transaction());
         QCOMPARE(peer.contents.size(), failedLines.contains("<content>") ? 2 : 1);
         QCOMPARE(countMessages(capture, logLine), 1);
     }
@@ -262,7 +263,7 @@ private slots:
         SmtpClientImpl client(configFor(peer.serverPort(), true), QString(), nullptr, ShortReconnectDelayMs);
         OutcomeRecorder recorder(&client);
         QTRY_COMPARE_WITH_TIMEOUT(peer.linesOf(2).size(), 2, 10000);
-        QCOMPARE(peer.linesOf(1), QStringList({"EHLO 127.0.0.1", AuthPlainLine}));
+        QCOMPARE(peer.linesOf(1), QStringList({"EHLO [127.0.0.1]", AuthPlainLine}));
         QVERIFY(countMessages(capture, QStringLiteral("Connection closed: ")) >= 1);
         QCOMPARE(countMessages(capture, QStringLiteral("Connecting to: ")), 2);
         // The new session carries mail.
@@ -294,7 +295,7 @@ private slots:
         LogCapture capture;
         QCOMPARE(sendOneMail(peer, false), QStringList {outcome("a", SmtpClientError::NoError)});
         QCOMPARE(peer.linesOf(1).mid(0, 9),
-                 QStringList({"EHLO 127.0.0.1", "STARTTLS", "<encrypted>", "EHLO 127.0.0.1", AuthPlainLine})
+                 QStringList({"EHLO [127.0.0.1]", "STARTTLS", "<encrypted>", "EHLO [127.0.0.1]", AuthPlainLine})
                      + transaction());
         QCOMPARE(leakedSecret(capture, User, Password), QString());
     }
@@ -314,6 +315,24 @@ private slots:
         QCOMPARE(countMessages(capture, QStringLiteral("without a line feed")), 1);
     }
 
+    void ehloDomain_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("domain");
+        QTest::newRow("name") << "mail.example.org" << QByteArray("mail.example.org");
+        QTest::newRow("IPv4") << "127.0.0.1" << QByteArray("[127.0.0.1]");
+        QTest::newRow("IPv6") << "::1" << QByteArray("[IPv6:::1]");
+        QTest::newRow("IPv6, full") << "2001:db8:0:0:0:0:0:1" << QByteArray("[IPv6:2001:db8::1]");
+        QTest::newRow("IPv6 with a scope") << "fe80::1%lo" << QByteArray("[IPv6:fe80::1]");
+    }
+
+    void ehloDomain()
+    {
+        QFETCH(QString, host);
+        QFETCH(QByteArray, domain);
+        QCOMPARE(email_kit_impl::SmtpSessionEstablisher::ehloDomain(host), domain);
+    }
+
     void refusedMailsGiveFalseAndNoSignal_data()
     {
         QTest::addColumn<bool>("nullConfig");
@@ -324,6 +343,9 @@ private slots:
         QTest::newRow("CR in the sender") << false << 3;
         QTest::newRow("LF in a recipient") << false << 4;
         QTest::newRow("CR LF in an attachment type") << false << 5;
+        QTest::newRow("second recipient inside a recipient") << false << 6;
+        QTest::newRow("parameters inside a recipient") << false << 7;
+        QTest::newRow("space in the sender") << false << 8;
     }
 
     void refusedMailsGiveFalseAndNoSignal()
@@ -351,6 +373,18 @@ private slots:
             break;
         case 5:
             mail.addAttachment(MailAttachment("x", QStringLiteral("f"), QStringLiteral("text/plain\r\nBcc: c@x")));
+            break;
+        case 6:
+        case 7: {
+            const QString address = fault == 6 ? QStringLiteral("victim@example.com>, <second@example.com")
+                                               : QStringLiteral("victim@example.com> NOTIFY=SUCCESS ORCPT=rfc822;x@y");
+            mail = MailMessage(sender, {MailAddress(address, QString())}, QStringLiteral("s"), QStringLiteral("b"),
+                               MailContentType::PlainText);
+            break;
+        }
+        case 8:
+            mail = MailMessage(MailAddress(QStringLiteral("a b@example.org"), QString()), to, QStringLiteral("s"),
+                               QStringLiteral("b"), MailContentType::PlainText);
             break;
         }
         LogCapture capture;

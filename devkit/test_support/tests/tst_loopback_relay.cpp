@@ -98,6 +98,27 @@ private slots:
         QCOMPARE(readUntil(client.get(), 4), QByteArray("held"));
     }
 
+    // Whole lines only, each in brackets: what is not a line yet waits.
+    void rewritesWhatTheTargetSends()
+    {
+        LoopbackRelay relay(m_echo.serverAddress().toString(), m_echo.serverPort());
+        QVERIFY(relay.listen());
+        relay.setTargetRewrite([](QByteArray *bytes) {
+            QByteArray out;
+            for (int end = bytes->indexOf('\n'); end >= 0; end = bytes->indexOf('\n')) {
+                out += '[' + bytes->left(end) + "]\n";
+                bytes->remove(0, end + 1);
+            }
+            return out;
+        });
+        std::unique_ptr<QTcpSocket> client = connectThrough(relay);
+        QVERIFY(client != nullptr);
+        client->write("one\ntw");
+        QCOMPARE(readUntil(client.get(), 6), QByteArray("[one]\n"));
+        client->write("o\n");
+        QCOMPARE(readUntil(client.get(), 6), QByteArray("[two]\n"));
+    }
+
     void closesBothSidesWhenTheConditionHolds()
     {
         LoopbackRelay relay(m_echo.serverAddress().toString(), m_echo.serverPort());

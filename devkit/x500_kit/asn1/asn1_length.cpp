@@ -44,7 +44,9 @@ Asn1Length Asn1Length::read(const char *data, int size)
     const int count = first & 0x7F;
     if (size < count + 1)
         return Asn1Length();
-    if (count != 1 && count != 2 && count != 4) {
+    // Any definite long form a peer may write: slapd gives a content of
+    // 65536 octets or more three length octets.
+    if (count < 1 || count > MaxLongFormOctets) {
         qCritical().noquote() << QStringLiteral("Unsupported Length octets number: ") + QString::number(count);
         return Asn1Length();
     }

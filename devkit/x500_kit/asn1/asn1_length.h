@@ -5,9 +5,12 @@
 #include <QtGlobal>
 
 // The length octets of one BER element, definite form only: the short form,
-// or the long form with 1, 2 or 4 octets.
+// or the long form with 1 to 4 octets (written with 1, 2 or 4).
 class Asn1Length {
 public:
+    // Long-form length octets read; a 32-bit value needs no more.
+    static constexpr int MaxLongFormOctets = 4;
+
     // A null length: writes nothing.
     Asn1Length() = default;
     // Not null; the smallest supported form (never three long-form octets).
@@ -16,7 +19,8 @@ public:
     bool isNull() const { return m_octetsNumber < 0; }
     // Four long-form octets of 2^31 or more read as negative; callers refuse it.
     qint32 value() const { return qint32(m_value); }
-    // 0 for the short form, else 1, 2 or 4; -1 when null.
+    // 0 for the short form, else 1 to 4 as read (1, 2 or 4 when built); -1
+    // when null.
     int octetsNumber() const { return m_octetsNumber; }
 
     QByteArray toByteArray() const;
@@ -24,8 +28,8 @@ public:
     int encodedSize() const { return m_octetsNumber < 0 ? 0 : 1 + m_octetsNumber; }
 
     // Reads the length at the front of data, leaving data unchanged. Logs an
-    // unsupported long form (indefinite, 3 or 5 to 127 octets) at critical
-    // level; too few octets give null silently.
+    // unsupported long form (indefinite, 5 to 127 octets) at critical level;
+    // too few octets give null silently.
     static Asn1Length fromByteArray(const QByteArray &data);
     // The same, and on success removes the length octets.
     static Asn1Length takeFromByteArray(QByteArray &data);

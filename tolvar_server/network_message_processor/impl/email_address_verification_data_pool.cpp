@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <iterator>
 
 #include "vudov_core/random_util.h"
 #include "vudov_core/string_util.h"
@@ -17,11 +18,13 @@ bool EmailAddressVerificationData::matches(const QString &userName, const QStrin
            && m_verificationCode == verificationCode;
 }
 
-EmailAddressVerificationDataPool::EmailAddressVerificationDataPool(QObject *parent, int lifetimeMs, int purgeIntervalMs)
+EmailAddressVerificationDataPool::EmailAddressVerificationDataPool(QObject *parent, int lifetimeMs, int purgeIntervalMs,
+                                                                   int codeMailWindowMs)
     : QObject(parent)
     , m_purgeTimer(new QTimer(this))
     , m_clock(&QDateTime::currentMSecsSinceEpoch)
     , m_lifetimeMs(lifetimeMs)
+    , m_codeMailWindowMs(codeMailWindowMs)
 {
     setObjectName(poolObjectName());
     // Never without interval: a zero interval would run the purge at every
@@ -75,9 +78,37 @@ EmailAddressVerificationData EmailAddressVerificationDataPool::findByUserName(co
     return EmailAddressVerificationData();
 }
 
+bool EmailAddressVerificationDataPool::takeCodeMail(const QString &emailAddress, const QObject *connection)
+{
+    removeExpired();
+    const QString address = emailAddress.toLower();
+    if (m_codeMailsByAddress.value(address).size() >= MaxCodeMailsPerWindow
+        || m_codeMailsByConnection.value(connection).size() >= MaxCodeMailsPerWindow)
+        return false;
+    const qint64 now = m_clock();
+    m_codeMailsByAddress[address].append(now);
+    if (!m_codeMailsByConnection.contains(connection))
+        connect(connection, &QObject::destroyed, this,
+                [this, connection] { m_codeMailsByConnection.remove(connection); });
+    m_codeMailsByConnection[connection].append(now);
+    return true;
+}
+
+template <class Key>
+void EmailAddressVerificationDataPool::dropOldMails(QHash<Key, QVector<qint64>> *mails, qint64 windowStartUtcMillis)
+{
+    for (auto it = mails->begin(); it != mails->end();) {
+        QVector<qint64> &times = it.value();
+        times.erase(times.begin(), std::upper_bound(times.begin(), times.end(), windowStartUtcMillis));
+        it = times.isEmpty() ? mails->erase(it) : std::next(it);
+    }
+}
+
 void EmailAddressVerificationDataPool::removeExpired()
 {
     const qint64 now = m_clock();
+    dropOldMails(&m_codeMailsByAddress, now - m_codeMailWindowMs);
+    dropOldMails(&m_codeMailsByConnection, now - m_codeMailWindowMs);
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [&](const std::unique_ptr<EmailAddressVerificationData> &entry) {
                                        return isExpired(*entry, now);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 #include <QtGlobal>
 
 #include <functional>
@@ -39,13 +41,19 @@ public:
     static constexpr int DefaultPurgeIntervalMs = 1000;
     // Random bytes of a code, written as twice as many hexadecimal digits.
     static constexpr int VerificationCodeByteCount = 8;
+    // Code mails that one address, and one connection, may have within the
+    // window: the server's SMTP account is no open relay for peers that
+    // never logged in.
+    static constexpr int MaxCodeMailsPerWindow = 3;
+    static constexpr int DefaultCodeMailWindowMs = 3600000;
 
     // UTC milliseconds since the epoch.
     using Clock = std::function<qint64()>;
 
     // Under the parent, named as instance() looks for it, its purge started.
     explicit EmailAddressVerificationDataPool(QObject *parent, int lifetimeMs = DefaultLifetimeMs,
-                                              int purgeIntervalMs = DefaultPurgeIntervalMs);
+                                              int purgeIntervalMs = DefaultPurgeIntervalMs,
+                                              int codeMailWindowMs = DefaultCodeMailWindowMs);
     ~EmailAddressVerificationDataPool() override;
 
     // The pool among the parent's direct children; made there when none is.
@@ -64,15 +72,29 @@ public:
     // Entries held, the expired ones not yet purged among them.
     int size() const { return int(m_entries.size()); }
 
+    // Counts one code mail to the address (in any letter case) from the
+    // connection and gives true while neither has had MaxCodeMailsPerWindow
+    // within the window; otherwise gives false and counts nothing. A
+    // connection's count goes with it.
+    bool takeCodeMail(const QString &emailAddress, const QObject *connection);
+
+    // Also drops the code mails older than the window.
     void removeExpired();
 
 private:
     bool isExpired(const EmailAddressVerificationData &entry, qint64 nowUtcMillis) const;
+    // Drops the times at or before the window's start, and keys left without any.
+    template <class Key>
+    static void dropOldMails(QHash<Key, QVector<qint64>> *mails, qint64 windowStartUtcMillis);
 
     std::vector<std::unique_ptr<EmailAddressVerificationData>> m_entries;
     QTimer *m_purgeTimer;
     Clock m_clock;
     int m_lifetimeMs;
+    int m_codeMailWindowMs;
+    // Sending times, oldest first.
+    QHash<QString, QVector<qint64>> m_codeMailsByAddress;
+    QHash<const QObject *, QVector<qint64>> m_codeMailsByConnection;
 };
 
 } // namespace network_message_processor_impl

@@ -177,13 +177,18 @@ void LoginViaLocalDatabaseRoutine::refuse(LoginResponseStatus status)
 }
 
 LoginViaDirectoryServerRoutine::LoginViaDirectoryServerRoutine(const LoginRequest &request, TolvarServer *server,
-                                                               Connection *connection)
+                                                               Connection *connection, int timeoutMs)
     : QObject(connection)
     , m_request(request)
     , m_server(server)
     , m_connection(connection)
     , m_optionsWatcher(new ServerPropertyWatcher(ServerPropertyType::DirectoryServerOptions, server->engine(), this))
+    , m_timeoutTimer(new QTimer(this))
 {
+    m_timeoutTimer->setSingleShot(true);
+    connect(m_timeoutTimer, &QTimer::timeout, this,
+            [this] { finish(LoginResponseStatus::DirectoryServerUnavailableError); });
+    m_timeoutTimer->start(timeoutMs);
     connect(m_optionsWatcher, &ServerPropertyWatcher::serverPropertyChanged, this,
             &LoginViaDirectoryServerRoutine::onDirectoryServerOptionsChanged);
     const DirectoryServerOptions options = server->engine()->serverPropertyEngine()->directoryServerOptions();
@@ -282,6 +287,7 @@ void LoginViaDirectoryServerRoutine::syncUserAndLogIn()
 {
     // Nothing more from the directory matters once the password is known good.
     disconnect(m_userDirectoryServerSession->ldapClient(), nullptr, this, nullptr);
+    m_timeoutTimer->stop();
     const User stored = m_server->engine()->userEngine()->findUserByUserName(m_request.userName());
     PoolTask::run(
         this,
@@ -308,6 +314,7 @@ void LoginViaDirectoryServerRoutine::syncUserAndLogIn()
 void LoginViaDirectoryServerRoutine::end()
 {
     m_isEnded = true;
+    m_timeoutTimer->stop();
     // The sessions' clients and the search keep signalling (a dropped
     // connection fails the search after the client): none of it is answered.
     disconnect(m_optionsWatcher, nullptr, this, nullptr);

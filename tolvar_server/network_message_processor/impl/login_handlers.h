@@ -12,6 +12,7 @@
 class Connection;
 class DirectoryServerSession;
 class LdapSearchResults;
+class QTimer;
 class ServerPropertyWatcher;
 class TolvarServer;
 
@@ -95,8 +96,13 @@ class LoginViaDirectoryServerRoutine : public QObject {
     Q_OBJECT
 
 public:
+    // How long the directory may take from the routine's start to the
+    // user's bind; a directory that accepts and never answers ends the login
+    // with DirectoryServerUnavailableError then.
+    static constexpr int DefaultTimeoutMs = 30000;
+
     LoginViaDirectoryServerRoutine(const client_server_protocol::LoginRequest &request, TolvarServer *server,
-                                   Connection *connection);
+                                   Connection *connection, int timeoutMs = DefaultTimeoutMs);
 
     // Answers a failed login and ends the routine.
     void finish(LoginResponseStatus status);
@@ -125,6 +131,7 @@ private:
     DirectoryServerSession *m_adminDirectoryServerSession;
     DirectoryServerSession *m_userDirectoryServerSession = nullptr;
     LdapSearchResults *m_searchResults = nullptr;
+    QTimer *m_timeoutTimer;
     bool m_isEnded = false;
 };
 

@@ -174,11 +174,20 @@ void SendEmailAddressVerificationCodeRoutine::start()
         return answer(SendEmailAddressVerificationCodeError::EmailAddressVerificationDisabled);
     if (!engine->userEngine()->findUserByUserName(m_request.userName()).isNull())
         return answer(SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse);
+    // The address goes into RCPT TO and To: only a plain addr-spec, so a
+    // peer cannot name more recipients or SMTP parameters.
+    if (!MailAddress::isPlainAddrSpec(m_request.emailAddress()))
+        return answer(SendEmailAddressVerificationCodeError::EmailSendingError,
+                      QStringLiteral("Invalid e-mail address"));
     if (!engine->userEngine()->findUserByEmailAddress(m_request.emailAddress()).isNull())
         return answer(SendEmailAddressVerificationCodeError::EmailAddressIsAlreadyInUse);
     const SmtpServerOptions smtpOptions = engine->serverPropertyEngine()->smtpServerOptions();
     if (smtpOptions.isNull())
         return answer(SendEmailAddressVerificationCodeError::InvalidSmtpServerOptions);
+    if (m_connection.isNull()
+        || !verificationPool(m_server)->takeCodeMail(m_request.emailAddress(), m_connection.data()))
+        return answer(SendEmailAddressVerificationCodeError::EmailSendingError,
+                      QStringLiteral("Too many verification code mails"));
 
     const MailAddress sender(smtpOptions.senderEmail(), smtpOptions.senderDisplayName().isEmpty()
                                                             ? QStringLiteral("Tolvar Server")

@@ -1,7 +1,11 @@
+#include "asn1/asn1_arg_list.h"
 #include "client_server_protocol/login_response.h"
 #include "engine/engine_event_type.h"
 #include "engine/server_property_engine.h"
+#include "engine/user_picture_engine.h"
+#include "ldap/impl/ldap_message_envelope.h"
 #include "login_test_util.h"
+#include "network_message_processor/impl/login_handlers.h"
 #include "persistent_data_entities/directory_field_mapping.h"
 #include "persistent_data_entities/directory_server_options.h"
 #include "persistent_data_entities/password_hash.h"
@@ -11,19 +15,55 @@
 #include "test_support/slapd_fixture.h"
 #include "test_support/test_registry.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
 
 using namespace client_server_protocol;
 using namespace processor_test;
+using network_message_processor_impl::LoginViaDirectoryServerRoutine;
 using test_support::LoopbackRelay;
 using test_support::SlapdFixture;
 
 namespace {
 
+// The login's limit in these tests, instead of 30 s.
+constexpr int ShortLoginTimeoutMs = 500;
+
 const QString WrongPassword = QStringLiteral("not-the-password-4711");
 const QString BindingLine = QStringLiteral("Directory Server binding, DN: ");
+
+// 200 KB: slapd gives it, and the entry around it, three length octets.
+QByteArray largePicture()
+{
+    QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200 * 1024, Qt::Uninitialized);
+    for (int i = 8; i < picture.size(); ++i)
+        picture[i] = char((i * 131 + i / 997) & 0xff);
+    return picture;
+}
+
+// Every message the directory sends, with a password-policy response
+// control after its operation, as a directory with such a policy adds one.
+QByteArray withControl(QByteArray *bytes)
+{
+    Asn1ArgList control;
+    control.appendOctetString(QStringLiteral("1.3.6.1.4.1.42.2.27.8.5.1"));
+    control.appendOctetString(QByteArray::fromHex("3000"));
+    Asn1ArgList controls;
+    controls.appendSequence(control);
+    Asn1ArgList element;
+    element.appendContextSpecific(0, controls);
+    QByteArray out;
+    int position = 0;
+    int splitEnd = 0;
+    ldap_impl::LDAPMessageEnvelope envelope;
+    while (ldap_impl::LDAPMessageEnvelope::take(*bytes, &position, &splitEnd, &envelope)
+           == ldap_impl::LDAPMessageEnvelope::Take::Taken)
+        out += ldap_impl::LDAPMessageEnvelope(envelope.content() + element.toByteArray()).toByteArray();
+    bytes->remove(0, position);
+    return out;
+}
 
 // The fixture's users take ids the id counter does not know: directory
 // users are made on a database without them.
@@ -42,6 +82,9 @@ QString usersLdif()
            + QStringLiteral("uid: dup\ncn: Dup One\nsn: One\nuserPassword: {password}\n\n")
            + QStringLiteral("dn: uid=dup,ou=other,{suffix}\n") + person
            + QStringLiteral("uid: dup\ncn: Dup Two\nsn: Two\nuserPassword: {password}\n\n")
+           + QStringLiteral("dn: uid=pat,ou=people,{suffix}\n") + person
+           + QStringLiteral("uid: pat\ncn: Pat Example\nsn: Example\nthumbnailPhoto:: %1\nuserPassword: {password}\n\n")
+                 .arg(QString::fromLatin1(largePicture().toBase64()))
            + QStringLiteral("dn: cn=Joerg,ou=people,{suffix}\n") + person
            + QStringLiteral("uid:: %1\ncn: Joerg\nsn: Example\nuserPassword: {password}\n\n")
                  .arg(QString::fromLatin1(QString::fromUtf8("j\xC3\xB6rg").toUtf8().toBase64()));
@@ -195,6 +238,57 @@ private slots:
         // Answered once.
         QCOMPARE(replies.size(), 1);
         QVERIFY(fixture.engine()->userEngine()->findUserByUserName(userName).isNull());
+    }
+
+    // A user whose entry is larger than 64 KiB, and a directory that adds a
+    // control to every response: both log in, the picture intact.
+    void loginsThatRealDirectoriesAnswer_data()
+    {
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<bool>("addsControls");
+        QTest::newRow("picture of 200 KB") << "pat" << false;
+        QTest::newRow("control on every response") << "alice" << true;
+        QTest::newRow("both") << "pat" << true;
+    }
+    void loginsThatRealDirectoriesAnswer()
+    {
+        QFETCH(QString, userName);
+        QFETCH(bool, addsControls);
+        LoopbackRelay relay(m_slapd->host(), m_slapd->port());
+        QVERIFY(relay.listen());
+        if (addsControls)
+            relay.setTargetRewrite(&withControl);
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(0));
+        setOptions(fixture.engine(), relayTarget(relay));
+        const QList<Message> replies = logIn(fixture, userName, m_slapd->userPassword());
+        QCOMPARE(statusOf(replies).name(), LoginResponseStatus(LoginResponseStatus::Success).name());
+        const User created = fixture.engine()->userEngine()->findUserByUserName(userName);
+        QVERIFY(!created.isNull());
+        const QByteArray picture =
+            fixture.engine()->userPictureEngine()->findUserPictureByUserId(created.userId()).imageData();
+        QCOMPARE(picture, userName == QLatin1String("pat") ? largePicture() : QByteArray());
+    }
+
+    // A directory that accepts the connection and never answers.
+    void silentDirectoryEndsTheLogin()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(0));
+        setOptions(fixture.engine(), {silent.serverAddress().toString(), silent.serverPort(), m_slapd->rootPassword()});
+        Connection *connection = nullptr;
+        LoopbackProtocolClient *client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        // As the login handler starts it, with a short limit.
+        new LoginViaDirectoryServerRoutine(loginRequest(11, QStringLiteral("alice"), m_slapd->userPassword()),
+                                           fixture.server(), connection, ShortLoginTimeoutMs);
+        const QList<Message> replies = waitForLogin(client);
+        QCOMPARE(firstText(replies), refusalText(11, LoginResponseStatus::DirectoryServerUnavailableError));
+        QCOMPARE(replies.size(), 1);
+        QVERIFY(silent.hasPendingConnections());
+        QCOMPARE(ProcessorFixture::untilMarker(client).size(), 0);
     }
 
     void localUserLogsInLocally()

@@ -24,6 +24,7 @@
 #include "test_support/test_ca.h"
 #include "test_support/test_registry.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSslConfiguration>
@@ -240,10 +241,6 @@ private slots:
                                              << int(E::EmailSendingError) << "SmtpClient::ErrorCode: 2";
         QTest::newRow("untrusted certificate") << true << true << "newbie" << fresh << int(Smtp::Untrusted)
                                                << int(E::EmailSendingError) << "SmtpClient::ErrorCode: 1";
-        QTest::newRow("line break in the address, refused by the kit")
-            << true << true << "newbie"
-            << "fresh@example.org\r\nRCPT TO:<x@example.org>" << int(Smtp::Good) << int(E::EmailSendingError)
-            << "SmtpClient::send failed";
         QTest::newRow("silent peer") << true << true << "newbie" << fresh << int(Smtp::Silent) << int(E::TimedOut)
                                      << QString();
         QTest::newRow("closed port") << true << true << "newbie" << fresh << int(Smtp::ClosedPort) << int(E::TimedOut)
@@ -313,6 +310,77 @@ private slots:
             QVERIFY(mail.content.contains("To: " + encoded("newbie") + " <fresh@example.org>"));
             QVERIFY(mail.content.contains("Your verification code is: " + entry.m_verificationCode.toLatin1()));
         }
+    }
+
+    // Through the handler: refused with no entry and no connection to the
+    // SMTP server.
+    void badAddressesAreRefusedBeforeAnySmtpTraffic_data()
+    {
+        QTest::addColumn<QString>("emailAddress");
+        QTest::newRow("line break and a command") << "fresh@example.org\r\nRCPT TO:<x@example.org>";
+        QTest::newRow("a second recipient") << "victim@example.com>, <second@example.com";
+        QTest::newRow("SMTP parameters") << "victim@example.com> NOTIFY=SUCCESS ORCPT=rfc822;victim@example.com";
+        QTest::newRow("comma list") << "victim@example.com,second@example.com";
+        QTest::newRow("space") << "victim @example.com";
+        QTest::newRow("control character") << "victim\x01@example.com";
+        QTest::newRow("quoted local part") << "\"victim@example.com\"@example.com";
+        QTest::newRow("no domain") << "victim";
+        QTest::newRow("empty") << "";
+        QTest::newRow("255 octets") << QString(250, 'v') + "@e.de";
+    }
+    void badAddressesAreRefusedBeforeAnySmtpTraffic()
+    {
+        QFETCH(QString, emailAddress);
+        RegistrationFixture fixture;
+        QVERIFY(fixture.open(true, true));
+        QTcpServer smtp;
+        QVERIFY(smtp.listen(QHostAddress::LocalHost));
+        fixture.useSmtp(smtp.serverPort());
+        fixture.client()->send(SendEmailAddressVerificationCodeRequest(67, QStringLiteral("newbie"), emailAddress));
+        QCOMPARE(firstArrival(fixture.client(), MailTimeoutMs),
+                 QStringList {codeAnswer(67, SendEmailAddressVerificationCodeError::EmailSendingError,
+                                         QStringLiteral("Invalid e-mail address"))});
+        QVERIFY(fixture.pool()->findByUserName(QStringLiteral("newbie")).isNull());
+        QCoreApplication::processEvents();
+        QVERIFY(!smtp.hasPendingConnections());
+    }
+
+    // Per address (in any letter case) and per connection, within the hour.
+    void codeMailsAreRateLimited()
+    {
+        RegistrationFixture fixture;
+        QVERIFY(fixture.open(true, true));
+        fixture.useSmtp(m_smtp->starttlsPort());
+        qint64 now = 1000000;
+        fixture.pool()->setClock([&now] { return now; });
+        LoopbackProtocolClient *other = fixture.connectClient();
+        QVERIFY(other);
+        const QString limited = QStringLiteral("Too many verification code mails");
+        int requestId = 70;
+        const auto ask = [&](LoopbackProtocolClient *client, const QString &address) {
+            client->send(
+                SendEmailAddressVerificationCodeRequest(requestId, QStringLiteral("newbie%1").arg(requestId), address));
+            const QString answer = firstArrival(client, MailTimeoutMs).join(QLatin1Char('|'));
+            const int id = requestId++;
+            if (answer == codeAnswer(id, SendEmailAddressVerificationCodeError::NoError))
+                return QStringLiteral("sent");
+            if (answer == codeAnswer(id, SendEmailAddressVerificationCodeError::EmailSendingError, limited))
+                return QStringLiteral("limited");
+            return answer;
+        };
+        const int mailsBefore = m_smtp->receivedMails().size();
+        const QString first = QStringLiteral("first@example.org");
+        const QString second = QStringLiteral("second@example.org");
+        QStringList outcomes;
+        for (int i = 0; i < EmailAddressVerificationDataPool::MaxCodeMailsPerWindow; ++i)
+            outcomes << ask(fixture.client(), first);
+        outcomes << ask(fixture.client(), first) << ask(other, QStringLiteral("FIRST@example.ORG"))
+                 << ask(fixture.client(), second) << ask(other, second);
+        now += EmailAddressVerificationDataPool::DefaultCodeMailWindowMs + 1;
+        outcomes << ask(fixture.client(), first);
+        QCOMPARE(outcomes, QStringList({"sent", "sent", "sent", "limited", "limited", "limited", "sent", "sent"}));
+        QVERIFY(m_smtp->waitForMails(mailsBefore + 5, MailTimeoutMs));
+        QCOMPARE(m_smtp->receivedMails().size(), mailsBefore + 5);
     }
 
     // The request as the client sends it, answered by the handler.

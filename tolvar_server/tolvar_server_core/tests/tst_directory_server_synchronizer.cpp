@@ -383,6 +383,32 @@ private slots:
         QVERIFY(user(QStringLiteral("eve doe")).isNull());
     }
 
+    // slapd gives an element of 65536 octets or more three length octets:
+    // a picture of 200 KB reaches the user intact, and the pass the others.
+    void largePictureIsSynchronisedIntact()
+    {
+        QVERIFY(startSynchronizer(slapdOptions()));
+        QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200 * 1024, Qt::Uninitialized);
+        for (int i = 8; i < picture.size(); ++i)
+            picture[i] = char((i * 131 + i / 997) & 0xff);
+        QVERIFY(changeDirectory([&](LdapClient *client) {
+            return client->add(SlapdFixture::userDn(QStringLiteral("pat")),
+                               {LdapAttribute(QStringLiteral("objectClass"),
+                                              {QStringLiteral("inetOrgPerson"), QStringLiteral("tolvarTestPerson")}),
+                                LdapAttribute(QStringLiteral("uid"), {QStringLiteral("pat")}),
+                                LdapAttribute(QStringLiteral("cn"), {QStringLiteral("Pat Example")}),
+                                LdapAttribute(QStringLiteral("sn"), {QStringLiteral("Example")}),
+                                LdapAttribute(QStringLiteral("thumbnailPhoto"), {LdapAttributeValue(picture)})});
+        }));
+        m_log->clear();
+        QVERIFY(runPass());
+        QCOMPARE(m_log->matching(QStringLiteral("Malformed LDAP message header")).size(), 0);
+        const User pat = user(QStringLiteral("pat"));
+        QVERIFY(!pat.isNull());
+        QCOMPARE(engine()->userPictureEngine()->findUserPictureByUserId(pat.userId()).imageData(), picture);
+        QCOMPARE(users()->selectAllUsers().size(), 6);
+    }
+
     void serverRunsOneSynchronizer()
     {
         setOptions(slapdOptions());

@@ -189,8 +189,9 @@ private slots:
         QTest::newRow("84 80 00 00 00 negative") << hex("8480000000") << false << (-2147483647 - 1) << 4 << QString();
         QTest::newRow("80 indefinite") << hex("80") << true << 0 << -1
                                        << QStringLiteral("Unsupported Length octets number: 0");
-        QTest::newRow("83 three octets") << hex("83000100") << true << 0 << -1
-                                         << QStringLiteral("Unsupported Length octets number: 3");
+        // slapd's form for 65536 to 16777215 octets.
+        QTest::newRow("83 01 11 70") << hex("83011170") << false << 70000 << 3 << QString();
+        QTest::newRow("83 00 01 00 keeps its form") << hex("83000100") << false << 256 << 3 << QString();
         QTest::newRow("85 five octets") << hex("850000000001") << true << 0 << -1
                                         << QStringLiteral("Unsupported Length octets number: 5");
         QTest::newRow("82 01 short, silent") << hex("8201") << true << 0 << -1 << QString();

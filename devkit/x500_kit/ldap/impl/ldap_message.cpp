@@ -43,6 +43,45 @@ void appendFilter(const LdapSearchFilter &filter, Asn1ArgList *out)
     }
 }
 
+// The end of the element at content[at], or -1 when it is malformed or not
+// complete.
+int elementEnd(const QByteArray &content, int at)
+{
+    int identifierSize = 0;
+    if (Asn1Identifier::read(content.constData() + at, content.size() - at, &identifierSize).isNull())
+        return -1;
+    const Asn1Length length =
+        Asn1Length::read(content.constData() + at + identifierSize, content.size() - at - identifierSize);
+    if (length.isNull() || length.value() < 0)
+        return -1;
+    const qint64 end = qint64(at) + identifierSize + length.encodedSize() + length.value();
+    return end <= content.size() ? int(end) : -1;
+}
+
+// The content without the controls that may follow the protocol operation
+// (RFC 4511 4.1.1: [0] Controls). Their tag number 0 is none the coder
+// reads, and no control is acted on, so they are cut before the split; a
+// controls element that is not complete up to the end stays, and the split
+// refuses it.
+QByteArray withoutControls(const QByteArray &content)
+{
+    constexpr quint8 ControlsIdentifier = 0xA0;
+    int at = 0;
+    for (int element = 0; element < 2; ++element) {
+        if (at >= content.size())
+            return content;
+        at = elementEnd(content, at);
+        if (at < 0)
+            return content;
+    }
+    if (at + 1 >= content.size() || quint8(content.at(at)) != ControlsIdentifier)
+        return content;
+    const Asn1Length length = Asn1Length::read(content.constData() + at + 1, content.size() - at - 1);
+    if (length.isNull() || qint64(at) + 1 + length.encodedSize() + length.value() != content.size())
+        return content;
+    return content.left(at);
+}
+
 bool readEntry(const Asn1ArgList &args, LdapSearchResultEntry *out)
 {
     QString objectName;
@@ -106,7 +145,7 @@ Asn1ArgList LDAPMessage::protocolOpArgs() const
 LDAPMessage *LDAPMessage::createFromByteArray(const QByteArray &content)
 {
     Asn1ArgList message;
-    if (!Asn1ArgList::fromByteArray(content, &message))
+    if (!Asn1ArgList::fromByteArray(withoutControls(content), &message))
         return nullptr;
     int messageId = 0;
     QByteArray operation;

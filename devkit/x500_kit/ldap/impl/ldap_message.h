@@ -52,8 +52,9 @@ public:
     virtual Asn1ArgList protocolOpArgs() const;
 
     // A new response built from the content octets of one received message,
-    // owned by the caller, or nullptr. An operation other than the eight
-    // responses logs "Unhandled LDAPMessage: " at critical level.
+    // owned by the caller, or nullptr. Controls after the operation are
+    // ignored. An operation other than the eight responses logs "Unhandled
+    // LDAPMessage: " at critical level.
     static LDAPMessage *createFromByteArray(const QByteArray &content);
 
 protected:

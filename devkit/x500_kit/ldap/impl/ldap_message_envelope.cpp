@@ -33,7 +33,7 @@ Header readHeader(const char *data, int size, int *headerSize, int *contentSize)
     const auto lengthFirst = quint8(data[identifierSize]);
     if (lengthFirst & 0x80) {
         const int count = lengthFirst & 0x7F;
-        if (count != 1 && count != 2 && count != 4)
+        if (count < 1 || count > Asn1Length::MaxLongFormOctets)
             return Header::Malformed;
         if (size < identifierSize + 1 + count)
             return Header::Incomplete;

@@ -67,6 +67,26 @@ Asn1ArgList attributeArgs(const QString &name, const QList<QByteArray> &values)
     return attribute;
 }
 
+// An element with three length octets, the form slapd gives a content of
+// 65536 octets or more; smaller contents get it too, which BER allows.
+QByteArray threeOctetElement(char identifier, const QByteArray &content)
+{
+    const int size = content.size();
+    return QByteArray(1, identifier) + char(0x83) + char(size >> 16) + char((size >> 8) & 0xFF) + char(size & 0xFF)
+           + content;
+}
+
+// One password-policy response control, as a directory attaches it.
+Asn1ArgList passwordPolicyControls()
+{
+    Asn1ArgList control;
+    control.appendOctetString(QStringLiteral("1.3.6.1.4.1.42.2.27.8.5.1"));
+    control.appendOctetString(hex("3000"));
+    Asn1ArgList controls;
+    controls.appendSequence(control);
+    return controls;
+}
+
 } // namespace
 Q_DECLARE_METATYPE(MessageFactory)
 
@@ -276,6 +296,19 @@ private slots:
                    "0400"
                    "0400")
             << 1 << 1 << QStringLiteral("m_code=Success (0), m_dn=, m_diagnosticMessage=") << none;
+        const QByteArray bindSuccess = hex("020101"
+                                           "6107"
+                                           "0A0100"
+                                           "0400"
+                                           "0400");
+        const QString successText = QStringLiteral("m_code=Success (0), m_dn=, m_diagnosticMessage=");
+        QTest::newRow("empty controls") << bindSuccess + hex("A000") << 1 << 1 << successText << none;
+        Asn1ArgList withControls;
+        withControls.appendContextSpecific(0, passwordPolicyControls());
+        QTest::newRow("password-policy control")
+            << bindSuccess + withControls.toByteArray() << 1 << 1 << successText << none;
+        QTest::newRow("controls past the end") << bindSuccess + hex("A005") << -2 << 0 << QString() << none;
+        QTest::newRow("controls short of the end") << bindSuccess + hex("A0000500") << -2 << 0 << QString() << none;
         QTest::newRow("no message id") << hex("0400"
                                               "6107"
                                               "0A0100"
@@ -316,6 +349,34 @@ private slots:
             QCOMPARE(static_cast<LDAPMessageSearchResultEntry &>(*message).entry().toString(), text);
         else if (protocolOp >= 0)
             QCOMPARE(static_cast<LDAPMessageResultResponse &>(*message).result().toString(), text);
+    }
+
+    // An entry whose every element has three length octets, its value one
+    // of 200,000 octets: read intact, through the envelope and the message.
+    void threeLengthOctetsAtEveryLevel()
+    {
+        QByteArray value(200000, Qt::Uninitialized);
+        for (int i = 0; i < value.size(); ++i)
+            value[i] = char(i * 7);
+        const QByteArray attribute =
+            threeOctetElement(0x04, "thumbnailPhoto") + threeOctetElement(0x31, threeOctetElement(0x04, value));
+        const QByteArray operation =
+            threeOctetElement(0x04, "uid=a,o=x") + threeOctetElement(0x30, threeOctetElement(0x30, attribute));
+        const QByteArray wire = threeOctetElement(0x30, hex("020102") + threeOctetElement(0x64, operation));
+        int position = 0;
+        int splitEnd = 0;
+        LDAPMessageEnvelope envelope;
+        QCOMPARE(int(LDAPMessageEnvelope::take(wire, &position, &splitEnd, &envelope)),
+                 int(LDAPMessageEnvelope::Take::Taken));
+        QCOMPARE(position, wire.size());
+        const std::unique_ptr<LDAPMessage> message(LDAPMessage::createFromByteArray(envelope.content()));
+        QVERIFY(message);
+        QCOMPARE(message->protocolOp(), int(LDAPMessage::SearchResultEntry));
+        const LdapSearchResultEntry entry = static_cast<LDAPMessageSearchResultEntry &>(*message).entry();
+        QCOMPARE(entry.objectName(), QStringLiteral("uid=a,o=x"));
+        QCOMPARE(entry.attributes().size(), 1);
+        QCOMPARE(entry.attributes().first().name(), QStringLiteral("thumbnailPhoto"));
+        QCOMPARE(entry.attributes().first().values().toByteArrayList(), QList<QByteArray> {value});
     }
 
     void resultCodes()
@@ -396,7 +457,9 @@ private slots:
         QTest::newRow("1025 without 30 go") << QByteArray(1025, 'a') << QStringList() << 0 << false << true;
         QTest::newRow("partial long length waits") << hex("3084000000") << QStringList() << 5 << false << true;
         QTest::newRow("indefinite length") << hex("3080") << QStringList() << 2 << true << true;
-        QTest::newRow("three length octets") << hex("3083") << QStringList() << 2 << true << true;
+        QTest::newRow("three length octets wait") << hex("3083") << QStringList() << 2 << false << true;
+        QTest::newRow("three length octets")
+            << hex("3083000005") + hex("0201024200") << QStringList {"02 01 02 42 00"} << 0 << false << true;
         QTest::newRow("2 GiB") << hex("308480000000") << QStringList() << 6 << true << true;
         QTest::newRow("over 16 MiB") << hex("308401000001") << QStringList() << 6 << true << true;
         QTest::newRow("16 MiB waits") << hex("308401000000") << QStringList() << 6 << false << true;
