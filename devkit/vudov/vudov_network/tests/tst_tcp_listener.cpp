@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ public:
 class DescriptorsExhausted {
 public:
     DescriptorsExhausted()
+        : m_null(::open("/dev/null", O_RDONLY))
     {
         ::getrlimit(RLIMIT_NOFILE, &m_saved);
         int highest = 0;
@@ -47,13 +49,15 @@ public:
         rlimit lowered = m_saved;
         lowered.rlim_cur = rlim_t(highest + 16);
         m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
-        for (int descriptor = ::dup(0); descriptor >= 0; descriptor = ::dup(0))
+        for (int descriptor = ::dup(m_null); m_null >= 0 && descriptor >= 0; descriptor = ::dup(m_null))
             m_taken.push_back(descriptor);
     }
     ~DescriptorsExhausted()
     {
         for (int descriptor : m_taken)
             ::close(descriptor);
+        if (m_null >= 0)
+            ::close(m_null);
         ::setrlimit(RLIMIT_NOFILE, &m_saved);
     }
     bool isExhausted() const { return m_lowered && !m_taken.empty(); }
@@ -66,6 +70,7 @@ public:
     }
 
 private:
+    const int m_null;
     rlimit m_saved {};
     bool m_lowered = false;
     std::vector<int> m_taken;
