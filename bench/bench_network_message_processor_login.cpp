@@ -26,6 +26,7 @@
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "tolvar_server_core/connection.h"
+#include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/tolvar_server.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -148,6 +150,8 @@ int serve(bool legacy, const QString &certificateFolder)
         QCoreApplication::processEvents();
 
     TolvarServer server(HostPort(QStringLiteral("127.0.0.1"), 0), false, &engine, nullptr);
+    // Its refused clients stay without a login for the whole run.
+    server.connectionPool()->setLoginDeadlineMs(std::numeric_limits<int>::max());
     NetworkMessageProcessor processor(&server, nullptr);
     QObject::connect(&server, &TolvarServer::networkMessage, &processor, &NetworkMessageProcessor::onNetworkMessage);
     StallProbe probe;

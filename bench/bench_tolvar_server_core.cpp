@@ -27,6 +27,7 @@
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_list.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/pre_login_connection_limiter.h"
 #include "tolvar_server_core/connection_selector.h"
 #include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/presence_status_manager.h"
@@ -69,6 +70,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -165,6 +167,11 @@ public:
         , m_server(HostPort(QStringLiteral("127.0.0.1"), 0), false, engine, nullptr)
     {
         ConnectionPool *pool = m_server.connectionPool();
+        // Every client comes from 127.0.0.1 and many never log in: the
+        // bounds for unknown peers would measure refusals instead.
+        m_server.preLoginConnectionLimiter()->setMaxPerPeerAddress(std::numeric_limits<int>::max());
+        m_server.preLoginConnectionLimiter()->setMaxTotal(std::numeric_limits<int>::max());
+        pool->setLoginDeadlineMs(std::numeric_limits<int>::max());
         connect(pool, &ConnectionPool::connectionCreated, this, [this](Connection *c) { m_all.append(c); });
         connect(pool, &ConnectionPool::connectionIsAboutToBeDestroyed, this,
                 [this](Connection *c) { m_all.removeAll(c); });

@@ -32,7 +32,7 @@ constexpr qint64 RoomId = 1;
 struct Relay {
     Relay()
     {
-        impl.restartUdpListener(0);
+        impl.restartUdpListener(QHostAddress::Any, 0);
         sink.bind(QHostAddress(QHostAddress::LocalHost), 0);
         impl.udpConnectionPool()->createUdpConnection(UserId, userSessionId, userSessionIdHash);
         connection = impl.udpConnectionPool()->udpConnectionByUserSessionId(userSessionId);

@@ -1080,6 +1080,58 @@ bool hostileOpenClose(quint16 port)
     return true;
 }
 
+// Connections that never log in, each trickling a frame it never finishes,
+// a byte every interval: the server turns those past its cap per address
+// away at accept and closes the others at its login deadline.
+constexpr int TricklingConnectionCount = 100;
+constexpr int TrickleIntervalMs = 2000;
+constexpr int TrickleMaxMs = 60000;
+
+bool hostileTricklingPreLogin(quint16 port)
+{
+    std::vector<std::unique_ptr<LoopbackProtocolClient>> clients;
+    int refused = 0;
+    for (int i = 0; i < TricklingConnectionCount; ++i) {
+        auto client = connectTo(port);
+        if (!client) {
+            ++refused;
+            continue;
+        }
+        client->setKeepsMessages(false);
+        clients.push_back(std::move(client));
+    }
+    const auto openCount = [&clients] {
+        return int(std::count_if(clients.begin(), clients.end(),
+                                 [](const auto &client) { return !client->wasDisconnected(); }));
+    };
+    // Within the pre-login frame limit, and far too long to finish here.
+    const QByteArray frame = DataFrame(QByteArray(60000, 't')).toByteArray();
+    QElapsedTimer timer;
+    timer.start();
+    for (int sent = 0; openCount() > 0 && timer.elapsed() < TrickleMaxMs; ++sent) {
+        for (const auto &client : clients) {
+            if (!client->wasDisconnected())
+                client->sendRaw(frame.mid(sent, 1));
+        }
+        LoopbackProtocolClient::waitUntil([] { return false; }, TrickleIntervalMs);
+    }
+    std::fprintf(stdout, "%d refused at accept, %d closed by the server, %d still open after %lld ms\n", refused,
+                 int(clients.size()) - openCount(), openCount(), static_cast<long long>(timer.elapsed()));
+    return openCount() == 0;
+}
+
+bool hostilePreLoginFrame(quint16 port)
+{
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    client->setKeepsMessages(false);
+    client->sendRaw(DataFrame(randomBytes(64 * 1024 + 1)).toByteArray());
+    const bool closed = LoopbackProtocolClient::waitUntil([&] { return client->wasDisconnected(); }, SettleMs * 5);
+    std::fprintf(stdout, closed ? "closed by the server\n" : "still open\n");
+    return closed;
+}
+
 struct HostileRow {
     const char *name;
     std::function<bool(quint16)> run;
@@ -1102,6 +1154,8 @@ const std::vector<HostileRow> &hostileRows()
         {"tls-client-hello-cut-in-half", hostileHalfClientHello},
         {"udp-0-1-65507-bytes", hostileUdpDatagrams},
         {"open-close-10000-times", hostileOpenClose},
+        {"pre-login-100-trickling-connections", hostileTricklingPreLogin},
+        {"pre-login-frame-64KiB+1", hostilePreLoginFrame},
     };
     return rows;
 }

@@ -7,8 +7,10 @@
 #include "vudov_core/random_util.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtDebug>
 
+#include <limits>
 #include <memory>
 
 using client_server_protocol::NetworkMessage;
@@ -19,13 +21,15 @@ constexpr int IdSize = 16;
 
 } // namespace
 
-Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs, qint64 logSummaryIntervalMs)
+Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs, qint64 logSummaryIntervalMs,
+                       qint64 loginDeadlineMs)
     : QObject(parent)
     , m_pool(qobject_cast<ConnectionPool *>(parent))
     , m_id(RandomUtil::randomBytes(IdSize))
     , m_tcpSocketWorker(new TcpSocketWorker(socket, pingTimeoutMs, TcpSocketWorker::DefaultFlushRetryIntervalMs,
                                             logSummaryIntervalMs))
     , m_peerAddress(socket->peerAddress())
+    , m_loginDeadlineMs(loginDeadlineMs)
 {
     tolvar_server_core_impl::registerMetaTypes();
     // Connected while the worker is still on this thread: from the move on,
@@ -33,6 +37,8 @@ Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs
     connect(m_tcpSocketWorker, &TcpSocketWorker::networkMessageCreated, this, &Connection::onNetworkMessageCreated);
     connect(m_tcpSocketWorker, &TcpSocketWorker::disconnectedFromHost, this, &Connection::onDisconnectedFromHost);
     moveToRandomTcpSocketWorkerThread(m_tcpSocketWorker);
+    QTimer::singleShot(int(qBound<qint64>(0, loginDeadlineMs, std::numeric_limits<int>::max())), Qt::CoarseTimer,
+                       this, &Connection::onLoginDeadline);
     qDebug() << "Connection created";
 }
 
@@ -63,7 +69,21 @@ void Connection::setUserSessionId(const QByteArray &userSessionId)
         return;
     }
     m_userSessionId = userSessionId;
+    // Queued before the login's answer: a client that sends a large frame
+    // as soon as it is answered finds the full limit.
+    TcpSocketWorker *worker = m_tcpSocketWorker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->allowFullFramesAfterLogin(); });
+    m_preLoginSlot.release();
     emit userSessionIdSet(this);
+}
+
+void Connection::onLoginDeadline()
+{
+    if (!m_userSessionId.isEmpty())
+        return;
+    qDebug().noquote() << QStringLiteral("No login within %1 ms; closing the connection.").arg(m_loginDeadlineMs);
+    TcpSocketWorker *worker = m_tcpSocketWorker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->abortConnection(); });
 }
 
 void Connection::sendToClient(const NetworkMessage &networkMessage)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSharedPointer>
 
+#include "tolvar_server_core/pre_login_connection_limiter.h"
 #include "tolvar_server_core/tcp_socket_worker.h"
 
 class ConnectionPool;
@@ -18,15 +19,22 @@ class NetworkMessage;
 // socket worker, passes on what the worker decoded and queues what is to be
 // sent to it. Knows the client's protocol version (from the handshake) and
 // the user session it belongs to (from the login).
+//
+// Until the login it is bounded: frames above the worker's pre-login limit
+// drop it, and so does the login deadline, counted from its creation (the
+// client's first bytes after the TLS handshake).
 class Connection : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr qint64 DefaultLoginDeadlineMs = 30000;
+
     // The socket goes to a new worker in one of the socket-worker threads;
     // the first connection of the process starts those threads. A pool as
     // the parent holds what is sent while a transaction is open.
     Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs,
-               qint64 logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs);
+               qint64 logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs,
+               qint64 loginDeadlineMs = DefaultLoginDeadlineMs);
     ~Connection() override;
 
     // 16 bytes from a secure random source, fixed at construction.
@@ -37,7 +45,9 @@ public:
     // Empty until the login binds the connection; then fixed.
     const QByteArray &userSessionId() const { return m_userSessionId; }
     // Binds the connection to a user session once; an empty id, the same id
-    // again or another id are logged and ignored.
+    // again or another id are logged and ignored. Lifts the pre-login bounds
+    // (ahead of what is sent to the client after it) and gives back the
+    // connection's place among those not logged in.
     void setUserSessionId(const QByteArray &userSessionId);
     const QHostAddress &peerAddress() const { return m_peerAddress; }
 
@@ -69,6 +79,7 @@ private slots:
 
 private:
     friend class ConnectionPool;
+    void onLoginDeadline();
     // Past the pool's hold.
     void queueToWorker(client_server_protocol::NetworkMessage *networkMessage);
 
@@ -80,6 +91,9 @@ private:
     QHostAddress m_peerAddress;
     // Set by the pool while it holds a message for this connection.
     bool m_hasHeldMessages = false;
+    // Set by the pool; released at the login.
+    PreLoginConnectionLimiter::Slot m_preLoginSlot;
+    const qint64 m_loginDeadlineMs;
 };
 
 Q_DECLARE_METATYPE(Connection *)

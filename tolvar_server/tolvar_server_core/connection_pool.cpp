@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QtDebug>
 
+#include <utility>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -34,9 +36,10 @@ ConnectionPool::~ConnectionPool()
     qDeleteAll(connections);
 }
 
-void ConnectionPool::createConnection(QTcpSocket *socket)
+void ConnectionPool::createConnection(QTcpSocket *socket, PreLoginConnectionLimiter::Slot slot)
 {
-    auto *connection = new Connection(socket, this, m_pingTimeoutMs, m_logSummaryIntervalMs);
+    auto *connection = new Connection(socket, this, m_pingTimeoutMs, m_logSummaryIntervalMs, m_loginDeadlineMs);
+    connection->m_preLoginSlot = std::move(slot);
     m_connectionsById.insert(connection->id(), connection);
     connect(connection, &Connection::networkMessage, this, &ConnectionPool::networkMessage);
     connect(connection, &Connection::disconnectedFromHost, connection, &QObject::deleteLater);

@@ -54,7 +54,8 @@ public:
     ~ConnectionPool() override;
 
     // Wraps the socket in a new Connection, indexes it and announces it.
-    void createConnection(QTcpSocket *socket);
+    // The connection holds the slot until its login.
+    void createConnection(QTcpSocket *socket, PreLoginConnectionLimiter::Slot slot = {});
     // Newest binding first; empty when none.
     ConnectionList connectionsByUserSessionId(const QByteArray &userSessionId) const;
     int connectionCount() const { return m_connectionsById.size(); }
@@ -64,6 +65,8 @@ public:
     // The interval of the summary lines of what their clients provoked past
     // the bound, for the connections created from now on.
     void setLogSummaryIntervalMs(qint64 intervalMs) { m_logSummaryIntervalMs = intervalMs; }
+    // How long the connections created from now on may stay without a login.
+    void setLoginDeadlineMs(qint64 loginDeadlineMs) { m_loginDeadlineMs = loginDeadlineMs; }
 
     // Holds messages while the automator's transaction is open; null stops
     // following it (what is held is released).
@@ -110,6 +113,7 @@ private:
     QMultiHash<QByteArray, Connection *> m_connectionsByUserSessionId;
     qint64 m_pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs;
     qint64 m_logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs;
+    qint64 m_loginDeadlineMs = Connection::DefaultLoginDeadlineMs;
     QPointer<storage_impl::TransactionAutomator> m_automator;
     bool m_isHoldingMessages = false;
     std::vector<HeldMessage> m_held;

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <utility>
+
 namespace {
 
 constexpr qint64 PeekedByteCount = 8;
@@ -34,11 +36,12 @@ bool beginsWithHttpMethod(const QByteArray &firstBytes)
 // new owner sees the socket as it was accepted.
 class TcpSocketGuider : public QObject {
 public:
-    TcpSocketGuider(QTcpSocket *socket, bool isHttp, TolvarServer *server)
+    TcpSocketGuider(QTcpSocket *socket, bool isHttp, TolvarServer *server, PreLoginConnectionLimiter::Slot slot)
         : QObject(server)
         , m_socket(socket)
         , m_isHttp(isHttp)
         , m_server(server)
+        , m_slot(std::move(slot))
     {
     }
 
@@ -49,10 +52,13 @@ public:
     {
         QTcpSocket *socket = m_socket;
         m_socket = nullptr;
-        if (m_isHttp)
+        if (m_isHttp) {
+            // The web API bounds its own requests.
+            m_slot.release();
             emit m_server->httpRequest(socket);
-        else
-            m_server->connectionPool()->createConnection(socket);
+        } else {
+            m_server->connectionPool()->createConnection(socket, std::move(m_slot));
+        }
         deleteLater();
     }
 
@@ -60,14 +66,17 @@ private:
     QTcpSocket *m_socket;
     bool m_isHttp;
     TolvarServer *m_server;
+    PreLoginConnectionLimiter::Slot m_slot;
 };
 
 } // namespace
 
-TcpSocketReceiver::TcpSocketReceiver(QTcpSocket *socket, TolvarServer *server, int timeoutMs)
+TcpSocketReceiver::TcpSocketReceiver(QTcpSocket *socket, TolvarServer *server, int timeoutMs,
+                                     PreLoginConnectionLimiter::Slot slot)
     : QObject(server)
     , m_socket(socket)
     , m_server(server)
+    , m_slot(std::move(slot))
 {
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpSocketReceiver::onSocketReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpSocketReceiver::onSocketDisconnected);
@@ -88,7 +97,7 @@ void TcpSocketReceiver::onSocketReadyRead()
     if (m_socket == nullptr)
         return;
     const bool isHttp = beginsWithHttpMethod(m_socket->peek(PeekedByteCount));
-    auto *guider = new TcpSocketGuider(m_socket, isHttp, m_server);
+    auto *guider = new TcpSocketGuider(m_socket, isHttp, m_server, std::move(m_slot));
     connect(this, &QObject::destroyed, guider,
             [guider] { QTimer::singleShot(0, Qt::PreciseTimer, guider, [guider] { guider->guide(); }); });
     disconnect(m_socket, nullptr, this, nullptr);

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include "tolvar_server_core/pre_login_connection_limiter.h"
+
 class QTcpSocket;
 class TolvarServer;
 
@@ -15,8 +17,11 @@ public:
     // How long a socket may stay silent before it is closed.
     static constexpr int DefaultTimeoutMs = 15000;
 
-    // Owns the socket until it is handed over.
-    TcpSocketReceiver(QTcpSocket *socket, TolvarServer *server, int timeoutMs = DefaultTimeoutMs);
+    // Owns the socket until it is handed over. The slot goes with a binary
+    // connection to the pool, and is given back when the web API takes the
+    // socket or it is dropped.
+    TcpSocketReceiver(QTcpSocket *socket, TolvarServer *server, int timeoutMs = DefaultTimeoutMs,
+                      PreLoginConnectionLimiter::Slot slot = {});
     ~TcpSocketReceiver() override;
 
 private:
@@ -26,4 +31,5 @@ private:
 
     QTcpSocket *m_socket;
     TolvarServer *m_server;
+    PreLoginConnectionLimiter::Slot m_slot;
 };

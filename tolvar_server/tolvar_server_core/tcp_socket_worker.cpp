@@ -6,6 +6,7 @@
 #include "vudov_core/green_timer.h"
 
 #include <QSslSocket>
+#include <QtEndian>
 #include <QTcpSocket>
 #include <QVector>
 #include <QtDebug>
@@ -82,6 +83,19 @@ void TcpSocketWorker::onSocketReadyRead()
 {
     m_pingTimer->start();
     m_inBuffer.append(m_socket->readAll());
+    if (m_maxFrameDataLength < MaxFrameDataLength) {
+        // Before the login: refused by the header, before the rest of an
+        // oversized frame is waited for.
+        const qint64 oversizedLength = oversizedFrameLength();
+        if (oversizedLength >= 0) {
+            qWarning().noquote() << QStringLiteral("Refused a frame of %1 bytes before login (the limit is %2 "
+                                                   "bytes); closing the connection.")
+                                        .arg(oversizedLength)
+                                        .arg(m_maxFrameDataLength);
+            abortConnection();
+            return;
+        }
+    }
     // Frames are read in place and the consumed prefix is dropped once, so a
     // read of many frames costs one move of the remainder, not one per frame.
     // What the framing logs is bounded line by line, a refused message as
@@ -103,6 +117,35 @@ void TcpSocketWorker::onSocketReadyRead()
     // Outside the bounds: what the receivers log is theirs.
     for (const QSharedPointer<NetworkMessage> &message : messages)
         emit networkMessageCreated(message);
+}
+
+qint64 TcpSocketWorker::oversizedFrameLength() const
+{
+    // Walks the headers as the frame reader does: past garbage to the next
+    // signature, past a frame whole, past a bad length's signature alone.
+    static const QByteArray signature = QByteArray::fromRawData(DataFrame::Signature, DataFrame::SignatureSize);
+    int position = 0;
+    for (;;) {
+        const int found = m_inBuffer.indexOf(signature, position);
+        if (found < 0 || m_inBuffer.size() - found < DataFrame::HeaderSize)
+            return -1;
+        const qint32 length = qFromLittleEndian<qint32>(m_inBuffer.constData() + found + DataFrame::SignatureSize);
+        if (length > m_maxFrameDataLength)
+            return length;
+        if (length < 0)
+            position = found + DataFrame::SignatureSize;
+        else if (qint64(found) + DataFrame::HeaderSize + length >= m_inBuffer.size())
+            return -1;
+        else
+            position = found + DataFrame::HeaderSize + length;
+    }
+}
+
+void TcpSocketWorker::abortConnection()
+{
+    m_socket->abort();
+    m_inBuffer.clear();
+    m_outBuffer.clear();
 }
 
 qint64 TcpSocketWorker::pendingOutputBytes() const
@@ -183,9 +226,7 @@ void TcpSocketWorker::flushOutBuffer()
 void TcpSocketWorker::onPingTimeout()
 {
     qDebug() << "Ping timeout.";
-    m_socket->abort();
-    m_inBuffer.clear();
-    m_outBuffer.clear();
+    abortConnection();
 }
 
 void TcpSocketWorker::onSocketDisconnectedFromHost()

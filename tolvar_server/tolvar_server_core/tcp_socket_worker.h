@@ -28,6 +28,10 @@ public:
     static constexpr qint64 DefaultFlushRetryIntervalMs = 100;
     // Every frame reader's payload limit, the client's too.
     static constexpr int MaxFrameDataLength = 8388608;
+    // The payload limit of what a client sends before it has logged in: no
+    // request allowed then comes near it, and a peer that has not shown who
+    // it is holds no more than this. A frame above it closes the connection.
+    static constexpr int MaxPreLoginFrameDataLength = 65536;
     // Unsent bytes (the buffer here and the socket's own) above which a new
     // message is refused.
     static constexpr qint64 MaxPendingOutputBytes = 10485760;
@@ -55,6 +59,12 @@ public:
     // Closes the connection once what is queued has been written; messages
     // sent after this are dropped. In the worker thread.
     void closeAfterSending();
+    // From the login on, frames up to MaxFrameDataLength are read. In the
+    // worker thread.
+    void allowFullFramesAfterLogin() { m_maxFrameDataLength = MaxFrameDataLength; }
+    int maxFrameDataLength() const { return m_maxFrameDataLength; }
+    // Drops the connection at once, unsent bytes too. In the worker thread.
+    void abortConnection();
 
     // In the worker thread. Bytes held for framing, and bytes not yet taken
     // by the operating system (this buffer and the socket's).
@@ -75,6 +85,9 @@ private slots:
 private:
     void onPingTimeout();
     void onFirstRead();
+    // The announced length of the first frame in the buffer above the
+    // current limit; -1 when there is none.
+    qint64 oversizedFrameLength() const;
     void startOneShotGreenTimer(void (TcpSocketWorker::*function)(), qint64 intervalMs);
 
     QTcpSocket *m_socket;
@@ -85,6 +98,7 @@ private:
     const qint64 m_flushRetryIntervalMs;
     bool m_disconnectionReported = false;
     bool m_isClosing = false;
+    int m_maxFrameDataLength = MaxPreLoginFrameDataLength;
     LogLineBound m_framingErrorLog;
     LogLineBound m_receivedMessageRefusalLog;
     LogLineBound m_sentMessageRefusalLog;

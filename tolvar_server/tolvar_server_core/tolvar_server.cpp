@@ -10,6 +10,7 @@
 #include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/impl/meta_types.h"
 #include "tolvar_server_core/intercom_summary_manager.h"
+#include "tolvar_server_core/pre_login_connection_limiter.h"
 #include "tolvar_server_core/presence_status_manager.h"
 #include "tolvar_server_core/ssl_certificate_manager.h"
 #include "tolvar_server_core/tcp_socket_receiver.h"
@@ -22,6 +23,8 @@
 #include "vudov_network/tcp_listener.h"
 
 #include <QDateTime>
+
+#include <utility>
 
 TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, Engine *engine,
                            AttachmentStorage *attachmentStorage, QObject *parent)
@@ -36,6 +39,7 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_presenceStatusManager(new PresenceStatusManager(this))
     , m_intercomSummaryManager(new IntercomSummaryManager(this))
     , m_callManager(new CallManager(this))
+    , m_preLoginConnectionLimiter(new PreLoginConnectionLimiter(this))
 {
     // None without an engine (the socket-level tests), which it reads.
     if (m_engine != nullptr)
@@ -91,15 +95,23 @@ void TolvarServer::restart()
     const SslCertificate &certificate = m_sslCertificateManager->sslCertificate();
     m_tcpListener = new TcpListener(bound, certificate.certificate(), certificate.key(), this);
     connect(m_tcpListener, &TcpListener::newConnection, this, &TolvarServer::onNewConnection);
-    // A listener that did not bind has queued its own exit.
+    // A listener that did not bind has queued its own exit. The relay takes
+    // the listener's address too: a server told to listen on loopback only
+    // must not take audio from every interface.
     if (m_tcpListener->isListening())
-        m_udpDatagramProcessor->restart(hostPort().port());
+        m_udpDatagramProcessor->restart(m_tcpListener->serverAddress(), m_tcpListener->serverPort());
 }
 
 void TolvarServer::onNewConnection(QTcpSocket *tcpSocket)
 {
+    PreLoginConnectionLimiter::Slot slot = m_preLoginConnectionLimiter->admit(tcpSocket->peerAddress());
+    if (!slot.isHeld()) {
+        tcpSocket->abort();
+        delete tcpSocket;
+        return;
+    }
     // Deletes itself when it has handed the socket over or dropped it.
-    new TcpSocketReceiver(tcpSocket, this);
+    new TcpSocketReceiver(tcpSocket, this, TcpSocketReceiver::DefaultTimeoutMs, std::move(slot));
 }
 
 void TolvarServer::onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,

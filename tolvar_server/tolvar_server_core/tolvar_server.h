@@ -13,6 +13,7 @@ class CallManager;
 class ConnectionPool;
 class Engine;
 class IntercomSummaryManager;
+class PreLoginConnectionLimiter;
 class PresenceStatusManager;
 class PushNotificationSender;
 class SslCertificateManager;
@@ -40,6 +41,9 @@ public:
     Engine *engine() const { return m_engine; }
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
+    // Caps the accepted connections that have not logged in; a connection
+    // past them is closed at accept.
+    PreLoginConnectionLimiter *preLoginConnectionLimiter() const { return m_preLoginConnectionLimiter; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
     PresenceStatusManager *presenceStatusManager() const { return m_presenceStatusManager; }
     IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
@@ -68,8 +72,8 @@ public slots:
     // port; connections accepted before stay open. The listener speaks TLS
     // from the first byte with the certificate manager's certificate; while
     // there is none, nothing listens. A listener that cannot bind logs and
-    // ends the event loop with -1. Then rebinds the UDP relay on every address
-    // at the listener's port; a failed bind ends the event loop with 1.
+    // ends the event loop with -1. Then rebinds the UDP relay on the listener's
+    // address and port; a failed bind ends the event loop with 1.
     void restart();
 
 private slots:
@@ -94,4 +98,5 @@ private:
     TcpListener *m_tcpListener = nullptr;
     TolvarServerHealthProbe *m_healthProbe = nullptr;
     SslCertificateManager *m_sslCertificateManager = nullptr;
+    PreLoginConnectionLimiter *m_preLoginConnectionLimiter;
 };

@@ -46,9 +46,9 @@ UdpDatagramProcessor::~UdpDatagramProcessor()
     delete m_thread;
 }
 
-void UdpDatagramProcessor::restart(quint16 port)
+void UdpDatagramProcessor::restart(const QHostAddress &address, quint16 port)
 {
-    queue(m_thread, [port](UdpDatagramProcessorImpl *impl) { impl->restartUdpListener(port); });
+    queue(m_thread, [address, port](UdpDatagramProcessorImpl *impl) { impl->restartUdpListener(address, port); });
 }
 
 void UdpDatagramProcessor::onUserSessionCreated(qint64 userId, const QByteArray &userSessionId,

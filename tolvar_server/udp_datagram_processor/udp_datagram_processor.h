@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QtGlobal>
 
@@ -26,9 +27,10 @@ public:
     // Ends the relay thread and waits for it.
     ~UdpDatagramProcessor() override;
 
-    // (Re)binds every local address at the port; a failed bind ends the
-    // application's event loop with exit code 1.
-    void restart(quint16 port);
+    // (Re)binds the address (the TCP listener's; Any for every local one)
+    // at the port; a failed bind ends the application's event loop with
+    // exit code 1.
+    void restart(const QHostAddress &address, quint16 port);
     void onUserSessionCreated(qint64 userId, const QByteArray &userSessionId, const QByteArray &userSessionIdHash);
     void onUserSessionIsAboutToBeDestroyed(const QByteArray &userSessionId);
     void setVoiceEchoEnabled(const QByteArray &userSessionId, bool isVoiceEchoEnabled);

@@ -1,10 +1,12 @@
 #include "vudov_network/tcp_listener.h"
 
 #include "vudov_network/host_address.h"
+#include "vudov_network/open_file_limit.h"
 #include "vudov_network/ssl_socket_logger.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 #include <QtDebug>
@@ -17,6 +19,10 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
     , m_certificate(certificate)
     , m_key(key)
 {
+    m_acceptRetryTimer.setSingleShot(true);
+    m_acceptRetryTimer.setInterval(int(AcceptRetryIntervalMs));
+    connect(&m_acceptRetryTimer, &QTimer::timeout, this, &QTcpServer::resumeAccepting);
+    connect(this, &QTcpServer::acceptError, this, &TcpListener::onAcceptError);
     qDebug().noquote() << QStringLiteral("Starting listening on ") + hostPort.toText() + QStringLiteral("...");
     QHostAddress address;
     const bool isAddress = hostAddressFromText(hostPort.host(), &address);
@@ -36,8 +42,55 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
         QTimer::singleShot(0, application, [] { QCoreApplication::exit(-1); });
 }
 
+QList<QSslCipher> TcpListener::forwardSecretCiphers()
+{
+    static const QList<QSslCipher> ciphers = [] {
+        QList<QSslCipher> kept;
+        for (const QSslCipher &cipher : QSslConfiguration::defaultConfiguration().ciphers()) {
+            const QString name = cipher.name();
+            // OpenSSL's names: the TLS 1.3 suites begin with "TLS_" (kept as
+            // they are), the TLS 1.2 ones name key exchange and cipher.
+            const bool isTls13 = name.startsWith(QLatin1String("TLS_"));
+            const bool isForwardSecretAead =
+                name.startsWith(QLatin1String("ECDHE-"))
+                && (name.contains(QLatin1String("-GCM-")) || name.endsWith(QLatin1String("-CHACHA20-POLY1305")));
+            if (isTls13 || isForwardSecretAead)
+                kept.append(cipher);
+        }
+        return kept;
+    }();
+    return ciphers;
+}
+
+void TcpListener::onAcceptError(QAbstractSocket::SocketError error)
+{
+    // Qt stops accepting after a failure; waiting, rather than trying at
+    // once, keeps a process without descriptors from spinning.
+    m_acceptRetryTimer.start();
+    ++m_acceptFailuresInRow;
+    ++m_unloggedAcceptFailures;
+    if (m_acceptFailureLogTimer.isValid() && m_acceptFailureLogTimer.elapsed() < m_acceptFailureLogIntervalMs)
+        return;
+    const QString reason = error == QAbstractSocket::SocketResourceError
+                               ? QStringLiteral("out of file descriptors (open-file limit %1)")
+                                     .arg(OpenFileLimit::current())
+                               : errorString();
+    qCritical().noquote() << QStringLiteral("Cannot accept connections: %1; %2 failed attempts since the last "
+                                            "such line. Trying again every %3 ms.")
+                                 .arg(reason)
+                                 .arg(m_unloggedAcceptFailures)
+                                 .arg(AcceptRetryIntervalMs);
+    m_unloggedAcceptFailures = 0;
+    m_acceptFailureLogTimer.start();
+}
+
 void TcpListener::incomingConnection(qintptr socketDescriptor)
 {
+    if (m_acceptFailuresInRow > 0) {
+        qInfo().noquote() << QStringLiteral("Accepting connections again after %1 failed attempts.")
+                                 .arg(m_acceptFailuresInRow);
+        m_acceptFailuresInRow = 0;
+    }
     QTcpSocket *socket = nullptr;
     QSslSocket *sslSocket = nullptr;
     if (m_certificate.isNull()) {
@@ -56,6 +109,9 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
         return;
     }
     if (sslSocket != nullptr) {
+        QSslConfiguration configuration = sslSocket->sslConfiguration();
+        configuration.setCiphers(forwardSecretCiphers());
+        sslSocket->setSslConfiguration(configuration);
         sslSocket->setPrivateKey(m_key);
         sslSocket->setLocalCertificate(m_certificate);
         sslSocket->startServerEncryption();

@@ -2,25 +2,45 @@
 
 #include "vudov_core/host_port.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QSslCertificate>
+#include <QSslCipher>
 #include <QSslKey>
 #include <QTcpServer>
+#include <QTimer>
 
 class QTcpSocket;
 
 // Listens on one address from construction on and hands every accepted
 // connection out through newConnection: a plain QTcpSocket, or with a
-// certificate a QSslSocket in server mode whose handshake has started.
+// certificate a QSslSocket in server mode whose handshake has started; over
+// TLS 1.2 it offers only suites with forward secrecy and an AEAD cipher.
+//
+// A failed accept (out of file descriptors, mostly) pauses accepting; the
+// listener tries again every AcceptRetryIntervalMs, so clients are served as
+// soon as descriptors are free again, and logs the failures at most once per
+// log interval, with their count.
 class TcpListener : public QTcpServer {
     Q_OBJECT
 
 public:
+    static constexpr qint64 AcceptRetryIntervalMs = 100;
+    static constexpr qint64 DefaultAcceptFailureLogIntervalMs = 60000;
+
     // The host is an IP address, an IPv6 address in brackets or "localhost".
     // When the address cannot be bound, logs a critical line and asks the
     // application to exit with status -1 through the normal shutdown; the
     // listener then stays closed.
     TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &key,
                 QObject *parent = nullptr);
+
+    void setAcceptFailureLogIntervalMs(qint64 intervalMs) { m_acceptFailureLogIntervalMs = intervalMs; }
+
+    // The suites offered, out of the default configuration's ciphers: for
+    // TLS 1.2 ECDHE key exchange with AES-GCM or ChaCha20-Poly1305; the
+    // TLS 1.3 suites (all forward-secret AEAD) as they are.
+    static QList<QSslCipher> forwardSecretCiphers();
 
 signals:
     // The receiver owns the socket, which has no parent.
@@ -30,6 +50,13 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
+    void onAcceptError(QAbstractSocket::SocketError error);
+
     QSslCertificate m_certificate;
     QSslKey m_key;
+    QTimer m_acceptRetryTimer;
+    qint64 m_acceptFailureLogIntervalMs = DefaultAcceptFailureLogIntervalMs;
+    QElapsedTimer m_acceptFailureLogTimer;
+    qint64 m_unloggedAcceptFailures = 0;
+    qint64 m_acceptFailuresInRow = 0;
 };

@@ -24,6 +24,7 @@
 #include "vudov_core/quit_signal_handler.h"
 #include "vudov_core/version.h"
 #include "vudov_network/ca_certificate_loader.h"
+#include "vudov_network/open_file_limit.h"
 
 #include <QDebug>
 #include <QDir>
@@ -62,6 +63,15 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     CommandLineArgs::overwritePasswordArguments(argc, argv);
     qInfo().noquote() << "Starting Tolvar Server...";
     qInfo().noquote() << QStringLiteral("Version: ") + applicationVersion();
+    // Every connection costs a descriptor; the soft default would turn
+    // clients away long before the system's own bound.
+    const qint64 openFileLimitBefore = OpenFileLimit::current();
+    const qint64 openFileLimit = OpenFileLimit::raiseToHardLimit();
+    qInfo().noquote() << QStringLiteral("Open-file limit: %1%2")
+                             .arg(openFileLimit)
+                             .arg(openFileLimit != openFileLimitBefore
+                                      ? QStringLiteral(" (raised from %1)").arg(openFileLimitBefore)
+                                      : QString());
     CommandLineArgsHandler argsHandler(args);
 
     if (!ensureStorageDir(args.m_storageDir))

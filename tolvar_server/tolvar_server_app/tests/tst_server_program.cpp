@@ -50,6 +50,7 @@
 #include <csignal>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -439,6 +440,30 @@ private slots:
             messages +=
                 stored.engine()->textMessageEngine()->selectLatestTextMessagesInRoom(room.roomId(), 0, 10).size();
         QCOMPARE(messages, 3);
+    }
+
+    void startRaisesTheOpenFileLimit()
+    {
+        constexpr rlim_t Lowered = 256;
+        rlimit saved {};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        if (saved.rlim_max <= Lowered || saved.rlim_max == RLIM_INFINITY)
+            QSKIP("the hard open-file limit leaves nothing to raise");
+        // The program inherits the lowered soft limit.
+        rlimit lowered = saved;
+        lowered.rlim_cur = Lowered;
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+        TestPeer server;
+        setUpServer(&server, {});
+        const bool started = server.start();
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &saved) == 0);
+        QVERIFY2(started, qPrintable(server.errorString()));
+        const QString output = QString::fromLocal8Bit(server.output());
+        QVERIFY2(output.contains(QStringLiteral("Open-file limit: %1 (raised from %2)")
+                                     .arg(qint64(saved.rlim_max))
+                                     .arg(qint64(Lowered))),
+                 qPrintable(output));
+        QCOMPARE(server.stop(), 0);
     }
 
     // Two clients over TLS: both log in with the initial passwords (from the

@@ -192,6 +192,16 @@ auto onWorker(Connection *connection, Function function) -> decltype(function(co
     return result;
 }
 
+// Binds the connection to a session id as a login does, and waits until its
+// worker reads full-size frames.
+inline bool markLoggedIn(Connection *connection, const QByteArray &userSessionId = QByteArrayLiteral("session"))
+{
+    connection->setUserSessionId(userSessionId);
+    return onWorker(connection, [](TcpSocketWorker *worker) {
+        return worker->maxFrameDataLength() == TcpSocketWorker::MaxFrameDataLength;
+    });
+}
+
 inline qint64 pendingOutputBytes(Connection *connection)
 {
     return onWorker(connection, [](TcpSocketWorker *worker) { return worker->pendingOutputBytes(); });

@@ -98,6 +98,8 @@ private slots:
         Connection *connection = nullptr;
         auto client = fixture.connectClient(&connection);
         QVERIFY(client);
+        // The full frame limit is a logged-in client's.
+        QVERIFY(tolvar_server_core_test::markLoggedIn(connection));
         client->sendRaw(bytes);
         QTRY_VERIFY_WITH_TIMEOUT(allConsumed(client.get(), connection), 30000);
         QVERIFY(tolvar_server_core_test::inBufferSize(connection) <= maxKept);

@@ -17,12 +17,17 @@
 #include "tolvar_server_core/user_session_info_watcher.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "tolvar_server_core/users_intercom_permissions_change_watcher.h"
+#include "udp_datagram_processor/impl/udp_datagram_processor_impl.h"
+#include "udp_datagram_processor/udp_datagram_processor.h"
+#include "udp_test_client.h"
 #include "vudov_core/data_frame.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
+#include <QUdpSocket>
 
 using namespace client_server_protocol;
 using tolvar_server_core_test::ServerFixture;
@@ -42,6 +47,29 @@ QStringList textsOf(const QList<QSharedPointer<NetworkMessage>> &messages)
     for (const auto &message : messages)
         texts << message->toString();
     return texts;
+}
+
+// The local addresses (kernel hex form) of every UDP socket of this host
+// bound at the port, IPv4 and IPv6.
+QStringList udpAddressesAtPort(quint16 port)
+{
+    const QString portHex = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    QStringList addresses;
+    for (const QString &path : {QStringLiteral("/proc/net/udp"), QStringLiteral("/proc/net/udp6")}) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine();
+        while (!file.atEnd()) {
+            const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(QLatin1Char(' '));
+            if (fields.size() < 2)
+                continue;
+            const QStringList local = fields.at(1).split(QLatin1Char(':'));
+            if (local.size() == 2 && local.at(1) == portHex)
+                addresses << local.at(0);
+        }
+    }
+    return addresses;
 }
 
 const HandshakeRequest handshake(1, 21, HostPort(QStringLiteral("127.0.0.1"), 7443));
@@ -156,6 +184,24 @@ private slots:
         TolvarServer bare(configured, false, nullptr, nullptr);
         bare.restart();
         QCOMPARE(bare.hostPort().toString(), configured.toString());
+    }
+
+    void udpRelayListensOnTheListenAddressOnly()
+    {
+        engine_test::EngineFixture engine(engine_test::sqliteStorage);
+        QVERIFY(engine.open());
+        TolvarServer server(HostPort(QStringLiteral("127.0.0.1"), 0), false,
+                            tolvar_server_core_test::withTestCaCertificate(engine.engine()), nullptr);
+        server.restart();
+        const quint16 port = server.hostPort().port();
+        QVERIFY(port != 0);
+        const QString bound = udp_test::onRelayThread(server.udpDatagramProcessor(), [](auto *impl) {
+            return impl->udpSocket()->localAddress().toString() + QLatin1Char(':')
+                   + QString::number(impl->udpSocket()->localPort());
+        });
+        QCOMPARE(bound, QStringLiteral("127.0.0.1:%1").arg(port));
+        // 127.0.0.1 as the kernel writes it; nothing else at the port.
+        QCOMPARE(udpAddressesAtPort(port), QStringList {QStringLiteral("0100007F")});
     }
 
     void framesArriveInOrderWithTheirConnection()

@@ -30,10 +30,10 @@ UdpDatagramProcessorImpl::UdpDatagramProcessorImpl(const UdpRelayLimits &limits)
 
 UdpDatagramProcessorImpl::~UdpDatagramProcessorImpl() = default;
 
-void UdpDatagramProcessorImpl::restartUdpListener(quint16 port)
+void UdpDatagramProcessorImpl::restartUdpListener(const QHostAddress &address, quint16 port)
 {
     m_udpSocket->close();
-    if (m_udpSocket->bind(QHostAddress::Any, port, QAbstractSocket::ShareAddress))
+    if (m_udpSocket->bind(address, port, QAbstractSocket::ShareAddress))
         return;
     qCritical() << "Failed to bind UDP socket to port:" << port;
     // Queued: an exit asked for before the event loop runs would be lost.

@@ -7,6 +7,7 @@
 
 #include "udp_datagram_processor/udp_relay_limits.h"
 
+class QHostAddress;
 class QNetworkDatagram;
 class QUdpSocket;
 
@@ -34,9 +35,9 @@ public:
     UdpDatagramDispatcher *udpDatagramDispatcher() const { return m_udpDatagramDispatcher; }
     QUdpSocket *udpSocket() const { return m_udpSocket; }
 
-    // Binds every local address at the port, shared; a failure ends the
+    // Binds the address at the port, shared; a failure ends the
     // application's event loop with 1.
-    void restartUdpListener(quint16 port);
+    void restartUdpListener(const QHostAddress &address, quint16 port);
     // Every failure drops the datagram without a reply.
     void processDatagram(const QNetworkDatagram &datagram);
 

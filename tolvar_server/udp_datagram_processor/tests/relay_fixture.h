@@ -8,6 +8,7 @@
 #include "udp_test_client.h"
 #include "vudov_core/random_util.h"
 
+#include <QHostAddress>
 #include <QMap>
 #include <QUdpSocket>
 #include <QVector>
@@ -28,7 +29,7 @@ public:
     explicit RelayFixture(const UdpRelayLimits &limits = UdpRelayLimits())
         : m_impl(limits)
     {
-        m_impl.restartUdpListener(0);
+        m_impl.restartUdpListener(QHostAddress::Any, 0);
         m_barrier = addSession(BarrierUserId, {BarrierRoomId}, {BarrierRoomId});
         connection(BarrierUserId)->setVoiceEchoEnabled(true);
         setRoom(BarrierRoomId, {BarrierUserId});

@@ -3,15 +3,24 @@
 #include "test_support/test_registry.h"
 #include "vudov_core/data_frame.h"
 #include "vudov_network/host_address.h"
+#include "vudov_network/open_file_limit.h"
 #include "vudov_network/ssl_socket_logger.h"
 #include "vudov_network/tcp_listener.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSslCipher>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using test_support::testCertificate;
@@ -24,6 +33,47 @@ class ExposedListener : public TcpListener {
 public:
     using TcpListener::TcpListener;
     void accept(qintptr descriptor) { incomingConnection(descriptor); }
+};
+
+// Takes every descriptor this process may still open, under a soft limit
+// lowered to a little above those open now; gives all back as it goes.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted()
+        : m_null(::open("/dev/null", O_RDONLY))
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 0;
+        for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System))
+            highest = qMax(highest, name.toInt());
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(highest + 16);
+        m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        for (int descriptor = ::dup(m_null); m_null >= 0 && descriptor >= 0; descriptor = ::dup(m_null))
+            m_taken.push_back(descriptor);
+    }
+    ~DescriptorsExhausted()
+    {
+        for (int descriptor : m_taken)
+            ::close(descriptor);
+        if (m_null >= 0)
+            ::close(m_null);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    bool isExhausted() const { return m_lowered && !m_taken.empty(); }
+    void release(int count)
+    {
+        for (int i = 0; i < count && !m_taken.empty(); ++i) {
+            ::close(m_taken.back());
+            m_taken.pop_back();
+        }
+    }
+
+private:
+    const int m_null;
+    rlimit m_saved {};
+    bool m_lowered = false;
+    std::vector<int> m_taken;
 };
 
 } // namespace
@@ -196,6 +246,122 @@ private slots:
         QCOMPARE(probe.exitCode(), 255);
         QVERIFY2(errors.contains(QStringLiteral("Cannot listen on %1. Error from QTcpServer: %2").arg(address, error)),
                  qPrintable(errors));
+    }
+
+    void tls12OffersForwardSecretAeadSuitesOnly_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("agreed");
+        // What OpenSSL's own client reports after "Cipher is"; empty: refused.
+        QTest::newRow("RSA key exchange, CBC") << QStringList {"-tls1_2", "-cipher", "AES128-SHA"} << "";
+        QTest::newRow("RSA key exchange, GCM") << QStringList {"-tls1_2", "-cipher", "AES256-GCM-SHA384"} << "";
+        QTest::newRow("ECDHE, CBC") << QStringList {"-tls1_2", "-cipher", "ECDHE-RSA-AES128-SHA256"} << "";
+        QTest::newRow("DHE, GCM") << QStringList {"-tls1_2", "-cipher", "DHE-RSA-AES128-GCM-SHA256"} << "";
+        QTest::newRow("ECDHE, AES-GCM") << QStringList {"-tls1_2", "-cipher", "ECDHE-RSA-AES256-GCM-SHA384"}
+                                        << "ECDHE-RSA-AES256-GCM-SHA384";
+        QTest::newRow("ECDHE, ChaCha20-Poly1305") << QStringList {"-tls1_2", "-cipher", "ECDHE-RSA-CHACHA20-POLY1305"}
+                                                  << "ECDHE-RSA-CHACHA20-POLY1305";
+        QTest::newRow("TLS 1.3 stays") << QStringList {"-tls1_3", "-ciphersuites", "TLS_AES_128_GCM_SHA256"}
+                                       << "TLS_AES_128_GCM_SHA256";
+        QTest::newRow("TLS 1.1 stays refused")
+            << QStringList {"-tls1_1", "-cipher", "DEFAULT@SECLEVEL=0"} << "";
+    }
+    void tls12OffersForwardSecretAeadSuitesOnly()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, agreed);
+        TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0), testCertificate().certificate(),
+                             testCertificate().key());
+        QVERIFY(listener.isListening());
+        std::vector<std::unique_ptr<QTcpSocket>> accepted;
+        connect(&listener, &TcpListener::newConnection, this,
+                [&](QTcpSocket *socket) { accepted.emplace_back(socket); });
+        QProcess client;
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QStringLiteral("openssl"),
+                     QStringList {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(listener.serverPort())}
+                         + options);
+        QVERIFY(client.waitForStarted());
+        // Closed input: the client ends once the handshake is over.
+        client.closeWriteChannel();
+        QVERIFY(QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 30000));
+        const QString output = QString::fromLocal8Bit(client.readAll());
+        if (agreed.isEmpty()) {
+            QVERIFY2(client.exitCode() != 0, qPrintable(output));
+            // "Cipher is (NONE)": no suite was agreed on.
+            QVERIFY2(!output.contains(QRegularExpression(QStringLiteral("Cipher is [A-Z]"))), qPrintable(output));
+        } else {
+            QVERIFY2(client.exitCode() == 0, qPrintable(output));
+            QVERIFY2(output.contains(QStringLiteral("Cipher is ") + agreed), qPrintable(output));
+        }
+    }
+
+    void qtClientsAgreeOnAForwardSecretSuite_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QString>("namePrefix");
+        QTest::newRow("TLS 1.2") << int(QSsl::TlsV1_2) << "ECDHE-RSA-";
+        QTest::newRow("TLS 1.3") << int(QSsl::TlsV1_3) << "TLS_";
+    }
+    void qtClientsAgreeOnAForwardSecretSuite()
+    {
+        QFETCH(int, protocol);
+        QFETCH(QString, namePrefix);
+        TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0), testCertificate().certificate(),
+                             testCertificate().key());
+        std::unique_ptr<QTcpSocket> server;
+        connect(&listener, &TcpListener::newConnection, this, [&](QTcpSocket *socket) { server.reset(socket); });
+        QSslSocket client;
+        client.setPeerVerifyMode(QSslSocket::VerifyNone);
+        client.setProtocol(QSsl::SslProtocol(protocol));
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), listener.serverPort());
+        QTRY_VERIFY_WITH_TIMEOUT(client.isEncrypted(), 30000);
+        const QSslCipher cipher = client.sessionCipher();
+        QVERIFY2(cipher.name().startsWith(namePrefix), qPrintable(cipher.name()));
+        QVERIFY2(cipher.name().contains(QLatin1String("GCM")) || cipher.name().contains(QLatin1String("CHACHA20")),
+                 qPrintable(cipher.name()));
+    }
+
+    void acceptsAgainOnceDescriptorsAreFree()
+    {
+        TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0), QSslCertificate(), QSslKey());
+        QVERIFY(listener.isListening());
+        int announced = 0;
+        std::vector<std::unique_ptr<QTcpSocket>> accepted;
+        connect(&listener, &TcpListener::newConnection, this, [&](QTcpSocket *socket) {
+            accepted.emplace_back(socket);
+            ++announced;
+        });
+        test_support::LogCapture capture;
+        QTcpSocket client;
+        // Connected in the kernel's queue; the listener has not accepted yet.
+        client.connectToHost(QStringLiteral("127.0.0.1"), listener.serverPort());
+        QVERIFY(client.waitForConnected(10000));
+        {
+            DescriptorsExhausted exhausted;
+            QVERIFY(exhausted.isExhausted());
+            const qint64 limit = OpenFileLimit::current();
+            // A few retries, one line.
+            QTest::qWait(int(TcpListener::AcceptRetryIntervalMs * 4));
+            QCOMPARE(announced, 0);
+            const QString failure = QStringLiteral("Cannot accept connections: out of file descriptors "
+                                                   "(open-file limit %1); 1 failed attempts since the last such line. "
+                                                   "Trying again every %2 ms.")
+                                        .arg(limit)
+                                        .arg(TcpListener::AcceptRetryIntervalMs);
+            QCOMPARE(capture.matching(QStringLiteral("Cannot accept connections")).size(), 1);
+            QCOMPARE(capture.matching(QStringLiteral("Cannot accept connections")).first().message, failure);
+            exhausted.release(2);
+            QTRY_COMPARE_WITH_TIMEOUT(announced, 1, 10000);
+        }
+        QCOMPARE(capture.matching(QStringLiteral("Cannot accept connections")).size(), 1);
+        const QList<test_support::CapturedLog> again = capture.matching(QStringLiteral("Accepting connections again"));
+        QCOMPARE(again.size(), 1);
+        QVERIFY2(!again.first().message.contains(QLatin1String("after 1 failed")), qPrintable(again.first().message));
+        // And the next client is served at once.
+        QTcpSocket next;
+        next.connectToHost(QStringLiteral("127.0.0.1"), listener.serverPort());
+        QTRY_COMPARE(announced, 2);
     }
 
     void sslSocketLoggerLogsWhatTheSocketReports()
