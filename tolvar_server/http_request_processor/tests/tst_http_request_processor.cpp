@@ -163,6 +163,13 @@ private slots:
         const HttpAnswer answer = checked(m_fixture->request("GET", UnroutedPath, authorization));
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.body, errorBody(status, text));
+        // A refused name or password is a failed login, logged with the peer.
+        const QList<test_support::CapturedLog> failures = log.matching(QStringLiteral("Login failed for user"));
+        QCOMPARE(failures.size(), status == 401 ? 1 : 0);
+        if (!failures.isEmpty()) {
+            QCOMPARE(failures.first().type, QtInfoMsg);
+            QVERIFY(failures.first().message.contains(QLatin1String(" from 127.0.0.1: ")));
+        }
         for (const QString &secret : {QString::fromUtf8(Password), QString::fromLatin1(Token.toHex()),
                                       QStringLiteral("cookie-value"), QString::fromLatin1(authorization)}) {
             if (secret.size() > 6)
@@ -243,7 +250,7 @@ private slots:
             QTest::qWait(i * 10);
             socket->abort();
         }
-        QThreadPool::globalInstance()->waitForDone();
+        PasswordCheckPool::waitForDone();
         QTest::qWait(50);
         // The processor still answers.
         QCOMPARE(checked(m_fixture->request("GET", "/styles.css")).status, 200);
