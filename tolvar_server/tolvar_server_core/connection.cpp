@@ -58,10 +58,10 @@ void Connection::setUserSessionId(const QByteArray &userSessionId)
         qCritical() << "The userSessionId is already set to this value.";
         return;
     }
-    if (!m_userSessionId.isEmpty()) {
-        qCritical() << "Attempt to change an already set m_userSessionId.";
-        return;
-    }
+    // Left bound to the old session, the connection would keep that one
+    // alive and the new one would have no connection for ever.
+    if (!m_userSessionId.isEmpty())
+        emit userSessionIdIsAboutToChange(this);
     m_userSessionId = userSessionId;
     emit userSessionIdSet(this);
 }

@@ -173,8 +173,11 @@ void LoginViaLocalDatabaseRoutine::logIn(const User &user)
 {
     deleteLater();
     UserSession *session = sessionFor(m_request, user.userId(), m_server->userSessionPool());
-    // A connection that already has an id keeps it and logs the refusal.
-    m_connection->setUserSessionId(session->userSessionId());
+    // A connection bound before moves to the new session; its old one goes
+    // as if the connection had closed, unless another carries it. A mobile
+    // client may get back the session it is bound to.
+    if (m_connection->userSessionId() != session->userSessionId())
+        m_connection->setUserSessionId(session->userSessionId());
     m_connection->sendToClient(LoginResponse(m_request.requestId(), LoginResponseStatus::Success,
                                              session->userSessionId(), user.userId(), m_server->isCloudModeEnabled()));
     // A new session gets its first key later, and the server core sends it then.

@@ -1,4 +1,6 @@
 #include "client_server_protocol/login_response.h"
+#include "client_server_protocol/presence_statuses_request.h"
+#include "client_server_protocol/presence_statuses_response.h"
 #include "client_server_protocol/udp_crypt_key_changed_event.h"
 #include "engine/engine_event_type.h"
 #include "login_test_util.h"
@@ -8,6 +10,7 @@
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/engine_event_handler.h"
+#include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/password_check_pool.h"
 #include "vudov_core/data_frame.h"
 
@@ -271,24 +274,73 @@ private slots:
         QCOMPARE(pool->userSessionsByUserId(1).size(), 4);
     }
 
+    // A second login moves the connection to the session it answers; the
+    // first goes as if its connection had closed, so nothing is left once
+    // the connection goes. A mobile client keeps its device's session.
+    void loginOnBoundConnection_data()
+    {
+        QTest::addColumn<int>("osType");
+        QTest::addColumn<QString>("secondToken");
+        QTest::addColumn<int>("sessionsAfterClose");
+        QTest::addColumn<int>("presenceAfterClose");
+        QTest::newRow("desktop") << int(ClientOsType::Windows) << QString() << 0 << int(PresenceStatus::Offline);
+        QTest::newRow("android, same token")
+            << int(ClientOsType::Android) << QStringLiteral("token-a") << 1 << int(PresenceStatus::Away);
+        // Both stay for their push tokens, as detached sessions.
+        QTest::newRow("android, another token")
+            << int(ClientOsType::Android) << QStringLiteral("token-b") << 2 << int(PresenceStatus::Away);
+    }
     void loginOnBoundConnection()
     {
+        QFETCH(int, osType);
+        QFETCH(QString, secondToken);
+        QFETCH(int, sessionsAfterClose);
+        QFETCH(int, presenceAfterClose);
         ProcessorFixture fixture;
-        QVERIFY(openWithPassword(fixture, TestIterations));
-        UserSession *first = nullptr;
+        QVERIFY(fixture.open(2));
+        setStoredValue(fixture.engine(), QStringLiteral("u1"),
+                       PasswordHash::make(User::passwordHashFromPassword(testPassword()), TestIterations));
+        UserSessionPool *pool = fixture.sessions().pool();
         Connection *connection = nullptr;
-        LoopbackProtocolClient *client = fixture.logIn(1, &first, &connection);
+        LoopbackProtocolClient *client = fixture.connectClient(&connection);
         QVERIFY(client);
-        const QByteArray firstId = first->userSessionId();
+        const ClientOsType os = ClientOsType::Value(osType);
+        const QString firstToken = os.isMobile() ? QStringLiteral("token-a") : QString();
+        const QSharedPointer<LoginResponse> first =
+            asLoginResponse(logInWith(client, loginRequest(6, "u1", testPassword(), os, firstToken)));
+        QVERIFY(first);
+        QCOMPARE(first->status(), LoginResponseStatus(LoginResponseStatus::Success));
+        const QPointer<UserSession> firstSession(pool->userSessionById(first->userSessionId()));
+        QVERIFY(firstSession);
+        QVERIFY(LoopbackProtocolClient::waitUntil([&] { return !firstSession->udpCryptKey().isEmpty(); },
+                                                  LoopbackProtocolClient::DefaultTimeoutMs));
+
         test_support::LogCapture log;
-        const QSharedPointer<LoginResponse> response =
-            asLoginResponse(logInWith(client, loginRequest(6, "u1", testPassword())));
-        QVERIFY(response);
-        QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::Success));
-        QVERIFY(response->userSessionId() != firstId);
-        QVERIFY(fixture.sessions().pool()->userSessionById(response->userSessionId()));
-        QCOMPARE(connection->userSessionId(), firstId);
-        QCOMPARE(log.matching(QStringLiteral("Attempt to change an already set m_userSessionId.")).size(), 1);
+        const QSharedPointer<LoginResponse> second =
+            asLoginResponse(logInWith(client, loginRequest(7, "u1", testPassword(), os, secondToken)));
+        QVERIFY(second);
+        QCOMPARE(second->status(), LoginResponseStatus(LoginResponseStatus::Success));
+        QCOMPARE(connection->userSessionId(), second->userSessionId());
+        QCOMPARE(fixture.server()->connectionPool()->connectionsByUserSessionId(second->userSessionId()).size(), 1);
+        QVERIFY(fixture.server()->connectionPool()->connectionsByUserSessionId(first->userSessionId()).isEmpty()
+                || first->userSessionId() == second->userSessionId());
+        QCOMPARE(log.messages(QtCriticalMsg), QStringList());
+        if (os.isMobile())
+            QVERIFY(firstSession);
+        else
+            QVERIFY(ProcessorFixture::waitUntilDeleted(firstSession));
+
+        const QPointer<Connection> watched(connection);
+        QVERIFY(fixture.sessions().disconnect(client));
+        QVERIFY(ProcessorFixture::waitUntilDeleted(watched));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(pool->userSessionsByUserId(1).size(), sessionsAfterClose);
+        LoopbackProtocolClient *other = fixture.logIn(2);
+        QVERIFY(other);
+        const QList<Message> replies = ProcessorFixture::exchange(other, PresenceStatusesRequest(8));
+        QCOMPARE(replies.size(), 1);
+        const auto &statuses = static_cast<const PresenceStatusesResponse &>(*replies.first());
+        QCOMPARE(statuses.onlineStatuses().value(1).name(), PresenceStatus(PresenceStatus::Value(presenceAfterClose)).name());
     }
 
     // One connection's logins are answered in the order sent, one check at a
