@@ -228,17 +228,18 @@ private slots:
                 status = UserStatus::Suspended;
             else if (change == QLatin1String("deletion started"))
                 status = UserStatus::DeletionInProgress;
-            users->updateUser(User(1, name, password, status, change == QLatin1String("admin role"),
-                                   user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1));
+            users->updateUser(User(1, name, password, status, change == QLatin1String("admin role"), user.properties(),
+                                   user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1));
         }
         const WebApiAccessTokens tokens = m_fixture->engine()->serverPropertyEngine()->webApiAccessTokens();
         QCOMPARE(tokens.userIdToTokenMap().contains(1), isKept);
         QVERIFY(tokens.userIdToTokenMap().contains(5));
         const QByteArray token = QCryptographicHash::hash(Token, QCryptographicHash::Sha1);
         QCOMPARE(tokens.userIdByToken(token), isKept ? qint64(1) : qint64(-1));
-        QCOMPARE(checked(m_fixture->request("GET", UnroutedPath, "Bearer " + Token.toHex())).body,
-                 isKept ? errorBody(400, QStringLiteral("Wrong request path"))
-                        : errorBody(400, QStringLiteral("Wrong Bearer, renew Web API Access Token in client application")));
+        QCOMPARE(
+            checked(m_fixture->request("GET", UnroutedPath, "Bearer " + Token.toHex())).body,
+            isKept ? errorBody(400, QStringLiteral("Wrong request path"))
+                   : errorBody(400, QStringLiteral("Wrong Bearer, renew Web API Access Token in client application")));
         QCOMPARE(checked(m_fixture->request("GET", UnroutedPath, "Bearer " + otherToken)).body,
                  errorBody(400, QStringLiteral("Wrong request path")));
     }

@@ -64,8 +64,8 @@ void LoginRequestHandler::handle(const LoginRequest &request, TolvarServer *serv
         QTimer::singleShot(0, guard, &LoginRoutineGuard::start);
     });
     if (admission == LoginQueue::Overflowed) {
-        qInfo().noquote() << "Connection from" << connection->peerAddress().toString()
-                          << "closed: more than" << LoginQueue::DefaultMaxWaitingCount << "logins waiting";
+        qInfo().noquote() << "Connection from" << connection->peerAddress().toString() << "closed: more than"
+                          << LoginQueue::DefaultMaxWaitingCount << "logins waiting";
         connection->closeAfterSending();
     }
 }

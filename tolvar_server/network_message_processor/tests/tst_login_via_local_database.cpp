@@ -9,8 +9,8 @@
 #include "processor_fixture.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
-#include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/password_check_pool.h"
 #include "vudov_core/data_frame.h"
 
@@ -340,7 +340,8 @@ private slots:
         const QList<Message> replies = ProcessorFixture::exchange(other, PresenceStatusesRequest(8));
         QCOMPARE(replies.size(), 1);
         const auto &statuses = static_cast<const PresenceStatusesResponse &>(*replies.first());
-        QCOMPARE(statuses.onlineStatuses().value(1).name(), PresenceStatus(PresenceStatus::Value(presenceAfterClose)).name());
+        QCOMPARE(statuses.onlineStatuses().value(1).name(),
+                 PresenceStatus(PresenceStatus::Value(presenceAfterClose)).name());
     }
 
     // One connection's logins are answered in the order sent, one check at a
@@ -450,9 +451,9 @@ private slots:
         LoopbackProtocolClient *client = fixture.connectClient(&connection);
         QVERIFY(client);
         client->send(loginRequest(11, "u1", QStringLiteral("wrong")));
-        QVERIFY(LoopbackProtocolClient::waitUntil(
-            [&] { return PasswordCheckPool::instance()->activeThreadCount() == 1; },
-            LoopbackProtocolClient::DefaultTimeoutMs));
+        QVERIFY(
+            LoopbackProtocolClient::waitUntil([&] { return PasswordCheckPool::instance()->activeThreadCount() == 1; },
+                                              LoopbackProtocolClient::DefaultTimeoutMs));
         QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         QCOMPARE(PasswordCheckPool::instance()->maxThreadCount(), PasswordCheckPool::maxThreadCount());
         const QSharedPointer<LoginResponse> response = asLoginResponse(waitForLogin(client, SlowCheckTimeoutMs));

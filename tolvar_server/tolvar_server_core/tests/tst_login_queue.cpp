@@ -18,11 +18,14 @@ private slots:
         QTest::newRow("one running, four waiting")
             << 5 << QList<int> {admitted, admitted, admitted, admitted, admitted} << QList<int> {0, 1, 2, 3, 4};
         // The waiting ones go with the overflow; the running one ends alone.
-        QTest::newRow("a fifth waiting")
-            << 7
-            << QList<int> {admitted, admitted, admitted, admitted, admitted, int(LoginQueue::Overflowed),
-                           int(LoginQueue::Closed)}
-            << QList<int> {0};
+        QTest::newRow("a fifth waiting") << 7 << QList<int> {admitted,
+                                                             admitted,
+                                                             admitted,
+                                                             admitted,
+                                                             admitted,
+                                                             int(LoginQueue::Overflowed),
+                                                             int(LoginQueue::Closed)}
+                                         << QList<int> {0};
     }
     void orderAndCap()
     {
