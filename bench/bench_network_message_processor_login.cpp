@@ -126,8 +126,8 @@ private:
 
 int serve(bool legacy, const QString &certificateFolder)
 {
-    // The benchmark reads only the port line; each repeated login on a
-    // connection logs that the connection keeps its first session.
+    // The benchmark reads only the port line; servers before the rebinding
+    // of a connection's second login logged a refusal for each.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
         if (type >= QtCriticalMsg && !message.contains(QLatin1String("already set m_userSessionId")))
             std::fprintf(stderr, "%s\n", qPrintable(message));

@@ -32,9 +32,11 @@
 //       Prints "soaking" once set up, then per minute the active pings' p99
 //       and the errors so far (refused or failed requests, lost
 //       connections, pings unanswered by the next one).
-//   hostile --port P --row NAME
+//   hostile --port P --row NAME [--user U --password W]
 //       One hostile peer of scripts/bad-input (the names are in hostileRows
 //       below); exit 0 once it has done its worst, whatever the server did.
+//       Rows that log in beside their flood (U, W) exit 1 when that login
+//       was not answered in time.
 
 #include "client_server_protocol/add_user_to_public_room_request.h"
 #include "client_server_protocol/create_public_room_request.h"
@@ -1132,6 +1134,54 @@ bool hostilePreLoginFrame(quint16 port)
     return closed;
 }
 
+// The command line of the hostile run, for rows that log in (scripts/bad-input
+// passes its good user).
+Options &hostileOptions()
+{
+    static Options options;
+    return options;
+}
+
+// What a login beside a flood may take.
+constexpr int FloodedLoginLimitMs = 1000;
+
+// One connection pipelines 1,000 wrong-password logins of the user while a
+// second logs in as that user: that login must be answered within 1 s.
+bool hostileLoginFlood(quint16 port)
+{
+    const Options &options = hostileOptions();
+    if (options.user.isEmpty()) {
+        fail(QStringLiteral("the row needs --user and --password"));
+        return false;
+    }
+    auto flood = connectTo(port);
+    auto good = connectTo(port);
+    if (!flood || !good)
+        return false;
+    flood->setKeepsMessages(false);
+    QByteArray frames =
+        DataFrame(HandshakeRequest(HandshakeRequestId, ProtocolVersion, HostPort(QStringLiteral("127.0.0.1"), port))
+                      .toByteArray())
+            .toByteArray();
+    for (int i = 0; i < 1000; ++i)
+        frames += DataFrame(LoginRequest(1000 + i, options.user, QStringLiteral("wrong %1").arg(i),
+                                         ClientOsType::LinuxDesktop, QString(), true)
+                                .toByteArray())
+                      .toByteArray();
+    flood->sendRaw(frames);
+    // The server is at them before the good login comes.
+    LoopbackProtocolClient::waitUntil([&] { return flood->socket()->bytesToWrite() == 0; }, 60000);
+    runEventLoopFor(100);
+    QElapsedTimer clock;
+    clock.start();
+    sendLogin(good.get(), options);
+    const bool answered = awaitLogin(good.get(), FloodedLoginLimitMs);
+    std::fprintf(stdout, "login answered %s in %lld ms beside the flood; the flooding connection %s\n",
+                 answered ? "with success" : "not", clock.elapsed(), flood->wasDisconnected() ? "closed" : "open");
+    LoopbackProtocolClient::waitUntil([&] { return flood->wasDisconnected(); }, SettleMs);
+    return answered;
+}
+
 struct HostileRow {
     const char *name;
     std::function<bool(quint16)> run;
@@ -1156,12 +1206,14 @@ const std::vector<HostileRow> &hostileRows()
         {"open-close-10000-times", hostileOpenClose},
         {"pre-login-100-trickling-connections", hostileTricklingPreLogin},
         {"pre-login-frame-64KiB+1", hostilePreLoginFrame},
+        {"1000-wrong-logins-beside-a-login", hostileLoginFlood},
     };
     return rows;
 }
 
 int runHostile(const Options &options)
 {
+    hostileOptions() = options;
     for (const HostileRow &row : hostileRows()) {
         if (options.row == QLatin1String(row.name)) {
             if (row.run(options.port))

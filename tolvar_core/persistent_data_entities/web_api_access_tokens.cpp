@@ -22,6 +22,18 @@ void WebApiAccessTokens::insert(const WebApiAccessToken &token)
     m_tokenToUserIdHash.insert(token.tokenHash(), token.userId());
 }
 
+bool WebApiAccessTokens::remove(qint64 userId)
+{
+    const auto found = m_userIdToTokenMap.find(userId);
+    if (found == m_userIdToTokenMap.end())
+        return false;
+    const auto indexed = m_tokenToUserIdHash.find(found->tokenHash());
+    if (indexed != m_tokenToUserIdHash.end() && indexed.value() == userId)
+        m_tokenToUserIdHash.erase(indexed);
+    m_userIdToTokenMap.erase(found);
+    return true;
+}
+
 qint64 WebApiAccessTokens::userIdByToken(const QByteArray &tokenHash) const
 {
     return m_tokenToUserIdHash.value(tokenHash, -1);

@@ -16,6 +16,9 @@ public:
     // Replaces the user's earlier token in both lookup directions, so the old
     // digest no longer finds the user. A null token is refused.
     void insert(const WebApiAccessToken &token);
+    // Drops the user's token from both lookup directions; false when the
+    // user has none.
+    bool remove(qint64 userId);
     // The owner of the digest, or -1.
     qint64 userIdByToken(const QByteArray &tokenHash) const;
 

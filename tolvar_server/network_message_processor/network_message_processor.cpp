@@ -5,6 +5,7 @@
 #include "client_server_protocol/network_message.h"
 #include "network_message_processor/impl/network_message_processor_impl.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
+#include "tolvar_server_core/password_check_pool.h"
 
 NetworkMessageProcessor::NetworkMessageProcessor(TolvarServer *server, QObject *parent)
     : QObject(parent)
@@ -16,6 +17,7 @@ NetworkMessageProcessor::NetworkMessageProcessor(TolvarServer *server, QObject *
 NetworkMessageProcessor::~NetworkMessageProcessor()
 {
     QThreadPool::globalInstance()->waitForDone();
+    PasswordCheckPool::waitForDone();
 }
 
 AsyncRequestHandler *NetworkMessageProcessor::createAsyncRequestHandler(const client_server_protocol::Request &request,

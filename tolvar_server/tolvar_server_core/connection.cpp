@@ -64,10 +64,10 @@ void Connection::setUserSessionId(const QByteArray &userSessionId)
         qCritical() << "The userSessionId is already set to this value.";
         return;
     }
-    if (!m_userSessionId.isEmpty()) {
-        qCritical() << "Attempt to change an already set m_userSessionId.";
-        return;
-    }
+    // Left bound to the old session, the connection would keep that one
+    // alive and the new one would have no connection for ever.
+    if (!m_userSessionId.isEmpty())
+        emit userSessionIdIsAboutToChange(this);
     m_userSessionId = userSessionId;
     // Queued before the login's answer: a client that sends a large frame
     // as soon as it is answered finds the full limit.

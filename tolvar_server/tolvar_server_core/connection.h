@@ -42,12 +42,13 @@ public:
     // -1 until the handshake sets it.
     int clientProtocolVersion() const { return m_clientProtocolVersion; }
     void setClientProtocolVersion(int clientProtocolVersion) { m_clientProtocolVersion = clientProtocolVersion; }
-    // Empty until the login binds the connection; then fixed.
+    // Empty until the login binds the connection.
     const QByteArray &userSessionId() const { return m_userSessionId; }
-    // Binds the connection to a user session once; an empty id, the same id
-    // again or another id are logged and ignored. Lifts the pre-login bounds
-    // (ahead of what is sent to the client after it) and gives back the
-    // connection's place among those not logged in.
+    // Binds the connection to a user session; a later login binds it to
+    // another, announced first while the old id is still set. An empty id or
+    // the same id again are logged and ignored. The first binding lifts the
+    // pre-login bounds (ahead of what is sent to the client after it) and
+    // gives back the connection's place among those not logged in.
     void setUserSessionId(const QByteArray &userSessionId);
     const QHostAddress &peerAddress() const { return m_peerAddress; }
 
@@ -62,6 +63,8 @@ public:
 
 signals:
     void userSessionIdSet(Connection *signalSender);
+    // Before a rebinding: userSessionId() is still the old one.
+    void userSessionIdIsAboutToChange(Connection *signalSender);
     // The message is valid only during the emission; keep a clone().
     void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, Connection *signalSender);
     void disconnectedFromHost(Connection *signalSender);

@@ -44,6 +44,8 @@ void ConnectionPool::createConnection(QTcpSocket *socket, PreLoginConnectionLimi
     connect(connection, &Connection::networkMessage, this, &ConnectionPool::networkMessage);
     connect(connection, &Connection::disconnectedFromHost, connection, &QObject::deleteLater);
     connect(connection, &Connection::userSessionIdSet, this, &ConnectionPool::onUserSessionIdSet);
+    connect(connection, &Connection::userSessionIdIsAboutToChange, this,
+            &ConnectionPool::onUserSessionIdIsAboutToChange);
     connect(connection, &Connection::isAboutToBeDestroyed, this, &ConnectionPool::onConnectionIsAboutToBeDestroyed);
     emit connectionCreated(connection);
 }
@@ -58,6 +60,12 @@ void ConnectionPool::onUserSessionIdSet(Connection *signalSender)
 {
     m_connectionsByUserSessionId.insert(signalSender->userSessionId(), signalSender);
     emit userSessionIdSet(signalSender);
+}
+
+void ConnectionPool::onUserSessionIdIsAboutToChange(Connection *signalSender)
+{
+    emit connectionIsLeavingUserSession(signalSender);
+    m_connectionsByUserSessionId.remove(signalSender->userSessionId(), signalSender);
 }
 
 void ConnectionPool::onConnectionIsAboutToBeDestroyed(Connection *connection)

@@ -83,6 +83,9 @@ public:
 signals:
     void connectionCreated(Connection *connection);
     void userSessionIdSet(Connection *connection);
+    // The connection leaves its session for another (a second login); it is
+    // still indexed under the old one.
+    void connectionIsLeavingUserSession(Connection *connection);
     // The connection is still in both indexes.
     void connectionIsAboutToBeDestroyed(Connection *connection);
     // The connection has left them.
@@ -91,6 +94,7 @@ signals:
 
 private slots:
     void onUserSessionIdSet(Connection *signalSender);
+    void onUserSessionIdIsAboutToChange(Connection *signalSender);
     void onConnectionIsAboutToBeDestroyed(Connection *connection);
 
 private:

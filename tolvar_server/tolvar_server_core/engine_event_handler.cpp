@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/engine_events.h"
 #include "engine/room_engine.h"
+#include "engine/server_property_engine.h"
 #include "engine/text_message_engine.h"
 #include "engine/user_engine.h"
 #include "engine/user_picture_engine.h"
@@ -18,6 +19,7 @@
 #include "persistent_data_entities/room_list.h"
 #include "persistent_data_entities/user_list.h"
 #include "persistent_data_entities/user_to_room_relation.h"
+#include "persistent_data_entities/web_api_access_tokens.h"
 #include "push_notification_sender/push_notification_sender.h"
 #include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/connection_selector.h"
@@ -72,6 +74,7 @@ void EngineEventHandler::onEngineEvent(const EngineEvent &event)
         handle(static_cast<const UserUpdatedEngineEvent &>(event));
         break;
     case EngineEventType::UserDeletedEngineEvent:
+        dropWebApiAccessToken(static_cast<const UserDeletedEngineEvent &>(event).userId());
         removeAttachments(static_cast<const UserDeletedEngineEvent &>(event).deletedAttachmentIds());
         sendDataSyncRequiredEventToAllUsers();
         break;
@@ -200,8 +203,18 @@ void EngineEventHandler::handle(const UserUpdatedEngineEvent &event)
         || user.status() != UserStatus::Active) {
         for (UserSession *session : m_server->userSessionPool()->userSessionsByUserId(user.userId()))
             QTimer::singleShot(m_userSessionDeletionDelayMs, session, [session] { session->deleteLater(); });
+        // A token is a password of its own: it ends with the old one, at once.
+        dropWebApiAccessToken(user.userId());
     }
     sendDataSyncRequiredEventToAllUsers();
+}
+
+void EngineEventHandler::dropWebApiAccessToken(qint64 userId)
+{
+    ServerPropertyEngine *properties = m_server->engine()->serverPropertyEngine();
+    WebApiAccessTokens tokens = properties->webApiAccessTokens();
+    if (tokens.remove(userId))
+        properties->setWebApiAccessTokens(tokens);
 }
 
 void EngineEventHandler::addNewUserToAutoAddRooms(qint64 userId)

@@ -43,6 +43,8 @@ private:
     void handle(const AttachmentUpdatedEngineEvent &event);
     void handle(const AttachmentDeletedEngineEvent &event);
     void handle(const UserUpdatedEngineEvent &event);
+    // Stored only when the user had a token.
+    void dropWebApiAccessToken(qint64 userId);
     void addNewUserToAutoAddRooms(qint64 userId);
     void sendUserPictureChangedEvent(qint64 userId);
     void sendDataSyncRequiredEventToAllUsers();

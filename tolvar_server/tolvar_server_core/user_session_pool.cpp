@@ -14,6 +14,10 @@ UserSessionPool::UserSessionPool(TolvarServer *server)
 {
     connect(m_server->connectionPool(), &ConnectionPool::connectionIsAboutToBeDestroyed, this,
             &UserSessionPool::onConnectionIsAboutToBeDestroyed);
+    // A connection that a second login moves to another session leaves the
+    // old one as if it had closed.
+    connect(m_server->connectionPool(), &ConnectionPool::connectionIsLeavingUserSession, this,
+            &UserSessionPool::onConnectionIsAboutToBeDestroyed);
 }
 
 UserSessionPool::~UserSessionPool()

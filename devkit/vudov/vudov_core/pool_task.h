@@ -12,8 +12,9 @@
 // Work off the main thread whose result comes back to an object that may be
 // gone by then (a connection closed mid-derivation, an HTTP socket dropped).
 //
-// `work` runs on Qt's global thread pool; `then` runs afterwards on the main
-// thread, and only if `receiver` still exists there. `then` takes the work's
+// `work` runs on Qt's global thread pool (or the one given to runOn); `then`
+// runs afterwards on the main thread, and only if `receiver` still exists
+// there. `then` takes the work's
 // result (nothing when the work returns void). Both are moved, never shared
 // between threads: give the work copies, not references to main-thread state.
 // Call from the main thread.
@@ -21,6 +22,14 @@ class PoolTask {
 public:
     template <typename Work, typename Then>
     static void run(QObject *receiver, Work work, Then then, int priority = 0)
+    {
+        runOn(QThreadPool::globalInstance(), receiver, std::move(work), std::move(then), priority);
+    }
+
+    // As run, on `pool`. The pool must be done before the application
+    // deletes its children (see mainThreadRelay).
+    template <typename Work, typename Then>
+    static void runOn(QThreadPool *pool, QObject *receiver, Work work, Then then, int priority = 0)
     {
         // The pointer is made and read on the main thread only; the pool thread
         // just carries the shared holder along.
@@ -47,7 +56,7 @@ public:
                     Qt::QueuedConnection);
             }
         };
-        QThreadPool::globalInstance()->start(new Runnable<decltype(task)>(std::move(task)), priority);
+        pool->start(new Runnable<decltype(task)>(std::move(task)), priority);
     }
 
 private:

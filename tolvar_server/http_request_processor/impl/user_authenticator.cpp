@@ -9,13 +9,16 @@
 #include "http_server_core/http_request_context.h"
 #include "persistent_data_entities/password_hash.h"
 #include "persistent_data_entities/web_api_access_tokens.h"
+#include "tolvar_server_core/login_queue.h"
+#include "tolvar_server_core/password_check_pool.h"
 #include "vudov_core/byte_array_util.h"
 #include "vudov_core/pool_task.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QHostAddress>
 #include <QPointer>
-#include <QThread>
+#include <QTcpSocket>
 
 namespace http_request_processor_impl {
 
@@ -81,50 +84,51 @@ void UserAuthenticator::authenticateBasic(HttpRequestContext *context, const QSt
     }
     const QString userName = QString::fromUtf8(fields.at(0));
     const QString password = QString::fromUtf8(fields.at(1));
-    const User user = m_engine->userEngine()->findUserByUserName(userName);
-    if (user.isNull()) {
-        reply(context, 401, QStringLiteral("No such user '") + userName + QLatin1Char('\''));
-        return;
-    }
-    // The derivation takes tens of milliseconds: off the main thread, and
-    // continued only while the client is still there.
-    const QString stored = user.passwordHash();
+    // One check at a time per connection, as on the binary port; the kit
+    // answers a connection's requests one after another, so none waits today.
+    QTcpSocket *socket = context->request()->socket();
+    const QPointer<LoginQueue> queue(LoginQueue::of(socket));
+    const QHostAddress peerAddress = socket->peerAddress();
     const QPointer<HttpRequestContext> guard(context);
-    m_waitingChecks.enqueue([this, guard, password, stored, user, then] {
+    const LoginQueue::Admission admission = queue->enqueue([this, queue, guard, peerAddress, userName, password, then] {
         if (guard.isNull()) {
-            --m_runningChecks;
-            startWaitingChecks();
+            queue->finish();
             return;
         }
-        PoolTask::run(
-            this, [password, stored] { return PasswordHash::verify(password, stored); },
-            [this, guard, user, then](bool matches) {
-                --m_runningChecks;
-                startWaitingChecks();
+        const User user = m_engine->userEngine()->findUserByUserName(userName);
+        if (user.isNull()) {
+            queue->logFailure(userName, peerAddress, QStringLiteral("no such user"));
+            reply(guard, 401, QStringLiteral("No such user '") + userName + QLatin1Char('\''));
+            queue->finish();
+            return;
+        }
+        // The derivation takes tens of milliseconds: off the main thread, and
+        // continued only while the connection is still there.
+        PoolTask::runOn(
+            PasswordCheckPool::instance(), queue,
+            [password, stored = user.passwordHash()] { return PasswordHash::verify(password, stored); },
+            [queue, guard, peerAddress, userName, user, then](bool matches) {
+                queue->finish();
                 if (guard.isNull())
                     return;
                 if (!matches) {
+                    queue->logFailure(userName, peerAddress, QStringLiteral("invalid password"));
                     reply(guard, 401, QStringLiteral("Invalid password"));
                     return;
                 }
+                if (user.status() != UserStatus::Active)
+                    queue->logFailure(userName, peerAddress, QStringLiteral("user not active"));
                 if (isActive(guard, user))
                     then(user);
             });
     });
-    startWaitingChecks();
+    if (admission != LoginQueue::Admitted)
+        reply(context, 503, QStringLiteral("Too many logins waiting on this connection"));
 }
 
 int UserAuthenticator::maxConcurrentChecks()
 {
-    return qMax(1, QThread::idealThreadCount() - 1);
-}
-
-void UserAuthenticator::startWaitingChecks()
-{
-    while (m_runningChecks < maxConcurrentChecks() && !m_waitingChecks.isEmpty()) {
-        ++m_runningChecks;
-        m_waitingChecks.dequeue()();
-    }
+    return PasswordCheckPool::maxThreadCount();
 }
 
 User UserAuthenticator::authenticateBearer(HttpRequestContext *context, const QString &parameter)

@@ -6,8 +6,6 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include <QQueue>
-
 #include <functional>
 
 class Engine;
@@ -18,7 +16,8 @@ namespace http_request_processor_impl {
 // Names the user of a web API request from its "Authorization" header:
 // "Basic" with user name and password, or "Bearer" with the hex text of a
 // web API access token. A failure is answered here with its JSON reply.
-// Main thread only; keeps nothing per request.
+// Main thread only; keeps nothing per request (a connection's logins queue
+// in the LoginQueue of its socket).
 class UserAuthenticator : public QObject {
 public:
     // Called with the authenticated user only, never after a failure.
@@ -33,18 +32,14 @@ public:
     // The user, or the null user after the failure was answered.
     User authenticateBearer(HttpRequestContext *context, const QString &parameter);
 
-    // Derivations at once: one core fewer than the machine has, so that the
-    // main thread never waits behind them for a time slice.
+    // Derivations at once: those of the password-check pool, one core fewer
+    // than the machine has, so that the main thread never waits behind them
+    // for a time slice.
     static int maxConcurrentChecks();
 
 private:
-    // Starts waiting checks while fewer than the most run.
-    void startWaitingChecks();
-
     QRegularExpression m_headerPattern;
     Engine *m_engine;
-    QQueue<std::function<void()>> m_waitingChecks;
-    int m_runningChecks = 0;
 };
 
 } // namespace http_request_processor_impl

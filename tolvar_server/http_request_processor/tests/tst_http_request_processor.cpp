@@ -163,6 +163,13 @@ private slots:
         const HttpAnswer answer = checked(m_fixture->request("GET", UnroutedPath, authorization));
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.body, errorBody(status, text));
+        // A refused name or password is a failed login, logged with the peer.
+        const QList<test_support::CapturedLog> failures = log.matching(QStringLiteral("Login failed for user"));
+        QCOMPARE(failures.size(), status == 401 ? 1 : 0);
+        if (!failures.isEmpty()) {
+            QCOMPARE(failures.first().type, QtInfoMsg);
+            QVERIFY(failures.first().message.contains(QLatin1String(" from 127.0.0.1: ")));
+        }
         for (const QString &secret : {QString::fromUtf8(Password), QString::fromLatin1(Token.toHex()),
                                       QStringLiteral("cookie-value"), QString::fromLatin1(authorization)}) {
             if (secret.size() > 6)
@@ -187,6 +194,54 @@ private slots:
         const QByteArray suspendedToken = m_fixture->addToken(3, "token of a suspended user");
         answer = checked(m_fixture->request("GET", UnroutedPath, "Bearer " + suspendedToken));
         QCOMPARE(answer.body, errorBody(401, QStringLiteral("User status must be active for user u3")));
+    }
+
+    // The changes that end a user's sessions end that user's web API token
+    // too; others leave it, and no other user's token goes.
+    void tokenEndsWithTheSessions_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("isKept");
+        QTest::newRow("password") << "password" << false;
+        QTest::newRow("rename") << "rename" << false;
+        QTest::newRow("suspension") << "suspension" << false;
+        QTest::newRow("deletion started") << "deletion started" << false;
+        QTest::newRow("deleted") << "deleted" << false;
+        QTest::newRow("admin role") << "admin role" << true;
+    }
+    void tokenEndsWithTheSessions()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, isKept);
+        const QByteArray otherToken = m_fixture->addToken(5, "token of another user");
+        UserEngine *users = m_fixture->engine()->userEngine();
+        const User user = users->findUserByUserId(1);
+        if (change == QLatin1String("deleted")) {
+            users->deleteUser(1);
+        } else {
+            const QString password = change == QLatin1String("password")
+                                         ? PasswordHash::make(User::passwordHashFromPassword("new one"), TestIterations)
+                                         : user.passwordHash();
+            const QString name = change == QLatin1String("rename") ? QStringLiteral("u1-renamed") : user.userName();
+            UserStatus status = user.status();
+            if (change == QLatin1String("suspension"))
+                status = UserStatus::Suspended;
+            else if (change == QLatin1String("deletion started"))
+                status = UserStatus::DeletionInProgress;
+            users->updateUser(User(1, name, password, status, change == QLatin1String("admin role"), user.properties(),
+                                   user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1));
+        }
+        const WebApiAccessTokens tokens = m_fixture->engine()->serverPropertyEngine()->webApiAccessTokens();
+        QCOMPARE(tokens.userIdToTokenMap().contains(1), isKept);
+        QVERIFY(tokens.userIdToTokenMap().contains(5));
+        const QByteArray token = QCryptographicHash::hash(Token, QCryptographicHash::Sha1);
+        QCOMPARE(tokens.userIdByToken(token), isKept ? qint64(1) : qint64(-1));
+        QCOMPARE(
+            checked(m_fixture->request("GET", UnroutedPath, "Bearer " + Token.toHex())).body,
+            isKept ? errorBody(400, QStringLiteral("Wrong request path"))
+                   : errorBody(400, QStringLiteral("Wrong Bearer, renew Web API Access Token in client application")));
+        QCOMPARE(checked(m_fixture->request("GET", UnroutedPath, "Bearer " + otherToken)).body,
+                 errorBody(400, QStringLiteral("Wrong request path")));
     }
 
     void routes_data()
@@ -243,7 +298,7 @@ private slots:
             QTest::qWait(i * 10);
             socket->abort();
         }
-        QThreadPool::globalInstance()->waitForDone();
+        PasswordCheckPool::waitForDone();
         QTest::qWait(50);
         // The processor still answers.
         QCOMPARE(checked(m_fixture->request("GET", "/styles.css")).status, 200);

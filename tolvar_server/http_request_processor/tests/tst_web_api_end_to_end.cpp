@@ -542,8 +542,9 @@ private slots:
         add("non-member's share-files into a private room", "POST",
             "/api/v1/share-files?roomId=" + QString::number(m_privateRoom), m_plainToken, multipart, denied);
         add("POST into a room that does not exist", "POST", textMessagesPath(999999), m_plainToken, json, denied);
-        add("inactive user", "GET", "/api/v1/rooms", m_inactiveToken, {},
-            errorBody(401, "User status must be active for user inactive"));
+        // The suspension ended the token with the sessions.
+        add("user suspended since", "GET", "/api/v1/rooms", m_inactiveToken, {},
+            errorBody(400, "Wrong Bearer, renew Web API Access Token in client application"));
         add("room id beyond 64 bits", "GET", "/api/v1/rooms/99999999999999999999/text-messages", m_plainToken, {},
             errorBody(400, "Path Parse Error"));
         add("POST without body", "POST", textMessagesPath(m_room), m_plainToken, {},

@@ -8,6 +8,7 @@
 #include "persistent_data_entities/user.h"
 #include "persistent_data_entities/web_api_access_tokens.h"
 #include "session_fixture.h"
+#include "tolvar_server_core/password_check_pool.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "web_api_answers.h"
 
@@ -45,6 +46,7 @@ public:
         // Derivations still running hold no context, but finish before the
         // engine goes.
         QThreadPool::globalInstance()->waitForDone();
+        PasswordCheckPool::waitForDone();
     }
 
     bool open(qint64 userCount)

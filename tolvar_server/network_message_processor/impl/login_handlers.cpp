@@ -16,6 +16,8 @@
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/directory_server_session.h"
 #include "tolvar_server_core/directory_server_user_synchronizer_util.h"
+#include "tolvar_server_core/login_queue.h"
+#include "tolvar_server_core/password_check_pool.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session.h"
 #include "tolvar_server_core/user_session_pool.h"
@@ -27,11 +29,14 @@ namespace network_message_processor_impl {
 
 namespace {
 
-// Every refusal: no session, no user.
+// Every refusal: no session, no user. The connection's next login starts.
 void sendRefusal(const LoginRequest &request, LoginResponseStatus status, TolvarServer *server, Connection *connection)
 {
+    LoginQueue *queue = LoginQueue::of(connection);
+    queue->logFailure(request.userName(), connection->peerAddress(), status.name());
     connection->sendToClient(
         LoginResponse(request.requestId(), status, QByteArray(), -1, server->isCloudModeEnabled()));
+    queue->finish();
 }
 
 // A mobile client gets back its device's session; any other a new one.
@@ -54,8 +59,15 @@ UserSession *sessionFor(const LoginRequest &request, qint64 userId, UserSessionP
 
 void LoginRequestHandler::handle(const LoginRequest &request, TolvarServer *server, Connection *connection)
 {
-    auto *guard = new LoginRoutineGuard(request, server, connection);
-    QTimer::singleShot(0, guard, &LoginRoutineGuard::start);
+    const LoginQueue::Admission admission = LoginQueue::of(connection)->enqueue([request, server, connection] {
+        auto *guard = new LoginRoutineGuard(request, server, connection);
+        QTimer::singleShot(0, guard, &LoginRoutineGuard::start);
+    });
+    if (admission == LoginQueue::Overflowed) {
+        qInfo().noquote() << "Connection from" << connection->peerAddress().toString() << "closed: more than"
+                          << LoginQueue::DefaultMaxWaitingCount << "logins waiting";
+        connection->closeAfterSending();
+    }
 }
 
 LoginRoutineGuard::LoginRoutineGuard(const LoginRequest &request, TolvarServer *server, Connection *connection)
@@ -115,8 +127,8 @@ bool LoginViaLocalDatabaseRoutine::isRefused(const User &user)
 
 void LoginViaLocalDatabaseRoutine::checkPassword(const QString &storedValue)
 {
-    PoolTask::run(
-        this,
+    PoolTask::runOn(
+        PasswordCheckPool::instance(), this,
         [candidate = m_request.password(), storedValue] {
             PasswordCheck check;
             check.checkedValue = storedValue;
@@ -161,13 +173,17 @@ void LoginViaLocalDatabaseRoutine::logIn(const User &user)
 {
     deleteLater();
     UserSession *session = sessionFor(m_request, user.userId(), m_server->userSessionPool());
-    // A connection that already has an id keeps it and logs the refusal.
-    m_connection->setUserSessionId(session->userSessionId());
+    // A connection bound before moves to the new session; its old one goes
+    // as if the connection had closed, unless another carries it. A mobile
+    // client may get back the session it is bound to.
+    if (m_connection->userSessionId() != session->userSessionId())
+        m_connection->setUserSessionId(session->userSessionId());
     m_connection->sendToClient(LoginResponse(m_request.requestId(), LoginResponseStatus::Success,
                                              session->userSessionId(), user.userId(), m_server->isCloudModeEnabled()));
     // A new session gets its first key later, and the server core sends it then.
     if (!session->udpCryptKey().isEmpty())
         m_connection->sendToClient(UdpCryptKeyChangedEvent(session->udpCryptKey()));
+    LoginQueue::of(m_connection)->finish();
 }
 
 void LoginViaLocalDatabaseRoutine::refuse(LoginResponseStatus status)
@@ -289,8 +305,8 @@ void LoginViaDirectoryServerRoutine::syncUserAndLogIn()
     disconnect(m_userDirectoryServerSession->ldapClient(), nullptr, this, nullptr);
     m_timeoutTimer->stop();
     const User stored = m_server->engine()->userEngine()->findUserByUserName(m_request.userName());
-    PoolTask::run(
-        this,
+    PoolTask::runOn(
+        PasswordCheckPool::instance(), this,
         [password = m_request.password(), storedValue = stored.isNull() ? QString() : stored.passwordHash()] {
             // An unchanged password keeps its stored value, so nothing is rewritten.
             if (!storedValue.isEmpty() && PasswordHash::verify(password, storedValue))

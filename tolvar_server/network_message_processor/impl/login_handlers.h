@@ -26,7 +26,9 @@ namespace network_message_processor_impl {
 constexpr int DirectoryUserSearchTimeLimitSeconds = 8;
 
 struct LoginRequestHandler {
-    // Parks the request; the answer comes in a later event-loop turn.
+    // Parks the request; the answer comes in a later event-loop turn. A
+    // connection's logins run one at a time, answered in the order sent
+    // (LoginQueue); one more than its waiting limit closes the connection.
     static void handle(const client_server_protocol::LoginRequest &request, TolvarServer *server,
                        Connection *connection);
 };
@@ -49,9 +51,9 @@ private:
 };
 
 // The login against the local user table. The password check derives a key
-// (tens of milliseconds), so it runs on the global pool while the main thread
-// goes on; the routine waits for it as an object and deletes itself once it
-// has answered.
+// (tens of milliseconds), so it runs on the password-check pool while the
+// main thread goes on; the routine waits for it as an object and deletes
+// itself once it has answered. Refusals are logged (LoginQueue::logFailure).
 class LoginViaLocalDatabaseRoutine : public QObject {
     Q_OBJECT
 

@@ -1,4 +1,6 @@
 #include "client_server_protocol/login_response.h"
+#include "client_server_protocol/presence_statuses_request.h"
+#include "client_server_protocol/presence_statuses_response.h"
 #include "client_server_protocol/udp_crypt_key_changed_event.h"
 #include "engine/engine_event_type.h"
 #include "login_test_util.h"
@@ -7,7 +9,10 @@
 #include "processor_fixture.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
+#include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/engine_event_handler.h"
+#include "tolvar_server_core/password_check_pool.h"
+#include "vudov_core/data_frame.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -269,24 +274,191 @@ private slots:
         QCOMPARE(pool->userSessionsByUserId(1).size(), 4);
     }
 
+    // A second login moves the connection to the session it answers; the
+    // first goes as if its connection had closed, so nothing is left once
+    // the connection goes. A mobile client keeps its device's session.
+    void loginOnBoundConnection_data()
+    {
+        QTest::addColumn<int>("osType");
+        QTest::addColumn<QString>("secondToken");
+        QTest::addColumn<int>("sessionsAfterClose");
+        QTest::addColumn<int>("presenceAfterClose");
+        QTest::newRow("desktop") << int(ClientOsType::Windows) << QString() << 0 << int(PresenceStatus::Offline);
+        QTest::newRow("android, same token")
+            << int(ClientOsType::Android) << QStringLiteral("token-a") << 1 << int(PresenceStatus::Away);
+        // Both stay for their push tokens, as detached sessions.
+        QTest::newRow("android, another token")
+            << int(ClientOsType::Android) << QStringLiteral("token-b") << 2 << int(PresenceStatus::Away);
+    }
     void loginOnBoundConnection()
+    {
+        QFETCH(int, osType);
+        QFETCH(QString, secondToken);
+        QFETCH(int, sessionsAfterClose);
+        QFETCH(int, presenceAfterClose);
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(2));
+        setStoredValue(fixture.engine(), QStringLiteral("u1"),
+                       PasswordHash::make(User::passwordHashFromPassword(testPassword()), TestIterations));
+        UserSessionPool *pool = fixture.sessions().pool();
+        Connection *connection = nullptr;
+        LoopbackProtocolClient *client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        const ClientOsType os = ClientOsType::Value(osType);
+        const QString firstToken = os.isMobile() ? QStringLiteral("token-a") : QString();
+        const QSharedPointer<LoginResponse> first =
+            asLoginResponse(logInWith(client, loginRequest(6, "u1", testPassword(), os, firstToken)));
+        QVERIFY(first);
+        QCOMPARE(first->status(), LoginResponseStatus(LoginResponseStatus::Success));
+        const QPointer<UserSession> firstSession(pool->userSessionById(first->userSessionId()));
+        QVERIFY(firstSession);
+        QVERIFY(LoopbackProtocolClient::waitUntil([&] { return !firstSession->udpCryptKey().isEmpty(); },
+                                                  LoopbackProtocolClient::DefaultTimeoutMs));
+
+        test_support::LogCapture log;
+        const QSharedPointer<LoginResponse> second =
+            asLoginResponse(logInWith(client, loginRequest(7, "u1", testPassword(), os, secondToken)));
+        QVERIFY(second);
+        QCOMPARE(second->status(), LoginResponseStatus(LoginResponseStatus::Success));
+        QCOMPARE(connection->userSessionId(), second->userSessionId());
+        QCOMPARE(fixture.server()->connectionPool()->connectionsByUserSessionId(second->userSessionId()).size(), 1);
+        QVERIFY(fixture.server()->connectionPool()->connectionsByUserSessionId(first->userSessionId()).isEmpty()
+                || first->userSessionId() == second->userSessionId());
+        QCOMPARE(log.messages(QtCriticalMsg), QStringList());
+        if (os.isMobile())
+            QVERIFY(firstSession);
+        else
+            QVERIFY(ProcessorFixture::waitUntilDeleted(firstSession));
+
+        const QPointer<Connection> watched(connection);
+        QVERIFY(fixture.sessions().disconnect(client));
+        QVERIFY(ProcessorFixture::waitUntilDeleted(watched));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(pool->userSessionsByUserId(1).size(), sessionsAfterClose);
+        LoopbackProtocolClient *other = fixture.logIn(2);
+        QVERIFY(other);
+        const QList<Message> replies = ProcessorFixture::exchange(other, PresenceStatusesRequest(8));
+        QCOMPARE(replies.size(), 1);
+        const auto &statuses = static_cast<const PresenceStatusesResponse &>(*replies.first());
+        QCOMPARE(statuses.onlineStatuses().value(1).name(),
+                 PresenceStatus(PresenceStatus::Value(presenceAfterClose)).name());
+    }
+
+    // One connection's logins are answered in the order sent, one check at a
+    // time; more than a few waiting close the connection.
+    void pipelinedLogins_data()
+    {
+        QTest::addColumn<QStringList>("passwords");
+        QTest::addColumn<QList<int>>("statuses");
+        const QString right = testPassword();
+        const QString wrong = QStringLiteral("wrong");
+        const QString noUser = QStringLiteral("(nobody)");
+        // The unknown user needs no derivation: checked at once, it would be
+        // answered before the logins sent ahead of it.
+        QTest::newRow("five, in order") << QStringList {wrong, noUser, right, wrong, noUser}
+                                        << QList<int> {int(LoginResponseStatus::InvalidPasswordError),
+                                                       int(LoginResponseStatus::NoSuchUserError),
+                                                       int(LoginResponseStatus::Success),
+                                                       int(LoginResponseStatus::InvalidPasswordError),
+                                                       int(LoginResponseStatus::NoSuchUserError)};
+        // Empty: the connection closes.
+        QTest::newRow("six") << QStringList {wrong, wrong, wrong, wrong, wrong, noUser} << QList<int>();
+    }
+    void pipelinedLogins()
+    {
+        QFETCH(QStringList, passwords);
+        QFETCH(QList<int>, statuses);
+        ProcessorFixture fixture;
+        QVERIFY(openWithPassword(fixture, TestIterations * 20));
+        LoopbackProtocolClient *client = fixture.connectClient();
+        QVERIFY(client);
+        QByteArray frames;
+        for (int i = 0; i < passwords.size(); ++i) {
+            const bool isUnknown = passwords.at(i) == QLatin1String("(nobody)");
+            frames += DataFrame(loginRequest(100 + i, isUnknown ? "nobody" : "u1", passwords.at(i)).toByteArray())
+                          .toByteArray();
+        }
+        test_support::LogCapture log;
+        client->sendRaw(frames);
+        if (statuses.isEmpty()) {
+            QVERIFY(LoopbackProtocolClient::waitUntil([client] { return client->wasDisconnected(); },
+                                                      LoopbackProtocolClient::DefaultTimeoutMs));
+            QVERIFY(client->messages().size() <= 1);
+            QCOMPARE(log.matching(QStringLiteral("closed: more than 4 logins waiting")).size(), 1);
+            return;
+        }
+        QVERIFY(LoopbackProtocolClient::waitUntil(
+            [&] {
+                int count = 0;
+                for (const Message &message : client->messages())
+                    count += message->type() == NetworkMessageType::LoginResponse ? 1 : 0;
+                return count == statuses.size();
+            },
+            LoopbackProtocolClient::DefaultTimeoutMs));
+        QList<int> answered;
+        QList<int> requestIds;
+        for (const Message &message : client->messages()) {
+            if (message->type() != NetworkMessageType::LoginResponse)
+                continue;
+            const auto &response = static_cast<const LoginResponse &>(*message);
+            answered << int(response.status().value());
+            requestIds << response.requestId();
+        }
+        QCOMPARE(requestIds, (QList<int> {100, 101, 102, 103, 104}));
+        QCOMPARE(answered, statuses);
+        QVERIFY(!client->wasDisconnected());
+    }
+
+    // Every refusal is logged at info level with the name as sent and the
+    // peer's address, never the password, within the connection's bound.
+    void failedLoginsLogged()
     {
         ProcessorFixture fixture;
         QVERIFY(openWithPassword(fixture, TestIterations));
-        UserSession *first = nullptr;
-        Connection *connection = nullptr;
-        LoopbackProtocolClient *client = fixture.logIn(1, &first, &connection);
+        LoopbackProtocolClient *client = fixture.connectClient();
         QVERIFY(client);
-        const QByteArray firstId = first->userSessionId();
         test_support::LogCapture log;
-        const QSharedPointer<LoginResponse> response =
-            asLoginResponse(logInWith(client, loginRequest(6, "u1", testPassword())));
+        const QString secret = QStringLiteral("secret guess 99");
+        QVERIFY(asLoginResponse(logInWith(client, loginRequest(1, "u1", secret))));
+        QVERIFY(asLoginResponse(logInWith(client, loginRequest(2, "evil\n22:22:22:222 CRITICAL x\"", secret))));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(asLoginResponse(logInWith(client, loginRequest(3 + i, "nobody", secret))));
+        const QList<test_support::CapturedLog> lines = log.matching(QStringLiteral("Login failed for user"));
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.at(0).type, QtInfoMsg);
+        QCOMPARE(lines.at(0).message,
+                 QStringLiteral("Login failed for user \"u1\" from 127.0.0.1: InvalidPasswordError"));
+        QCOMPARE(lines.at(1).message, QStringLiteral("Login failed for user \"evil\\x0a22:22:22:222 CRITICAL "
+                                                     "x\\x22\" from 127.0.0.1: NoSuchUserError"));
+        QVERIFY(!log.anyContains(secret));
+        // The rest are counted and summed up when the connection goes.
+        QVERIFY(fixture.sessions().disconnect(client));
+        QVERIFY(LoopbackProtocolClient::waitUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !log.matching(QStringLiteral("Failed logins of this connection: 2 more")).isEmpty();
+            },
+            LoopbackProtocolClient::DefaultTimeoutMs));
+    }
+
+    // Derivations run on a pool of their own, not on the one data-sync and
+    // chart tasks share.
+    void derivesOnItsOwnPool()
+    {
+        ProcessorFixture fixture;
+        QVERIFY(openWithPassword(fixture, SlowIterations));
+        Connection *connection = nullptr;
+        LoopbackProtocolClient *client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        client->send(loginRequest(11, "u1", QStringLiteral("wrong")));
+        QVERIFY(
+            LoopbackProtocolClient::waitUntil([&] { return PasswordCheckPool::instance()->activeThreadCount() == 1; },
+                                              LoopbackProtocolClient::DefaultTimeoutMs));
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QCOMPARE(PasswordCheckPool::instance()->maxThreadCount(), PasswordCheckPool::maxThreadCount());
+        const QSharedPointer<LoginResponse> response = asLoginResponse(waitForLogin(client, SlowCheckTimeoutMs));
         QVERIFY(response);
-        QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::Success));
-        QVERIFY(response->userSessionId() != firstId);
-        QVERIFY(fixture.sessions().pool()->userSessionById(response->userSessionId()));
-        QCOMPARE(connection->userSessionId(), firstId);
-        QCOMPARE(log.matching(QStringLiteral("Attempt to change an already set m_userSessionId.")).size(), 1);
+        QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::InvalidPasswordError));
     }
 
     void userChangedDuringTheCheck_data()
@@ -373,7 +545,7 @@ private slots:
         QVERIFY(ProcessorFixture::waitUntilDeleted(watched));
         QVERIFY(!routine);
         // The derivation ends after its receiver: its result is dropped.
-        QThreadPool::globalInstance()->waitForDone();
+        PasswordCheckPool::waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(fixture.sessions().pool()->userSessionsByUserId(1).size(), 0);
     }

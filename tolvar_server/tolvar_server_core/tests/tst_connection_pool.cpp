@@ -44,8 +44,8 @@ private slots:
                                << QStringList {QStringLiteral("The userSessionId is empty.")};
         QTest::newRow("same again") << QByteArray("a") << QByteArray("a") << QByteArray("a") << 1
                                     << QStringList {QStringLiteral("The userSessionId is already set to this value.")};
-        QTest::newRow("other id") << QByteArray("a") << QByteArray("b") << QByteArray("a") << 1
-                                  << QStringList {QStringLiteral("Attempt to change an already set m_userSessionId.")};
+        // A second login: the connection moves, and the old id no longer finds it.
+        QTest::newRow("other id") << QByteArray("a") << QByteArray("b") << QByteArray("b") << 2 << QStringList();
     }
     void setUserSessionId()
     {
@@ -67,8 +67,8 @@ private slots:
         QCOMPARE(connection->userSessionId(), stored);
         QCOMPARE(spy.size(), signalCount);
         QCOMPARE(criticalLines(capture), criticals);
-        QCOMPARE(pool->connectionsByUserSessionId(stored).size(), stored.isEmpty() ? 0 : 1);
-        QVERIFY(pool->connectionsByUserSessionId("b").isEmpty());
+        for (const QByteArray &id : {QByteArray("a"), QByteArray("b")})
+            QCOMPARE(pool->connectionsByUserSessionId(id).size(), id == stored ? 1 : 0);
     }
 
     void connectionsOfASessionNewestFirst()

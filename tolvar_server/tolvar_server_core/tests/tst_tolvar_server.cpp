@@ -99,6 +99,7 @@ private slots:
         QTest::newRow("Connection")
             << &Connection::staticMetaObject
             << QStringList {"userSessionIdSet(Connection*)",
+                            "userSessionIdIsAboutToChange(Connection*)",
                             "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
                             "disconnectedFromHost(Connection*)",
                             "isAboutToBeDestroyed(Connection*)",
@@ -110,10 +111,12 @@ private slots:
                                         << QStringList {
                                                "connectionCreated(Connection*)",
                                                "userSessionIdSet(Connection*)",
+                                               "connectionIsLeavingUserSession(Connection*)",
                                                "connectionIsAboutToBeDestroyed(Connection*)",
                                                "connectionDestroyed()",
                                                "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
                                                "onUserSessionIdSet(Connection*)",
+                                               "onUserSessionIdIsAboutToChange(Connection*)",
                                                "onConnectionIsAboutToBeDestroyed(Connection*)"};
         QTest::newRow("UserSession") << &UserSession::staticMetaObject
                                      << QStringList {"isAboutToBeDestroyed(UserSession*)", "idleStateChanged()",
