@@ -1030,16 +1030,14 @@ PresenceStall presenceStall(const QString &kind)
     waitUntil([] { return false; }, 1000);
     PresenceStall result;
     for (auto &client : clients) {
-        QObject::connect(client.get(), &LoopbackProtocolClient::messageDecoded, client.get(),
-                         [&result](const NetworkMessage &message) {
-                             if (message.type() == NetworkMessageType::PresenceStatusChangedEvent
-                                 && static_cast<const PresenceStatusChangedEvent &>(message)
-                                            .presenceStatuses()
-                                            .constBegin()
-                                            .value()
-                                        == PresenceStatus::BusyWorking)
-                                 ++result.delivered;
-                         });
+        QObject::connect(
+            client.get(), &LoopbackProtocolClient::messageDecoded, client.get(),
+            [&result](const NetworkMessage &message) {
+                if (message.type() == NetworkMessageType::PresenceStatusChangedEvent
+                    && static_cast<const PresenceStatusChangedEvent &>(message).presenceStatuses().constBegin().value()
+                           == PresenceStatus::BusyWorking)
+                    ++result.delivered;
+            });
     }
     for (auto &client : clients)
         client->send(ServerErrorEvent(ChangePresenceCommand));

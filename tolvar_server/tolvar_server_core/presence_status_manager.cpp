@@ -113,8 +113,9 @@ void PresenceStatusManager::refreshFinalPresenceStatus(qlonglong userId)
     FlatSet<qint64> recipients = m_server->engine()->userToRoomRelationEngine()->userIdsByMutualRooms(userId);
     for (const qint64 administratorId : administratorIds())
         recipients.insert(administratorId);
-    ConnectionSelector(m_server).byUserIds(recipients.vector()).sendToClients(
-        client_server_protocol::PresenceStatusChangedEvent(statuses));
+    ConnectionSelector(m_server)
+        .byUserIds(recipients.vector())
+        .sendToClients(client_server_protocol::PresenceStatusChangedEvent(statuses));
 }
 
 void PresenceStatusManager::onEngineEvent(const EngineEvent &event)

@@ -370,9 +370,9 @@ private slots:
         storage_test::addUsersAndRooms(storage, 3);
         for (const UserToRoomRelation &relation : {member(1, 1), member(2, 1), member(3, 1), member(2, 2)})
             storage->userToRoomRelationDao()->insertUserToRoomRelation(relation);
-        for (const TextMessage &message : {makeTextMessage(1, 2, 1), makeTextMessage(2, 1, 1),
-                                           makeTextMessage(3, 2, 1, 2), makeTextMessage(4, 2, 1),
-                                           makeTextMessage(5, 3, 1), makeTextMessage(6, 2, 2)})
+        for (const TextMessage &message :
+             {makeTextMessage(1, 2, 1), makeTextMessage(2, 1, 1), makeTextMessage(3, 2, 1, 2), makeTextMessage(4, 2, 1),
+              makeTextMessage(5, 3, 1), makeTextMessage(6, 2, 2)})
             storage->textMessageDao()->insertTextMessage(message);
     }
     void cleanup() { m_fixture.close(); }

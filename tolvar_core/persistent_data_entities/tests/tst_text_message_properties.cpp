@@ -101,12 +101,12 @@ private slots:
                                    << QStringList();
         ArgMap onlyPriority;
         onlyPriority.setInt8(1, TextMessagePriority::Low);
-        QTest::newRow("only the priority") << onlyPriority.toByteArray() << TextMessagePriority(TextMessagePriority::Low)
-                                           << QStringList();
+        QTest::newRow("only the priority")
+            << onlyPriority.toByteArray() << TextMessagePriority(TextMessagePriority::Low) << QStringList();
         ArgMap wrongPriorityType;
         wrongPriorityType.setInt32(1, 0); // Int32 instead of Int8: read as missing
-        QTest::newRow("mistyped priority") << wrongPriorityType.toByteArray()
-                                           << TextMessagePriority(TextMessagePriority::Normal) << QStringList();
+        QTest::newRow("mistyped priority")
+            << wrongPriorityType.toByteArray() << TextMessagePriority(TextMessagePriority::Normal) << QStringList();
         ArgMap outOfTable;
         outOfTable.setInt8(1, 99);
         QTest::newRow("priority outside the table")

@@ -301,10 +301,9 @@ private slots:
     {
         QTest::addColumn<bool>("inRoom");
         QTest::addColumn<QList<UserIntercomSummary>>("summaries");
-        QTest::newRow("in a room with user 2")
-            << true
-            << QList<UserIntercomSummary> {UserIntercomSummary(1, {}, {}, {}, {}),
-                                           UserIntercomSummary(2, {}, {}, {}, {})};
+        QTest::newRow("in a room with user 2") << true
+                                               << QList<UserIntercomSummary> {UserIntercomSummary(1, {}, {}, {}, {}),
+                                                                              UserIntercomSummary(2, {}, {}, {}, {})};
         QTest::newRow("in no room") << false << QList<UserIntercomSummary>();
     }
     void intercomSummariesOfMutualRooms()

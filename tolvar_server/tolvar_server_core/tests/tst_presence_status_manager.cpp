@@ -203,8 +203,8 @@ private slots:
         runZeroDelayTimers();
         UserEngine *users = fixture.engine()->userEngine();
         const auto withAdminFlag = [](const User &user, bool isAdmin) {
-            return User(user.userId(), user.userName(), user.passwordHash(), user.status(), isAdmin,
-                        user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1);
+            return User(user.userId(), user.userName(), user.passwordHash(), user.status(), isAdmin, user.properties(),
+                        user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1);
         };
         const qint64 subject = change.section(QLatin1Char(' '), 1).toLongLong();
         if (change.startsWith(QLatin1String("demote")) || change.startsWith(QLatin1String("promote"))) {
