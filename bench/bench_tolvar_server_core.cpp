@@ -8,7 +8,10 @@
 // ("--serve selectors"), byUsersWithMutualRooms beside
 // byUsersWithMutualRoomsAndAdmins; in the same child, one room user's
 // presence changes, each refresh announced to the room's sessions, beside
-// that selection alone. The room fan-out posts text messages
+// that selection alone. "--serve presence:new" has 2,000 logged-in users of
+// 10,000 change presence at once and reports the main thread's longest
+// stall; "--serve presence:old" does the same with the full read of every
+// user that each announcement used to make, as the baseline. The room fan-out posts text messages
 // through the engine of a child whose members are the load clients ("--serve
 // room:N"), beside the plain server handing on frames of the same size;
 // "--serve engine:N" posts the same without the fan-out, for the engine's
@@ -21,6 +24,7 @@
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
+#include "client_server_protocol/presence_status_changed_event.h"
 #include "client_server_protocol/server_error_event.h"
 #include "client_server_protocol/text_message_created_event.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
@@ -111,6 +115,15 @@ const QString PresenceCommand = QStringLiteral("presence");
 constexpr int PresenceChanges = 1000;
 // The selection alone is timed once per this many changes.
 constexpr int PresenceChangesPerSelection = 10;
+
+// Text of a ServerErrorEvent by which a presence child's client changes its
+// user's chosen presence, and the one that asks for "stall_ms=...;changes=N".
+const QString ChangePresenceCommand = QStringLiteral("change-presence");
+const QString StallCommand = QStringLiteral("stall");
+constexpr int PresenceLoggedInUsers = 2000;
+constexpr int PresenceRoomSize = 10;
+// The stall probe's period: a later tick is the loop's stall.
+constexpr int StallProbeIntervalMs = 1;
 
 constexpr int SelectorUserCount = 10000;
 constexpr int SelectorRoomUserCount = 1000;
@@ -205,6 +218,10 @@ public:
             QCoreApplication::processEvents();
     }
 
+    // Each announcement of a presence change makes, besides its own
+    // selection, the read of every user the selection used to make.
+    void setOldPresenceRead(bool oldRead) { m_oldPresenceRead = oldRead; }
+
     // Without the fan-out: what the engine's writes alone cost.
     void disconnectFanOut()
     {
@@ -234,8 +251,43 @@ private:
                 connection->sendToClient(ServerErrorEvent(selectorFigures()));
             else if (text == PresenceCommand)
                 connection->sendToClient(ServerErrorEvent(presenceFigures()));
+            else if (text == ChangePresenceCommand)
+                changePresence(connection);
+            else if (text == StallCommand)
+                connection->sendToClient(ServerErrorEvent(QStringLiteral("stall_ms=%1;changes=%2")
+                                                              .arg(double(m_longestStallNs) / 1e6)
+                                                              .arg(m_presenceChanges)));
             else
                 m_all.sendToClients(message);
+        }
+    }
+
+    // The connection's user chooses BusyWorking, as a SetPresenceStatusRequest
+    // does; the first change starts the stall probe.
+    void changePresence(Connection *connection)
+    {
+        const UserSession *session = m_server.userSessionPool()->userSessionById(connection->userSessionId());
+        if (session == nullptr)
+            return;
+        if (!m_probe.isActive()) {
+            m_probe.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&m_probe, &QTimer::timeout, this, [this] {
+                const qint64 now = m_probeClock.nsecsElapsed();
+                m_longestStallNs = qMax(m_longestStallNs, now - m_lastProbeNs - StallProbeIntervalMs * 1000000LL);
+                m_lastProbeNs = now;
+            });
+            m_probeClock.start();
+            m_lastProbeNs = 0;
+            m_probe.start(StallProbeIntervalMs);
+        }
+        const qint64 userId = session->userId();
+        ++m_presenceChanges;
+        m_server.presenceStatusManager()->setPresenceStatus(userId, PresenceStatus::BusyWorking);
+        if (m_oldPresenceRead) {
+            // Queued behind the refresh, in the same turn, as its own read was.
+            QTimer::singleShot(0, this, [this, userId] {
+                benchmark::DoNotOptimize(ConnectionSelector(&m_server).byUsersWithMutualRoomsAndAdmins(userId));
+            });
         }
     }
 
@@ -353,6 +405,12 @@ private:
     }
 
     Sessions m_sessions;
+    bool m_oldPresenceRead = false;
+    QTimer m_probe;
+    QElapsedTimer m_probeClock;
+    qint64 m_lastProbeNs = 0;
+    qint64 m_longestStallNs = 0;
+    int m_presenceChanges = 0;
     QVector<QByteArray> m_preparedSessionIds;
     QElapsedTimer m_postClock;
     QPointer<Connection> m_poster;
@@ -425,6 +483,40 @@ std::unique_ptr<engine_impl::EngineImpl> openRoomEngine(const QString &path, con
     }
     engine->roomEngine()->createRoom(
         Room(FanOutRoomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 2), relations);
+    return engine;
+}
+
+// 10,000 users over the write-through cache, as the server runs, the last 50
+// administrators; users 1 to 2,000 in rooms of 10. Null when the database
+// cannot be made.
+std::unique_ptr<engine_impl::EngineImpl> openPresenceEngine(const QString &path, const QString &certificateFolder)
+{
+    auto storage = std::make_unique<StorageImpl>();
+    if (!storage->init(path))
+        return nullptr;
+    StorageImpl *filled = storage.get();
+    Storage *cache = storage_cache_impl::createStorageCache(storage.release(), nullptr);
+    auto engine = std::make_unique<engine_impl::EngineImpl>(cache);
+    engine->serverPropertyEngine()->setSelfSignedSslCertificateOptions(
+        SelfSignedSslCertificateOptions(readFile(certificateFolder + QStringLiteral("/certificate.pem")),
+                                        readFile(certificateFolder + QStringLiteral("/key.pem"))));
+    finishTurn(filled);
+    for (int id = 1; id <= SelectorUserCount; ++id) {
+        cache->userDao()->insertUser(User(id, QStringLiteral("u%1").arg(id), QStringLiteral("hash"), UserStatus::Active,
+                                          id > SelectorUserCount - SelectorAdminCount, UserProperties(), id,
+                                          1000 + id));
+        if (id % 1000 == 0)
+            finishTurn(filled);
+    }
+    for (int first = 1; first <= PresenceLoggedInUsers; first += PresenceRoomSize) {
+        const qint64 roomId = first / PresenceRoomSize + 1;
+        cache->roomDao()->insertRoom(
+            Room(roomId, RoomType::Public, QStringLiteral("room %1").arg(roomId), RoomProperties(), 1, 2));
+        for (int id = first; id < first + PresenceRoomSize; ++id)
+            cache->userToRoomRelationDao()->insertUserToRoomRelation(
+                UserToRoomRelation(id, roomId, UserToRoomRelationProperties()));
+    }
+    finishTurn(filled);
     return engine;
 }
 
@@ -501,6 +593,13 @@ int serve(const QString &kind, const QString &certificateFolder)
         tolvar->prepareRoomSessions(kind.section(QLatin1Char(':'), 1).toInt());
         if (kind.startsWith(QLatin1String("engine:")))
             tolvar->disconnectFanOut();
+        port = tolvar->port();
+    } else if (kind.startsWith(QLatin1String("presence:"))) {
+        engine = openPresenceEngine(folder.filePath(QStringLiteral("tolvar_server_database_v9.db")), certificateFolder);
+        if (!engine)
+            return 1;
+        tolvar = std::make_unique<TolvarChild>(engine.get(), TolvarChild::Sessions::OnePerUser);
+        tolvar->setOldPresenceRead(kind == QLatin1String("presence:old"));
         port = tolvar->port();
     } else if (kind == QLatin1String("plain") || kind == QLatin1String("tcp")) {
         plain = std::make_unique<PlainChild>(kind == QLatin1String("tcp") ? QString() : certificateFolder);
@@ -916,6 +1015,80 @@ void BM_PresenceRefresh(benchmark::State &state)
                    "each and changes presence 1,000 times; cost_ratio = refresh time / selection time, goal <= 2");
 }
 BENCHMARK(BM_PresenceRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct PresenceStall {
+    double longestStallMs = -1;
+    int changes = 0;
+    qint64 delivered = 0;
+};
+
+// Every client of the presence child of the kind changes its user's
+// presence at once; the child's longest stall once every announcement (to
+// the 10 sessions of each room) has arrived.
+PresenceStall presenceStall(const QString &kind)
+{
+    Child child(kind);
+    Clients clients;
+    QTimer keepAlive;
+    keepClientsAlive(&keepAlive, &clients, BusyKeepAliveIntervalMs);
+    if (child.port() == 0 || !connectClients(child.port(), PresenceLoggedInUsers, &clients, true, true))
+        return {};
+    // The bindings' own announcements settle first.
+    waitUntil([] { return false; }, 1000);
+    PresenceStall result;
+    for (auto &client : clients) {
+        QObject::connect(
+            client.get(), &LoopbackProtocolClient::messageDecoded, client.get(),
+            [&result](const NetworkMessage &message) {
+                if (message.type() == NetworkMessageType::PresenceStatusChangedEvent
+                    && static_cast<const PresenceStatusChangedEvent &>(message).presenceStatuses().constBegin().value()
+                           == PresenceStatus::BusyWorking)
+                    ++result.delivered;
+            });
+    }
+    for (auto &client : clients)
+        client->send(ServerErrorEvent(ChangePresenceCommand));
+    const qint64 expected = qint64(PresenceLoggedInUsers) * PresenceRoomSize;
+    waitUntil([&] { return result.delivered >= expected; }, 600000);
+    LoopbackProtocolClient *asking = clients.front().get();
+    QString answer;
+    QObject::connect(asking, &LoopbackProtocolClient::messageDecoded, asking, [&](const NetworkMessage &message) {
+        if (message.type() == NetworkMessageType::ServerErrorEvent)
+            answer = static_cast<const ServerErrorEvent &>(message).explanation();
+    });
+    asking->send(ServerErrorEvent(StallCommand));
+    if (result.delivered < expected || !waitUntil([&] { return !answer.isEmpty(); }, 60000))
+        return {};
+    for (const QString &item : answer.split(QLatin1Char(';'))) {
+        if (item.startsWith(QLatin1String("stall_ms=")))
+            result.longestStallMs = item.section(QLatin1Char('='), 1).toDouble();
+        else if (item.startsWith(QLatin1String("changes=")))
+            result.changes = item.section(QLatin1Char('='), 1).toInt();
+    }
+    return result;
+}
+
+void BM_PresenceChangeStall(benchmark::State &state)
+{
+    PresenceStall current;
+    PresenceStall old;
+    for (auto _ : state) {
+        old = presenceStall(QStringLiteral("presence:old"));
+        current = presenceStall(QStringLiteral("presence:new"));
+    }
+    if (current.longestStallMs < 0 || old.longestStallMs < 0) {
+        state.SkipWithError("starting a child, connecting the clients or the announcements failed");
+        return;
+    }
+    state.counters["longest_stall_ms"] = current.longestStallMs;
+    state.counters["old_read_longest_stall_ms"] = old.longestStallMs;
+    state.counters["changes"] = current.changes;
+    state.counters["announcements"] = double(current.delivered);
+    state.counters["ratio"] = old.longestStallMs > 0 ? current.longestStallMs / old.longestStallMs : 0;
+    state.SetLabel("10,000 users, 50 administrators (none connected); 2,000 logged in, in rooms of 10, change "
+                   "presence at once; baseline = with the read of every user per announcement; goal < 20 ms");
+}
+BENCHMARK(BM_PresenceChangeStall)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double fanOutDeliveriesPerSecond(const QString &kind)
 {

@@ -38,7 +38,8 @@ ArgList LatestTextMessagesInRoomResponse::toArgs() const
     const QVector<QByteArray> attachments = encodeEach<AttachmentSerializer>(m_attachments, &elementBytes);
 
     const bool cut = elementBytes > TextMessageSerializer::MaxReplyListBytes;
-    int keptCount = messages.size();
+    // The list is in ascending id order: a cut keeps its newest end.
+    int firstKept = 0;
     QSet<qint64> keptIds;
     if (cut) {
         QHash<qint64, qint64> attachmentBytesByMessageId;
@@ -46,22 +47,22 @@ ArgList LatestTextMessagesInRoomResponse::toArgs() const
             attachmentBytesByMessageId[m_attachments.at(i).textMessageId()] +=
                 ListElementHeaderBytes + attachments.at(i).size();
         qint64 usedBytes = 0;
-        for (keptCount = 0; keptCount < messages.size(); ++keptCount) {
-            const qint64 id = m_textMessages.at(keptCount).textMessageId();
+        for (firstKept = messages.size(); firstKept > 0; --firstKept) {
+            const qint64 id = m_textMessages.at(firstKept - 1).textMessageId();
             // A message listed twice brings its attachments only once.
-            const qint64 withThis = usedBytes + ListElementHeaderBytes + messages.at(keptCount).size()
+            const qint64 withThis = usedBytes + ListElementHeaderBytes + messages.at(firstKept - 1).size()
                                     + (keptIds.contains(id) ? 0 : attachmentBytesByMessageId.value(id));
             if (withThis > TextMessageSerializer::MaxReplyListBytes)
                 break;
             usedBytes = withThis;
             keptIds.insert(id);
         }
-        if (keptCount < messages.size())
-            qWarning() << messages.size() - keptCount << "TextMessages were not serialized due to buffer overflow.";
+        if (firstKept > 0)
+            qWarning() << firstKept << "TextMessages were not serialized due to buffer overflow.";
     }
 
     ArgList messageList;
-    for (int i = 0; i < keptCount; ++i)
+    for (int i = firstKept; i < messages.size(); ++i)
         messageList.appendByteArray(messages.at(i));
     ArgList attachmentList;
     for (int i = 0; i < attachments.size(); ++i) {

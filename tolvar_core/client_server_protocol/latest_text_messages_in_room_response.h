@@ -6,14 +6,14 @@
 
 namespace client_server_protocol {
 
-// The newest messages of a room, newest first, and their attachments. Its
-// outcome travels in its lists: no error element on the wire.
+// The newest messages of a room, in ascending id order, and their
+// attachments. Its outcome travels in its lists: no error element on the wire.
 //
 // The encoding keeps both lists' elements within
 // TextMessageSerializer::MaxReplyListBytes, so the frame stays readable: when
-// they do not fit, it holds the longest newest-first prefix of the messages
-// that fits together with the messages' attachments, and logs how many
-// messages it left out. The object keeps its full lists.
+// they do not fit, it holds the longest tail of the message list (the newest)
+// that fits together with the messages' attachments, still ascending, and
+// logs how many messages it left out. The object keeps its full lists.
 class LatestTextMessagesInRoomResponse : public Response {
 #define LATEST_TEXT_MESSAGES_IN_ROOM_RESPONSE_FIELDS(F) \
     F(roomId, "m_roomId", wire::Int64) \

@@ -32,7 +32,8 @@ public:
     virtual void deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId) = 0;
     virtual FlatSet<qint64> roomIdsByUserId(qint64 userId) = 0;
     virtual FlatSet<qint64> userIdsByRoomId(qint64 roomId) = 0;
-    // Always holds the user himself.
+    // The users who share a room with him, himself included when he is in
+    // any room; empty when he is in none.
     virtual FlatSet<qint64> userIdsByMutualRooms(qint64 userId) = 0;
     virtual UserToRoomRelation findUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId) = 0;
     virtual UserToRoomRelationList selectUserToRoomRelationsByRoomIds(const QVector<qint64> &roomIds) = 0;

@@ -45,7 +45,10 @@ void DiscussionChart::onTextMessageInsertedOrUpdated_usedByDiscussionChartCacheO
         return;
     const qint64 textMessageId = textMessage.textMessageId();
     if (textMessage.isInDiscussion()) {
-        m_topLevelTextMessageIds.insert(textMessage.parentTextMessageId());
+        // The parent is listed as top-level by its own insert, never by a
+        // reply's: a reply whose parent is gone (its author was deleted) or
+        // lies in another room keeps its entry under that id, as the
+        // database's chart of the room does.
         m_discussionTextMessageIds[textMessage.parentTextMessageId()].insert(textMessageId);
     } else {
         m_topLevelTextMessageIds.insert(textMessageId);

@@ -3,12 +3,6 @@
 #include "vudov_core/arg_map.h"
 #include "vudov_core/to_string_builder.h"
 
-namespace {
-// The reader's default for a missing enumeration key: not a value of any of
-// the three classes, so fromInt logs it and gives the class's fallback.
-constexpr qint8 MissingEnumerationKey = -1;
-} // namespace
-
 bool TextMessageProperties::operator==(const TextMessageProperties &other) const
 {
     return m_priority == other.m_priority && m_lastEditedUtcMillis == other.m_lastEditedUtcMillis
@@ -39,12 +33,15 @@ TextMessageProperties TextMessageProperties::fromByteArray(const QByteArray &byt
     ArgMap map;
     if (!ArgMap::fromByteArray(bytes, &map))
         return result;
-    result.m_priority = TextMessagePriority::fromInt(map.getInt8(PriorityKey, MissingEnumerationKey));
+    // An absent key keeps the record's default silently (most messages
+    // carry no properties at all); only a stored number outside its table
+    // is logged.
+    result.m_priority = TextMessagePriority::fromInt(map.getInt8(PriorityKey, result.m_priority.value()));
     result.m_lastEditedUtcMillis = map.getInt64(LastEditedUtcMillisKey, 0);
     result.m_textMessageReadTimestamps =
         TextMessageReadTimestamps::fromByteArray(map.getByteArray(TextMessageReadTimestampsKey, QByteArray()));
-    result.m_issueType = IssueType::fromInt(map.getInt8(IssueTypeKey, MissingEnumerationKey));
-    result.m_issueStatus = IssueStatus::fromInt(map.getInt8(IssueStatusKey, MissingEnumerationKey));
+    result.m_issueType = IssueType::fromInt(map.getInt8(IssueTypeKey, result.m_issueType.value()));
+    result.m_issueStatus = IssueStatus::fromInt(map.getInt8(IssueStatusKey, result.m_issueStatus.value()));
     result.m_issueAssignees = map.getInt64Vector(IssueAssigneesKey, QVector<qint64>());
     result.m_dateTimeDuration = DateTimeDuration::fromByteArray(map.getByteArray(DateTimeDurationKey, QByteArray()));
     result.m_repliedToTextMessageId = map.getInt64(RepliedToTextMessageIdKey, NoRepliedToTextMessageId);

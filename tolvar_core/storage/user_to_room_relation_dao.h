@@ -29,7 +29,7 @@ public:
     virtual UserToRoomRelationMap selectAllUserToRoomRelations() = 0;
     // A null relation when the pair is not stored.
     virtual UserToRoomRelation findUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId) = 0;
-    // Every user who shares a room with the given one; always holds the given
-    // user, also when he is in no room.
+    // Every user who shares a room with the given one, the given user
+    // included when he is in any room; empty when he is in none.
     virtual FlatSet<qint64> userIdsByMutualRooms(qint64 userId) = 0;
 };

@@ -2,6 +2,11 @@
 
 #include "client_server_protocol/presence_status_changed_event.h"
 #include "client_server_protocol/user_session_id_hash.h"
+#include "engine/engine.h"
+#include "engine/engine_events.h"
+#include "engine/user_engine.h"
+#include "engine/user_to_room_relation_engine.h"
+#include "persistent_data_entities/user_list.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/connection_selector.h"
@@ -23,6 +28,8 @@ PresenceStatusManager::PresenceStatusManager(TolvarServer *server)
         connect(pool, signal, this, &PresenceStatusManager::scheduleRefresh, Qt::DirectConnection);
     connect(m_server->connectionPool(), &ConnectionPool::userSessionIdSet, this,
             &PresenceStatusManager::onUserSessionIdSet, Qt::DirectConnection);
+    if (m_server->engine() != nullptr)
+        connect(m_server->engine(), &Engine::engineEvent, this, &PresenceStatusManager::onEngineEvent);
 }
 
 void PresenceStatusManager::setPresenceStatus(qint64 userId, PresenceStatus presenceStatus)
@@ -101,6 +108,49 @@ void PresenceStatusManager::refreshFinalPresenceStatus(qlonglong userId)
     m_finalStatuses.insert(userId, status);
     client_server_protocol_impl::PresenceStatusMap statuses;
     statuses.insert(userId, status);
-    ConnectionSelector(m_server).byUsersWithMutualRoomsAndAdmins(userId).sendToClients(
-        client_server_protocol::PresenceStatusChangedEvent(statuses));
+    // The users ConnectionSelector::byUsersWithMutualRoomsAndAdmins names,
+    // without its read of every user.
+    FlatSet<qint64> recipients = m_server->engine()->userToRoomRelationEngine()->userIdsByMutualRooms(userId);
+    for (const qint64 administratorId : administratorIds())
+        recipients.insert(administratorId);
+    ConnectionSelector(m_server)
+        .byUserIds(recipients.vector())
+        .sendToClients(client_server_protocol::PresenceStatusChangedEvent(statuses));
+}
+
+void PresenceStatusManager::onEngineEvent(const EngineEvent &event)
+{
+    if (!m_hasAdministratorIds)
+        return;
+    switch (event.type().value()) {
+    case EngineEventType::UserCreatedEngineEvent: {
+        const qint64 userId = static_cast<const UserCreatedEngineEvent &>(event).userId();
+        if (m_server->engine()->userEngine()->findUserByUserId(userId).isAdmin())
+            m_administratorIds.insert(userId);
+        break;
+    }
+    case EngineEventType::UserUpdatedEngineEvent: {
+        const User &user = static_cast<const UserUpdatedEngineEvent &>(event).user();
+        if (user.isAdmin())
+            m_administratorIds.insert(user.userId());
+        else
+            m_administratorIds.remove(user.userId());
+        break;
+    }
+    case EngineEventType::UserDeletedEngineEvent:
+        m_administratorIds.remove(static_cast<const UserDeletedEngineEvent &>(event).userId());
+        break;
+    default:
+        break;
+    }
+}
+
+const FlatSet<qint64> &PresenceStatusManager::administratorIds()
+{
+    if (!m_hasAdministratorIds) {
+        m_administratorIds =
+            FlatSet<qint64>(m_server->engine()->userEngine()->selectAllUsers().filterByIsAdmin(true).userIds());
+        m_hasAdministratorIds = true;
+    }
+    return m_administratorIds;
 }

@@ -4,10 +4,12 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include "persistent_data_entities/flat_set.h"
 #include "persistent_data_entities/presence_status.h"
 #include "tolvar_server_core/user_session_pool.h"
 
 class Connection;
+class EngineEvent;
 class TolvarServer;
 
 // The presence every other user sees for a user: the status he chose,
@@ -15,7 +17,9 @@ class TolvarServer;
 // BusyMeeting while one listens or talks in an intercom. Recomputed in the
 // event-loop turn after anything that could change it, and announced only on
 // change to the users who share a room with him and to every administrator.
-// One per server; main thread only.
+// An announcement reads only those users: the membership store's mutual-room
+// ids and the administrators' ids, which are read whole once and then kept
+// by the user events. One per server; main thread only.
 class PresenceStatusManager : public QObject {
     Q_OBJECT
 
@@ -37,7 +41,12 @@ public slots:
     void refreshFinalPresenceStatus(qlonglong userId);
 
 private:
+    void onEngineEvent(const EngineEvent &event);
+    const FlatSet<qint64> &administratorIds();
+
     TolvarServer *m_server;
     QHash<qint64, PresenceStatus> m_setStatuses;
     QHash<qint64, PresenceStatus> m_finalStatuses;
+    bool m_hasAdministratorIds = false;
+    FlatSet<qint64> m_administratorIds;
 };

@@ -274,11 +274,12 @@ private slots:
         QCOMPARE(capture.records().size(), 0);
     }
 
+    // Ascending ids: the cut drops the oldest messages and keeps the order.
     void latestResponseIsCutWithItsAttachments()
     {
         TextMessageList messages;
         AttachmentList attachments;
-        for (qint64 id = 20000; id >= 1; --id) {
+        for (qint64 id = 1; id <= 20000; ++id) {
             messages.append(messageOfSize(id, 500));
             // Attachments in another order than their messages.
             attachments.prepend(samples::attachment(100000 + id, id));
@@ -293,21 +294,23 @@ private slots:
         QVERIFY(TextMessageSerializer::fromByteArray(element(args, 2), &keptMessages));
         QVERIFY(AttachmentSerializer::fromByteArray(element(args, 4), &keptAttachments));
         QVERIFY(keptMessages.size() > 0 && keptMessages.size() < messages.size());
+        const int firstKept = messages.size() - keptMessages.size();
+        QCOMPARE(keptMessages.last().textMessageId(), qint64(20000));
         QSet<qint64> keptIds;
         for (int i = 0; i < keptMessages.size(); ++i) {
-            QVERIFY(keptMessages.at(i) == messages.at(i));
+            QVERIFY(keptMessages.at(i) == messages.at(firstKept + i));
             keptIds.insert(keptMessages.at(i).textMessageId());
         }
         QCOMPARE(keptAttachments.size(), keptMessages.size());
         for (int i = 0; i < keptAttachments.size(); ++i) {
             QVERIFY(keptIds.contains(keptAttachments.at(i).textMessageId()));
             if (i > 0)
-                QVERIFY(keptAttachments.at(i - 1).attachmentId() < keptAttachments.at(i).attachmentId());
+                QVERIFY(keptAttachments.at(i - 1).attachmentId() > keptAttachments.at(i).attachmentId());
         }
-        // The budget holds the next message with its attachment no more.
+        // The budget holds the next older message with its attachment no more.
         const qint64 used = element(args, 2).size() + element(args, 4).size();
         QVERIFY(used <= TextMessageSerializer::MaxReplyListBytes);
-        const qint64 next = 5 + TextMessageSerializer::toByteArray(messages.at(keptMessages.size())).size() + 5
+        const qint64 next = 5 + TextMessageSerializer::toByteArray(messages.at(firstKept - 1)).size() + 5
                             + AttachmentSerializer::toByteArray(attachments.at(0)).size();
         QVERIFY(used + next > TextMessageSerializer::MaxReplyListBytes);
         QCOMPARE(capture.messages(), QStringList {CutWarning.arg(messages.size() - keptMessages.size())});

@@ -8,6 +8,7 @@
 #include "engine/text_message_engine.h"
 #include "engine/user_to_room_relation_engine.h"
 #include "persistent_data_entities/attachment_list.h"
+#include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/user.h"
 #include "storage/attachment_dao.h"
 #include "storage/room_dao.h"
@@ -18,6 +19,8 @@
 
 #include <QDateTime>
 #include <QDebug>
+
+#include <algorithm>
 
 engine_impl::RoomEngineImpl::RoomEngineImpl(Storage *storage, Engine *engine)
     : RoomEngine(engine)
@@ -150,6 +153,20 @@ void engine_impl::RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRang
             textMessageIds.append(topLevelId);
         }
     }
+    // A chart restored from an older snapshot may still name a message that
+    // is gone or lies in another room: it is passed over, and the rest of
+    // the room is cleared.
+    textMessageIds.erase(std::remove_if(textMessageIds.begin(), textMessageIds.end(),
+                                        [textMessages, roomId](qint64 textMessageId) {
+                                            const TextMessage textMessage =
+                                                textMessages->findTextMessageByTextMessageId(textMessageId);
+                                            if (!textMessage.isNull() && textMessage.roomId() == roomId)
+                                                return false;
+                                            qWarning() << "Clear chat history: text message" << textMessageId
+                                                       << "is not in room" << roomId << "; skipped";
+                                            return true;
+                                        }),
+                         textMessageIds.end());
     if (textMessageIds.isEmpty())
         return;
     AttachmentDao *attachments = m_storage->attachmentDao();

@@ -1,10 +1,15 @@
 #include "engine/engine_util.h"
 #include "engine/room_engine.h"
+#include "engine/text_message_engine.h"
+#include "engine/user_engine.h"
 #include "engine_test_util.h"
+#include "persistent_data_entities/discussion_chart.h"
 #include "persistent_data_entities/entity_id_to_last_modified_map.h"
 #include "storage/attachment_dao.h"
 #include "storage/attachment_download_task_dao.h"
 #include "storage/attachment_upload_task_dao.h"
+#include "storage/storage_cache.h"
+#include "storage/storage_exception.h"
 #include "storage/text_message_dao.h"
 #include "storage/user_to_room_relation_dao.h"
 #include "test_support/test_registry.h"
@@ -322,7 +327,124 @@ private slots:
     }
 };
 
+// Replies whose parent is not a top-level message of their room: the chart
+// the engine reads (kept in place by the cache) stays the one the file
+// gives, and clearing the room clears what it lists.
+class OrphanReplyClearTest : public engine_test::EngineSuite {
+    Q_OBJECT
+
+public:
+    explicit OrphanReplyClearTest(engine_test::StorageFactory factory = engine_test::sqliteStorage)
+        : EngineSuite(std::move(factory))
+    {
+    }
+
+private:
+    static QString idsText(const QVector<qint64> &ids)
+    {
+        QStringList texts;
+        for (const qint64 id : ids)
+            texts << QString::number(id);
+        return texts.join(QLatin1Char(','));
+    }
+    TextMessageEngine *textMessages() { return m_fixture.engine()->textMessageEngine(); }
+    QVector<qint64> storedIdsOfRoom(qint64 roomId)
+    {
+        QVector<qint64> ids;
+        for (const QVariant &value : storage_test::readColumn(
+                 m_fixture.path(), QStringLiteral("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = %1 "
+                                                  "ORDER BY TEXT_MESSAGE_ID")
+                                       .arg(roomId)))
+            ids << value.toLongLong();
+        return ids;
+    }
+
+private slots:
+    // Users 1 to 3 in public room 1, user 2 in public room 2. Room 1:
+    // top-level 1 (user 2) and 2 (user 1), reply 3 (user 2) under 2,
+    // top-level 4 (user 2) and 5 (user 3). Room 2: top-level 6 (user 2).
+    void init()
+    {
+        QVERIFY(m_fixture.open());
+        Storage *storage = m_fixture.storage();
+        storage_test::addUsersAndRooms(storage, 3);
+        for (const UserToRoomRelation &relation : {member(1, 1), member(2, 1), member(3, 1), member(2, 2)})
+            storage->userToRoomRelationDao()->insertUserToRoomRelation(relation);
+        for (const TextMessage &message :
+             {makeTextMessage(1, 2, 1), makeTextMessage(2, 1, 1), makeTextMessage(3, 2, 1, 2), makeTextMessage(4, 2, 1),
+              makeTextMessage(5, 3, 1), makeTextMessage(6, 2, 2)})
+            storage->textMessageDao()->insertTextMessage(message);
+    }
+    void cleanup() { m_fixture.close(); }
+
+    void clearAfterAnOrphanIsUpdated_data()
+    {
+        QTest::addColumn<bool>("parentInAnotherRoom");
+        QTest::addColumn<QVector<qint64>>("topLevel");
+        // Deleting user 1 takes message 2 and leaves reply 3 under it.
+        QTest::newRow("parent gone with its author") << false << QVector<qint64> {1, 4};
+        // Reply 3 moved under room 2's message 6.
+        QTest::newRow("parent in another room") << true << QVector<qint64> {1, 2, 4};
+    }
+    void clearAfterAnOrphanIsUpdated()
+    {
+        QFETCH(bool, parentInAnotherRoom);
+        QFETCH(QVector<qint64>, topLevel);
+        try {
+            if (parentInAnotherRoom) {
+                textMessages()->discussionChartByRoomId(1);
+                m_fixture.storage()->textMessageDao()->updateTextMessage(makeTextMessage(3, 2, 1, 6));
+            } else {
+                m_fixture.engine()->userEngine()->deleteUser(1);
+            }
+            // Loads the room's chart; the read mark updates reply 3 in place.
+            textMessages()->deleteTextMessageByTextMessageId(5);
+            textMessages()->setTextMessagesReadTimestamps(3, {{3, 1000}});
+            QCOMPARE(idsText(textMessages()->discussionChartByRoomId(1).topLevelTextMessageIds().vector()),
+                     idsText(topLevel));
+            m_fixture.recorder().clear();
+            rooms()->clearChatHistory(1, TimeRange(0, 1000000));
+        } catch (const StorageException &error) {
+            QFAIL(qPrintable(error.toString()));
+        }
+        QTRY_VERIFY(sqlite3_get_autocommit(storage_test::sqliteHandle(m_fixture.connection())) != 0);
+        // The reply whose parent is no top-level message of the room stays,
+        // as the file's chart lists no thread that holds it.
+        QCOMPARE(idsText(storedIdsOfRoom(1)), QStringLiteral("3"));
+        QCOMPARE(idsText(storedIdsOfRoom(2)), QStringLiteral("6"));
+        QCOMPARE(m_fixture.recorder().texts().filter(QStringLiteral("ChatHistoryClearedEngineEvent")).size(), 1);
+    }
+
+    // A chart that still names a gone message (as one restored from an older
+    // snapshot may) clears the rest of the room and says what it passed over.
+    void clearSkipsAGoneChartEntry()
+    {
+        if (dynamic_cast<StorageCache *>(m_fixture.storage()) == nullptr)
+            QSKIP("only the cache keeps a chart across writes");
+        textMessages()->discussionChartByRoomId(1);
+        QVERIFY(m_fixture.rawSql(QStringLiteral("DELETE FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = 4")));
+        test_support::LogCapture log;
+        try {
+            rooms()->clearChatHistory(1, TimeRange(0, 1000000));
+        } catch (const StorageException &error) {
+            QFAIL(qPrintable(error.toString()));
+        }
+        QCOMPARE(engine_test::linesAt(log, QtWarningMsg,
+                                      QStringLiteral("Clear chat history: text message 4 is not in room 1 ; skipped")),
+                 1);
+        QTRY_VERIFY(sqlite3_get_autocommit(storage_test::sqliteHandle(m_fixture.connection())) != 0);
+        QCOMPARE(idsText(storedIdsOfRoom(1)), QString());
+        QCOMPARE(m_fixture.recorder().texts().filter(QStringLiteral("ChatHistoryClearedEngineEvent")).size(), 1);
+    }
+
+private:
+    RoomEngine *rooms() { return m_fixture.engine()->roomEngine(); }
+};
+
 TOLVAR_TEST_CLASS(RoomEngineTest)
 using RoomEngineOverCacheTest = engine_test::OverStorageCache<RoomEngineTest>;
 TOLVAR_TEST_CLASS(RoomEngineOverCacheTest)
+TOLVAR_TEST_CLASS(OrphanReplyClearTest)
+using OrphanReplyClearOverCacheTest = engine_test::OverStorageCache<OrphanReplyClearTest>;
+TOLVAR_TEST_CLASS(OrphanReplyClearOverCacheTest)
 #include "tst_room_engine.moc"

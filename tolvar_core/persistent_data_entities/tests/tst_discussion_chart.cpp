@@ -80,8 +80,12 @@ private slots:
                                        << "top={100} disc={} times={100:1000}";
         QTest::newRow("top-level deleted first keeps the discussion")
             << QStringList {"+100/0", "+101/100", "-100/0"} << "top={} disc={100:{101}} times={101:1010}";
-        QTest::newRow("reply before its top-level message")
-            << QStringList {"+101/100"} << "top={100} disc={100:{101}} times={101:1010}";
+        // As the database lists a reply whose parent is gone or in another
+        // room: under the parent's id, which stays out of the top level.
+        QTest::newRow("reply without its top-level message")
+            << QStringList {"+101/100"} << "top={} disc={100:{101}} times={101:1010}";
+        QTest::newRow("reply without its top-level message, then the message")
+            << QStringList {"+101/100", "+100/0"} << "top={100} disc={100:{101}} times={100:1000,101:1010}";
         QTest::newRow("negative parent is top-level") << QStringList {"+5/-1"} << "top={5} disc={} times={5:50}";
         QTest::newRow("insert twice changes nothing more") << QStringList {"+100/0", "+101/100", "+101/100", "+100/0"}
                                                            << "top={100} disc={100:{101}} times={100:1000,101:1010}";

@@ -7,6 +7,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(TextMessageProperties)
+Q_DECLARE_METATYPE(TextMessagePriority)
 
 namespace {
 
@@ -86,18 +87,47 @@ private slots:
         QCOMPARE(defaults.getInt64(8, 0), -1);
     }
 
-    void emptyBlobLogsThreeFallbacks()
+    // A message stored without properties (or without some keys) is common:
+    // each absent or mistyped key keeps its default without a line; only a
+    // stored number outside its table is logged.
+    void absentKeysGiveDefaultsSilently_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TextMessagePriority>("priority");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty blob") << QByteArray() << TextMessagePriority(TextMessagePriority::Normal)
+                                    << QStringList();
+        QTest::newRow("empty map") << ArgMap().toByteArray() << TextMessagePriority(TextMessagePriority::Normal)
+                                   << QStringList();
+        ArgMap onlyPriority;
+        onlyPriority.setInt8(1, TextMessagePriority::Low);
+        QTest::newRow("only the priority")
+            << onlyPriority.toByteArray() << TextMessagePriority(TextMessagePriority::Low) << QStringList();
+        ArgMap wrongPriorityType;
+        wrongPriorityType.setInt32(1, 0); // Int32 instead of Int8: read as missing
+        QTest::newRow("mistyped priority")
+            << wrongPriorityType.toByteArray() << TextMessagePriority(TextMessagePriority::Normal) << QStringList();
+        ArgMap outOfTable;
+        outOfTable.setInt8(1, 99);
+        QTest::newRow("priority outside the table")
+            << outOfTable.toByteArray() << TextMessagePriority(TextMessagePriority::Normal)
+            << QStringList {QStringLiteral("Unexpected value: 99")};
+    }
+    void absentKeysGiveDefaultsSilently()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TextMessagePriority, priority);
+        QFETCH(QStringList, lines);
         test_support::LogCapture capture;
-        const TextMessageProperties read = TextMessageProperties::fromByteArray(QByteArray());
-        QCOMPARE(read, TextMessageProperties());
-        QCOMPARE(read.priority(), TextMessagePriority(TextMessagePriority::Normal));
+        const TextMessageProperties read = TextMessageProperties::fromByteArray(bytes);
+        TextMessageProperties expected;
+        expected.setPriority(priority);
+        QCOMPARE(read.toString(), expected.toString());
+        QCOMPARE(read, expected);
         QCOMPARE(read.issueType(), IssueType(IssueType::Task));
         QCOMPARE(read.issueStatus(), IssueStatus(IssueStatus::Backlog));
         QCOMPARE(read.repliedToTextMessageId(), -1);
-        QCOMPARE(capture.messages(),
-                 (QStringList {QStringLiteral("Unexpected value: -1"), QStringLiteral("Unexpected value: -1"),
-                               QStringLiteral("Unexpected value: -1")}));
+        QCOMPARE(capture.messages(), lines);
         for (const test_support::CapturedLog &record : capture.records())
             QCOMPARE(record.type, QtCriticalMsg);
     }
@@ -129,7 +159,8 @@ private slots:
             test_support::LogCapture capture;
             const TextMessageProperties read = TextMessageProperties::fromByteArray(wrongPriorityType.toByteArray());
             QCOMPARE(read.priority(), TextMessagePriority(TextMessagePriority::Normal));
-            QCOMPARE(capture.messages(), QStringList {QStringLiteral("Unexpected value: -1")});
+            QCOMPARE(read.issueType(), IssueType(IssueType::MergeRequest));
+            QVERIFY(capture.records().isEmpty());
         }
 
         ArgMap meeting15 = base;

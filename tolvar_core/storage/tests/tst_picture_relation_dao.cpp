@@ -155,8 +155,9 @@ private slots:
             relations()->insertUserToRoomRelation(makeRelation(pair.first, pair.second));
 
         QCOMPARE(relations()->userIdsByMutualRooms(6).vector(), (QVector<qint64> {4, 6, 9}));
-        QCOMPARE(relations()->userIdsByMutualRooms(11).vector(), QVector<qint64> {11});
-        QCOMPARE(relations()->userIdsByMutualRooms(404).vector(), QVector<qint64> {404});
+        // In no room, or no user at all: nobody, himself neither.
+        QCOMPARE(relations()->userIdsByMutualRooms(11).vector(), QVector<qint64>());
+        QCOMPARE(relations()->userIdsByMutualRooms(404).vector(), QVector<qint64>());
 
         const UserToRoomRelationList byUserThenRoom {makeRelation(4, 3), makeRelation(4, 7), makeRelation(6, 7),
                                                      makeRelation(9, 3), makeRelation(9, 7)};

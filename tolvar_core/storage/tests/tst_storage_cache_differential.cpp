@@ -95,13 +95,13 @@ class StorageCacheDifferentialTest : public QObject {
     TextMessage drawTextMessage(qint64 id)
     {
         const qint64 room = draw(1, MaxRoomId);
-        // As the engine writes them: a reply's parent is a top-level message
-        // of its room. The in-place chart upkeep counts on that.
+        // A reply's parent is a top-level message, of its room as the engine
+        // writes it, or gone (its author was deleted) or in another room as
+        // stored rows may hold it.
         qint64 parent = chance(40) ? draw(1, MaxTextMessageId) : 0;
         if (parent != 0) {
             const TextMessage parentMessage = plain()->textMessageDao()->findTextMessageByTextMessageId(parent);
-            if (parent == id || parentMessage.isNull() || parentMessage.roomId() != room
-                || parentMessage.isInDiscussion())
+            if (parent == id || (!parentMessage.isNull() && parentMessage.isInDiscussion()))
                 parent = 0;
         }
         QString text = QStringLiteral("text %1").arg(draw(0, 99));
@@ -201,6 +201,19 @@ class StorageCacheDifferentialTest : public QObject {
                         if (auto *cache = dynamic_cast<StorageCache *>(storage))
                             cache->clear();
                     }};
+        case 17:
+        case 18: {
+            // A stored message changed in place, as a read mark, a reaction or
+            // an edit does: same room, same parent, orphans included.
+            TextMessage stored = plain()->textMessageDao()->findTextMessageByTextMessageId(id);
+            if (stored.isNull())
+                return {QStringLiteral("touch %1 (missing)").arg(id), [](Storage *) {}};
+            TextMessageProperties properties = stored.properties();
+            properties.textMessageReadTimestamps().insert(user, time);
+            stored.setProperties(properties);
+            return {QStringLiteral("touch ") + stored.toString(),
+                    [=](Storage *storage) { storage->textMessageDao()->updateTextMessage(stored); }};
+        }
         default:
             return {QStringLiteral("nothing"), [](Storage *) {}};
         }

@@ -164,7 +164,7 @@ private slots:
         const HttpAnswer answer = get(textMessagesPath(PublicRoom), Token1);
         QCOMPARE(answer.status, 200);
         const QJsonArray list = QJsonDocument::fromJson(answer.body).object().value("text_messages").toArray();
-        // Newest first, as the response lists them.
+        // Ascending ids, as the response lists them.
         QCOMPARE(list.size(), 3);
         const QJsonObject expectedIssue {
             {"id", "101"},
@@ -180,12 +180,12 @@ private slots:
             {"issue_assignees", "[7,12]"},
             {"last_edited", "2023-11-14 22:13:20.123"},
         };
-        QCOMPARE(jsonText(list.at(2)), jsonText(expectedIssue));
+        QCOMPARE(jsonText(list.at(0)), jsonText(expectedIssue));
         const QJsonObject meetingObject = list.at(1).toObject();
         QCOMPARE(meetingObject.value("date_time_duration"), QJsonValue("2023-11-14 22:13 01:30"));
         QCOMPARE(meetingObject.value("last_edited"), QJsonValue("1970-01-01 00:00:00.000"));
         QVERIFY(!meetingObject.contains("issue_assignees"));
-        QCOMPARE(list.at(0).toObject().value("date_time_duration"), QJsonValue("1970-01-01 00:00 "));
+        QCOMPARE(list.at(2).toObject().value("date_time_duration"), QJsonValue("1970-01-01 00:00 "));
     }
 
     void getErrors_data()
@@ -215,7 +215,10 @@ private slots:
         engine()->textMessageEngine()->insertOrUpdateTextMessages(many);
         HttpAnswer answer = get(textMessagesPath(PublicRoom), Token1);
         QCOMPARE(answer.status, 200);
-        QCOMPARE(QJsonDocument::fromJson(answer.body).object().value("text_messages").toArray().size(), 10000);
+        const QJsonArray manyListed = QJsonDocument::fromJson(answer.body).object().value("text_messages").toArray();
+        QCOMPARE(manyListed.size(), 10000);
+        QCOMPARE(manyListed.first().toObject().value("id"), QJsonValue("1"));
+        QCOMPARE(manyListed.last().toObject().value("id"), QJsonValue("10000"));
 
         // A client that leaves meanwhile leaves the server serving.
         for (int i = 0; i < 3; ++i) {

@@ -379,8 +379,9 @@ private slots:
         QCOMPARE(answer.status, 200);
         const QJsonArray list = QJsonDocument::fromJson(answer.body).object().value("text_messages").toArray();
         QCOMPARE(list.size(), 2);
-        const QJsonObject meeting = list.at(0).toObject();
-        const QJsonObject issue = list.at(1).toObject();
+        // Ascending ids: the issue was written first.
+        const QJsonObject issue = list.at(0).toObject();
+        const QJsonObject meeting = list.at(1).toObject();
         QCOMPARE(issue.value("issue_assignees"), QJsonValue("[7,12]"));
         QCOMPARE(issue.value("user_id"), QJsonValue(QString::number(m_admin.userId())));
         QCOMPARE(meeting.value("date_time_duration"), QJsonValue("2023-11-14 22:13 01:30"));
@@ -422,7 +423,7 @@ private slots:
         const HttpAnswer answer = checkedAnswer(ask(Client::Qt, "GET", path, m_plainToken));
         const QJsonArray messages = QJsonDocument::fromJson(answer.body).object().value("text_messages").toArray();
         QVERIFY(!messages.isEmpty());
-        QCOMPARE(messages.first().toObject().value("text").toString(), QStringLiteral("from Qt"));
+        QCOMPARE(messages.last().toObject().value("text").toString(), QStringLiteral("from Qt"));
     }
 
     // A part without a file name is no file, a zero-size file is skipped,
@@ -442,7 +443,7 @@ private slots:
                               multipartBody(upload.parts(QJsonDocument(QJsonObject {{"content", text}}).toJson())),
                               MultipartContentType));
         QCOMPARE(answer.body, okBody({}));
-        const QJsonObject message = messagesIn(m_room).first().toObject();
+        const QJsonObject message = messagesIn(m_room).last().toObject();
         QCOMPARE(message.value("text").toString(), text);
         AttachmentList attachments;
         for (const Attachment &attachment : m_admin.attachmentsIn(m_room)) {

@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <memory>
 
 #include "client_server_protocol/latest_text_messages_in_room_response.h"
@@ -179,10 +178,9 @@ LatestTextMessagesInRoomRequestHandler::LatestTextMessagesInRoomRequestHandler(
 void LatestTextMessagesInRoomRequestHandler::start()
 {
     Engine *engine = server()->engine();
-    TextMessageList textMessages = engine->textMessageEngine()->selectLatestTextMessagesInRoom(
+    // Ascending ids, as the engine gives them.
+    const TextMessageList textMessages = engine->textMessageEngine()->selectLatestTextMessagesInRoom(
         m_request.roomId(), m_request.greaterThanTextMessageId(), m_request.maxTextMessagesLimit());
-    // The engine gives them ascending; the answer is newest first.
-    std::reverse(textMessages.begin(), textMessages.end());
     AttachmentList attachments;
     for (const TextMessage &textMessage : textMessages)
         attachments << engine->attachmentEngine()->selectAttachmentsByTextMessageId(textMessage.textMessageId());

@@ -82,7 +82,7 @@ private:
     client_server_protocol::UsersToRoomsChartRequest m_request;
 };
 
-// The room's newest messages above the given id, newest first, each one's
+// The room's newest messages above the given id, in ascending id order, each one's
 // attachments following in the attachment list; answered within start. The
 // limit is used as given (see withCappedLimit).
 class LatestTextMessagesInRoomRequestHandler : public AsyncRequestHandler {

@@ -48,6 +48,8 @@ using namespace processor_test;
 using namespace relay_test;
 using permission_watchers_impl::RoomPermissionFlag;
 
+Q_DECLARE_METATYPE(QList<UserIntercomSummary>)
+
 namespace {
 
 SvcVideoFrame frame(qint32 sequenceNumber)
@@ -293,13 +295,39 @@ private slots:
                      UserIntercomSummariesResponse(41, {stored, UserIntercomSummary(2, {}, {}, {}, {})}).toString()});
     }
 
+    // Of every user he shares a room with, himself included only while he
+    // is in one.
+    void intercomSummariesOfMutualRooms_data()
+    {
+        QTest::addColumn<bool>("inRoom");
+        QTest::addColumn<QList<UserIntercomSummary>>("summaries");
+        QTest::newRow("in a room with user 2") << true
+                                               << QList<UserIntercomSummary> {UserIntercomSummary(1, {}, {}, {}, {}),
+                                                                              UserIntercomSummary(2, {}, {}, {}, {})};
+        QTest::newRow("in no room") << false << QList<UserIntercomSummary>();
+    }
+    void intercomSummariesOfMutualRooms()
+    {
+        QFETCH(bool, inRoom);
+        QFETCH(QList<UserIntercomSummary>, summaries);
+        CallsFixture fixture;
+        QVERIFY(fixture.open(2));
+        fixture.sessions().addRoom(1, inRoom ? QVector<qint64> {1, 2} : QVector<qint64> {2});
+        const Peer requester = fixture.join(1);
+        const Peer other = fixture.join(2);
+        QVERIFY(requester.client);
+        QVERIFY(other.client);
+        QCOMPARE(answer(requester.client, UserIntercomSummariesRequest(42)),
+                 QStringList {UserIntercomSummariesResponse(42, summaries).toString()});
+    }
+
     void cameraSnapshot_data()
     {
         QTest::addColumn<qint64>("namedUserId");
         QTest::addColumn<bool>("inRoom");
         QTest::newRow("own id") << qint64(1) << true;
         QTest::newRow("another user's id") << qint64(2) << true;
-        QTest::newRow("sender in no room: his own sessions only") << qint64(1) << false;
+        QTest::newRow("sender in no room: nobody, himself neither") << qint64(1) << false;
     }
     void cameraSnapshot()
     {
@@ -320,11 +348,11 @@ private slots:
         QStringList toSender;
         if (!valid)
             toSender << ServerErrorEvent(QStringLiteral("session->userId() != broadcast.userId()")).toString();
-        else
+        else if (inRoom)
             toSender << snapshot.toString();
         QCOMPARE(answer(sender.client, snapshot), toSender);
-        // The users one shares rooms with always hold oneself, in a room or not.
-        const QStringList toOwn = valid ? QStringList {snapshot.toString()} : QStringList();
+        // The users one shares rooms with hold oneself only while one is in a room.
+        const QStringList toOwn = valid && inRoom ? QStringList {snapshot.toString()} : QStringList();
         QCOMPARE(arrived(senderElsewhere.client), toOwn);
         QCOMPARE(arrived(member.client), valid && inRoom ? toOwn : QStringList());
         QCOMPARE(arrived(outsider.client), QStringList());

@@ -337,9 +337,10 @@ private slots:
         QTest::addColumn<int>("limit");
         QTest::addColumn<QVector<qint64>>("textMessageIds");
         QTest::addColumn<QVector<qint64>>("attachmentIds");
-        QTest::newRow("all") << qint64(0) << 10 << QVector<qint64> {3, 2, 1} << QVector<qint64> {3, 1, 2};
-        QTest::newRow("limit 2") << qint64(0) << 2 << QVector<qint64> {3, 2} << QVector<qint64> {3};
-        QTest::newRow("above 1") << qint64(1) << 10 << QVector<qint64> {3, 2} << QVector<qint64> {3};
+        // Ascending ids; a limit keeps the newest.
+        QTest::newRow("all") << qint64(0) << 10 << QVector<qint64> {1, 2, 3} << QVector<qint64> {1, 2, 3};
+        QTest::newRow("limit 2") << qint64(0) << 2 << QVector<qint64> {2, 3} << QVector<qint64> {3};
+        QTest::newRow("above 1") << qint64(1) << 10 << QVector<qint64> {2, 3} << QVector<qint64> {3};
         QTest::newRow("limit 0") << qint64(0) << 0 << QVector<qint64>() << QVector<qint64>();
         QTest::newRow("above the newest") << qint64(3) << 10 << QVector<qint64>() << QVector<qint64>();
     }
@@ -384,7 +385,7 @@ private slots:
         for (qint64 id = FirstId; id < FirstId + Count; ++id)
             world.addTextMessage(storage_test::makeTextMessage(id, 4));
         QVector<qint64> newest;
-        for (qint64 id = FirstId + Count - 1; id >= FirstId + Count - 1000; --id)
+        for (qint64 id = FirstId + Count - 1000; id < FirstId + Count; ++id)
             newest << id;
 
         test_support::LogCapture log;

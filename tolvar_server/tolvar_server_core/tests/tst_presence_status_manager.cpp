@@ -2,11 +2,15 @@
 
 #include "client_server_protocol/presence_status_changed_event.h"
 #include "client_server_protocol/user_session_id_hash.h"
+#include "engine/user_engine.h"
+#include "engine/user_to_room_relation_engine.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/presence_status_manager.h"
 
 #include <QTest>
+
+#include <map>
 
 using client_server_protocol::NetworkMessageType;
 using client_server_protocol::PresenceStatusChangedEvent;
@@ -168,6 +172,65 @@ private slots:
 
         // Read first, published later only against what was read.
         QCOMPARE(manager->finalPresenceStatus(2).name(), PresenceStatus(PresenceStatus::Offline).name());
+    }
+
+    // Who hears of user 1's change: those who share a room with him (he
+    // too) and every administrator, also after an administrator's flag
+    // changed since the last announcement. Users 1 and 3 share room 1; 2 and
+    // 4 are administrators, 5 is neither; all are connected.
+    void audience_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QList<qint64>>("hearing");
+        QTest::newRow("as stored") << QString() << QList<qint64> {1, 2, 3, 4};
+        QTest::newRow("administrator 4 demoted") << "demote 4" << QList<qint64> {1, 2, 3};
+        QTest::newRow("user 5 promoted") << "promote 5" << QList<qint64> {1, 2, 3, 4, 5};
+        QTest::newRow("administrator 7 created outside the room") << "create 7" << QList<qint64> {1, 2, 3, 4, 7};
+        QTest::newRow("administrator 2 deleted") << "delete 2" << QList<qint64> {1, 3, 4};
+    }
+    void audience()
+    {
+        QFETCH(QString, change);
+        QFETCH(QList<qint64>, hearing);
+        SessionFixture fixture;
+        QVERIFY(fixture.open(5));
+        fixture.addRoom(1, {1, 3});
+        std::map<qint64, LoggedIn> clients;
+        for (const qint64 userId : {1, 2, 3, 4, 5}) {
+            clients[userId] = logInConnected(fixture, userId);
+            QVERIFY(clients[userId].session);
+        }
+        runZeroDelayTimers();
+        UserEngine *users = fixture.engine()->userEngine();
+        const auto withAdminFlag = [](const User &user, bool isAdmin) {
+            return User(user.userId(), user.userName(), user.passwordHash(), user.status(), isAdmin, user.properties(),
+                        user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1);
+        };
+        const qint64 subject = change.section(QLatin1Char(' '), 1).toLongLong();
+        if (change.startsWith(QLatin1String("demote")) || change.startsWith(QLatin1String("promote"))) {
+            users->updateUser(withAdminFlag(users->findUserByUserId(subject), change.startsWith("promote")));
+        } else if (change.startsWith(QLatin1String("create"))) {
+            users->createUser(withAdminFlag(storage_test::makeUser(subject, QStringLiteral("u7")), true));
+            // Out of the room that adds every new user.
+            fixture.engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(subject, 1);
+            clients[subject] = logInConnected(fixture, subject);
+            QVERIFY(clients[subject].session);
+        } else if (change.startsWith(QLatin1String("delete"))) {
+            users->deleteUser(subject);
+            clients.erase(subject);
+        }
+        runZeroDelayTimers();
+        for (auto &client : clients)
+            presences(client.second.bound);
+
+        fixture.server().server()->presenceStatusManager()->setPresenceStatus(1, PresenceStatus::BusyWorking);
+        runZeroDelayTimers();
+        QList<qint64> heard;
+        for (auto &client : clients) {
+            if (presences(client.second.bound).contains(presence(1, PresenceStatus::BusyWorking)))
+                heard << client.first;
+        }
+        QCOMPARE(heard, hearing);
     }
 
     // The id is a secret: the line names the session by its hash.

@@ -97,13 +97,12 @@ UserToRoomRelation storage_impl::UserToRoomRelationDaoImpl::findUserToRoomRelati
         readUserToRoomRelation, userId, roomId);
 }
 
+// The user himself is among them exactly when he is in a room: one in none
+// shares a room with nobody, himself included.
 FlatSet<qint64> storage_impl::UserToRoomRelationDaoImpl::userIdsByMutualRooms(qint64 userId)
 {
-    QVector<qint64> userIds = m_daoImplNeeds->readAll<QVector<qint64>>(
+    return FlatSet<qint64>(m_daoImplNeeds->readAll<QVector<qint64>>(
         "SELECT DISTINCT t1.USER_ID AS uid FROM USER_TO_ROOM_RELATION AS t1 INNER JOIN USER_TO_ROOM_RELATION AS t2 "
         "ON t1.ROOM_ID = t2.ROOM_ID WHERE t2.USER_ID = ? ORDER BY uid ASC",
-        STORAGE_IMPL_SITE, readInt64, userId);
-    if (userIds.isEmpty())
-        userIds.append(userId);
-    return FlatSet<qint64>(userIds);
+        STORAGE_IMPL_SITE, readInt64, userId));
 }
