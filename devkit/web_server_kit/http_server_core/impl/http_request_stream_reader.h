@@ -31,6 +31,8 @@ struct HttpRawRequest {
 
     // One line (with its line end) or, in state Body, body bytes.
     void processData(const QByteArray &data);
+    void endHeaders();
+    bool readContentLength();
     void prepareBody();
     void parseBoundary();
 
@@ -43,6 +45,8 @@ struct HttpRawRequest {
     QByteArray body;
     HttpMultipartBody multipartBody;
     bool noBody = false;
+    // Why the request is Malformed when not for its syntax.
+    HttpReadError refusal = NoReadError;
 };
 
 // Reads one request at a time from a connection's device (its socket): the
@@ -70,7 +74,7 @@ public:
     const HttpRawRequest *rawRequest() const { return m_rawRequest.get(); }
     State state() const { return m_state; }
     // The status to refuse with once error() was emitted: 400, 413, 414,
-    // 431, 500 or 503.
+    // 431, 500, 501 or 503.
     HttpReadError errorStatus() const { return m_error; }
     QIODevice *device() const { return m_device; }
 

@@ -32,6 +32,8 @@ QString refusalText(int statusCode)
         return QStringLiteral("Request line too long.");
     case http_server_core_impl::HeaderSectionTooLarge:
         return QStringLiteral("Request header fields too large.");
+    case http_server_core_impl::TransferCodingNotImplemented:
+        return QStringLiteral("Transfer codings are not supported.");
     case http_server_core_impl::PartNotStored:
         return QStringLiteral("Uploaded part could not be stored.");
     case http_server_core_impl::SpillCapReached:

@@ -241,6 +241,14 @@ private slots:
                 << 431 << "Request header fields too large.";
             QTest::newRow(qPrintable("101 headers" + suffix)) << tls << manyHeaders + "\r\n"
                                                               << 431 << "Request header fields too large.";
+            QTest::newRow(qPrintable("chunked body hiding a get" + suffix))
+                << tls
+                << QByteArray("POST /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              "16\r\nGET /hidden HTTP/1.1\r\n\r\n\r\n0\r\n\r\n")
+                << 501 << "Transfer codings are not supported.";
+            QTest::newRow(qPrintable("lengths that differ" + suffix))
+                << tls << QByteArray("POST /up HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab") << 400
+                << "Malformed request.";
             QTest::newRow(qPrintable("request line 64 KiB + 1" + suffix))
                 << tls << lineOfLength("GET /", 64 * 1024 + 1, " HTTP/1.1") + "\r\n"
                 << 414 << "Request line too long.";
