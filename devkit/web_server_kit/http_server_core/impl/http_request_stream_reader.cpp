@@ -249,7 +249,26 @@ void http_server_core_impl::HttpRequestStreamReader::reset()
     }
     m_rawRequest.reset();
     m_state = Idle;
+    m_headAnnounced = false;
+    m_awaitingRelease = false;
     readLaterWhenBytesWait();
+}
+
+void http_server_core_impl::HttpRequestStreamReader::releaseBody()
+{
+    if (!m_awaitingRelease)
+        return;
+    m_awaitingRelease = false;
+    readLaterWhenBytesWait();
+}
+
+qint64 http_server_core_impl::HttpRequestStreamReader::bodyBytesRead() const
+{
+    if (!m_rawRequest)
+        return 0;
+    if (m_parser != nullptr)
+        return m_parser->consumed();
+    return m_rawRequest->body.size();
 }
 
 void http_server_core_impl::HttpRequestStreamReader::fail(HttpReadError status)
@@ -295,6 +314,17 @@ void http_server_core_impl::HttpRequestStreamReader::onTcpSocketReadyRead()
 
     readHeaderLines();
     if (m_state != Reading)
+        return;
+    const bool bodyFollows = m_rawRequest->parseState == HttpRawRequest::Body
+                             || m_rawRequest->parseState == HttpRawRequest::MultipartBody;
+    if (bodyFollows && !m_headAnnounced) {
+        m_headAnnounced = true;
+        m_awaitingRelease = m_bodiesHeld;
+        // The receiver may refuse the request here; it then never releases
+        // the body, and nothing more is read.
+        emit headRead();
+    }
+    if (m_awaitingRelease || m_state != Reading)
         return;
     if (m_rawRequest->parseState == HttpRawRequest::Body)
         readPlainBody();

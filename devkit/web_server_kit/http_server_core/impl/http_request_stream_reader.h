@@ -71,6 +71,12 @@ public:
 
     // After a reply on a kept-alive connection: ready for the next request.
     void reset();
+    // With held bodies, a request's body is read only after releaseBody():
+    // the head can be judged first.
+    void setBodiesHeld(bool held) { m_bodiesHeld = held; }
+    void releaseBody();
+    // The body bytes of the request being read taken from the device so far.
+    qint64 bodyBytesRead() const;
     const HttpRawRequest *rawRequest() const { return m_rawRequest.get(); }
     State state() const { return m_state; }
     // The status to refuse with once error() was emitted: 400, 413, 414,
@@ -79,6 +85,8 @@ public:
     QIODevice *device() const { return m_device; }
 
 signals:
+    // The head is read and a body follows (held, when bodies are).
+    void headRead();
     void requestReady();
     void error();
 
@@ -103,6 +111,10 @@ private:
     qint64 m_leftoverBodyBytes = 0;
     qint64 m_skippedEmptyLineBytes = 0;
     bool m_readScheduled = false;
+    bool m_bodiesHeld = false;
+    // headRead was emitted for the request being read.
+    bool m_headAnnounced = false;
+    bool m_awaitingRelease = false;
 };
 
 } // namespace http_server_core_impl
