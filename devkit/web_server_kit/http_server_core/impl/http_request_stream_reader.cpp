@@ -66,6 +66,12 @@ QString contentTypeParameter(const QString &contentType, const QString &name)
         const int equals = contentType.indexOf(QLatin1Char('='), position);
         if (equals < 0)
             return QString();
+        // A piece without a value is no parameter.
+        const int pieceEnd = contentType.indexOf(QLatin1Char(';'), position);
+        if (pieceEnd >= 0 && pieceEnd < equals) {
+            position = pieceEnd;
+            continue;
+        }
         const QString parameterName = contentType.mid(position, equals - position).trimmed();
         QString value;
         position = equals + 1;

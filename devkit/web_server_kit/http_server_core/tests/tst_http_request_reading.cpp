@@ -122,6 +122,10 @@ private slots:
             << multipartRequest(TwoParts, TwoParts.size(), "Multipart/Form-Data; charset=utf-8; BOUNDARY=b")
             << QString("Post /up h:Content-Type=Multipart/Form-Data; charset=utf-8; BOUNDARY=b h:Content-Length="
                        + QByteArray::number(TwoParts.size()) + " part:name=f,filename=a b.txt:hello part:name=e:");
+        QTest::newRow("multipart, boundary after a piece without value")
+            << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data; flag; boundary=b")
+            << QString("Post /up h:Content-Type=multipart/form-data; flag; boundary=b h:Content-Length="
+                       + QByteArray::number(TwoParts.size()) + " part:name=f,filename=a b.txt:hello part:name=e:");
         QTest::newRow("multipart closing without line end")
             << multipartRequest(partOfSize("p", 3) + "--b--")
             << QString("Post /up " + multipartSummaryHeaders(partOfSize("p", 3).size() + 5) + " part:name=p:xxx");
