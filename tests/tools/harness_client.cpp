@@ -1048,6 +1048,107 @@ bool hostileHttpLongHeader(quint16 port)
                              "GET / HTTP/1.1\r\nHost: localhost\r\nX-Filler: " + QByteArray(1 << 20, 'a') + "\r\n\r\n");
 }
 
+// HTTPS to the server's own certificate, as connectTo: the web API's road.
+std::unique_ptr<QSslSocket> connectHttps(quint16 port)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!socket->waitForEncrypted(10000))
+        return nullptr;
+    return socket;
+}
+
+// The head of a 300 MiB upload without credentials, then its body for as long
+// as the server takes it: the refusal must come before (almost) any of it.
+bool hostileHttpUnauthenticatedUpload(quint16 port)
+{
+    const std::unique_ptr<QSslSocket> connection = connectHttps(port);
+    if (!connection)
+        return false;
+    QSslSocket &socket = *connection;
+    socket.write("POST /api/v1/share-files?roomId=1 HTTP/1.1\r\nHost: localhost\r\n"
+                 "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 314572800\r\n\r\n"
+                 "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"big.bin\"\r\n\r\n");
+    const QByteArray chunk(64 * 1024, 'u');
+    qint64 sent = 0;
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000 && sent < 314572800 && socket.state() == QAbstractSocket::ConnectedState
+           && !answer.contains("\r\n\r\n")) {
+        if (socket.bytesToWrite() + socket.encryptedBytesToWrite() < 1024 * 1024) {
+            socket.write(chunk);
+            sent += chunk.size();
+        }
+        socket.waitForBytesWritten(10);
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    socket.abort();
+    std::fprintf(stdout, "answer after %lld body bytes: %s\n", static_cast<long long>(sent),
+                 answer.left(60).simplified().constData());
+    return answer.startsWith("HTTP/1.1 400 ") && sent < 16 * 1024 * 1024;
+}
+
+// A GET hidden in a chunked body: refused whole, never run on its own.
+bool hostileHttpChunkedRequest(quint16 port)
+{
+    const QByteArray hidden = "GET /api/v1/server-health HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    const std::unique_ptr<QSslSocket> connection = connectHttps(port);
+    if (!connection)
+        return false;
+    QSslSocket &socket = *connection;
+    socket.write("POST /api/v1/server-health HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 + QByteArray::number(hidden.size(), 16) + "\r\n" + hidden + "\r\n0\r\n\r\n");
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000 && socket.state() == QAbstractSocket::ConnectedState) {
+        if (socket.waitForReadyRead(100))
+            answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    socket.abort();
+    std::fprintf(stdout, "answer: %s\n", answer.left(60).simplified().constData());
+    return answer.startsWith("HTTP/1.1 501 ") && answer.count("HTTP/1.1 ") == 1;
+}
+
+// 50 POSTs whose bodies come a byte every 2 s: none may stay open 40 s.
+bool hostileHttpSlowBodies(quint16 port)
+{
+    std::vector<std::unique_ptr<QSslSocket>> sockets;
+    for (int i = 0; i < 50; ++i) {
+        std::unique_ptr<QSslSocket> socket = connectHttps(port);
+        if (!socket)
+            return false;
+        socket->write("POST /api/v1/rooms/1/text-messages HTTP/1.1\r\nHost: localhost\r\n"
+                      "Content-Type: application/json\r\nContent-Length: 1000\r\n\r\n");
+        sockets.push_back(std::move(socket));
+    }
+    const auto open = [&sockets] {
+        int count = 0;
+        for (const auto &socket : sockets) {
+            socket->readAll();
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                ++count;
+        }
+        return count;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 40000 && open() > 0) {
+        for (const auto &socket : sockets) {
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write("{");
+        }
+        LoopbackProtocolClient::waitUntil([] { return false; }, 2000);
+    }
+    const int left = open();
+    std::fprintf(stdout, "still open after %lld ms: %d of 50\n", static_cast<long long>(timer.elapsed()), left);
+    return left == 0;
+}
+
 bool hostileHalfClientHello(quint16 port)
 {
     const QByteArray hello = clientHello();
@@ -1201,6 +1302,9 @@ const std::vector<HostileRow> &hostileRows()
         {"33-deep-nested-list", hostileNestedList},
         {"http-garbage", hostileHttpGarbage},
         {"http-1MiB-header-line", hostileHttpLongHeader},
+        {"http-unauthenticated-300MiB-upload", hostileHttpUnauthenticatedUpload},
+        {"http-chunked-request-hiding-a-get", hostileHttpChunkedRequest},
+        {"http-50-slow-bodies", hostileHttpSlowBodies},
         {"tls-client-hello-cut-in-half", hostileHalfClientHello},
         {"udp-0-1-65507-bytes", hostileUdpDatagrams},
         {"open-close-10000-times", hostileOpenClose},

@@ -25,6 +25,12 @@ HttpRequestContext::HttpRequestContext(HttpServer *server, HttpRequest *request)
     bindSession();
 }
 
+void HttpRequestContext::admit(const QVariant &admission)
+{
+    m_admission = admission;
+    emit admitted();
+}
+
 void HttpRequestContext::bindSession()
 {
     if (!m_server->sessionsEnabled())

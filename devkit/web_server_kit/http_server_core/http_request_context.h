@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVariant>
 
 class HttpRequest;
 class HttpResponse;
@@ -24,8 +25,18 @@ public:
     // off.
     HttpSession *session() const { return m_session; }
 
+    // A head's context (HttpServer::httpRequestHead) is answered either with
+    // a response, which refuses the request unread, or with admit(), which
+    // has its body read. The whole request then comes in a context of its
+    // own that carries the value given here as its admission.
+    void admit(const QVariant &admission = QVariant());
+    // What admitted the request's head; invalid when nothing was given.
+    QVariant admission() const { return m_admission; }
+    void setAdmission(const QVariant &admission) { m_admission = admission; }
+
 signals:
     void responseReady();
+    void admitted();
 
 private:
     void bindSession();
@@ -34,4 +45,5 @@ private:
     HttpRequest *m_request;
     HttpResponse *m_response;
     HttpSession *m_session = nullptr;
+    QVariant m_admission;
 };

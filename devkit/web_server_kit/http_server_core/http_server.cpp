@@ -25,4 +25,5 @@ void HttpServer::handleIncomingConnection(QTcpSocket *socket)
 {
     auto *handler = new http_server_core_impl::ServerSocketHandler(socket, this);
     connect(handler, &http_server_core_impl::ServerSocketHandler::httpRequest, this, &HttpServer::httpRequest);
+    connect(handler, &http_server_core_impl::ServerSocketHandler::httpRequestHead, this, &HttpServer::httpRequestHead);
 }

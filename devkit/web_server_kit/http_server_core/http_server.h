@@ -13,7 +13,8 @@ class QTcpSocket;
 // The bounds and waits of serving connections. Tests shorten them.
 struct HttpServerLimits {
     // A connection awaiting a request, or the rest of one, closes after this
-    // long without input, as does one whose head stays incomplete that long.
+    // long without input, as does one whose head stays incomplete that long,
+    // or one whose reply makes no progress that long.
     static constexpr int DefaultIdleTimeoutMs = 60000;
     // A refused request's answer gets this long to go out before the close.
     static constexpr int DefaultRefusalCloseTimeoutMs = 2000;
@@ -21,7 +22,15 @@ struct HttpServerLimits {
     // holds the client back.
     static constexpr qint64 DefaultReadBufferBytes = 1024 * 1024;
 
+    // Once this long has passed since a request's body may come, the body
+    // must have arrived at the minimum rate on average, or the request is
+    // refused with 408.
+    static constexpr int DefaultBodyRateWindowMs = 10000;
+    static constexpr qint64 DefaultMinBodyBytesPerSecond = 32 * 1024;
+
     int idleTimeoutMs = DefaultIdleTimeoutMs;
+    int bodyRateWindowMs = DefaultBodyRateWindowMs;
+    qint64 minBodyBytesPerSecond = DefaultMinBodyBytesPerSecond;
     int refusalCloseTimeoutMs = DefaultRefusalCloseTimeoutMs;
     qint64 readBufferBytes = DefaultReadBufferBytes;
     http_server_core_impl::HttpReadLimits readLimits;
@@ -43,6 +52,10 @@ public:
     // turns it off, or every request would make a session nothing uses.
     bool sessionsEnabled() const { return m_sessionsEnabled; }
     void setSessionsEnabled(bool enabled) { m_sessionsEnabled = enabled; }
+    // Whether a request that declares a body is first shown by its head in
+    // httpRequestHead, its body read only once admitted. Off by default.
+    bool headsChecked() const { return m_headsChecked; }
+    void setHeadsChecked(bool checked) { m_headsChecked = checked; }
 
     // A new session with no parent; the pool adopts it.
     virtual HttpSession *createHttpSession();
@@ -52,6 +65,10 @@ signals:
     // The receiver fills context->response() and sends it; the kit owns the
     // context.
     void httpRequest(HttpRequestContext *context);
+    // With heads checked: the head of a request whose body has not been
+    // read, in a context of its own (see HttpRequestContext::admit). The kit
+    // owns the context.
+    void httpRequestHead(HttpRequestContext *context);
 
 public slots:
     // Takes the socket over, bytes already waiting in it included.
@@ -61,4 +78,5 @@ private:
     HttpServerLimits m_limits;
     HttpSessionPool *m_sessionPool;
     bool m_sessionsEnabled = true;
+    bool m_headsChecked = false;
 };

@@ -33,6 +33,16 @@ bool namesFileInFolder(const QString &path)
            && name != QLatin1String("..") && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
+// Only "/" and paths ending so can match: every web API request passes
+// here, and the pattern alone would cost it more than its routing.
+bool namesPage(const QString &path)
+{
+    static const QRegExp pagePattern(QStringLiteral("^/$|^\\S+.html$|^\\S+.css"), Qt::CaseSensitive);
+    if (path != QLatin1String("/") && !path.endsWith(QLatin1String("html")) && !path.endsWith(QLatin1String("css")))
+        return false;
+    return pagePattern.exactMatch(path);
+}
+
 QString contentTypeOf(const QString &path)
 {
     if (path.endsWith(QLatin1String(".html")))
@@ -73,7 +83,10 @@ HttpRequestProcessorImpl::HttpRequestProcessorImpl(TolvarServer *server,
     // Web API clients get no session cookie (below), so a session per
     // request would only be made, kept and swept again.
     m_httpServer->setSessionsEnabled(false);
+    // Bodies (uploads above all) are read only from users who may send them.
+    m_httpServer->setHeadsChecked(true);
     connect(m_httpServer, &HttpServer::httpRequest, this, &HttpRequestProcessorImpl::onHttpRequest);
+    connect(m_httpServer, &HttpServer::httpRequestHead, this, &HttpRequestProcessorImpl::onHttpRequestHead);
 }
 
 void HttpRequestProcessorImpl::handleIncomingConnection(QTcpSocket *socket)
@@ -81,9 +94,8 @@ void HttpRequestProcessorImpl::handleIncomingConnection(QTcpSocket *socket)
     m_httpServer->handleIncomingConnection(socket);
 }
 
-void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *context)
+void HttpRequestProcessorImpl::stampResponse(HttpResponse *response)
 {
-    HttpResponse *response = context->response();
     HttpHeaderList &headers = response->headers();
     headers.set(QStringLiteral("Access-Control-Allow-Origin"), QStringLiteral("*"));
     headers.set(QStringLiteral("Access-Control-Allow-Headers"),
@@ -95,6 +107,25 @@ void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *context)
     headers.set(QStringLiteral("X-Content-Type-Options"), QStringLiteral("nosniff"));
     // The kit's session cookie is of no use to web API clients.
     headers.remove(QStringLiteral("Set-Cookie"));
+}
+
+void HttpRequestProcessorImpl::onHttpRequestHead(HttpRequestContext *context)
+{
+    const HttpRequest *request = context->request();
+    // Answered without credentials, as below.
+    if (request->method() == HttpMethod::Options || namesPage(request->path())) {
+        context->admit();
+        return;
+    }
+    stampResponse(context->response());
+    context->response()->setContentType(QStringLiteral("application/json"));
+    m_userAuthenticator->authenticate(context, [context](const User &user) { context->admit(user.userId()); });
+}
+
+void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *context)
+{
+    HttpResponse *response = context->response();
+    stampResponse(response);
 
     if (context->request()->method() == HttpMethod::Options) {
         response->send(QByteArray());
@@ -103,6 +134,12 @@ void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *context)
     if (processStaticResourceRequest(context))
         return;
     response->setContentType(QStringLiteral("application/json"));
+    // Its head was authenticated before the body was read.
+    const QVariant admittedUserId = context->admission();
+    if (admittedUserId.isValid()) {
+        dispatch(context, admittedUserId.toLongLong());
+        return;
+    }
     m_userAuthenticator->authenticate(context, [this, context](const User &user) { dispatch(context, user.userId()); });
 }
 
@@ -121,13 +158,8 @@ void HttpRequestProcessorImpl::dispatch(HttpRequestContext *context, qint64 user
 
 bool HttpRequestProcessorImpl::processStaticResourceRequest(HttpRequestContext *context)
 {
-    static const QRegExp pagePattern(QStringLiteral("^/$|^\\S+.html$|^\\S+.css"), Qt::CaseSensitive);
     QString path = context->request()->path();
-    // Only "/" and paths ending so can match: every web API request passes
-    // here, and the pattern alone would cost it more than its routing.
-    if (path != QLatin1String("/") && !path.endsWith(QLatin1String("html")) && !path.endsWith(QLatin1String("css")))
-        return false;
-    if (!pagePattern.exactMatch(path))
+    if (!namesPage(path))
         return false;
     registerHttpRequestProcessorResources();
     if (path == QLatin1String("/"))

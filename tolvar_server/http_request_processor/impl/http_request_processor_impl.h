@@ -7,6 +7,7 @@
 #include <QString>
 
 class HttpRequestContext;
+class HttpResponse;
 class HttpServer;
 struct HttpServerLimits;
 
@@ -26,10 +27,15 @@ public:
     HttpServer *httpServer() const { return m_httpServer; }
 
     void onHttpRequest(HttpRequestContext *context);
+    // A request that declares a body, before the body is read: refused
+    // unless its credentials hold, admitted with its user's id.
+    void onHttpRequestHead(HttpRequestContext *context);
     // True when the request named a page and has been answered.
     bool processStaticResourceRequest(HttpRequestContext *context);
 
 private:
+    // The headers every answer carries.
+    static void stampResponse(HttpResponse *response);
     // Routes the authenticated request to its endpoint.
     void dispatch(HttpRequestContext *context, qint64 userId);
     // The page's bytes, empty when there is none.

@@ -7,14 +7,22 @@
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/text_message_properties.h"
 #include "persistent_data_entities/user_to_room_relation.h"
+#include "http_server_core/http_request_context.h"
+#include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/attachment_storage.h"
 #include "web_api_fixture.h"
 
 #include <QFile>
+#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace web_api_test;
@@ -355,6 +363,147 @@ private slots:
                  errorBody(400, "Empty request body"));
         QCOMPARE(send(multipartRequest("/api/v1/share-files?roomId=10", Token1, {filePart("a", "b")})).body,
                  errorBody(400, "Text message part required"));
+    }
+
+    // A request's body is read only once its head's credentials hold: a
+    // refusal answers the head alone, and the connection closes.
+    void bodiesOnlyWithCredentials_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("authorization");
+        QTest::addColumn<QByteArray>("reply");
+        const QList<QByteArray> paths {"/api/v1/share-files?roomId=10", textMessagesPath(PublicRoom)};
+        for (const QByteArray &path : paths) {
+            const QByteArray name = path.contains("share") ? "share-files, " : "text-messages, ";
+            QTest::newRow(name + "no Authorization")
+                << path << QByteArray() << errorBody(400, "The Authorization HTTP-header not found");
+            QTest::newRow(name + "unknown Bearer")
+                << path << QByteArray("Bearer " + QByteArray("not a token").toHex())
+                << errorBody(400, "Wrong Bearer, renew Web API Access Token in client application");
+            QTest::newRow(name + "wrong password")
+                << path << WebApiFixture::basic("u1:wrong") << errorBody(401, "Invalid password");
+        }
+    }
+    void bodiesOnlyWithCredentials()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, authorization);
+        QFETCH(QByteArray, reply);
+        m_fixture->setPassword(1, QStringLiteral("right"));
+        std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
+        QVERIFY(socket);
+        QByteArray head = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (!authorization.isEmpty())
+            head += "Authorization: " + authorization + "\r\n";
+        // 300 MiB declared; only the head and a part's start are sent.
+        head += "Content-Type: " + MultipartContentType + "\r\nContent-Length: 314572800\r\n\r\n--" + MultipartBoundary
+                + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"big.bin\"\r\n\r\n";
+        socket->write(head);
+        const HttpAnswer answer = readAnswer(socket.get(), 10000);
+        QCOMPARE(QString::fromUtf8(answer.body), QString::fromUtf8(reply));
+        QCOMPARE(answer.header("Connection"), QByteArray("close"));
+        QVERIFY(socket->state() == QAbstractSocket::UnconnectedState || socket->waitForDisconnected(5000));
+        QCOMPARE(messagesIn(PublicRoom).size(), 0);
+    }
+
+    // Forms as Qt's QHttpMultiPart (its boundary quoted) and curl -F write
+    // them reach both upload endpoints.
+    void formUploads_data()
+    {
+        QTest::addColumn<bool>("withCurl");
+        QTest::addColumn<QByteArray>("path");
+        for (bool withCurl : {false, true}) {
+            const QByteArray client = withCurl ? "curl -F, " : "QHttpMultiPart, ";
+            QTest::newRow(client + "share-files") << withCurl << QByteArray("/api/v1/share-files?roomId=10");
+            QTest::newRow(client + "text-messages") << withCurl << textMessagesPath(PublicRoom);
+        }
+    }
+    void formUploads()
+    {
+        QFETCH(bool, withCurl);
+        QFETCH(QByteArray, path);
+        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(m_fixture->port()) + QString::fromLatin1(path);
+        const QString text = QStringLiteral("form of ") + QTest::currentDataTag();
+        const QByteArray json = QJsonDocument(QJsonObject {{"content", text}}).toJson(QJsonDocument::Compact);
+        const QByteArray content = "file content of the form";
+        int status = 0;
+        QByteArray body;
+        if (withCurl) {
+            QTemporaryDir folder;
+            QFile file(folder.filePath(QStringLiteral("form.txt")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+            file.close();
+            QProcess curl;
+            curl.start(QStringLiteral("curl"),
+                       {"-sS", "-i", "--max-time", "20", "-H", QString::fromLatin1("Authorization: Bearer " + Token1.toHex()),
+                        "-F", QString::fromUtf8("message=" + json + ";type=application/json"), "-F",
+                        "file=@" + file.fileName(), url});
+            QVERIFY(curl.waitForStarted(5000));
+            QVERIFY(QTest::qWaitFor([&]() { return curl.state() == QProcess::NotRunning; }, 30000));
+            const QByteArray out = curl.readAllStandardOutput();
+            QVERIFY2(curl.exitCode() == 0, curl.readAllStandardError().constData());
+            status = out.mid(9, 3).toInt();
+            body = out.mid(out.indexOf("\r\n\r\n") + 4);
+        } else {
+            auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            QHttpPart jsonPart;
+            jsonPart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            jsonPart.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"message\""));
+            jsonPart.setBody(json);
+            QHttpPart filePart;
+            filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                               QStringLiteral("form-data; name=\"file\"; filename=\"form.txt\""));
+            filePart.setBody(content);
+            form->append(jsonPart);
+            form->append(filePart);
+            QNetworkAccessManager manager;
+            QNetworkRequest request {QUrl(url)};
+            request.setRawHeader("Authorization", "Bearer " + Token1.toHex());
+            std::unique_ptr<QNetworkReply> reply(manager.post(request, form));
+            form->setParent(reply.get());
+            QVERIFY(QTest::qWaitFor([&]() { return reply->isFinished(); }, 20000));
+            status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            body = reply->readAll();
+        }
+        QCOMPARE(QString::fromUtf8(body), QString::fromUtf8(okBody({})));
+        QCOMPARE(status, 200);
+        const TextMessageList messages = messagesIn(PublicRoom);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().text(), text);
+        const AttachmentList attachments = attachmentsIn(PublicRoom);
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first().fileName(), QStringLiteral("form.txt"));
+        QCOMPARE(storedBytes(attachments.first().attachmentId()), content);
+    }
+
+    // A client that asks for a room's messages and never reads loses the
+    // connection after the (here shortened) idle limit; the reply goes.
+    void stalledReaderOfRoomMessages()
+    {
+        HttpServerLimits limits;
+        limits.idleTimeoutMs = 300;
+        m_fixture = std::make_unique<WebApiFixture>();
+        QVERIFY(m_fixture->open(6, &limits));
+        m_fixture->addToken(1, Token1);
+        m_fixture->sessions().addRoom(PublicRoom, {1, 2});
+        TextMessageList many;
+        for (qint64 id = 1; id <= 5000; ++id)
+            many << TextMessage(id, 1, PublicRoom, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                                QString(2000, QLatin1Char('t')), TextMessageProperties(), 10 + id, 20 + id);
+        engine()->textMessageEngine()->insertOrUpdateTextMessages(many);
+        QPointer<HttpRequestContext> context;
+        auto *processor = static_cast<http_request_processor_impl::HttpRequestProcessorImpl *>(m_fixture->httpProcessor());
+        connect(processor->httpServer(), &HttpServer::httpRequest, this,
+                [&context](HttpRequestContext *received) { context = received; });
+        test_support::LogCapture log;
+        std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
+        QVERIFY(socket);
+        socket->setReadBufferSize(4096);
+        socket->write(WebApiFixture::requestBytes("GET", textMessagesPath(PublicRoom), "Bearer " + Token1.toHex()));
+        QVERIFY(QTest::qWaitFor([&]() { return !context.isNull(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&]() { return context.isNull(); }, 20000));
+        QCOMPARE(log.matching(QStringLiteral("Closing a connection whose reply made no progress for 300 ms.")).size(), 1);
+        QCOMPARE(get("/api/v1/rooms", Token1).status, 200);
     }
 
     // Two requests on one connection, the first a multipart upload.

@@ -413,8 +413,6 @@ private slots:
     void multipartThenGetWithQt()
     {
         const QString path = textMessagesPath(m_room);
-        // The server takes the boundary parameter as it stands, so it goes
-        // unquoted, which QHttpMultiPart never writes.
         QCOMPARE(checkedAnswer(ask(Client::Qt, "POST", path, m_plainToken,
                                    multipartBody({jsonPart(R"({"content": "from Qt"})"), filePart("qt.txt", "Qt")}),
                                    MultipartContentType))

@@ -3,6 +3,8 @@
 #include "engine/server_property_engine.h"
 #include "engine/user_engine.h"
 #include "http_request_processor/http_request_processor.h"
+#include "http_request_processor/impl/http_request_processor_impl.h"
+#include "http_server_core/http_server.h"
 #include "network_message_processor/network_message_processor.h"
 #include "persistent_data_entities/password_hash.h"
 #include "persistent_data_entities/user.h"
@@ -49,13 +51,16 @@ public:
         PasswordCheckPool::waitForDone();
     }
 
-    bool open(qint64 userCount)
+    // With the HTTP kit's bounds of the test's choice when given.
+    bool open(qint64 userCount, const HttpServerLimits *limits = nullptr)
     {
         if (!m_sessions.open(userCount))
             return false;
         TolvarServer *server = m_sessions.server().server();
         m_networkMessageProcessor = new NetworkMessageProcessor(server, server);
-        m_httpProcessor = HttpRequestProcessor::create(server, m_networkMessageProcessor, server);
+        m_httpProcessor = limits == nullptr ? HttpRequestProcessor::create(server, m_networkMessageProcessor, server)
+                                            : new http_request_processor_impl::HttpRequestProcessorImpl(
+                                                  server, m_networkMessageProcessor, *limits, server);
         m_listener = std::make_unique<QTcpServer>();
         QObject::connect(m_listener.get(), &QTcpServer::newConnection, m_listener.get(), [this] {
             while (QTcpSocket *socket = m_listener->nextPendingConnection()) {

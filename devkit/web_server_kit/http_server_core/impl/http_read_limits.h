@@ -36,6 +36,7 @@ enum HttpReadError {
     BodyTooLarge = 413,
     RequestLineTooLong = 414,
     HeaderSectionTooLarge = 431,
+    TransferCodingNotImplemented = 501,
     PartNotStored = 500,
     SpillCapReached = 503,
 };

@@ -72,14 +72,26 @@ HttpRequestParams http_server_core_impl::HttpRequestBuilder::parseContentDisposi
 
 void http_server_core_impl::HttpRequestBuilder::onHttpRequestReady()
 {
+    emit httpRequestCreated(build(true));
+}
+
+HttpRequest *http_server_core_impl::HttpRequestBuilder::buildHead() const
+{
+    return build(false);
+}
+
+HttpRequest *http_server_core_impl::HttpRequestBuilder::build(bool withBody) const
+{
     const HttpRawRequest &raw = *m_reader->rawRequest();
     const QStringList pieces = raw.url.split(QLatin1Char('?'));
     const HttpRequestParams query = pieces.size() >= 2 ? parseQueryParams(pieces.at(1)) : HttpRequestParams();
     const HttpCookieList cookies = parseCookieHeaderValue(raw.headers.value(QStringLiteral("Cookie")));
-    HttpMultipartBody multipartBody = raw.multipartBody;
-    for (HttpMultipartPart &part : multipartBody.parts())
-        part.setParams(parseContentDisposition(part.headers()));
-    auto *request = new HttpRequest(qobject_cast<QTcpSocket *>(m_reader->device()), raw.method, pieces.first(), raw.url,
-                                    raw.headers, query, cookies, raw.body, multipartBody);
-    emit httpRequestCreated(request);
+    HttpMultipartBody multipartBody;
+    if (withBody) {
+        multipartBody = raw.multipartBody;
+        for (HttpMultipartPart &part : multipartBody.parts())
+            part.setParams(parseContentDisposition(part.headers()));
+    }
+    return new HttpRequest(qobject_cast<QTcpSocket *>(m_reader->device()), raw.method, pieces.first(), raw.url,
+                           raw.headers, query, cookies, withBody ? raw.body : QByteArray(), multipartBody);
 }

@@ -23,6 +23,9 @@ public:
     static HttpRequestParams parseQueryParams(const QString &text);
     static HttpCookieList parseCookieHeaderValue(const QString &text);
     static HttpRequestParams parseContentDisposition(const HttpHeaderList &partHeaders);
+    // The request being read as its head tells it, without a body; no
+    // parent.
+    HttpRequest *buildHead() const;
 
 signals:
     // The request has no parent; the receiver adopts it.
@@ -32,6 +35,8 @@ public slots:
     void onHttpRequestReady();
 
 private:
+    HttpRequest *build(bool withBody) const;
+
     HttpRequestStreamReader *m_reader;
 };
 

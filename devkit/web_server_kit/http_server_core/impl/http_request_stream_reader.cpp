@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -28,6 +29,80 @@ QString utf8UpToNul(const QByteArray &bytes)
 QByteArray lineContent(const QByteArray &line)
 {
     return line.left(line.size() - 2);
+}
+
+bool isOptionalWhitespace(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Digits only. A number too long for 64 bits reads as the largest one, which
+// every bound refuses.
+bool plainNumber(const QString &text, qint64 *value)
+{
+    if (text.isEmpty())
+        return false;
+    qint64 result = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        const int digit = c.unicode() - '0';
+        result = result > (std::numeric_limits<qint64>::max() - digit) / 10 ? std::numeric_limits<qint64>::max()
+                                                                             : result * 10 + digit;
+    }
+    *value = result;
+    return true;
+}
+
+// The value of a media type's parameter (name in any letter case), a quoted
+// string unquoted; null when the type has no such parameter.
+QString contentTypeParameter(const QString &contentType, const QString &name)
+{
+    int position = contentType.indexOf(QLatin1Char(';'));
+    while (position >= 0 && position < contentType.size()) {
+        ++position; // past the ';'
+        while (position < contentType.size() && isOptionalWhitespace(char(contentType.at(position).unicode())))
+            ++position;
+        const int equals = contentType.indexOf(QLatin1Char('='), position);
+        if (equals < 0)
+            return QString();
+        // A piece without a value is no parameter.
+        const int pieceEnd = contentType.indexOf(QLatin1Char(';'), position);
+        if (pieceEnd >= 0 && pieceEnd < equals) {
+            position = pieceEnd;
+            continue;
+        }
+        const QString parameterName = contentType.mid(position, equals - position).trimmed();
+        QString value;
+        position = equals + 1;
+        if (position < contentType.size() && contentType.at(position) == QLatin1Char('"')) {
+            // A quoted string: up to the closing quote, a backslash quoting
+            // the character after it.
+            ++position;
+            bool closed = false;
+            while (position < contentType.size()) {
+                const QChar c = contentType.at(position++);
+                if (c == QLatin1Char('"')) {
+                    closed = true;
+                    break;
+                }
+                if (c == QLatin1Char('\\') && position < contentType.size())
+                    value += contentType.at(position++);
+                else
+                    value += c;
+            }
+            if (!closed)
+                return QString();
+            position = contentType.indexOf(QLatin1Char(';'), position);
+        } else {
+            const int end = contentType.indexOf(QLatin1Char(';'), position);
+            value = contentType.mid(position, end < 0 ? -1 : end - position).trimmed();
+            position = end;
+        }
+        if (parameterName.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QString();
 }
 
 } // namespace
@@ -51,31 +126,26 @@ void http_server_core_impl::HttpRawRequest::processData(const QByteArray &data)
     case Headers: {
         const QByteArray content = lineContent(data);
         if (content.isEmpty()) {
-            prepareBody();
-            if (noBody) {
-                parseState = Complete;
-                return;
-            }
-            if (parseState == Malformed)
-                return;
-            // Missing or not a number: no body.
-            bool ok = false;
-            contentLength = headers.value(QStringLiteral("Content-Length")).toLongLong(&ok);
-            if (!ok)
-                contentLength = 0;
-            if (parseState == Body && contentLength == 0)
-                parseState = Complete;
+            endHeaders();
             return;
         }
         const int colon = content.indexOf(':');
-        if (colon < 0) {
+        // Whitespace before the colon leaves the name in doubt: refused, as a
+        // peer in front of us may read the line otherwise.
+        if (colon <= 0 || isOptionalWhitespace(content.at(colon - 1))) {
             parseState = Malformed;
             return;
         }
-        // The value starts at the second character after the colon.
-        const int valueStart = qMin(colon + 2, content.size());
+        // The value is what follows the colon, optional whitespace around it
+        // dropped.
+        int valueStart = colon + 1;
+        int valueEnd = content.size();
+        while (valueStart < valueEnd && isOptionalWhitespace(content.at(valueStart)))
+            ++valueStart;
+        while (valueEnd > valueStart && isOptionalWhitespace(content.at(valueEnd - 1)))
+            --valueEnd;
         headers.add(utf8UpToNul(content.constData(), colon),
-                    utf8UpToNul(content.constData() + valueStart, content.size() - valueStart));
+                    utf8UpToNul(content.constData() + valueStart, valueEnd - valueStart));
         return;
     }
     case Body:
@@ -87,6 +157,45 @@ void http_server_core_impl::HttpRawRequest::processData(const QByteArray &data)
     default:
         return;
     }
+}
+
+void http_server_core_impl::HttpRawRequest::endHeaders()
+{
+    // A body's length must be read the same way by every peer on the path,
+    // or a second request can hide in it: one plain Content-Length (or
+    // several that agree), and no transfer coding, which we do not decode.
+    if (headers.contains(QStringLiteral("Transfer-Encoding"))) {
+        refusal = TransferCodingNotImplemented;
+        parseState = Malformed;
+        return;
+    }
+    if (!readContentLength()) {
+        refusal = MalformedRequest;
+        parseState = Malformed;
+        return;
+    }
+    prepareBody();
+    if (noBody) {
+        parseState = Complete;
+        return;
+    }
+    if (parseState == Body && contentLength == 0)
+        parseState = Complete;
+}
+
+bool http_server_core_impl::HttpRawRequest::readContentLength()
+{
+    bool seen = false;
+    for (const HttpHeader &header : qAsConst(headers)) {
+        if (header.name().compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) != 0)
+            continue;
+        qint64 value = 0;
+        if (!plainNumber(header.value(), &value) || (seen && value != contentLength))
+            return false;
+        contentLength = value;
+        seen = true;
+    }
+    return true;
 }
 
 void http_server_core_impl::HttpRawRequest::prepareBody()
@@ -104,13 +213,12 @@ void http_server_core_impl::HttpRawRequest::prepareBody()
 
 void http_server_core_impl::HttpRawRequest::parseBoundary()
 {
-    const QString contentType = headers.contentType();
-    const int equals = contentType.indexOf(QLatin1Char('='));
-    if (equals < 0) {
+    const QString boundary = contentTypeParameter(headers.contentType(), QStringLiteral("boundary"));
+    if (boundary.isEmpty()) {
         parseState = Malformed;
         return;
     }
-    multipartBody.setBoundary(QLatin1String("--") + contentType.mid(equals + 1));
+    multipartBody.setBoundary(QLatin1String("--") + boundary);
     parseState = MultipartBody;
 }
 
@@ -147,7 +255,26 @@ void http_server_core_impl::HttpRequestStreamReader::reset()
     }
     m_rawRequest.reset();
     m_state = Idle;
+    m_headAnnounced = false;
+    m_awaitingRelease = false;
     readLaterWhenBytesWait();
+}
+
+void http_server_core_impl::HttpRequestStreamReader::releaseBody()
+{
+    if (!m_awaitingRelease)
+        return;
+    m_awaitingRelease = false;
+    readLaterWhenBytesWait();
+}
+
+qint64 http_server_core_impl::HttpRequestStreamReader::bodyBytesRead() const
+{
+    if (!m_rawRequest)
+        return 0;
+    if (m_parser != nullptr)
+        return m_parser->consumed();
+    return m_rawRequest->body.size();
 }
 
 void http_server_core_impl::HttpRequestStreamReader::fail(HttpReadError status)
@@ -194,6 +321,17 @@ void http_server_core_impl::HttpRequestStreamReader::onTcpSocketReadyRead()
     readHeaderLines();
     if (m_state != Reading)
         return;
+    const bool bodyFollows = m_rawRequest->parseState == HttpRawRequest::Body
+                             || m_rawRequest->parseState == HttpRawRequest::MultipartBody;
+    if (bodyFollows && !m_headAnnounced) {
+        m_headAnnounced = true;
+        m_awaitingRelease = m_bodiesHeld;
+        // The receiver may refuse the request here; it then never releases
+        // the body, and nothing more is read.
+        emit headRead();
+    }
+    if (m_awaitingRelease || m_state != Reading)
+        return;
     if (m_rawRequest->parseState == HttpRawRequest::Body)
         readPlainBody();
     if (m_state != Reading)
@@ -204,10 +342,14 @@ void http_server_core_impl::HttpRequestStreamReader::onTcpSocketReadyRead()
         return;
 
     if (m_rawRequest->parseState == HttpRawRequest::Complete) {
+        // A body declared by a request whose method takes none is still
+        // its body, never the next request.
+        if (m_rawRequest->noBody)
+            m_leftoverBodyBytes = m_rawRequest->contentLength;
         m_state = Ready;
         emit requestReady();
     } else if (m_rawRequest->parseState == HttpRawRequest::Malformed) {
-        fail(MalformedRequest);
+        fail(m_rawRequest->refusal != NoReadError ? m_rawRequest->refusal : MalformedRequest);
     }
 }
 

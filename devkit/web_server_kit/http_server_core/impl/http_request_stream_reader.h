@@ -31,6 +31,8 @@ struct HttpRawRequest {
 
     // One line (with its line end) or, in state Body, body bytes.
     void processData(const QByteArray &data);
+    void endHeaders();
+    bool readContentLength();
     void prepareBody();
     void parseBoundary();
 
@@ -43,6 +45,8 @@ struct HttpRawRequest {
     QByteArray body;
     HttpMultipartBody multipartBody;
     bool noBody = false;
+    // Why the request is Malformed when not for its syntax.
+    HttpReadError refusal = NoReadError;
 };
 
 // Reads one request at a time from a connection's device (its socket): the
@@ -67,14 +71,22 @@ public:
 
     // After a reply on a kept-alive connection: ready for the next request.
     void reset();
+    // With held bodies, a request's body is read only after releaseBody():
+    // the head can be judged first.
+    void setBodiesHeld(bool held) { m_bodiesHeld = held; }
+    void releaseBody();
+    // The body bytes of the request being read taken from the device so far.
+    qint64 bodyBytesRead() const;
     const HttpRawRequest *rawRequest() const { return m_rawRequest.get(); }
     State state() const { return m_state; }
     // The status to refuse with once error() was emitted: 400, 413, 414,
-    // 431, 500 or 503.
+    // 431, 500, 501 or 503.
     HttpReadError errorStatus() const { return m_error; }
     QIODevice *device() const { return m_device; }
 
 signals:
+    // The head is read and a body follows (held, when bodies are).
+    void headRead();
     void requestReady();
     void error();
 
@@ -99,6 +111,10 @@ private:
     qint64 m_leftoverBodyBytes = 0;
     qint64 m_skippedEmptyLineBytes = 0;
     bool m_readScheduled = false;
+    bool m_bodiesHeld = false;
+    // headRead was emitted for the request being read.
+    bool m_headAnnounced = false;
+    bool m_awaitingRelease = false;
 };
 
 } // namespace http_server_core_impl

@@ -14,11 +14,28 @@
 
 namespace {
 
-bool asksKeepAlive(const HttpRequest *request)
+// Connection options are a list of tokens, in one header or in several.
+bool hasConnectionOption(const HttpHeaderList &headers, QLatin1String option)
 {
-    return request->headers()
-        .value(QStringLiteral("Connection"))
-        .contains(QLatin1String("Keep-Alive"), Qt::CaseInsensitive);
+    for (const HttpHeader &header : headers) {
+        if (header.name().compare(QLatin1String("Connection"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringList tokens = header.value().split(QLatin1Char(','));
+        for (const QString &token : tokens) {
+            if (token.trimmed().compare(option, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// HTTP/1.1 keeps the connection unless the request says close; an older
+// version only when the request asks to keep it.
+bool keepsConnection(const QString &version, const HttpHeaderList &headers)
+{
+    if (hasConnectionOption(headers, QLatin1String("close")))
+        return false;
+    return version == QLatin1String("HTTP/1.1") || hasConnectionOption(headers, QLatin1String("keep-alive"));
 }
 
 QString refusalText(int statusCode)
@@ -32,6 +49,8 @@ QString refusalText(int statusCode)
         return QStringLiteral("Request line too long.");
     case http_server_core_impl::HeaderSectionTooLarge:
         return QStringLiteral("Request header fields too large.");
+    case http_server_core_impl::TransferCodingNotImplemented:
+        return QStringLiteral("Transfer codings are not supported.");
     case http_server_core_impl::PartNotStored:
         return QStringLiteral("Uploaded part could not be stored.");
     case http_server_core_impl::SpillCapReached:
@@ -86,6 +105,8 @@ ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
     connect(m_writer, &HttpResponseStreamWriter::finished, this,
             &ServerSocketHandler::onHttpResponseStreamWriterFinished);
     connect(m_reader, &HttpRequestStreamReader::error, this, &ServerSocketHandler::onHttpRequestStreamReaderError);
+    connect(m_reader, &HttpRequestStreamReader::headRead, this, &ServerSocketHandler::onHeadRead);
+    m_reader->setBodiesHeld(server->headsChecked());
     connect(m_writer, &HttpResponseStreamWriter::error, this, &ServerSocketHandler::onHttpResponseStreamWriterError);
 
     m_inputTimer.setSingleShot(true);
@@ -148,15 +169,36 @@ void ServerSocketHandler::onInputTimer()
     if (m_disconnected || m_state == Refusing || m_state == Closing)
         return;
     const qint64 limit = m_limits.idleTimeoutMs;
+    if (m_state == Writing) {
+        // A client that never reads would hold its reply (and the socket)
+        // for ever.
+        const qint64 stalledLeft = limit - m_lastOutput.elapsed();
+        if (stalledLeft > 0) {
+            m_inputTimer.start(int(stalledLeft));
+            return;
+        }
+        qDebug().nospace() << "Closing a connection whose reply made no progress for " << limit << " ms.";
+        m_state = Closing;
+        m_inputTimer.stop();
+        m_socket->abort();
+        return;
+    }
     if (m_state != Awaiting) {
-        // The application's reply and its writing are not timed.
+        // The application's reply (or its check of a head) is not timed.
         m_inputTimer.start(int(limit));
         return;
     }
     const qint64 idleLeft = limit - m_lastInput.elapsed();
     const qint64 headLeft = m_headStart.isValid() && headIncomplete() ? limit - m_headStart.elapsed() : limit;
-    if (idleLeft > 0 && headLeft > 0) {
-        m_inputTimer.start(int(qMin(idleLeft, headLeft)));
+    const qint64 bodyLeft = bodyRateLeftMs();
+    if (idleLeft > 0 && headLeft > 0 && bodyLeft > 0) {
+        m_inputTimer.start(int(qMin(qMin(idleLeft, headLeft), bodyLeft)));
+        return;
+    }
+    if (bodyLeft <= 0) {
+        qDebug().nospace() << "Refusing a request whose body arrived at less than " << m_limits.minBodyBytesPerSecond
+                           << " bytes/s.";
+        refuse(RequestTimeoutStatus, QStringLiteral("Request not received in time."));
         return;
     }
     if (partOfRequestRead()) {
@@ -175,10 +217,13 @@ void ServerSocketHandler::onHttpRequestCreated(HttpRequest *request)
         return;
     }
     m_headStart.invalidate();
+    m_bodyStart.invalidate();
     m_state = Answering;
-    m_keepAlive = asksKeepAlive(request);
+    m_keepAlive = keepsConnection(m_reader->rawRequest()->version, request->headers());
     HttpRequestContext *context = m_server->createHttpRequestContext(request);
     context->setParent(this);
+    context->setAdmission(m_admission);
+    m_admission = QVariant();
     connect(context, &HttpRequestContext::responseReady, this, &ServerSocketHandler::onHttpRequestContextResponseReady);
     emit httpRequest(context);
 }
@@ -190,11 +235,13 @@ void ServerSocketHandler::onHttpRequestContextResponseReady()
         qDebug() << "Dropping an HTTP reply: its connection is gone or not waiting for it.";
         return;
     }
-    // The rule below closes every connection whose request did not ask to
-    // be kept: the reply says so.
+    // A connection that is not kept closes after the reply: the reply says
+    // so.
     if (!m_keepAlive)
         sayClose(&context->response()->headers());
     m_state = Writing;
+    m_lastOutput.start();
+    m_inputTimer.start(m_limits.idleTimeoutMs);
     if (!m_writer->writeResponse(context)) {
         qCritical() << "HttpResponseStreamWriter error occured.";
         closeSocket();
@@ -235,21 +282,95 @@ void ServerSocketHandler::onHttpResponseStreamWriterError()
 
 void ServerSocketHandler::refuse(int statusCode, const QString &errorText)
 {
-    m_inputTimer.stop();
-    m_state = Refusing;
     HttpResponse response;
     response.setStatusCode(statusCode);
     sayClose(&response.headers());
     response.setContentType(QStringLiteral("application/json"));
-    const QByteArray body = HttpResponse::jsonReplyBody(QJsonObject(), statusCode, errorText);
-    response.headers().set(QStringLiteral("Content-Length"), QString::number(body.size()));
+    refuseWith(&response, HttpResponse::jsonReplyBody(QJsonObject(), statusCode, errorText));
+}
+
+void ServerSocketHandler::refuseWith(HttpResponse *response, const QByteArray &body)
+{
+    m_inputTimer.stop();
+    m_bodyStart.invalidate();
+    m_state = Refusing;
+    sayClose(&response->headers());
+    response->headers().set(QStringLiteral("Content-Length"), QString::number(body.size()));
     m_socket->readAll();
-    m_socket->write(HttpResponseHeadersReader::renderHead(response) + body);
+    m_socket->write(HttpResponseHeadersReader::renderHead(*response) + body);
     m_refusalTimer.start();
+}
+
+void ServerSocketHandler::onHeadRead()
+{
+    if (m_disconnected || m_state != Awaiting)
+        return;
+    m_headStart.invalidate();
+    if (!m_server->headsChecked()) {
+        startBodyClock();
+        return;
+    }
+    m_state = Checking;
+    HttpRequestContext *context = m_server->createHttpRequestContext(m_builder->buildHead());
+    context->setParent(this);
+    connect(context, &HttpRequestContext::admitted, this, &ServerSocketHandler::onHeadAdmitted);
+    connect(context, &HttpRequestContext::responseReady, this, &ServerSocketHandler::onHeadRefused);
+    emit httpRequestHead(context);
+}
+
+void ServerSocketHandler::onHeadAdmitted()
+{
+    auto *context = qobject_cast<HttpRequestContext *>(sender());
+    if (m_disconnected || m_state != Checking || context == nullptr)
+        return;
+    m_admission = context->admission();
+    context->deleteLater();
+    m_state = Awaiting;
+    m_lastInput.start();
+    startBodyClock();
+    m_reader->releaseBody();
+}
+
+// The request is refused as its head stands; its body is never read.
+void ServerSocketHandler::onHeadRefused()
+{
+    auto *context = qobject_cast<HttpRequestContext *>(sender());
+    if (m_disconnected || m_state != Checking || context == nullptr)
+        return;
+    QByteArray body;
+    if (QIODevice *device = context->response()->messageBody()) {
+        device->seek(0);
+        body = device->readAll();
+    }
+    context->deleteLater();
+    refuseWith(context->response(), body);
+}
+
+void ServerSocketHandler::startBodyClock()
+{
+    m_bodyStart.start();
+    if (!m_inputTimer.isActive() || m_inputTimer.remainingTime() > m_limits.bodyRateWindowMs)
+        m_inputTimer.start(m_limits.bodyRateWindowMs);
+}
+
+// Until the body being read falls below the minimum rate, and at least
+// until its window has passed; the idle limit when no body is read.
+qint64 ServerSocketHandler::bodyRateLeftMs() const
+{
+    if (!m_bodyStart.isValid() || m_reader->state() != HttpRequestStreamReader::Reading)
+        return m_limits.idleTimeoutMs;
+    const qint64 elapsed = m_bodyStart.elapsed();
+    if (elapsed < m_limits.bodyRateWindowMs)
+        return m_limits.bodyRateWindowMs - elapsed;
+    const qint64 arrived = m_reader->bodyBytesRead() + m_socket->bytesAvailable();
+    const qint64 dueMs = arrived * 1000 / qMax<qint64>(1, m_limits.minBodyBytesPerSecond);
+    return dueMs - elapsed;
 }
 
 void ServerSocketHandler::onSocketBytesWritten()
 {
+    if (m_state == Writing)
+        m_lastOutput.start();
     if (m_state != Refusing || m_disconnected || socketPendingBytes(m_socket) > 0)
         return;
     m_refusalTimer.stop();

@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <QVariant>
 
 class HttpRequest;
 class HttpRequestContext;
+class HttpResponse;
 class QTcpSocket;
 
 namespace http_server_core_impl {
@@ -30,6 +32,7 @@ public:
 
 signals:
     void httpRequest(HttpRequestContext *context);
+    void httpRequestHead(HttpRequestContext *context);
 
 public slots:
     void onHttpRequestCreated(HttpRequest *request);
@@ -48,14 +51,24 @@ private:
         // A refusal goes out; input is dropped.
         Refusing = 3,
         Closing = 4,
+        // The application judges a request's head; its body waits.
+        Checking = 5,
     };
 
     void onSocketReadyRead();
     void onSocketBytesWritten();
     void onSocketDisconnected();
     void onInputTimer();
+    void onHeadRead();
+    void onHeadAdmitted();
+    void onHeadRefused();
+    void startBodyClock();
+    qint64 bodyRateLeftMs() const;
     bool headIncomplete() const;
     void refuse(int statusCode, const QString &errorText);
+    // Sends the response (with Connection: close and its length) and
+    // closes, dropping what arrives meanwhile.
+    void refuseWith(HttpResponse *response, const QByteArray &body);
     void closeSocket();
     bool partOfRequestRead() const;
 
@@ -74,6 +87,12 @@ private:
     // Started by the first arrival of a request, whose head must be
     // complete within the idle limit too.
     QElapsedTimer m_headStart;
+    // Started once a request's body may come.
+    QElapsedTimer m_bodyStart;
+    // Restarted whenever the reply being written makes progress.
+    QElapsedTimer m_lastOutput;
+    // What the application's head check gave the request being read.
+    QVariant m_admission;
     QTimer m_inputTimer;
     QTimer m_refusalTimer;
 };

@@ -90,11 +90,13 @@ private slots:
         QTest::newRow("method in any case")
             << QByteArray("pAtCh /p HTTP/1.1\r\nContent-Length: 2\r\n\r\nok") << "Patch /p h:Content-Length=2 body:ok";
         QTest::newRow("no space after the colon")
-            << QByteArray("GET / HTTP/1.1\r\nHost:abc \r\n\r\n") << "Get / h:Host=bc ";
+            << QByteArray("GET / HTTP/1.1\r\nHost:abc \r\n\r\n") << "Get / h:Host=abc";
+        QTest::newRow("length without a space, its body")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length:5\r\n\r\nhello") << "Post / h:Content-Length=5 body:hello";
+        QTest::newRow("the same length twice") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-length: 2\r\n\r\nok")
+                                               << "Post / h:Content-Length=2 h:Content-length=2 body:ok";
         QTest::newRow("bare line feeds") << QByteArray("GET /x HTTP/1.1\nA: b\n\n") << "Get /x h:A=";
         QTest::newRow("post without length") << QByteArray("POST / HTTP/1.1\r\n\r\n") << "Post /";
-        QTest::newRow("post with a length that is no number")
-            << QByteArray("POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\n") << "Post / h:Content-Length=ten";
         QTest::newRow("post with length 0")
             << QByteArray("POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n") << "Post / h:Content-Length=0";
         QTest::newRow("empty lines before the request line") << QByteArray("\r\n\r\nGET / HTTP/1.1\r\n\r\n") << "Get /";
@@ -112,6 +114,18 @@ private slots:
             << multipartRequest(TwoParts)
             << QString("Post /up " + multipartSummaryHeaders(TwoParts.size())
                        + " part:name=f,filename=a b.txt:hello part:name=e:");
+        QTest::newRow("multipart, quoted boundary")
+            << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data; boundary=\"b\"")
+            << QString("Post /up h:Content-Type=multipart/form-data; boundary=\"b\" h:Content-Length="
+                       + QByteArray::number(TwoParts.size()) + " part:name=f,filename=a b.txt:hello part:name=e:");
+        QTest::newRow("multipart, boundary named in capitals after another parameter")
+            << multipartRequest(TwoParts, TwoParts.size(), "Multipart/Form-Data; charset=utf-8; BOUNDARY=b")
+            << QString("Post /up h:Content-Type=Multipart/Form-Data; charset=utf-8; BOUNDARY=b h:Content-Length="
+                       + QByteArray::number(TwoParts.size()) + " part:name=f,filename=a b.txt:hello part:name=e:");
+        QTest::newRow("multipart, boundary after a piece without value")
+            << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data; flag; boundary=b")
+            << QString("Post /up h:Content-Type=multipart/form-data; flag; boundary=b h:Content-Length="
+                       + QByteArray::number(TwoParts.size()) + " part:name=f,filename=a b.txt:hello part:name=e:");
         QTest::newRow("multipart closing without line end")
             << multipartRequest(partOfSize("p", 3) + "--b--")
             << QString("Post /up " + multipartSummaryHeaders(partOfSize("p", 3).size() + 5) + " part:name=p:xxx");
@@ -168,9 +182,32 @@ private slots:
             << QByteArray("POST / HTTP/1.1\r\nContent-Length: 52428801\r\n\r\n") << 413;
         QTest::newRow("multipart without boundary")
             << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data") << 400;
-        QTest::newRow("quoted boundary") << multipartRequest(TwoParts, TwoParts.size(),
-                                                             "multipart/form-data; boundary=\"b\"")
-                                         << 400;
+        QTest::newRow("boundary quoted without its end")
+            << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data; boundary=\"b") << 400;
+        QTest::newRow("empty boundary") << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data; boundary=")
+                                        << 400;
+        QTest::newRow("a parameter ending in boundary")
+            << multipartRequest(TwoParts, TwoParts.size(), "multipart/form-data; xboundary=b") << 400;
+        QTest::newRow("transfer coding") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                                       "0\r\n\r\nGET /hidden HTTP/1.1\r\n\r\n")
+                                         << 501;
+        QTest::newRow("transfer coding beside a length")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3\r\ntransfer-encoding: identity\r\n\r\nabc") << 501;
+        QTest::newRow("transfer coding on a get") << QByteArray("GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+                                                  << 501;
+        QTest::newRow("two lengths that differ")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 30\r\n\r\nabc") << 400;
+        QTest::newRow("length as a list") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3, 3\r\n\r\nabc") << 400;
+        QTest::newRow("length with a sign") << QByteArray("POST / HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc") << 400;
+        QTest::newRow("length that is no number")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\n") << 400;
+        QTest::newRow("empty length") << QByteArray("POST / HTTP/1.1\r\nContent-Length:\r\n\r\n") << 400;
+        QTest::newRow("length beyond 64 bits")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n") << 413;
+        QTest::newRow("get with a length that is no number")
+            << QByteArray("GET / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n") << 400;
+        QTest::newRow("space before the colon") << QByteArray("GET / HTTP/1.1\r\nHost : x\r\n\r\n") << 400;
+        QTest::newRow("empty header name") << QByteArray("GET / HTTP/1.1\r\n: x\r\n\r\n") << 400;
         QTest::newRow("preamble") << multipartRequest("preamble\r\n" + TwoParts) << 400;
         QTest::newRow("bytes after the declared length")
             << multipartRequest(TwoParts, TwoParts.size() - 12, "multipart/form-data; boundary=b") << 400;
@@ -192,6 +229,65 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(int, status);
         QCOMPARE(readArrivals({request}), QStringLiteral("refused %1").arg(status));
+    }
+
+    void headerValues_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("one space") << QByteArray("Connection: keep-alive") << "Connection" << "keep-alive";
+        QTest::newRow("no space") << QByteArray("Connection:keep-alive") << "Connection" << "keep-alive";
+        QTest::newRow("tabs around") << QByteArray("X-A:\t\tv\t") << "X-A" << "v";
+        QTest::newRow("spaces and tabs around, inner kept") << QByteArray("X-A: \t v  w \t ") << "X-A" << "v  w";
+        QTest::newRow("colon in the value") << QByteArray("Host:a:8080") << "Host" << "a:8080";
+        QTest::newRow("empty") << QByteArray("X-A:") << "X-A" << "";
+        QTest::newRow("whitespace only") << QByteArray("X-A: \t ") << "X-A" << "";
+    }
+
+    void headerValues()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        ArrivalDevice device;
+        HttpReadHarness harness(&device);
+        device.push("GET / HTTP/1.1\r\n" + line + "\r\n\r\n");
+        QCOMPARE(harness.requests.size(), size_t(1));
+        const HttpHeaderList &headers = harness.requests.front()->headers();
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers.first().name(), name);
+        QCOMPARE(headers.first().value(), value);
+    }
+
+    // Bytes after the declared body (here the start of a next request line)
+    // do not count towards a part header line's bound; whole or in pieces
+    // of four, the line without end is refused the same way.
+    void partHeaderLineToTheBodysEnd()
+    {
+        HttpReadLimits limits;
+        limits.maxLineBytes = 256;
+        const QByteArray body = "--b\r\nX-Part: " + QByteArray(200, 'v');
+        const QByteArray request = multipartRequest(body) + "GET /" + QByteArray(100, 'p');
+        QList<QByteArray> pieces;
+        for (int offset = 0; offset < request.size(); offset += 4)
+            pieces << request.mid(offset, 4);
+        QCOMPARE(readArrivals({request}, limits), QStringLiteral("refused 400"));
+        QCOMPARE(readArrivals(pieces, limits), QStringLiteral("refused 400"));
+    }
+
+    // A body declared by a GET is skipped: a request hidden in it never runs.
+    void getsDeclaredBodyIsNoRequest()
+    {
+        ArrivalDevice device;
+        HttpReadHarness harness(&device);
+        const QByteArray hidden = "GET /hidden HTTP/1.1\r\n\r\n";
+        device.push("GET / HTTP/1.1\r\nContent-Length: " + QByteArray::number(hidden.size()) + "\r\n\r\n" + hidden
+                    + "GET /next HTTP/1.1\r\n\r\n");
+        QCOMPARE(harness.requests.size(), size_t(1));
+        harness.reader.reset();
+        QTRY_COMPARE(harness.requests.size(), size_t(2));
+        QCOMPARE(harness.outcome(), QStringLiteral("Get /next"));
     }
 
     void getLeavesItsBodyInTheSocket()

@@ -92,20 +92,28 @@ private slots:
     void keepAliveRule_data()
     {
         QTest::addColumn<bool>("tls");
+        QTest::addColumn<QByteArray>("version");
         QTest::addColumn<QByteArray>("header");
         QTest::addColumn<bool>("kept");
-        const QList<std::tuple<const char *, QByteArray, bool>> rows = {
-            {"Keep-Alive", "Connection: Keep-Alive\r\n", true},
-            {"lower case", "Connection: keep-alive\r\n", true},
-            {"among tokens", "Connection: Upgrade, KEEP-ALIVE\r\n", true},
-            {"close", "Connection: close\r\n", false},
-            {"no header", "", false},
-            {"second header not looked at", "Connection: close\r\nConnection: keep-alive\r\n", false},
+        const QList<std::tuple<const char *, QByteArray, QByteArray, bool>> rows = {
+            {"Keep-Alive", "HTTP/1.1", "Connection: Keep-Alive\r\n", true},
+            {"lower case", "HTTP/1.1", "Connection: keep-alive\r\n", true},
+            {"among tokens", "HTTP/1.1", "Connection: Upgrade, KEEP-ALIVE\r\n", true},
+            {"close", "HTTP/1.1", "Connection: close\r\n", false},
+            {"close among tokens", "HTTP/1.1", "Connection: keep-alive, Close\r\n", false},
+            {"no header", "HTTP/1.1", "", true},
+            {"close, then keep-alive in a second header", "HTTP/1.1",
+             "Connection: close\r\nConnection: keep-alive\r\n", false},
+            {"keep-alive, then close in a second header", "HTTP/1.1",
+             "Connection: keep-alive\r\nConnection: close\r\n", false},
+            {"1.0, no header", "HTTP/1.0", "", false},
+            {"1.0, keep-alive", "HTTP/1.0", "Connection: keep-alive\r\n", true},
+            {"1.0, keep-alive without a space", "HTTP/1.0", "Connection:keep-alive\r\n", true},
         };
         for (bool tls : {false, true}) {
             for (const auto &row : rows) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(std::get<0>(row), tls ? "tls" : "plain")))
-                    << tls << std::get<1>(row) << std::get<2>(row);
+                    << tls << std::get<1>(row) << std::get<2>(row) << std::get<3>(row);
             }
         }
     }
@@ -113,19 +121,20 @@ private slots:
     void keepAliveRule()
     {
         QFETCH(bool, tls);
+        QFETCH(QByteArray, version);
         QFETCH(QByteArray, header);
         QFETCH(bool, kept);
         HttpTestServer server(tls);
         RawHttpClient client(server);
         QVERIFY(client.waitConnected());
-        client.send("GET /one HTTP/1.1\r\nHost: x\r\n" + header + "\r\n");
+        client.send("GET /one " + version + "\r\nHost: x\r\n" + header + "\r\n");
         QVERIFY(client.waitReceived("/one"));
         QCOMPARE(withoutCookies(client.received), answer(kept ? "keep-alive" : "close", "/one"));
         if (!kept) {
             QVERIFY(client.waitClosed());
             return;
         }
-        client.send("GET /two HTTP/1.1\r\n\r\n");
+        client.send("GET /two HTTP/1.1\r\nConnection: close\r\n\r\n");
         QVERIFY(client.waitReceived("/two"));
         QVERIFY(client.waitClosed());
         QCOMPARE(withoutCookies(client.received), answer("keep-alive", "/one") + answer("close", "/two"));
@@ -147,7 +156,7 @@ private slots:
         QVERIFY(client.waitConnected());
         client.send("HEAD /head HTTP/1.1\r\nConnection: keep-alive\r\n\r\n"
                     "GET /get HTTP/1.1\r\nConnection: keep-alive\r\n\r\n"
-                    "GET /last HTTP/1.1\r\n\r\n");
+                    "GET /last HTTP/1.1\r\nConnection: close\r\n\r\n");
         QVERIFY(client.waitClosed());
         QCOMPARE(withoutCookies(client.received),
                  answer("keep-alive", "/head", true) + answer("keep-alive", "/get") + answer("close", "/last"));
@@ -156,19 +165,23 @@ private slots:
     void curlConnectionReuse_data()
     {
         QTest::addColumn<bool>("tls");
+        QTest::addColumn<QStringList>("header");
         QTest::addColumn<bool>("keepAlive");
         for (bool tls : {false, true}) {
-            QTest::newRow(tls ? "keep-alive, tls" : "keep-alive, plain") << tls << true;
-            QTest::newRow(tls ? "no header, tls" : "no header, plain") << tls << false;
+            const QString suffix = tls ? QStringLiteral(", tls") : QStringLiteral(", plain");
+            QTest::newRow(qPrintable("keep-alive" + suffix))
+                << tls << QStringList {"-H", "Connection: Keep-Alive"} << true;
+            QTest::newRow(qPrintable("no header" + suffix)) << tls << QStringList() << true;
+            QTest::newRow(qPrintable("close" + suffix)) << tls << QStringList {"-H", "Connection: close"} << false;
         }
     }
 
     void curlConnectionReuse()
     {
         QFETCH(bool, tls);
+        QFETCH(QStringList, header);
         QFETCH(bool, keepAlive);
         HttpTestServer server(tls);
-        const QStringList header = keepAlive ? QStringList {"-H", "Connection: Keep-Alive"} : QStringList();
         const CurlRun run = runCurl(server, {header + QStringList {"-I", server.url(QStringLiteral("/head"))},
                                              header + QStringList {"-i", server.url(QStringLiteral("/get"))}});
         QVERIFY2(run.exitCode == 0, run.err.right(1500).constData());
@@ -241,6 +254,14 @@ private slots:
                 << 431 << "Request header fields too large.";
             QTest::newRow(qPrintable("101 headers" + suffix)) << tls << manyHeaders + "\r\n"
                                                               << 431 << "Request header fields too large.";
+            QTest::newRow(qPrintable("chunked body hiding a get" + suffix))
+                << tls
+                << QByteArray("POST /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              "16\r\nGET /hidden HTTP/1.1\r\n\r\n\r\n0\r\n\r\n")
+                << 501 << "Transfer codings are not supported.";
+            QTest::newRow(qPrintable("lengths that differ" + suffix))
+                << tls << QByteArray("POST /up HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab") << 400
+                << "Malformed request.";
             QTest::newRow(qPrintable("request line 64 KiB + 1" + suffix))
                 << tls << lineOfLength("GET /", 64 * 1024 + 1, " HTTP/1.1") + "\r\n"
                 << 414 << "Request line too long.";
@@ -373,6 +394,150 @@ private slots:
         QVERIFY(client.waitClosed());
         QCOMPARE(withoutCookies(client.received), answer("keep-alive", "/late"));
         QCOMPARE(log.matching(QStringLiteral("Closing a connection idle for 300 ms.")).size(), 1);
+    }
+
+    void stalledReaderClosed_data()
+    {
+        QTest::addColumn<bool>("tls");
+        addTlsRows("never reads");
+    }
+
+    // A client that asks for a large reply and never reads loses the
+    // connection after the idle limit, and its context and reply go.
+    void stalledReaderClosed()
+    {
+        QFETCH(bool, tls);
+        HttpServerLimits limits;
+        limits.idleTimeoutMs = 300;
+        HttpTestServer server(tls, limits);
+        QPointer<QIODevice> replyBody;
+        server.responder = [&](HttpRequestContext *context) {
+            context->response()->setContentType(QStringLiteral("application/octet-stream"));
+            context->response()->send(QByteArray(32 * 1024 * 1024, 'r'));
+            replyBody = context->response()->messageBody();
+        };
+        test_support::LogCapture log;
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        QObject::disconnect(client.socket.get(), &QIODevice::readyRead, nullptr, nullptr);
+        client.socket->setReadBufferSize(4096);
+        client.send("GET /large HTTP/1.1\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&]() { return !replyBody.isNull(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&]() { return server.contexts.first().isNull() && replyBody.isNull(); }, 10000));
+        QCOMPARE(log.matching(QStringLiteral("Closing a connection whose reply made no progress for 300 ms.")).size(), 1);
+    }
+
+    void bodyMinimumRate_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<int>("pieceBytes");
+        QTest::addColumn<bool>("refused");
+        for (bool tls : {false, true}) {
+            const QString suffix = tls ? QStringLiteral(", tls") : QStringLiteral(", plain");
+            QTest::newRow(qPrintable("a byte each 50 ms" + suffix)) << tls << 1 << true;
+            QTest::newRow(qPrintable("8 KiB each 50 ms" + suffix)) << tls << 8192 << false;
+        }
+    }
+
+    // Each byte restarts the idle wait; the body's average rate bounds it.
+    void bodyMinimumRate()
+    {
+        QFETCH(bool, tls);
+        QFETCH(int, pieceBytes);
+        QFETCH(bool, refused);
+        HttpServerLimits limits;
+        limits.idleTimeoutMs = 20000;
+        limits.bodyRateWindowMs = 300;
+        HttpTestServer server(tls, limits);
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        const int length = 64 * 1024;
+        client.send("POST /slow HTTP/1.1\r\nConnection: close\r\nContent-Length: " + QByteArray::number(length)
+                    + "\r\n\r\n");
+        int sent = 0;
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&]() {
+            if (sent < length && !client.closed) {
+                const int count = qMin(pieceBytes, length - sent);
+                client.send(QByteArray(count, 'b'));
+                sent += count;
+            }
+        });
+        trickle.start(50);
+        QVERIFY(client.waitClosed());
+        if (refused) {
+            verifyRefusal(client.received, 408, QStringLiteral("Request not received in time."));
+            QVERIFY2(sent < 100, qPrintable(QString::number(sent)));
+            QVERIFY(server.contexts.isEmpty());
+        } else {
+            QCOMPARE(withoutCookies(client.received), answer("close", "/slow"));
+        }
+    }
+
+    void headsChecked_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QStringList>("heads");
+        const QByteArray refusal = "HTTP/1.1 401 Unauthorized\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+                                   "Content-Length: 2\r\n\r\nno";
+        for (bool tls : {false, true}) {
+            const QString suffix = tls ? QStringLiteral(", tls") : QStringLiteral(", plain");
+            // Only the head is sent: the refusal needs none of the body.
+            QTest::newRow(qPrintable("refused before its 50 MiB body" + suffix))
+                << tls << QByteArray("POST /up HTTP/1.1\r\nContent-Length: 52428800\r\n\r\n") << refusal
+                << QStringList {"/up"};
+            QTest::newRow(qPrintable("multipart refused before its body" + suffix))
+                << tls
+                << QByteArray("POST /up HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                              "Content-Length: 314572800\r\n\r\n--b\r\n")
+                << refusal << QStringList {"/up"};
+            QTest::newRow(qPrintable("admitted, its body read" + suffix))
+                << tls
+                << QByteArray("POST /in HTTP/1.1\r\nConnection: close\r\nX-Pass: yes\r\nContent-Length: 4\r\n\r\n"
+                              "body")
+                << answer("close", "/in 42 body") << QStringList {"/in"};
+            QTest::newRow(qPrintable("no body, no head shown" + suffix))
+                << tls << QByteArray("GET /get HTTP/1.1\r\nConnection: close\r\n\r\n")
+                << answer("close", "/get  ") << QStringList();
+        }
+    }
+
+    // With heads checked, the application judges a head before its body is
+    // read: a refusal closes the connection with nothing more read.
+    void headsChecked()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, expected);
+        QFETCH(QStringList, heads);
+        HttpTestServer server(tls);
+        server.server.setHeadsChecked(true);
+        QStringList headsSeen;
+        QObject::connect(&server.server, &HttpServer::httpRequestHead, [&](HttpRequestContext *context) {
+            headsSeen << context->request()->path();
+            if (context->request()->headers().value(QStringLiteral("X-Pass")) == QLatin1String("yes")) {
+                context->admit(42);
+                return;
+            }
+            context->response()->setStatusCode(401);
+            context->response()->setContentType(QStringLiteral("text/plain"));
+            context->response()->send("no");
+        });
+        server.responder = [](HttpRequestContext *context) {
+            context->response()->setContentType(QStringLiteral("text/plain"));
+            context->response()->send(context->request()->path().toUtf8() + ' '
+                                      + context->admission().toByteArray() + ' '
+                                      + context->request()->messageBody());
+        };
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        client.send(request);
+        QVERIFY(client.waitClosed());
+        QCOMPARE(withoutCookies(client.received), expected);
+        QCOMPARE(headsSeen, heads);
+        QCOMPARE(server.contexts.size(), expected.startsWith("HTTP/1.1 401") ? 0 : 1);
     }
 
     // TCP holds back a client that keeps sending while its request waits.
