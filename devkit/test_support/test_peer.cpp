@@ -8,11 +8,40 @@
 
 #include <cstdio>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace test_support {
 
 namespace {
 
 constexpr int PollIntervalMs = 25;
+
+// A peer dies with the test process however that ends (an abort, a crash, a
+// kill by ctest's timeout), so no server is left running with no parent.
+class PeerProcess : public QProcess {
+public:
+    PeerProcess()
+        : m_parentPid(::getpid())
+    {
+    }
+
+protected:
+    // In the child between fork and exec: only async-signal-safe calls. The
+    // signal comes when the thread that started the peer ends; peers are
+    // started on the test's main thread. A parent gone before prctl took
+    // effect would never send it: the child ends at once instead.
+    void setupChildProcess() override
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != m_parentPid)
+            ::_exit(127);
+    }
+
+private:
+    const pid_t m_parentPid;
+};
 
 } // namespace
 
@@ -120,7 +149,7 @@ bool TestPeer::start()
     for (const QString &argument : qAsConst(m_arguments))
         arguments << expand(argument);
 
-    m_process = std::make_unique<QProcess>();
+    m_process = std::make_unique<PeerProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setProcessEnvironment(m_environment);
     m_process->setWorkingDirectory(m_workingDirectory.isEmpty() ? folder() : m_workingDirectory);

@@ -18,7 +18,9 @@ namespace test_support {
 // listens on 127.0.0.1 at a port picked here, works in a temporary folder of
 // its own and is stopped with SIGTERM, then SIGKILL. When the test that used
 // it failed, its output is printed as the peer goes, so the failure shows
-// what the peer said.
+// what the peer said. A peer also ends (SIGKILL) when the test process ends
+// without stopping it, by an abort or a crash; start peers on the thread that
+// lives as long as they should (the test's main thread).
 //
 //   TestPeer peer;
 //   peer.setProgram("openssl", {"s_server", "-accept", "127.0.0.1:{port}", ...});

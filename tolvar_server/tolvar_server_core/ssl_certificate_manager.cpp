@@ -55,6 +55,8 @@ SslCertificate SslCertificateManager::getOrCreateSelfSignedSslCertificate()
 
 SslCertificate SslCertificateManager::recreateSelfSignedSslCertificate()
 {
+    // The key takes seconds to make: say so, or the first start looks hung.
+    qInfo().noquote() << "creating a self-signed certificate, this takes a few seconds";
     qDebug() << "Creating a new self-signed SSL certificate...";
     QStringList errors;
     const SslCertificate certificate = SslUtil::createSelfSignedCertificate(&errors);

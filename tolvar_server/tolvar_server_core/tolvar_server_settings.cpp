@@ -8,17 +8,58 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QSettings>
 
 namespace {
 
-// Reads the key, warning once when it is absent or empty.
 QString readSetting(const QSettings &settings, const QString &key)
 {
-    const QString value = settings.value(key).toString().trimmed();
-    if (value.isEmpty())
-        qWarning().noquote() << "Setting" << key << "is not set in" << settings.fileName() << "- its feature is off";
-    return value;
+    return settings.value(key).toString().trimmed();
+}
+
+// The optional features and the settings each needs. A feature with none of
+// them set is simply off; one with only some set is a mistake worth a warning.
+struct OptionalFeature {
+    const char *name;
+    QStringList keys;
+};
+
+const QList<OptionalFeature> &optionalFeatures()
+{
+    static const QList<OptionalFeature> features {
+        {"push token relay", {QStringLiteral("pushTokenRelayUrl")}},
+        {"iOS pushes",
+         {QStringLiteral("apnsTopic"), QStringLiteral("apnsProductionEndpoint"),
+          QStringLiteral("apnsDevelopmentEndpoint")}},
+        {"Android pushes", {QStringLiteral("fcmProjectId"), QStringLiteral("fcmEndpoint")}},
+        {"own control-server certificate", {QStringLiteral("controlServerCertificate")}},
+    };
+    return features;
+}
+
+// One info line for the features left off, a warning per setting missing
+// beside others of its feature.
+void logOptionalFeatures(const QSettings &settings)
+{
+    QStringList off;
+    for (const OptionalFeature &feature : optionalFeatures()) {
+        QStringList absent;
+        for (const QString &key : feature.keys) {
+            if (readSetting(settings, key).isEmpty())
+                absent << key;
+        }
+        if (absent.size() == feature.keys.size()) {
+            off << QStringLiteral("%1 (%2)").arg(QLatin1String(feature.name), absent.join(QStringLiteral(", ")));
+            continue;
+        }
+        for (const QString &key : qAsConst(absent))
+            qWarning().noquote() << "Setting" << key << "is not set in" << settings.fileName()
+                                 << "while other settings of" << feature.name << "are: that part of it is off";
+    }
+    if (!off.isEmpty())
+        qInfo().noquote() << "Optional features off:" << off.join(QStringLiteral("; ")) << "- set them in"
+                          << settings.fileName() << "to turn them on";
 }
 
 // "name password" lines of an earlier write in this run, keyed by name.
@@ -56,7 +97,7 @@ TolvarServerSettings TolvarServerSettings::read(const QString &storageDir)
     TolvarServerSettings result;
     result.m_storageDir = QFileInfo(storageDir).absoluteFilePath();
     const QSettings settings(QDir(result.m_storageDir).filePath(QString::fromLatin1(FileName)), QSettings::IniFormat);
-    // One after the other, so the warnings come in this order.
+    logOptionalFeatures(settings);
     const QString pushTokenRelayUrl = readSetting(settings, QStringLiteral("pushTokenRelayUrl"));
     const QString apnsTopic = readSetting(settings, QStringLiteral("apnsTopic"));
     const QString fcmProjectId = readSetting(settings, QStringLiteral("fcmProjectId"));

@@ -28,7 +28,9 @@ public:
     TolvarServerSettings() = default;
 
     // Reads the file in the folder; an absent file gives empty settings. Logs
-    // one warning for every absent push or control-server setting.
+    // one info line naming the optional features whose settings are all
+    // absent, and a warning for each absent setting of a feature that has
+    // others set.
     static TolvarServerSettings read(const QString &storageDir);
 
     // The password of each named account (keys of the group

@@ -2,12 +2,33 @@
 #include "test_support/test_peer.h"
 #include "test_support/test_registry.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSslSocket>
 #include <QTest>
 
+#include <signal.h>
+
 using test_support::TestCa;
 using test_support::TestPeer;
+
+namespace {
+
+// Running and not a zombie: a peer left to a parent that never reaps it has
+// ended all the same.
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end > 0 && line.mid(end + 2, 1) != "Z";
+}
+
+} // namespace
 
 // The peer helper on a real TLS server: openssl s_server with the test CA's
 // server certificate, answered by a QSslSocket.
@@ -94,6 +115,34 @@ private slots:
         // SIGTERM ends sleep; it does not exit normally.
         QCOMPARE(peer.stop(), -1);
         QVERIFY(!peer.isRunning());
+    }
+
+    // A test process that ends without stopping its peer takes the peer
+    // with it, whichever way it ends.
+    void peerEndsWithItsTestProcess_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("abort") << QStringLiteral("abort");
+        QTest::newRow("SIGKILL") << QStringLiteral("kill");
+    }
+    void peerEndsWithItsTestProcess()
+    {
+        QFETCH(QString, ending);
+        QProcess child;
+        child.start(QStringLiteral(ABORT_CHILD_PATH), {ending});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QStringList words = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(' ');
+        QVERIFY2(words.size() == 3 && words[0] == QLatin1String("peer"),
+                 qPrintable(QString::fromLocal8Bit(child.readAllStandardError())));
+        const qint64 pid = words[1].toLongLong();
+        QVERIFY(pid > 0);
+        // The child could not clean up its peer's folder.
+        QDir(words[2]).removeRecursively();
+        const bool ended = QTest::qWaitFor([pid] { return !isAlive(pid); }, 10000);
+        if (!ended)
+            ::kill(pid_t(pid), SIGKILL);
+        QVERIFY2(ended, "the peer outlived its test process");
     }
 };
 

@@ -12,7 +12,9 @@
 #include "client_server_protocol/set_user_self_registration_options_request.h"
 #include "client_server_protocol/smtp_server_options_request.h"
 #include "client_server_protocol/user_self_registration_options_request.h"
+#include "engine/engine.h"
 #include "engine/server_property_engine.h"
+#include "engine/user_engine.h"
 #include "handler_test_util.h"
 #include "network_message_processor/impl/server_administration_handlers.h"
 #include "persistent_data_entities/directory_server_options.h"
@@ -247,7 +249,8 @@ private slots:
     }
 
     // A set that keeps the stored password still reaches the directory: the
-    // next synchronisation pass binds with it.
+    // next synchronisation pass binds with it and brings in the directory's
+    // users.
     void keptDirectoryPasswordBinds()
     {
         if (!test_support::SlapdFixture::isInstalled())
@@ -262,6 +265,9 @@ private slots:
         };
         ProcessorFixture fixture;
         QVERIFY(fixture.open(2));
+        // The maker's users bypass the id counter; the pass adds users from 3 on.
+        UserEngine *users = fixture.engine()->userEngine();
+        while (users->nextUserId() <= 2) {}
         fixture.engine()->serverPropertyEngine()->setDirectoryServerOptions(options(slapd.rootPassword(), false));
         LoopbackProtocolClient *client = fixture.logIn(2);
         QVERIFY(client);
@@ -274,6 +280,11 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&log, &bound] { return log.anyContains(bound); }, 20000),
                  qPrintable(log.messages().join(QLatin1Char('\n'))));
         QVERIFY(!log.anyContains(QStringLiteral("Directory Server binding failure")));
+        // The pass runs to its end inside the test, as it does on a loaded
+        // machine: the directory's users are stored.
+        QVERIFY2(QTest::qWaitFor([users] { return !users->findUserByUserName(QStringLiteral("bob")).isNull(); }, 20000),
+                 qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QVERIFY(!users->findUserByUserName(QStringLiteral("alice")).isNull());
         QVERIFY(!log.anyContains(slapd.rootPassword()));
     }
 

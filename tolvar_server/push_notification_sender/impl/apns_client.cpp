@@ -28,14 +28,14 @@ ApnsClient::ApnsClient(PushTokenManager *pushTokenManager, const PushServiceSett
     , m_developmentEndpoint(PushServiceSettings::httpsUrl(settings.m_apnsDevelopmentEndpoint))
 {
     m_networkAccessManager->setAutoDeleteReplies(true);
-    if (m_apnsTopic.isEmpty())
-        qWarning() << "The APNs topic is not set: no push notifications will be sent to iOS devices";
-    if (!m_productionEndpoint.isValid())
-        qWarning() << "The APNs production endpoint is not set or not an https URL: no push notifications will be "
-                      "sent through it";
-    if (!m_developmentEndpoint.isValid())
-        qWarning() << "The APNs development endpoint is not set or not an https URL: no push notifications will be "
-                      "sent through it";
+    // Absent settings are an optional feature left off (the settings reader
+    // says so once); only an address that is given and unusable is warned of.
+    if (!m_productionEndpoint.isValid() && !settings.m_apnsProductionEndpoint.trimmed().isEmpty())
+        qWarning() << "The APNs production endpoint is not an https URL: no push notifications will be sent through "
+                      "it";
+    if (!m_developmentEndpoint.isValid() && !settings.m_apnsDevelopmentEndpoint.trimmed().isEmpty())
+        qWarning() << "The APNs development endpoint is not an https URL: no push notifications will be sent "
+                      "through it";
 }
 
 void ApnsClient::send(const TextMessagePushNotification &notification)

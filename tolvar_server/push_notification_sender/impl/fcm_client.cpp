@@ -42,8 +42,11 @@ FcmClient::FcmClient(PushTokenManager *pushTokenManager, const PushServiceSettin
     m_networkAccessManager->setAutoDeleteReplies(true);
     const QUrl endpoint = PushServiceSettings::httpsUrl(settings.m_fcmEndpoint);
     if (settings.m_fcmProjectId.isEmpty() || !endpoint.isValid()) {
-        qWarning() << "The FCM project id or endpoint is not set, or the endpoint is not an https URL: no push "
-                      "notifications will be sent to Android devices";
+        // Absent settings are an optional feature left off (the settings
+        // reader says so once); a given endpoint that is unusable is warned of.
+        if (!endpoint.isValid() && !settings.m_fcmEndpoint.trimmed().isEmpty())
+            qWarning() << "The FCM endpoint is not an https URL: no push notifications will be sent to Android "
+                          "devices";
         return;
     }
     m_url = endpoint;

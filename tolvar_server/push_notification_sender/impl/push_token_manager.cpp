@@ -167,8 +167,10 @@ PushTokenManager::PushTokenManager(Engine *engine, const QString &pushTokenRelay
 {
     m_networkAccessManager->setAutoDeleteReplies(true);
     connect(m_timer, &QTimer::timeout, this, &PushTokenManager::onTimeout);
-    if (!m_relayUrl.isValid())
-        qWarning() << "The push token relay URL is not set or not an https URL: no push tokens will be requested";
+    // An absent URL is an optional feature left off (the settings reader says
+    // so once); only a URL that is given and unusable is worth a warning.
+    if (!m_relayUrl.isValid() && !pushTokenRelayUrl.trimmed().isEmpty())
+        qWarning() << "The push token relay URL is not an https URL: no push tokens will be requested";
     auto *watcher = new ServerPropertyWatcher(ServerPropertyType::PushNotificationOptions, m_engine, this);
     connect(watcher, &ServerPropertyWatcher::serverPropertyChanged, this,
             &PushTokenManager::applyPushNotificationOptions);

@@ -79,7 +79,8 @@ public:
     // Renewed when at most this many whole seconds are left.
     static constexpr qint64 RenewalMarginSeconds = 599;
 
-    // An empty or non-https relay URL: one warning, and no request is ever sent.
+    // An empty relay URL (the feature left off) or one that is not https (one
+    // warning): no request is ever sent.
     PushTokenManager(Engine *engine, const QString &pushTokenRelayUrl, QObject *parent = nullptr,
                      int checkIntervalMs = DefaultCheckIntervalMs, UtcClock clock = UtcClock());
 

@@ -441,21 +441,25 @@ private slots:
         QCOMPARE(m_fcm->requests().size(), 0);
     }
 
-    // Without a project id or an https endpoint nothing goes out; one warning.
+    // Without a project id or an https endpoint nothing goes out. An absent
+    // setting is a feature left off (the settings reader says so); a given
+    // endpoint that is not https is warned of.
     void missingSettingsSendNothing_data()
     {
         QTest::addColumn<QString>("projectId");
         QTest::addColumn<QString>("endpoint");
-        QTest::newRow("no project id") << QString() << "https";
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("no project id") << QString() << "https" << 0;
         QTest::newRow("plain http") << "P"
-                                    << "http";
+                                    << "http" << 1;
         QTest::newRow("relative") << "P"
-                                  << "relative";
+                                  << "relative" << 1;
     }
     void missingSettingsSendNothing()
     {
         QFETCH(QString, projectId);
         QFETCH(QString, endpoint);
+        QFETCH(int, warnings);
         const QString url = endpoint == QLatin1String("https")  ? m_fcm->baseUrl()
                             : endpoint == QLatin1String("http") ? QStringLiteral("http://127.0.0.1:1")
                                                                 : QStringLiteral("/v1");
@@ -466,8 +470,8 @@ private slots:
         client.send(callPush(ClientOsType::Android, false, Key, "Bo"));
         QTest::qWait(100);
         QCOMPARE(m_fcm->requests().size(), 0);
-        QCOMPARE(capture.records().size(), 1);
-        QCOMPARE(capture.records().first().type, QtWarningMsg);
+        QCOMPARE(capture.records().size(), warnings);
+        QCOMPARE(capture.messages(QtWarningMsg).size(), warnings);
     }
 };
 

@@ -323,7 +323,9 @@ private slots:
         m_fixture.close();
     }
 
-    // A missing setting turns off what needs it, and only that.
+    // A missing setting turns off what needs it, and only that. Only a given
+    // address that is not https is warned of; an absent one is a feature
+    // left off.
     void missingSettingSendsNothingThere_data()
     {
         QTest::addColumn<QString>("missing");
@@ -347,7 +349,8 @@ private slots:
             settings.m_pushTokenRelayUrl.replace(QStringLiteral("https:"), QStringLiteral("http:"));
         test_support::LogCapture capture;
         const auto sender = makeSender(settings);
-        QCOMPARE(capture.matching(QStringLiteral("not set")).size(), missing.isEmpty() ? 0 : 1);
+        QCOMPARE(capture.matching(QStringLiteral("not an https URL")).size(), missing == QLatin1String("http") ? 1 : 0);
+        QCOMPARE(capture.messages(QtWarningMsg).size(), missing == QLatin1String("http") ? 1 : 0);
         const qint64 id = postMessage(2, TextMarkupType::TextPlain, QStringLiteral("m"));
         const int apnsBefore = m_apns->requests().size();
         sender->send(pushFor(id, 1, ClientOsType::Android));
@@ -366,7 +369,7 @@ private slots:
         QCOMPARE(m_fcm->requests().size(), missing == QLatin1String("fcmProjectId") ? 0 : 1);
         QCOMPARE(m_apns->requests().size() - apnsBefore, missing == QLatin1String("apnsTopic") ? 0 : 1);
         // No warning per push.
-        QCOMPARE(capture.matching(QStringLiteral("not set")).size(), missing.isEmpty() ? 0 : 1);
+        QCOMPARE(capture.matching(QStringLiteral("not an https URL")).size(), missing == QLatin1String("http") ? 1 : 0);
     }
 
     // A whole run (relay, both clients, keys or none, a 404, a VoIP push)

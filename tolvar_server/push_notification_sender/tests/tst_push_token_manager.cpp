@@ -88,17 +88,27 @@ private slots:
         QFETCH(qint64, secondsLeft);
         QFETCH(bool, renews);
         m_relay->setReply(200, tokensReply("apns-1", "fcm-1", NowSeconds + secondsLeft));
-        const auto manager = makeManager(ShortCheckIntervalMs);
-        QTRY_COMPARE(manager->apnsToken(), QByteArray("apns-1"));
         if (renews) {
+            // The timer's ticks renew. A tick before the first reply asks
+            // again as well (the tokens are null then), so only "at least"
+            // counts.
+            const auto manager = makeManager(ShortCheckIntervalMs);
+            QTRY_COMPARE(manager->apnsToken(), QByteArray("apns-1"));
             QTRY_VERIFY(requestCount() >= 2);
-        } else {
-            QTest::qWait(10 * ShortCheckIntervalMs);
-            QCOMPARE(requestCount(), 1);
-            // Two seconds later 599 s are left.
-            m_now += 2000;
-            QTRY_VERIFY(requestCount() >= 2);
+            return;
         }
+        // Ticks by hand: on a loaded machine a timer tick could meet the null
+        // tokens of a first reply still on its way, and rightly ask again.
+        const auto manager = makeManager();
+        QTRY_COMPARE(manager->apnsToken(), QByteArray("apns-1"));
+        QCOMPARE(requestCount(), 1);
+        manager->onTimeout();
+        QTest::qWait(10 * ShortCheckIntervalMs);
+        QCOMPARE(requestCount(), 1);
+        // Two seconds later 599 s are left.
+        m_now += 2000;
+        manager->onTimeout();
+        QTRY_COMPARE(requestCount(), 2);
     }
 
     // Off and on again: a request at once although both tokens are valid.

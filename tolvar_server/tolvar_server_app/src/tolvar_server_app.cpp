@@ -57,7 +57,10 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     QThread::currentThread()->setObjectName(QStringLiteral("MainThread"));
     // SIGTERM and SIGINT stand for the close request the control panel sends.
     new QuitSignalHandler(this);
-    new EventLoopFreezeLogger(this);
+    // Watching from the event loop's first turn: the start-up's own work
+    // (the initial passwords' hashes, the first certificate's key) blocks no
+    // client, and a default start logs no warning.
+    QTimer::singleShot(0, this, [this] { new EventLoopFreezeLogger(this); });
 
     const CommandLineArgs args(*this);
     CommandLineArgs::overwritePasswordArguments(argc, argv);

@@ -415,6 +415,17 @@ private slots:
         const QString output = QString::fromLocal8Bit(server.output());
         QVERIFY2(output.contains("Quitting..."), qPrintable(output));
         QVERIFY2(output.contains(passwordsFile), qPrintable(output));
+        // A default first start is quiet: the optional features left off are
+        // named once as information, and the long wait for the certificate's
+        // key is announced before it begins.
+        static const QRegularExpression warningLine(QStringLiteral("^\\S+ (WARNING|CRITICAL|FATAL) .*$"),
+                                                    QRegularExpression::MultilineOption);
+        QVERIFY2(!warningLine.match(output).hasMatch(), qPrintable(warningLine.match(output).captured(0)));
+        QCOMPARE(output.count(QStringLiteral("Optional features off:")), 1);
+        const int announced =
+            output.indexOf(QStringLiteral("creating a self-signed certificate, this takes a few seconds"));
+        QVERIFY2(announced >= 0 && announced < output.indexOf(QStringLiteral("Successfully bound to")),
+                 qPrintable(output));
         QVERIFY(!QFileInfo::exists(database + ".lock"));
         QCOMPARE(QDir(server.folder() + "/data").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList {"Tolvar"});

@@ -23,8 +23,8 @@ using tolvar_server_control_protocol::NetworkMessage;
 QList<QSslCertificate> controlServerCaCertificates(const QString &path)
 {
     if (path.isEmpty()) {
-        qWarning() << "controlServerCertificate is not set: the control server is verified against the default CA "
-                      "certificates only";
+        qInfo() << "controlServerCertificate is not set: the control server is verified against the default CA "
+                   "certificates only";
         return {};
     }
     QByteArray pem;

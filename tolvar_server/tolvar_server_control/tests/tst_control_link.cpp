@@ -355,15 +355,16 @@ private slots:
     void untrustedCertificate_data()
     {
         QTest::addColumn<QString>("certificate");
-        QTest::addColumn<int>("warnings");
+        QTest::addColumn<int>("notes");
         QTest::newRow("another CA") << test_support::TestCa::instance().otherCaCertificatePath() << 0;
         QTest::newRow("no certificate set") << QString() << 1;
     }
-    // Refused, never ignored, and tried again; nothing reaches the peer.
+    // Refused, never ignored, and tried again; nothing reaches the peer. No
+    // certificate set is an optional setting left out: a note, no warning.
     void untrustedCertificate()
     {
         QFETCH(QString, certificate);
-        QFETCH(int, warnings);
+        QFETCH(int, notes);
         ControlServerPeer peer;
         test_support::LogCapture log;
         TolvarServerControlSettings untrusting = settings();
@@ -376,7 +377,8 @@ private slots:
         QVERIFY(linesOf(log, QStringLiteral("Socket SSL errors: {QSslError[error=UnableToGetLocalIssuerCertificate"),
                         QtDebugMsg)
                 >= 2);
-        QCOMPARE(linesOf(log, QStringLiteral("controlServerCertificate is not set"), QtWarningMsg), warnings);
+        QCOMPARE(linesOf(log, QStringLiteral("controlServerCertificate is not set"), QtInfoMsg), notes);
+        QCOMPARE(linesOf(log, QStringLiteral("controlServerCertificate is not set"), QtWarningMsg), 0);
     }
 
     // Port 0 parses but is no address to connect to.

@@ -149,12 +149,16 @@ private:
         engine()->serverPropertyEngine()->setDirectoryServerOptions(options.toOptions());
     }
 
-    // Starts the synchronizer over the options and waits for its first pass.
+    // Starts the synchronizer over the options and waits for its first pass
+    // to end. A started pass starts the timer; the pass itself may begin and
+    // end within one wait's turn of the event loop (a loaded test process
+    // finds slapd's answers all waiting), so it is not watched running.
     bool startSynchronizer(const TestOptions &options, int minIntervalMs = TestMinIntervalMs)
     {
         setOptions(options);
         m_synchronizer = std::make_unique<DirectoryServerSynchronizer>(engine(), nullptr, minIntervalMs);
-        return QTest::qWaitFor([this] { return m_synchronizer->isPassRunning(); }, WaitMs) && waitForPassEnd();
+        return QTest::qWaitFor([this] { return m_synchronizer->isTimerActive() && !m_synchronizer->isPassRunning(); },
+                               WaitMs);
     }
 
     bool waitForPassEnd()

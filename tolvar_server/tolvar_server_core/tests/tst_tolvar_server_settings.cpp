@@ -33,15 +33,56 @@ class TolvarServerSettingsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void absentFileWarnsOncePerSetting()
+    // An optional feature with none of its settings is off without a
+    // warning: one info line names them all. A feature with only some of its
+    // settings warns of each one missing.
+    void optionalFeaturesOffOrIncomplete_data()
     {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("warned");
+        QTest::addColumn<QStringList>("off");
+        const QStringList allOff {"pushTokenRelayUrl", "apnsTopic, apnsProductionEndpoint, apnsDevelopmentEndpoint",
+                                  "fcmProjectId, fcmEndpoint", "controlServerCertificate"};
+        QTest::newRow("no file") << QStringList() << QStringList() << allOff;
+        QTest::newRow("APNs topic alone")
+            << QStringList {"apnsTopic"} << QStringList {"apnsProductionEndpoint", "apnsDevelopmentEndpoint"}
+            << QStringList {"pushTokenRelayUrl", "fcmProjectId, fcmEndpoint", "controlServerCertificate"};
+        QTest::newRow("FCM endpoint alone")
+            << QStringList {"fcmEndpoint"} << QStringList {"fcmProjectId"}
+            << QStringList {"pushTokenRelayUrl", "apnsTopic, apnsProductionEndpoint, apnsDevelopmentEndpoint",
+                            "controlServerCertificate"};
+        QTest::newRow("everything") << QStringList {"pushTokenRelayUrl",       "apnsTopic",    "apnsProductionEndpoint",
+                                                    "apnsDevelopmentEndpoint", "fcmProjectId", "fcmEndpoint",
+                                                    "controlServerCertificate"}
+                                    << QStringList() << QStringList();
+    }
+    void optionalFeaturesOffOrIncomplete()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, warned);
+        QFETCH(QStringList, off);
         QTemporaryDir dir;
+        QMap<QString, QString> values;
+        for (const QString &key : given)
+            values.insert(key, QStringLiteral("https://example.org/") + key);
+        writeIni(dir.path(), values);
         test_support::LogCapture log;
-        const TolvarServerSettings settings = TolvarServerSettings::read(dir.path());
-        QCOMPARE(settings.toString(), TolvarServerSettings().toString());
-        QCOMPARE(log.matching(QStringLiteral("its feature is off")).size(), 7);
-        QCOMPARE(log.matching(QStringLiteral("pushTokenRelayUrl")).size(), 1);
-        QCOMPARE(log.matching(QStringLiteral("controlServerCertificate")).size(), 1);
+        TolvarServerSettings::read(dir.path());
+        QStringList warnings;
+        for (const QString &line : log.messages(QtWarningMsg))
+            warnings << line.section(QLatin1Char(' '), 1, 1);
+        QCOMPARE(warnings, warned);
+        const QStringList info = log.messages(QtInfoMsg);
+        if (off.isEmpty()) {
+            QCOMPARE(info, QStringList());
+            return;
+        }
+        QCOMPARE(info.size(), 1);
+        QVERIFY2(info.first().contains(QDir(dir.path()).filePath(QString::fromLatin1(TolvarServerSettings::FileName))),
+                 qPrintable(info.first()));
+        for (const QString &keys : off)
+            QVERIFY2(info.first().contains(QLatin1Char('(') + keys + QLatin1Char(')')), qPrintable(info.first()));
+        QCOMPARE(info.first().count(QLatin1Char('(')), off.size());
     }
 
     void readsEverySetting()
@@ -66,7 +107,7 @@ private slots:
         expected.m_initialAccountPasswords = {{"admin", "Secret-1"}, {"bob", "Secret-2"}};
         QCOMPARE(settings.toString(), expected.toString());
         QCOMPARE(settings.m_initialAccountPasswords, expected.m_initialAccountPasswords);
-        QVERIFY(log.matching(QStringLiteral("its feature is off")).isEmpty());
+        QVERIFY(log.messages(QtWarningMsg).isEmpty() && log.messages(QtInfoMsg).isEmpty());
         QVERIFY(!settings.toString().contains(QStringLiteral("Secret")));
     }
 
