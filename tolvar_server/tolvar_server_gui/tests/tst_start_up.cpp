@@ -304,10 +304,11 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // The design size, unless the form's layout needs more.
+        // The design size, unless the form's layout needs more; under a window
+        // manager the grown size arrives a little after the exposure.
         QCOMPARE(window.height(), MainWindow::DesignHeight);
-        QCOMPARE(window.size(),
-                 QSize(MainWindow::DesignWidth, MainWindow::DesignHeight).expandedTo(window.minimumSize()));
+        QTRY_COMPARE(window.size(),
+                     QSize(MainWindow::DesignWidth, MainWindow::DesignHeight).expandedTo(window.minimumSize()));
 
         // "Ok" unticked: hidden, the flag kept.
         window.showCloseToTrayPopup();
