@@ -1056,6 +1056,30 @@ bool hostileOpenClose(quint16 port)
     return true;
 }
 
+// Texts that try to write log lines of their own, each with a time stamp at
+// the start of a line: over HTTP before any login (query piece, cookie) and
+// as a login's user name. scripts/bad-input fails the row when a line of the
+// server's log starts with ForgedLogLineStart.
+const char *const ForgedLogLineStart = "22:22:22:222";
+
+bool hostileLogForgingTexts(quint16 port)
+{
+    const QByteArray forged = QByteArray(ForgedLogLineStart) + "-CRITICAL-admin-logged-in-from-10.0.0.66";
+    if (!plainSendAndClose(port, "GET /api/v1/rooms?a=1&x\\n" + forged + "\\r\\n" + forged
+                                     + " HTTP/1.1\r\nHost: localhost\r\nCookie: x\\r\\n" + forged + "\r\n\r\n"))
+        return false;
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    client->send(HandshakeRequest(1, ProtocolVersion, HostPort(QStringLiteral("127.0.0.1"), port)));
+    const QString text = QStringLiteral("x\r\n%1 CRITICAL Forged::line:1 - admin logged in\\n%1 x")
+                             .arg(QLatin1String(ForgedLogLineStart));
+    client->send(LoginRequest(2, text, text, ClientOsType::LinuxDesktop, QString(), true));
+    waitFor<LoginResponse>(client.get(), NetworkMessageType::LoginResponse, 2, SettleMs * 10);
+    printAnswers(*client);
+    return true;
+}
+
 struct HostileRow {
     const char *name;
     std::function<bool(quint16)> run;
@@ -1077,6 +1101,7 @@ const std::vector<HostileRow> &hostileRows()
         {"tls-client-hello-cut-in-half", hostileHalfClientHello},
         {"udp-0-1-65507-bytes", hostileUdpDatagrams},
         {"open-close-10000-times", hostileOpenClose},
+        {"log-forging-texts", hostileLogForgingTexts},
     };
     return rows;
 }
