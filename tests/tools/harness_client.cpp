@@ -1065,9 +1065,22 @@ const char *const ForgedLogLineStart = "22:22:22:222";
 bool hostileLogForgingTexts(quint16 port)
 {
     const QByteArray forged = QByteArray(ForgedLogLineStart) + "-CRITICAL-admin-logged-in-from-10.0.0.66";
-    if (!plainSendAndClose(port, "GET /api/v1/rooms?a=1&x\\n" + forged + "\\r\\n" + forged
-                                     + " HTTP/1.1\r\nHost: localhost\r\nCookie: x\\r\\n" + forged + "\r\n\r\n"))
+    // The web API answers on the TLS port.
+    QSslSocket https;
+    https.setPeerVerifyMode(QSslSocket::VerifyNone);
+    https.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!https.waitForEncrypted(5000))
         return false;
+    https.write("GET /api/v1/rooms?a=1&x\\n" + forged + "\\r\\n" + forged
+                + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nCookie: x\\r\\n" + forged + "\r\n\r\n");
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < SettleMs * 5 && https.state() == QAbstractSocket::ConnectedState
+           && https.waitForReadyRead(SettleMs))
+        answer += https.readAll();
+    std::fprintf(stdout, "answer: %s\n", answer.left(60).simplified().constData());
+    https.abort();
     auto client = connectTo(port);
     if (!client)
         return false;
