@@ -1283,6 +1283,43 @@ bool hostileLoginFlood(quint16 port)
     return answered;
 }
 
+// Texts that try to write log lines of their own, each with a time stamp at
+// the start of a line: over HTTP before any login (query piece, cookie) and
+// as a login's user name. scripts/bad-input fails the row when a line of the
+// server's log starts with ForgedLogLineStart.
+const char *const ForgedLogLineStart = "22:22:22:222";
+
+bool hostileLogForgingTexts(quint16 port)
+{
+    const QByteArray forged = QByteArray(ForgedLogLineStart) + "-CRITICAL-admin-logged-in-from-10.0.0.66";
+    // The web API answers on the TLS port.
+    QSslSocket https;
+    https.setPeerVerifyMode(QSslSocket::VerifyNone);
+    https.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!https.waitForEncrypted(5000))
+        return false;
+    https.write("GET /api/v1/rooms?a=1&x\\n" + forged + "\\r\\n" + forged
+                + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nCookie: x\\r\\n" + forged + "\r\n\r\n");
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < SettleMs * 5 && https.state() == QAbstractSocket::ConnectedState
+           && https.waitForReadyRead(SettleMs))
+        answer += https.readAll();
+    std::fprintf(stdout, "answer: %s\n", answer.left(60).simplified().constData());
+    https.abort();
+    auto client = connectTo(port);
+    if (!client)
+        return false;
+    client->send(HandshakeRequest(1, ProtocolVersion, HostPort(QStringLiteral("127.0.0.1"), port)));
+    const QString text = QStringLiteral("x\r\n%1 CRITICAL Forged::line:1 - admin logged in\\n%1 x")
+                             .arg(QLatin1String(ForgedLogLineStart));
+    client->send(LoginRequest(2, text, text, ClientOsType::LinuxDesktop, QString(), true));
+    waitFor<LoginResponse>(client.get(), NetworkMessageType::LoginResponse, 2, SettleMs * 10);
+    printAnswers(*client);
+    return true;
+}
+
 struct HostileRow {
     const char *name;
     std::function<bool(quint16)> run;
@@ -1311,6 +1348,7 @@ const std::vector<HostileRow> &hostileRows()
         {"pre-login-100-trickling-connections", hostileTricklingPreLogin},
         {"pre-login-frame-64KiB+1", hostilePreLoginFrame},
         {"1000-wrong-logins-beside-a-login", hostileLoginFlood},
+        {"log-forging-texts", hostileLogForgingTexts},
     };
     return rows;
 }

@@ -1,4 +1,5 @@
 #include "client_server_protocol/set_text_messages_read_timestamps_request.h"
+#include "vudov_core/peer_text.h"
 
 namespace client_server_protocol {
 TOLVAR_DEFINE_MESSAGE_TO_ARGS(SetTextMessagesReadTimestampsRequest)
@@ -11,7 +12,7 @@ SetTextMessagesReadTimestampsRequest SetTextMessagesReadTimestampsRequest::fromA
 {
     SetTextMessagesReadTimestampsRequest request;
     if (!client_server_protocol_impl::MessageAccess::read(args, &request)) {
-        qCritical() << "Wrong args:" << args.toString();
+        qCritical().noquote() << "Wrong args:" << PeerText::quotedForLog(args.toString());
         return SetTextMessagesReadTimestampsRequest();
     }
     if (!request.m_readTimestamps.isEmpty() && request.m_readTimestamps.size() != request.m_textMessageIds.size()) {

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "vudov_core/arg_list.h"
+#include "vudov_core/peer_text.h"
 #include "vudov_core/to_string_builder.h"
 
 UserSessionSettings::UserSessionSettings(bool isVoiceEchoEnabled, bool isScreenSharingEchoEnabled,
@@ -43,7 +44,8 @@ UserSessionSettings UserSessionSettings::fromByteArray(const QByteArray &bytes)
     bool video = false;
     if (!args.getBool(0, &voice) || !args.getBool(1, &screenSharing)
         || (args.count() >= 3 && !args.getBool(2, &video))) {
-        QMessageLogger(nullptr, 0, nullptr).critical() << "Wrong args:" << args.toString();
+        QMessageLogger(nullptr, 0, nullptr).critical().noquote()
+            << "Wrong args:" << PeerText::quotedForLog(args.toString());
         return UserSessionSettings();
     }
     return UserSessionSettings(voice, screenSharing, video);

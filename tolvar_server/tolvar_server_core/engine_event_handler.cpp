@@ -202,7 +202,7 @@ void EngineEventHandler::handle(const UserUpdatedEngineEvent &event)
     if (user.userName() != oldUser.userName() || isPasswordChanged(user, oldUser)
         || user.status() != UserStatus::Active) {
         for (UserSession *session : m_server->userSessionPool()->userSessionsByUserId(user.userId()))
-            QTimer::singleShot(m_userSessionDeletionDelayMs, session, [session] { session->deleteLater(); });
+            QTimer::singleShot(m_userSessionDeletionDelayMs, session, [session] { session->endLater(); });
         // A token is a password of its own: it ends with the old one, at once.
         dropWebApiAccessToken(user.userId());
     }

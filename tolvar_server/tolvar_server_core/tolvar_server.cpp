@@ -53,17 +53,19 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
         m_sslCertificateManager = new SslCertificateManager(m_engine, this);
     }
     tolvar_server_core_impl::registerMetaTypes();
+    // The engine's listeners run in the order they are made: the fan-out
+    // tells clients of a change (new permissions) before the watchers and
+    // the relay act on it (the intercom summaries it cuts).
     new UserSessionInfoWatcher(this);
     if (m_engine != nullptr) {
+        new EngineEventHandler(this);
         new UsersIntercomPermissionsChangeWatcher(this);
         new CanUsersChangePasswordChangeWatcher(this);
     }
     m_udpDatagramProcessor = new UdpDatagramProcessor(this);
     new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
-    if (m_engine != nullptr) {
-        new EngineEventHandler(this);
+    if (m_engine != nullptr)
         new DirectoryServerSynchronizer(m_engine, this);
-    }
     connect(m_connectionPool, &ConnectionPool::networkMessage, this, &TolvarServer::onNetworkMessage);
     connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
             &TolvarServer::onUserSessionUdpCryptKeyChanged);

@@ -114,7 +114,13 @@ void UserSession::onLastConnectionIsAboutToBeDestroyed()
     if (hasDeviceToken())
         m_roundTripTimes.clear();
     else
-        deleteLater();
+        endLater();
+}
+
+void UserSession::endLater()
+{
+    m_isEnding = true;
+    deleteLater();
 }
 
 void UserSession::renewUdpCryptKey()

@@ -77,6 +77,12 @@ public:
     // or (with a token) keeps it with an empty round-trip history.
     void onLastConnectionIsAboutToBeDestroyed();
 
+    // Every end of a session goes through here: deleteLater(), and the
+    // session is no longer live, so the pool's count of detached sessions
+    // leaves it out for the rest of the turn it still spends in the indexes.
+    void endLater();
+    bool isEnding() const { return m_isEnding; }
+
 signals:
     void isAboutToBeDestroyed(UserSession *userSession);
     void idleStateChanged();
@@ -101,6 +107,7 @@ private:
     RemoteControlAccessKeeper *m_remoteControlAccessKeeper;
     UserSessionSettings m_userSessionSettings;
     bool m_isIdleState = false;
+    bool m_isEnding = false;
     UserIntercomSummary m_userIntercomSummary;
     PingTimeHistory m_roundTripTimes;
     QString m_clientDeviceToken;

@@ -128,9 +128,12 @@ void UserSessionPool::removeDetachedBeyondLimit(UserSession *detached)
 {
     // The user's sessions come newest first, so the oldest are cut off. The
     // session whose last connection is going still has that connection.
+    // Sessions already on their way out (ended this turn by a request, a
+    // credential change or an earlier cut) stay in the indexes until the
+    // turn ends; counting them would cut one live session too many.
     int kept = 0;
     for (UserSession *session : userSessionsByUserId(detached->userId())) {
-        if (session->clientOsType() != detached->clientOsType() || !session->hasDeviceToken())
+        if (session->clientOsType() != detached->clientOsType() || !session->hasDeviceToken() || session->isEnding())
             continue;
         if (session != detached
             && !m_server->connectionPool()->connectionsByUserSessionId(session->userSessionId()).isEmpty())
@@ -138,6 +141,6 @@ void UserSessionPool::removeDetachedBeyondLimit(UserSession *detached)
         if (kept < m_maxDetachedUserSessionsPerOsType)
             ++kept;
         else
-            session->deleteLater();
+            session->endLater();
     }
 }

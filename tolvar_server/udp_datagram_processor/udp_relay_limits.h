@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vudov_core/log_line_bound.h"
+
 // The bounds of the relay, named so that tests can shorten them.
 struct UdpRelayLimits {
     // IVs a session's datagrams may bring under one key; above an hour of
@@ -9,6 +11,12 @@ struct UdpRelayLimits {
     // at most once per interval.
     static constexpr int DefaultUnknownHashLogIntervalMs = 1000;
 
+    // Whoever knows a session's hash (it travels in clear) can send it
+    // datagrams that do not decrypt: their lines are bounded per session,
+    // with one summary per interval.
+    static constexpr qint64 DefaultDecryptFailureLogSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs;
+
     int maxAcceptedIvCount = DefaultMaxAcceptedIvCount;
     int unknownHashLogIntervalMs = DefaultUnknownHashLogIntervalMs;
+    qint64 decryptFailureLogSummaryIntervalMs = DefaultDecryptFailureLogSummaryIntervalMs;
 };

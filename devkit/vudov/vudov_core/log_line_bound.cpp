@@ -46,7 +46,12 @@ LogLineBound::LogLineBound(QObject *owner, const QString &what, int firstLineCou
 LogLineBound::~LogLineBound()
 {
     // The timer goes with the owner; the owner's destructor runs this one
-    // first when the bound is its member.
+    // first when the bound is its member. An owner that outlives the bound
+    // (a pool of connections) keeps the timer a little longer: it must no
+    // longer reach this object.
+    // Only its timeout: the timer's context still has to hear of its end.
+    if (m_summaryTimer != nullptr)
+        QObject::disconnect(m_summaryTimer, &GreenTimer::timeout, nullptr, nullptr);
     if (m_unsummarisedCount > 0)
         logSummary();
 }

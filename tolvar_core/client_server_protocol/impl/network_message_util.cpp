@@ -6,6 +6,7 @@
 
 #include "persistent_data_entities/user_to_room_relation_map.h"
 #include "vudov_core/byte_array_writer.h"
+#include "vudov_core/peer_text.h"
 
 // The helpers log through the logger of the function that calls them, so every
 // line names that function's full signature and its line in this file.
@@ -28,7 +29,8 @@ bool parsed(const QByteArray &bytes, ArgList *args, const QMessageLogger &log)
 
 bool wrongArgs(const ArgList &args, const QMessageLogger &log)
 {
-    log.critical() << "Wrong args:" << args.toString();
+    // The list holds the peer's strings.
+    log.critical().noquote() << "Wrong args:" << PeerText::quotedForLog(args.toString());
     return false;
 }
 

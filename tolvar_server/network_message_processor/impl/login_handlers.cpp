@@ -21,6 +21,7 @@
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session.h"
 #include "tolvar_server_core/user_session_pool.h"
+#include "vudov_core/peer_text.h"
 #include "vudov_core/pool_task.h"
 
 using namespace client_server_protocol;
@@ -268,7 +269,7 @@ void LoginViaDirectoryServerRoutine::onDirectoryServerUserSearchResultsStateChan
     if (m_searchResults->state() == LdapSearchResults::InProgress)
         return;
     const QString query = m_server->engine()->serverPropertyEngine()->directoryServerOptions().attrNameForUserAuth()
-                          + QStringLiteral("=") + m_request.userName();
+                          + QStringLiteral("=") + PeerText::escapedForLog(m_request.userName());
     if (m_searchResults->state() != LdapSearchResults::Finished) {
         qDebug().noquote() << "Directory Server search failure, search query: " + query;
         finish(LoginResponseStatus::DirectoryServerUserSearchError);

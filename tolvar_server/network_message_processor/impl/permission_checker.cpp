@@ -98,6 +98,7 @@
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/user.h"
 #include "persistent_data_entities/user_status.h"
+#include "vudov_core/peer_text.h"
 
 using namespace client_server_protocol;
 
@@ -365,7 +366,8 @@ Permission network_message_processor_impl::PermissionChecker::checkPermission(co
     default:
         break;
     }
-    const QString text = QStringLiteral("Unexpected NetworkMessage: ") + message.toString();
+    // The message's fields are the peer's text.
+    const QString text = QStringLiteral("Unexpected NetworkMessage: ") + PeerText::escapedForLog(message.toString());
     qWarning().noquote() << text;
     return Permission::denied(QStringLiteral("PermissionManager: ") + text);
 }

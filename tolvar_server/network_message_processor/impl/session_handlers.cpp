@@ -146,7 +146,7 @@ void LogoutRequestHandler::handle(const LogoutRequest &request, TolvarServer *, 
                                   Connection *connection)
 {
     connection->sendToClient(LogoutResponse(request.requestId(), ResponseError()));
-    session->deleteLater();
+    session->endLater();
 }
 
 PingScoresResponse PingScoresRequestHandler::handle(const PingScoresRequest &request, qint64 userId,
@@ -204,7 +204,7 @@ DeleteUserSessionResponse DeleteUserSessionRequestHandler::handle(const DeleteUs
         return DeleteUserSessionResponse(request.requestId(), ResponseError());
     if (session->userId() != userId && !server->engine()->userEngine()->findUserByUserId(userId).isAdmin())
         return DeleteUserSessionResponse(request.requestId(), ResponseError(Permission::denied().toString()));
-    session->deleteLater();
+    session->endLater();
     return DeleteUserSessionResponse(request.requestId(), ResponseError());
 }
 

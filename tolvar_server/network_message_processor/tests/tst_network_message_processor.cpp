@@ -1,3 +1,4 @@
+#include "application_logger_testing/logged_lines.h"
 #include "client_server_protocol/delete_room_request.h"
 #include "client_server_protocol/delete_user_session_request.h"
 #include "client_server_protocol/handshake_request.h"
@@ -172,6 +173,29 @@ private slots:
         QCOMPARE(response.error().errorCode(), ResponseErrorCode(ResponseErrorCode::CommonError));
         QVERIFY2(response.error().errorText().startsWith(QStringLiteral("Permission denied")),
                  qPrintable(response.error().errorText()));
+    }
+
+    // A message type the server does not take, holding a text that tries to
+    // start log lines of its own: its lines (the checker's, the denial) each
+    // stay one line of the log.
+    void peerTextCannotForgeLogLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("line breaks") << "x\r\n22:22:22:222 CRITICAL Forged::line:1 - FORGED\n22:22:22:222 FORGED";
+        QTest::newRow("escapes the logger undoes") << "x\\r\\n22:22:22:222 CRITICAL - FORGED\\n22:22:22:222 FORGED";
+    }
+    void peerTextCannotForgeLogLines()
+    {
+        QFETCH(QString, text);
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(2));
+        LoopbackProtocolClient *client = fixture.logIn(1);
+        QVERIFY(client);
+        LoggedLines logged;
+        const QString explanation = explanationOf(ProcessorFixture::exchange(client, ServerErrorEvent(text)));
+        QVERIFY2(explanation.startsWith(QStringLiteral("Permission denied")), qPrintable(explanation));
+        QCOMPARE(logged.containing("FORGED").size(), 2);
+        QVERIFY2(!logged.anyStartsWith("22:22:22:222"), logged.containing("FORGED").join('\n').constData());
     }
 
     // The web API's road: no handler of another kind answers there.

@@ -1,5 +1,6 @@
 #include "session_fixture.h"
 
+#include "client_server_protocol/server_error_event.h"
 #include "client_server_protocol/user_session_created_event.h"
 #include "client_server_protocol/user_session_deleted_event.h"
 #include "client_server_protocol/user_session_info_updated_event.h"
@@ -181,6 +182,50 @@ private slots:
         for (UserSession *session : sessions)
             actual << session->userIntercomSummary().toString();
         QCOMPARE(actual, summaries);
+    }
+
+    // The client hears of the new permissions before the summary updates
+    // they cause, so that it reads the updates under the rights they follow.
+    void permissionChangeReachesClientsBeforeTheSummariesItCuts()
+    {
+        SessionFixture fixture;
+        QVERIFY(fixture.open(2));
+        fixture.addRoom(1, {1, 2});
+        UserSession *session = fixture.pool()->createUserSession(1, ClientOsType::Windows, QString(), false);
+        session->setUserIntercomSummary(everywhere(1, {1}));
+        LoopbackProtocolClient *client = nullptr;
+        Connection *connection = fixture.bind(session, &client);
+        QVERIFY(connection);
+        // As after a handshake: events go to clients of a known version.
+        connection->setClientProtocolVersion(21);
+        QTRY_VERIFY(!session->udpCryptKey().isEmpty());
+        // What the client heard before a marker sent now, taken from it.
+        const auto untilMarker = [&] {
+            const ServerErrorEvent marker(QStringLiteral("marker"));
+            connection->sendToClient(marker);
+            int index = -1;
+            const auto arrived = [&] {
+                for (index = 0; index < client->messages().size(); ++index) {
+                    if (client->messages().at(index)->toString() == marker.toString())
+                        return true;
+                }
+                return false;
+            };
+            return QTest::qWaitFor(arrived, LoopbackProtocolClient::DefaultTimeoutMs)
+                       ? client->takeMessages().mid(0, index)
+                       : QList<QSharedPointer<NetworkMessage>>();
+        };
+        untilMarker();
+
+        fixture.engine()->serverPropertyEngine()->setBasicPublicRoomPermissions(
+            denying({RoomPermissionFlag::IntercomTalk}));
+        QStringList heard;
+        for (const auto &message : untilMarker()) {
+            if (message->type() == NetworkMessageType::BasicPublicRoomPermissionsChangedEvent
+                || message->type() == NetworkMessageType::UserIntercomSummaryUpdatedEvent)
+                heard << message->type().name();
+        }
+        QCOMPARE(heard, (QStringList {"BasicPublicRoomPermissionsChangedEvent", "UserIntercomSummaryUpdatedEvent"}));
     }
 };
 

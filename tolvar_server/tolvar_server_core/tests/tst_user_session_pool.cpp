@@ -320,6 +320,49 @@ private slots:
         QCOMPARE(recorder.lines().filter(QStringLiteral("destroyed")).size(), 1);
     }
 
+    // Two sessions leave the count in one turn: one that is already ending
+    // (logged out, deleted by request) and one that detaches. The ending one
+    // must not hold a place under the limit.
+    void endingSessionIsNotCountedAtTheLimit_data()
+    {
+        QTest::addColumn<bool>("endingWasConnected");
+        QTest::newRow("logged out while its connection closes") << true;
+        QTest::newRow("detached one deleted by request") << false;
+    }
+    void endingSessionIsNotCountedAtTheLimit()
+    {
+        QFETCH(bool, endingWasConnected);
+        SessionFixture fixture;
+        QVERIFY(fixture.open(1));
+        fixture.pool()->setMaxDetachedUserSessionsPerOsType(2);
+        LoopbackProtocolClient *client = nullptr;
+        QPointer<UserSession> oldest = fixture.logIn(1, ClientOsType::Android, QStringLiteral("oldest"));
+        QVERIFY(fixture.bind(oldest, &client));
+        QVERIFY(fixture.disconnect(client));
+        QPointer<UserSession> ending = fixture.logIn(1, ClientOsType::Android, QStringLiteral("ending"));
+        QPointer<Connection> endingConnection = fixture.bind(ending, &client);
+        QVERIFY(endingConnection);
+        if (!endingWasConnected) {
+            QVERIFY(fixture.disconnect(client));
+            QVERIFY(endingConnection.isNull());
+        }
+        QPointer<UserSession> detaching = fixture.logIn(1, ClientOsType::Android, QStringLiteral("detaching"));
+        QPointer<Connection> detachingConnection = fixture.bind(detaching);
+        QVERIFY(detachingConnection);
+        QTest::qWait(50);
+        QVERIFY(oldest && ending && detaching);
+
+        // One turn: the session ends, and the connections go.
+        ending->endLater();
+        delete endingConnection.data();
+        delete detachingConnection.data();
+        QTRY_VERIFY(ending.isNull());
+        QTest::qWait(50);
+        QVERIFY(detaching);
+        QVERIFY(oldest);
+        QCOMPARE(fixture.pool()->userSessionCount(), 2);
+    }
+
     void detachedSessionReplacedAtLimitOne()
     {
         SessionFixture fixture;

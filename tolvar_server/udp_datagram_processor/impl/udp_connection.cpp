@@ -12,12 +12,14 @@ std::atomic<int> lastAudioChannelId {0};
 } // namespace
 
 UdpConnection::UdpConnection(qint64 userId, const QByteArray &userSessionId, const QByteArray &userSessionIdHash,
-                             int maxAcceptedIvCount)
+                             int maxAcceptedIvCount, QObject *owner, qint64 decryptFailureLogSummaryIntervalMs)
     : m_userId(userId)
     , m_userSessionId(userSessionId)
     , m_userSessionIdHash(userSessionIdHash)
     , m_audioChannelId(++lastAudioChannelId)
     , m_userIntercomSummary(userId, {}, {}, {}, {})
+    , m_decryptFailureLog(owner, QStringLiteral("Undecryptable datagrams for user %1's session").arg(userId),
+                          LogLineBound::DefaultFirstLineCount, decryptFailureLogSummaryIntervalMs)
     , m_seenIvs(maxAcceptedIvCount)
 {
     m_aesCrypt.setPaddingEnabled(false);
@@ -30,7 +32,9 @@ QByteArray UdpConnection::encrypt(const QByteArray &data)
 
 QByteArray UdpConnection::decrypt(const QByteArray &data)
 {
-    return m_aesCrypt.decrypt(data, m_udpCryptKey);
+    QByteArray plain;
+    m_decryptFailureLog.runCountingLines([&] { plain = m_aesCrypt.decrypt(data, m_udpCryptKey); });
+    return plain;
 }
 
 void UdpConnection::setSenderAddress(const QHostAddress &address, quint16 port)

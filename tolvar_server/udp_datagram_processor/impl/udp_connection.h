@@ -6,7 +6,11 @@
 
 #include "persistent_data_entities/user_intercom_summary.h"
 #include "udp_datagram_processor/impl/seen_iv_set.h"
+#include "udp_datagram_processor/udp_relay_limits.h"
+#include "vudov_core/log_line_bound.h"
 #include "vudov_network/aes_crypt.h"
+
+class QObject;
 
 namespace udp_datagram_processor_impl {
 
@@ -16,8 +20,11 @@ namespace udp_datagram_processor_impl {
 class UdpConnection {
 public:
     // Takes the next audio channel id of the process (from 1, never reused).
-    UdpConnection(qint64 userId, const QByteArray &userSessionId, const QByteArray &userSessionIdHash,
-                  int maxAcceptedIvCount);
+    // The owner (the pool) carries the summary timer of the cipher's lines.
+    UdpConnection(
+        qint64 userId, const QByteArray &userSessionId, const QByteArray &userSessionIdHash, int maxAcceptedIvCount,
+        QObject *owner,
+        qint64 decryptFailureLogSummaryIntervalMs = UdpRelayLimits::DefaultDecryptFailureLogSummaryIntervalMs);
     UdpConnection(const UdpConnection &) = delete;
     UdpConnection &operator=(const UdpConnection &) = delete;
 
@@ -35,6 +42,8 @@ public:
 
     // IV first; empty (logged by the cipher) without a usable key.
     QByteArray encrypt(const QByteArray &data);
+    // Empty for a datagram too short or a session without key; the cipher's
+    // lines for it are bounded per session, since any sender can provoke them.
     QByteArray decrypt(const QByteArray &data);
 
     void setSenderAddress(const QHostAddress &address, quint16 port);
@@ -61,6 +70,7 @@ private:
     quint16 m_senderPort = 0;
     QByteArray m_udpCryptKey;
     AesCrypt m_aesCrypt;
+    LogLineBound m_decryptFailureLog;
     SeenIvSet m_seenIvs;
     bool m_isGuardFullWarned = false;
 };

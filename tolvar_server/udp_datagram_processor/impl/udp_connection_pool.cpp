@@ -4,9 +4,10 @@
 
 namespace udp_datagram_processor_impl {
 
-UdpConnectionPool::UdpConnectionPool(int maxAcceptedIvCount, QObject *parent)
+UdpConnectionPool::UdpConnectionPool(int maxAcceptedIvCount, QObject *parent, qint64 decryptFailureLogSummaryIntervalMs)
     : QObject(parent)
     , m_maxAcceptedIvCount(maxAcceptedIvCount)
+    , m_decryptFailureLogSummaryIntervalMs(decryptFailureLogSummaryIntervalMs)
 {
 }
 
@@ -22,7 +23,8 @@ void UdpConnectionPool::createUdpConnection(qint64 userId, const QByteArray &use
         qCritical() << "This UdpConnectionPool contains UdpConnection with given userSessionId";
         return;
     }
-    auto *connection = new UdpConnection(userId, userSessionId, userSessionIdHash, m_maxAcceptedIvCount);
+    auto *connection = new UdpConnection(userId, userSessionId, userSessionIdHash, m_maxAcceptedIvCount, this,
+                                         m_decryptFailureLogSummaryIntervalMs);
     // QMultiHash gives the values of one key most recently inserted first.
     m_udpConnectionsByUserId.insert(userId, connection);
     m_udpConnectionsByUserSessionId.insert(userSessionId, connection);

@@ -16,7 +16,9 @@ class UdpConnectionPool : public QObject {
     Q_OBJECT
 
 public:
-    UdpConnectionPool(int maxAcceptedIvCount, QObject *parent);
+    UdpConnectionPool(
+        int maxAcceptedIvCount, QObject *parent,
+        qint64 decryptFailureLogSummaryIntervalMs = UdpRelayLimits::DefaultDecryptFailureLogSummaryIntervalMs);
     ~UdpConnectionPool() override;
 
     // A session id that is there already: one critical line, no change.
@@ -33,6 +35,7 @@ public:
 
 private:
     int m_maxAcceptedIvCount;
+    qint64 m_decryptFailureLogSummaryIntervalMs;
     QMultiHash<qint64, UdpConnection *> m_udpConnectionsByUserId;
     QHash<QByteArray, UdpConnection *> m_udpConnectionsByUserSessionId;
     QHash<QByteArray, UdpConnection *> m_udpConnectionsByUserSessionIdHash;

@@ -20,7 +20,8 @@ namespace udp_datagram_processor_impl {
 
 UdpDatagramProcessorImpl::UdpDatagramProcessorImpl(const UdpRelayLimits &limits)
     : m_limits(limits)
-    , m_udpConnectionPool(new UdpConnectionPool(limits.maxAcceptedIvCount, this))
+    , m_udpConnectionPool(
+          new UdpConnectionPool(limits.maxAcceptedIvCount, this, limits.decryptFailureLogSummaryIntervalMs))
     , m_udpDatagramDispatcher(new UdpDatagramDispatcher(m_udpConnectionPool, this))
     , m_udpSocket(new QUdpSocket(this))
 {

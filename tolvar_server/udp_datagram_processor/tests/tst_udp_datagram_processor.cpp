@@ -236,6 +236,46 @@ private slots:
         QCOMPARE(listener->receivedTexts().last(), eventOf(relay, 1, "new key"));
     }
 
+    // The hash travels in clear, so anyone can make a session's cipher fail
+    // at will: its lines are bounded per session, then summarised.
+    void undecryptableDatagramLinesAreBounded_data()
+    {
+        QTest::addColumn<bool>("keyless");
+        QTest::addColumn<int>("payloadSize");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("payload shorter than an IV") << false << 5 << "Insufficient input data";
+        QTest::newRow("session without key") << true << 40 << "Invalid crypt key size.";
+    }
+    void undecryptableDatagramLinesAreBounded()
+    {
+        QFETCH(bool, keyless);
+        QFETCH(int, payloadSize);
+        QFETCH(QString, line);
+        UdpRelayLimits limits;
+        limits.decryptFailureLogSummaryIntervalMs = 200;
+        RelayFixture relay(limits);
+        relay.addSession(2, {1}, {1});
+        if (keyless)
+            relay.connection(2)->setUdpCryptKey(QByteArray());
+        ArgList outer;
+        outer.appendByteArray(relay.connection(2)->userSessionIdHash());
+        outer.appendByteArray(RandomUtil::randomBytes(payloadSize));
+        QNetworkDatagram datagram;
+        datagram.setData(outer.toByteArray());
+        test_support::LogCapture capture;
+        for (int i = 0; i < 1000; ++i)
+            relay.impl().processDatagram(datagram);
+        QStringList firstLines;
+        for (int i = 0; i < LogLineBound::DefaultFirstLineCount; ++i)
+            firstLines << line;
+        QCOMPARE(capture.messages(QtCriticalMsg), firstLines);
+        capture.clear();
+        QTest::qWait(int(limits.decryptFailureLogSummaryIntervalMs) + 100);
+        QCOMPARE(capture.messages(QtCriticalMsg),
+                 QStringList {QStringLiteral("Undecryptable datagrams for user 2's session: 990 more not logged "
+                                             "within 200 ms")});
+    }
+
     void unknownHashLineIsRateLimited()
     {
         UdpRelayLimits limits;

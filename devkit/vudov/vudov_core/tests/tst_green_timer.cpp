@@ -1,7 +1,10 @@
+#include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "vudov_core/green_timer.h"
 #include "vudov_core/green_timer_context.h"
+#include "vudov_core/log_line_bound.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -163,6 +166,33 @@ private slots:
         QCOMPARE(m_context->pendingTimerCount(), 0);
         tickAt(m_now + 1000);
         QCOMPARE(spy.count(), 0);
+    }
+
+    // A bound that ends before its owner (a connection of a pool) gives its
+    // summary at once; its timer, left to the owner a little longer, must
+    // neither reach the bound nor stay in the context once it goes.
+    void logLineBoundEndingBeforeItsOwner_data()
+    {
+        QTest::addColumn<bool>("dueBeforeItGoes");
+        QTest::newRow("timer due before it goes") << true;
+        QTest::newRow("timer goes first") << false;
+    }
+    void logLineBoundEndingBeforeItsOwner()
+    {
+        QFETCH(bool, dueBeforeItGoes);
+        QObject owner;
+        test_support::LogCapture capture;
+        auto bound = std::make_unique<LogLineBound>(&owner, QStringLiteral("Lines"), 1, 1000);
+        QVERIFY(bound->admit());
+        QVERIFY(!bound->admit());
+        QCOMPARE(m_context->pendingTimerCount(), 1);
+        bound.reset();
+        if (dueBeforeItGoes)
+            tickAt(m_now + 2000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_context->pendingTimerCount(), 0);
+        tickAt(m_now + 2000);
+        QCOMPARE(capture.messages(), QStringList {QStringLiteral("Lines: 1 more not logged within 1000 ms")});
     }
 
     void handlerDeletesATimerOfTheSameTick()

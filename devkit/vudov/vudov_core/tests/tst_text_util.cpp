@@ -1,6 +1,7 @@
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "vudov_core/byte_array_util.h"
+#include "vudov_core/peer_text.h"
 #include "vudov_core/percent_text.h"
 #include "vudov_core/random_util.h"
 #include "vudov_core/time_range.h"
@@ -12,6 +13,32 @@ class TextUtilTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void peerTextForLog_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << "GET /api/v1/rooms?x=1 HTTP/1.1"
+                               << "GET /api/v1/rooms?x=1 HTTP/1.1";
+        QTest::newRow("letters beyond ASCII") << QString::fromUtf8("Grüße ✓") << QString::fromUtf8("Grüße ✓");
+        QTest::newRow("forged line") << "a\r\n22:22:22:222 CRITICAL X::y:1 - admin logged in"
+                                     << "a\\x0d\\x0a22:22:22:222 CRITICAL X::y:1 - admin logged in";
+        QTest::newRow("escape the logger undoes") << "a\\n22:22:22:222 \\\""
+                                                  << "a\\x5cn22:22:22:222 \\x5c\"";
+        QTest::newRow("tab, NUL, DEL") << QString::fromLatin1("\t\0\x7f", 3) << "\\x09\\x00\\x7f";
+        QTest::newRow("C1 next line") << QString(QChar(0x85)) << "\\x85";
+        QTest::newRow("line separators") << QString(QChar(0x2028)) + QChar(0x2029) << "\\u2028\\u2029";
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void peerTextForLog()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        test_support::LogCapture capture;
+        QCOMPARE(PeerText::escapedForLog(text), escaped);
+        QCOMPARE(PeerText::quotedForLog(text), QLatin1Char('"') + escaped + QLatin1Char('"'));
+        QVERIFY(capture.records().isEmpty());
+    }
+
     void fromHex_data()
     {
         QTest::addColumn<QByteArray>("hex");

@@ -2,6 +2,7 @@
 
 #include "http_server_core/http_request.h"
 #include "http_server_core/impl/http_request_stream_reader.h"
+#include "vudov_core/peer_text.h"
 
 #include <QDebug>
 #include <QTcpSocket>
@@ -32,7 +33,7 @@ HttpRequestParams http_server_core_impl::HttpRequestBuilder::parseQueryParams(co
     for (const QString &piece : query.split(QLatin1Char('&'))) {
         const QStringList parts = piece.split(QLatin1Char('='));
         if (parts.size() != 2) {
-            qCritical().nospace() << "Invalid query format: " << piece;
+            qCritical().noquote().nospace() << "Invalid query format: " << PeerText::quotedForLog(piece);
             continue;
         }
         params.append(HttpRequestParam(decodedQueryPiece(parts.at(0)), decodedQueryPiece(parts.at(1))));
@@ -48,8 +49,9 @@ HttpCookieList http_server_core_impl::HttpRequestBuilder::parseCookieHeaderValue
         if (parts.size() != 2) {
             // Cookies carry other programs' session tokens too: the line names
             // the cookie and the piece's length, never its value.
-            qCritical() << "Invalid cookie format:" << piece.section(QLatin1Char('='), 0, 0).trimmed() << "length"
-                        << piece.size();
+            qCritical().noquote() << "Invalid cookie format:"
+                                  << PeerText::quotedForLog(piece.section(QLatin1Char('='), 0, 0).trimmed()) << "length"
+                                  << piece.size();
             continue;
         }
         cookies.append(HttpCookie(parts.at(0).trimmed(), parts.at(1).trimmed()));

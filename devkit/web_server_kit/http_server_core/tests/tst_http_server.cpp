@@ -1,3 +1,4 @@
+#include "application_logger_testing/logged_lines.h"
 #include "http_test_server.h"
 #include "system_info_kit/memory_use_info.h"
 #include "test_support/log_capture.h"
@@ -647,6 +648,31 @@ private slots:
         QVERIFY(QTest::qWaitFor([&]() { return accepted.isNull(); }, 5000));
         QTest::qWait(20);
         QCOMPARE(requests, 0);
+    }
+
+    // A peer's text in a log line stays inside that line: the logger's own
+    // un-escaping must not turn it into a line with a time stamp of its own.
+    void peerTextCannotForgeLogLines_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("query piece") << QByteArray(
+            "GET /p?a=1&x\\n22:22:22:222-CRITICAL-FORGED\\r\\nFORGED HTTP/1.1\r\n"
+            "Connection: close\r\n\r\n");
+        QTest::newRow("cookie name") << QByteArray("GET /p HTTP/1.1\r\nConnection: close\r\n"
+                                                   "Cookie: x\\r\\n22:22:22:222-CRITICAL-FORGED\\nFORGED\r\n\r\n");
+    }
+    void peerTextCannotForgeLogLines()
+    {
+        QFETCH(QByteArray, request);
+        HttpTestServer server(false);
+        LoggedLines logged;
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        client.send(request);
+        QVERIFY(client.waitReceived("HTTP/1.1 200"));
+        QVERIFY(client.waitClosed());
+        QCOMPARE(logged.containing("FORGED").size(), 1);
+        QVERIFY2(!logged.anyStartsWith("22:22:22:222"), logged.containing("FORGED").first().constData());
     }
 };
 
