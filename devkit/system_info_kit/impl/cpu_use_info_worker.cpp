@@ -79,21 +79,35 @@ CpuUseInfo CpuUseInfoWorker::sampleCpuUseInfo()
     }
     CpuCounters current;
     if (!parseSystemTimes(readProcFile(QStringLiteral("/proc/stat")), ticksPerSecond, &current.system)) {
-        qCritical() << "Error on GetSystemTimes call";
+        logFailure("Error on GetSystemTimes call");
         return CpuUseInfo();
     }
     if (!parseTaskTimes(readProcFile(QStringLiteral("/proc/self/stat")), ticksPerSecond, &current.process)) {
-        qCritical() << "Error on GetProcessTimes call";
+        logFailure("Error on GetProcessTimes call");
         return CpuUseInfo();
     }
     if (m_mainThreadStatPath.isEmpty()
         || !parseTaskTimes(readProcFile(m_mainThreadStatPath), ticksPerSecond, &current.mainThread)) {
-        qCritical() << "Error on GetThreadTimes call";
+        logFailure("Error on GetThreadTimes call");
         return CpuUseInfo();
     }
     const CpuUseInfo info = cpuUseInfoBetween(m_previous, current);
     m_previous = current;
     return info;
+}
+
+void CpuUseInfoWorker::logFailure(const char *line)
+{
+    if (m_failureLogged.isValid() && !m_failureLogged.hasExpired(m_failureLogIntervalMs)) {
+        ++m_unloggedFailureCount;
+        return;
+    }
+    m_failureLogged.start();
+    qCritical() << line;
+    if (m_unloggedFailureCount > 0)
+        qCritical().noquote() << QStringLiteral("%1 more failed CPU samples since the last such line")
+                                     .arg(m_unloggedFailureCount);
+    m_unloggedFailureCount = 0;
 }
 
 CpuUseInfo CpuUseInfoWorker::cpuUseInfoBetween(const CpuCounters &previous, const CpuCounters &current)

@@ -4,6 +4,8 @@
 #include "system_info_kit/impl/proc_readings.h"
 #include "system_info_kit/impl/sampling_thread.h"
 
+#include <QElapsedTimer>
+
 namespace system_info_kit_impl {
 
 class CpuUseInfoMonitorImpl;
@@ -32,6 +34,12 @@ public:
     // reading fails (the previous counters then stay as they were).
     CpuUseInfo sampleCpuUseInfo();
 
+    // A failing reading is logged at most once per this interval, with the
+    // count of those left out: without free descriptors it fails every
+    // sample.
+    static constexpr qint64 DefaultFailureLogIntervalMs = 60000;
+    void setFailureLogIntervalMs(qint64 intervalMs) { m_failureLogIntervalMs = intervalMs; }
+
     // The percentages of the time between two sets of counters.
     static CpuUseInfo cpuUseInfoBetween(const CpuCounters &previous, const CpuCounters &current);
 
@@ -46,10 +54,15 @@ protected:
 
 private:
     CpuUseInfoWorker();
+    // Logs the failure line unless one was logged within the interval.
+    void logFailure(const char *line);
 
     CpuCounters m_previous;
     bool m_mainThreadLookedUp = false;
     QString m_mainThreadStatPath;
+    qint64 m_failureLogIntervalMs = DefaultFailureLogIntervalMs;
+    QElapsedTimer m_failureLogged;
+    qint64 m_unloggedFailureCount = 0;
 };
 
 } // namespace system_info_kit_impl

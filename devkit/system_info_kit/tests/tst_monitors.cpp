@@ -13,7 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace system_info_kit_impl;
 
@@ -40,6 +45,31 @@ DiskUseInfo nextSample(DiskUseInfoMonitor *monitor)
         return DiskUseInfo();
     return monitor->diskUseInfo();
 }
+
+// Takes every descriptor below a lowered soft limit for its lifetime, so that
+// opening a file fails as it does when a server runs out of descriptors.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted()
+    {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 512);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
+            m_taken.append(fd);
+    }
+    ~DescriptorsExhausted()
+    {
+        for (int fd : m_taken)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+private:
+    struct rlimit m_saved;
+    QVector<int> m_taken;
+};
 
 } // namespace
 
@@ -108,6 +138,28 @@ private slots:
         QVERIFY(worker->isFinished());
         QVERIFY(!capture.anyContains("Terminating"));
         QVERIFY(!capture.anyContains("Error on"));
+    }
+
+    // Without free descriptors every sample fails: one line per interval,
+    // then the count of those left out.
+    void failedSamplesAreLoggedOncePerInterval()
+    {
+        CpuUseInfoWorker *worker = CpuUseInfoWorker::instance();
+        test_support::LogCapture log;
+        {
+            DescriptorsExhausted exhausted;
+            for (int i = 0; i < 5; ++i)
+                QVERIFY(worker->sampleCpuUseInfo().isNull());
+        }
+        QCOMPARE(log.matching(QStringLiteral("Error on GetSystemTimes call")).size(), 1);
+        worker->setFailureLogIntervalMs(0);
+        {
+            DescriptorsExhausted exhausted;
+            QVERIFY(worker->sampleCpuUseInfo().isNull());
+        }
+        worker->setFailureLogIntervalMs(CpuUseInfoWorker::DefaultFailureLogIntervalMs);
+        QCOMPARE(log.matching(QStringLiteral("Error on GetSystemTimes call")).size(), 2);
+        QCOMPARE(log.matching(QStringLiteral("4 more failed CPU samples since the last such line")).size(), 1);
     }
 
     void folderCountsRegularFilesOfAllSubfolders()
