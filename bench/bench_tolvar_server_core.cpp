@@ -1358,6 +1358,10 @@ void BM_RoomFanOutBeforeAfter(benchmark::State &state)
     state.counters["deliveries_per_s"] = after.perSecond;
     state.counters["before_deliveries_per_s"] = before.perSecond;
     state.counters["speedup"] = after.perSecond / before.perSecond;
+    // The child's main thread posting with the fan-out: what selection and
+    // framing cost there, beside the engine's share in the same posting.
+    state.counters["post_ms"] = after.postMs;
+    state.counters["before_post_ms"] = before.postMs;
     state.counters["allocations_per_message"] = afterCounted.allocationsPerMessage;
     state.counters["before_allocations_per_message"] = beforeCounted.allocationsPerMessage;
     state.counters["allocations_per_delivery"] = perDelivery(afterCounted);
