@@ -17,6 +17,14 @@
 // "--serve engine:N" posts the same without the fan-out, for the engine's
 // own share.
 //
+// "Before" figures: with TOLVAR_BENCH_BASELINE_PROGRAM naming this benchmark
+// program built from an earlier tree (e.g. main's, in a second worktree),
+// the room fan-out and the idle connections run that program's child as
+// well, in the same run, driven by this same client side. The room fan-out
+// counts heap allocations by preloading a counting library into each child
+// (allocation_counter.cpp), in runs of their own so that its counting does
+// not slow the timed ones.
+//
 // The server speaks TLS only. Both children present one self-signed RSA 4096
 // certificate for 127.0.0.1, made once per run with the openssl command; the
 // server reads it as its stored self-signed one, and the clients trust it as
@@ -58,16 +66,19 @@
 #include "storage/user_to_room_relation_dao.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVector>
 
@@ -630,13 +641,46 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return LoopbackProtocolClient::waitUntil(condition, timeoutMs);
 }
 
-// A child server process, killed when this goes.
+// This program built from an earlier tree; empty when not given.
+QString baselineProgram()
+{
+    return qEnvironmentVariable("TOLVAR_BENCH_BASELINE_PROGRAM");
+}
+
+// The heap allocations a child counted, read from outside while it runs.
+class AllocationCount {
+public:
+    AllocationCount()
+    {
+        m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/tolvar-allocations-XXXXXX"));
+        if (!m_file.open() || !m_file.write(QByteArray(int(sizeof(qint64)), '\0')) || !m_file.flush())
+            return;
+        m_count = reinterpret_cast<const qint64 *>(m_file.map(0, sizeof(qint64)));
+    }
+    bool isValid() const { return m_count != nullptr; }
+    QString fileName() const { return m_file.fileName(); }
+    qint64 value() const { return m_count != nullptr ? __atomic_load_n(m_count, __ATOMIC_RELAXED) : -1; }
+
+private:
+    QTemporaryFile m_file;
+    const qint64 *m_count = nullptr;
+};
+
+// A child server process, killed when this goes: of this program, or of
+// another (the baseline's), with its allocations counted when asked.
 class Child {
 public:
-    explicit Child(const QString &kind)
+    explicit Child(const QString &kind, const QString &program = QString(),
+                   const AllocationCount *allocations = nullptr)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(),
+        if (allocations != nullptr) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLocal8Bit(TOLVAR_ALLOCATION_COUNTER));
+            environment.insert(QStringLiteral("TOLVAR_ALLOCATION_COUNT_FILE"), allocations->fileName());
+            m_process.setProcessEnvironment(environment);
+        }
+        m_process.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
                         {QStringLiteral("--serve"), kind, certificateFolder()});
         QByteArray line;
         waitUntil(
@@ -820,9 +864,9 @@ BENCHMARK(BM_TlsHandshakes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Bytes per connection once count clients are connected; -1 when connecting
 // failed or the server dropped one of them.
-double idleBytesPerConnection(const QString &kind, int count)
+double idleBytesPerConnection(const QString &kind, int count, const QString &program = QString())
 {
-    Child child(kind);
+    Child child(kind, program);
     if (child.port() == 0)
         return -1;
     const qint64 before = child.settledRss();
@@ -848,15 +892,20 @@ void measureIdleMemory(benchmark::State &state, const QString &kind, const char 
 {
     const int count = int(state.range(0));
     double tolvar = 0;
+    double before = -1;
     double plain = 0;
     double tcp = 0;
     for (auto _ : state) {
         tolvar = idleBytesPerConnection(kind, count);
+        if (!baselineProgram().isEmpty())
+            before = idleBytesPerConnection(kind, count, baselineProgram());
         plain = idleBytesPerConnection(QStringLiteral("plain"), count);
         tcp = idleBytesPerConnection(QStringLiteral("tcp"), count);
     }
-    if (tolvar < 0 || plain < 0 || tcp < 0)
+    if (tolvar < 0 || plain < 0 || tcp < 0 || (before < 0 && !baselineProgram().isEmpty()))
         state.SkipWithError("connecting the clients failed");
+    // -1 without a baseline program.
+    state.counters["before_server_bytes_per_conn"] = before;
     state.counters["server_bytes_per_conn"] = tolvar;
     state.counters["plain_bytes_per_conn"] = plain;
     state.counters["plain_tcp_bytes_per_conn"] = tcp;
@@ -867,9 +916,10 @@ void measureIdleMemory(benchmark::State &state, const QString &kind, const char 
 
 void BM_IdleConnectionMemory(benchmark::State &state)
 {
-    measureIdleMemory(state, QStringLiteral("tolvar"), "TLS; goal: server <= 20 kB per connection at 10,000");
+    measureIdleMemory(state, QStringLiteral("tolvar"),
+                      "TLS; goal: server <= 40 kB per connection at 5,000, <= 20 kB at 10,000");
 }
-BENCHMARK(BM_IdleConnectionMemory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleConnectionMemory)->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_IdleConnectionWithSessionMemory(benchmark::State &state)
 {
@@ -1155,6 +1205,9 @@ struct RoomFanOut {
     double lastMs = 0;
     // The room child's own figure: how long its posting took.
     double postMs = 0;
+    // The child's heap allocations per posted message, all threads, from
+    // the request to the last delivery; -1 when not counted.
+    double allocationsPerMessage = -1;
 };
 
 // Receivers join (the room child binds each to a member at its handshake),
@@ -1162,7 +1215,8 @@ struct RoomFanOut {
 // its engine; to the plain child it sends frames of payloadSize bytes
 // itself. The clock runs from the request to the last delivery decoded.
 // For the room child, *payloadSize is set to the size it delivered.
-RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize)
+RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize, const QString &program = QString(),
+                      const AllocationCount *allocations = nullptr)
 {
     const int messageCount = RoomFanOutDeliveries / receiverCount;
     const bool isPlain = kind == QLatin1String("plain");
@@ -1170,10 +1224,11 @@ RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize)
     const bool isEngineOnly = kind.startsWith(QLatin1String("engine:"));
     const NetworkMessageType counted =
         isPlain ? NetworkMessageType::ServerErrorEvent : NetworkMessageType::TextMessageCreatedEvent;
-    Child child(kind);
+    Child child(kind, program, allocations);
     Clients receivers;
     if (child.port() == 0 || !connectClients(child.port(), receiverCount, &receivers, true, true))
         return {};
+    const bool countsAllocations = allocations != nullptr && allocations->isValid();
     qint64 delivered = 0;
     qint64 lastNs = 0;
     QElapsedTimer clock;
@@ -1209,17 +1264,21 @@ RoomFanOut roomFanOut(const QString &kind, int receiverCount, int *payloadSize)
     } else {
         frames = frameOf(ServerErrorEvent(PostCommand + QString::number(messageCount)));
     }
+    const qint64 allocationsBefore = countsAllocations ? allocations->value() : 0;
     clock.start();
     sender.sendRaw(frames);
     const qint64 total = qint64(receiverCount) * messageCount;
     if (!waitUntil([&] { return (isEngineOnly || delivered >= total) && (isPlain || postMs >= 0); }, 300000))
         return {};
+    const qint64 allocationsAfter = countsAllocations ? allocations->value() : 0;
     for (auto &receiver : receivers)
         QObject::disconnect(receiver.get(), &LoopbackProtocolClient::messageDecoded, nullptr, nullptr);
     RoomFanOut result;
     result.lastMs = double(lastNs) / 1e6;
     result.perSecond = isEngineOnly ? 0 : double(total) / (double(lastNs) / 1e9);
     result.postMs = postMs;
+    if (countsAllocations)
+        result.allocationsPerMessage = double(allocationsAfter - allocationsBefore) / messageCount;
     return result;
 }
 
@@ -1253,6 +1312,69 @@ void BM_RoomFanOut(benchmark::State &state)
                    "receivers");
 }
 BENCHMARK(BM_RoomFanOut)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The room fan-out of this program beside the baseline program's (the same
+// child built from the earlier tree), timed, then once more each with their
+// heap allocations counted, and the engine alone with them counted: what a
+// delivery costs is the fan-out's count less the engine's, over the
+// receivers.
+void BM_RoomFanOutBeforeAfter(benchmark::State &state)
+{
+    if (baselineProgram().isEmpty()) {
+        state.SkipWithError("TOLVAR_BENCH_BASELINE_PROGRAM names no baseline program");
+        return;
+    }
+    const int receiverCount = int(state.range(0));
+    const QString room = QStringLiteral("room:%1").arg(receiverCount);
+    const QString engineOnly = QStringLiteral("engine:%1").arg(receiverCount);
+    RoomFanOut after;
+    RoomFanOut before;
+    RoomFanOut afterCounted;
+    RoomFanOut beforeCounted;
+    RoomFanOut afterEngine;
+    RoomFanOut beforeEngine;
+    int payloadSize = 0;
+    for (auto _ : state) {
+        after = roomFanOut(room, receiverCount, &payloadSize);
+        before = roomFanOut(room, receiverCount, &payloadSize, baselineProgram());
+        const AllocationCount counts[4];
+        afterCounted = roomFanOut(room, receiverCount, &payloadSize, QString(), &counts[0]);
+        beforeCounted = roomFanOut(room, receiverCount, &payloadSize, baselineProgram(), &counts[1]);
+        afterEngine = roomFanOut(engineOnly, receiverCount, &payloadSize, QString(), &counts[2]);
+        beforeEngine = roomFanOut(engineOnly, receiverCount, &payloadSize, baselineProgram(), &counts[3]);
+    }
+    if (after.perSecond < 0 || before.perSecond < 0 || afterCounted.allocationsPerMessage < 0
+        || beforeCounted.allocationsPerMessage < 0 || afterEngine.allocationsPerMessage < 0
+        || beforeEngine.allocationsPerMessage < 0) {
+        state.SkipWithError("the room fan-out did not complete, or its allocations were not counted");
+        return;
+    }
+    const auto perDelivery = [receiverCount](const RoomFanOut &fanOut) {
+        return fanOut.allocationsPerMessage / receiverCount;
+    };
+    const auto fanOutPerDelivery = [receiverCount](const RoomFanOut &fanOut, const RoomFanOut &engine) {
+        return (fanOut.allocationsPerMessage - engine.allocationsPerMessage) / receiverCount;
+    };
+    state.counters["deliveries_per_s"] = after.perSecond;
+    state.counters["before_deliveries_per_s"] = before.perSecond;
+    state.counters["speedup"] = after.perSecond / before.perSecond;
+    // The child's main thread posting with the fan-out: what selection and
+    // framing cost there, beside the engine's share in the same posting.
+    state.counters["post_ms"] = after.postMs;
+    state.counters["before_post_ms"] = before.postMs;
+    state.counters["allocations_per_message"] = afterCounted.allocationsPerMessage;
+    state.counters["before_allocations_per_message"] = beforeCounted.allocationsPerMessage;
+    state.counters["allocations_per_delivery"] = perDelivery(afterCounted);
+    state.counters["before_allocations_per_delivery"] = perDelivery(beforeCounted);
+    state.counters["engine_allocations_per_message"] = afterEngine.allocationsPerMessage;
+    state.counters["before_engine_allocations_per_message"] = beforeEngine.allocationsPerMessage;
+    state.counters["fan_out_allocations_per_delivery"] = fanOutPerDelivery(afterCounted, afterEngine);
+    state.counters["before_fan_out_allocations_per_delivery"] = fanOutPerDelivery(beforeCounted, beforeEngine);
+    state.counters["payload_bytes"] = payloadSize;
+    state.SetLabel("room fan-out beside the baseline program, 100,000 deliveries; allocations of the whole child; "
+                   "goal: speedup >= 1.5, allocations per delivery halved");
+}
+BENCHMARK(BM_RoomFanOutBeforeAfter)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_NeverReadingClientMemory(benchmark::State &state)
 {

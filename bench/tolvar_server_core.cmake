@@ -16,3 +16,11 @@ tolvar_benchmark(bench_directory_sync SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_di
 tolvar_benchmark(bench_durable_sends SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_durable_sends.cpp
   DEPENDS tolvar::tolvar_server_core tolvar::loopback_protocol_client tolvar::client_server_protocol
           tolvar::engine tolvar::storage tolvar::persistent_data_entities Qt5::Network)
+
+# Preloaded into the server children of bench_tolvar_server_core to count
+# their heap allocations; no library of the tree links it.
+add_library(bench_allocation_counter SHARED ${CMAKE_CURRENT_LIST_DIR}/allocation_counter.cpp)
+target_compile_options(bench_allocation_counter PRIVATE -fno-builtin)
+add_dependencies(bench_tolvar_server_core bench_allocation_counter)
+target_compile_definitions(bench_tolvar_server_core PRIVATE
+  TOLVAR_ALLOCATION_COUNTER="$<TARGET_FILE:bench_allocation_counter>")

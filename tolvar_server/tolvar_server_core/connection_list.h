@@ -25,6 +25,9 @@ public:
     // Removes every connection of the session, and null entries (logged).
     void removeAllByUserSessionId(const QByteArray &userSessionId);
     // Sends the message to every connection that completed the handshake;
-    // it is encoded once.
+    // it is encoded and framed once, and the frame shared by all.
     void sendToClients(const client_server_protocol::NetworkMessage &networkMessage) const;
+
+private:
+    bool hasNullOrRepeatedEntries() const;
 };

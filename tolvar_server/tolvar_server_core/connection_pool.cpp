@@ -112,7 +112,7 @@ void ConnectionPool::hold(Connection *connection, client_server_protocol::Networ
     m_held.push_back(std::move(held));
 }
 
-void ConnectionPool::hold(const ConnectionList &connections, const QByteArray &payload,
+void ConnectionPool::hold(const ConnectionList &connections, const QByteArray &frame,
                           client_server_protocol::NetworkMessageType type)
 {
     HeldMessage held;
@@ -121,7 +121,7 @@ void ConnectionPool::hold(const ConnectionList &connections, const QByteArray &p
         held.recipients.append(connection);
         connection->m_hasHeldMessages = true;
     }
-    held.payload = payload;
+    held.frame = frame;
     held.type = type;
     m_held.push_back(std::move(held));
 }
@@ -162,7 +162,7 @@ void ConnectionPool::releaseHeldMessages()
                 workers.append(connection->tcpSocketWorker());
         }
         if (!workers.isEmpty())
-            sendPayloadToWorkers(workers, message.payload, message.type);
+            sendFrameToWorkers(workers, message.frame, message.type);
     }
 }
 

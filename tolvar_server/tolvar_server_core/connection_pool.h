@@ -58,6 +58,11 @@ public:
     void createConnection(QTcpSocket *socket, PreLoginConnectionLimiter::Slot slot = {});
     // Newest binding first; empty when none.
     ConnectionList connectionsByUserSessionId(const QByteArray &userSessionId) const;
+    // The newest binding alone, with no list; null when none.
+    Connection *currentConnectionByUserSessionId(const QByteArray &userSessionId) const
+    {
+        return m_connectionsByUserSessionId.value(userSessionId, nullptr);
+    }
     int connectionCount() const { return m_connectionsById.size(); }
 
     // The inactivity time-out of the connections created from now on.
@@ -76,8 +81,9 @@ public:
     int heldMessageCount() const { return int(m_held.size()); }
     // While holding: kept for the connection until the transaction ends.
     void hold(Connection *connection, client_server_protocol::NetworkMessage *networkMessage);
-    // One message for several connections, encoded once.
-    void hold(const ConnectionList &connections, const QByteArray &payload,
+    // One message for several connections, encoded and framed once
+    // (DataFrame::toByteArray).
+    void hold(const ConnectionList &connections, const QByteArray &frame,
               client_server_protocol::NetworkMessageType type);
 
 signals:
@@ -108,7 +114,7 @@ private:
     struct HeldMessage {
         QVector<QPointer<Connection>> recipients;
         std::unique_ptr<client_server_protocol::NetworkMessage> message;
-        QByteArray payload;
+        QByteArray frame;
         client_server_protocol::NetworkMessageType type;
     };
     static void clearHeldMarks(const std::vector<HeldMessage> &held);

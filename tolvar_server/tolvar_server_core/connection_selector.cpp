@@ -12,47 +12,83 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// Whether an id comes twice; strictly ascending ids (a room's, a sorted
+// set's) are told without a copy.
+bool hasRepeatedIds(const QVector<qint64> &ids)
+{
+    if (std::adjacent_find(ids.cbegin(), ids.cend(), std::greater_equal<qint64>()) == ids.cend())
+        return false;
+    QVector<qint64> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.cbegin(), sorted.cend()) != sorted.cend();
+}
+
+} // namespace
 
 ConnectionList ConnectionSelector::byUserSessionId(const QByteArray &userSessionId) const
 {
     ConnectionList result;
     if (m_server->userSessionPool()->userSessionById(userSessionId) == nullptr)
         return result;
-    const ConnectionList connections = m_server->connectionPool()->connectionsByUserSessionId(userSessionId);
-    if (!connections.isEmpty())
-        result.append(connections.first());
+    if (Connection *connection = m_server->connectionPool()->currentConnectionByUserSessionId(userSessionId))
+        result.append(connection);
     return result;
 }
 
 ConnectionList ConnectionSelector::ofAllUserSessions() const
 {
     ConnectionList result;
-    for (UserSession *session : m_server->userSessionPool()->userSessions())
-        result += byUserSessionId(session->userSessionId());
+    const ConnectionPool *connections = m_server->connectionPool();
+    for (UserSession *session : m_server->userSessionPool()->userSessions()) {
+        if (Connection *connection = connections->currentConnectionByUserSessionId(session->userSessionId()))
+            result.append(connection);
+    }
     return result;
 }
 
 ConnectionList ConnectionSelector::byUserId(qint64 userId) const
 {
     ConnectionList result;
-    for (UserSession *session : m_server->userSessionPool()->userSessionsByUserId(userId))
-        result += byUserSessionId(session->userSessionId());
+    appendByUserIds({userId}, &result);
     return result;
 }
 
 ConnectionList ConnectionSelector::byUserIds(const QVector<qint64> &userIds) const
 {
     ConnectionList result;
-    QSet<Connection *> taken;
+    appendByUserIds(userIds, &result);
+    return result;
+}
+
+void ConnectionSelector::appendByUserIds(const QVector<qint64> &userIds, ConnectionList *out) const
+{
+    const UserSessionPool *sessionPool = m_server->userSessionPool();
+    const ConnectionPool *connections = m_server->connectionPool();
+    // A session belongs to one user and the pool indexes a connection under
+    // one session, so distinct users give distinct connections: only a
+    // repeated id needs the check.
+    QSet<qint64> taken;
+    const bool checksRepeats = hasRepeatedIds(userIds);
+    out->reserve(out->size() + userIds.size());
+    // One list for the sessions of every user in turn.
+    UserSessionList sessions;
     for (qint64 userId : userIds) {
-        for (Connection *connection : byUserId(userId)) {
-            if (!taken.contains(connection)) {
-                taken.insert(connection);
-                result.append(connection);
-            }
+        if (checksRepeats) {
+            if (taken.contains(userId))
+                continue;
+            taken.insert(userId);
+        }
+        sessions.erase(sessions.begin(), sessions.end());
+        sessionPool->appendUserSessionsByUserId(userId, &sessions);
+        for (UserSession *session : qAsConst(sessions)) {
+            if (Connection *connection = connections->currentConnectionByUserSessionId(session->userSessionId()))
+                out->append(connection);
         }
     }
-    return result;
 }
 
 ConnectionList ConnectionSelector::byRoomId(qint64 roomId) const

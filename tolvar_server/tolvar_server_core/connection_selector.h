@@ -24,6 +24,9 @@ public:
     ConnectionList byUserId(qint64 userId) const;
     // In the order of the ids, each connection once.
     ConnectionList byUserIds(const QVector<qint64> &userIds) const;
+    // The same appended to *out: every step fills that one list, so a
+    // fan-out to a room costs no container per user, session or connection.
+    void appendByUserIds(const QVector<qint64> &userIds, ConnectionList *out) const;
     ConnectionList byRoomId(qint64 roomId) const;
     ConnectionList byUsersWithMutualRooms(qint64 userId) const;
     // Every administrator too, whether or not they share a room.

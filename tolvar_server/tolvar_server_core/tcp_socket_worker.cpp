@@ -15,6 +15,24 @@
 
 using client_server_protocol::NetworkMessage;
 
+namespace {
+
+// readAll() hands over its ring chunk with its capacity reserved (16 KiB or
+// the read's size), which a drained QByteArray keeps: copied into a tight
+// one, a small remainder costs its own size only.
+void releaseIdleCapacity(QByteArray *buffer)
+{
+    if (buffer->capacity() <= TcpSocketWorker::IdleBufferCapacity
+        || buffer->size() > TcpSocketWorker::IdleBufferCapacity)
+        return;
+    if (buffer->isEmpty())
+        *buffer = QByteArray();
+    else
+        *buffer = QByteArray(buffer->constData(), buffer->size());
+}
+
+} // namespace
+
 static_assert(TcpSocketWorker::KeptRemainderWithoutSignature == DataFrame::SignatureSize - 1,
               "a signature that straddles two reads keeps all but one of its bytes");
 
@@ -114,6 +132,7 @@ void TcpSocketWorker::onSocketReadyRead()
             });
         });
     });
+    releaseIdleCapacity(&m_inBuffer);
     // Outside the bounds: what the receivers log is theirs.
     for (const QSharedPointer<NetworkMessage> &message : messages)
         emit networkMessageCreated(message);
@@ -169,9 +188,21 @@ void TcpSocketWorker::sendToClientWithDeletion(NetworkMessage *networkMessage)
 
 void TcpSocketWorker::sendPayloadToClient(const QByteArray &payload, client_server_protocol::NetworkMessageType type)
 {
+    if (admitsPayload(payload.size(), type))
+        writeFrame(DataFrame(payload).toByteArray());
+}
+
+void TcpSocketWorker::sendFrameToClient(const QByteArray &frame, client_server_protocol::NetworkMessageType type)
+{
+    if (admitsPayload(qint64(frame.size()) - DataFrame::HeaderSize, type))
+        writeFrame(frame);
+}
+
+bool TcpSocketWorker::admitsPayload(qint64 payloadSize, client_server_protocol::NetworkMessageType type)
+{
     if (m_isClosing)
-        return;
-    if (payload.size() > MaxFrameDataLength) {
+        return false;
+    if (payloadSize > MaxFrameDataLength) {
         // No reader would take the frame; writing it would only cost the
         // client its connection.
         if (m_sentMessageRefusalLog.admit())
@@ -179,9 +210,9 @@ void TcpSocketWorker::sendPayloadToClient(const QByteArray &payload, client_serv
                                          "Refused to send networkMessage of type %1: its payload of %2 bytes "
                                          "exceeds the frame limit of %3 bytes.")
                                          .arg(type.name())
-                                         .arg(payload.size())
+                                         .arg(payloadSize)
                                          .arg(MaxFrameDataLength);
-        return;
+        return false;
     }
     // The socket takes every byte into a buffer of its own, so the limit
     // counts what it still holds too; a client that never reads would
@@ -189,9 +220,18 @@ void TcpSocketWorker::sendPayloadToClient(const QByteArray &payload, client_serv
     if (pendingOutputBytes() > MaxPendingOutputBytes) {
         if (m_sentMessageRefusalLog.admit())
             qCritical() << "Unable to send networkMessage to client because m_outBuffer is full.";
-        return;
+        return false;
     }
-    m_outBuffer.append(DataFrame(payload).toByteArray());
+    return true;
+}
+
+void TcpSocketWorker::writeFrame(const QByteArray &frame)
+{
+    // An empty buffer shares the frame rather than copying it.
+    if (m_outBuffer.isEmpty())
+        m_outBuffer = frame;
+    else
+        m_outBuffer.append(frame);
     flushOutBuffer();
 }
 
@@ -211,7 +251,10 @@ void TcpSocketWorker::flushOutBuffer()
             qCritical() << "QTcpSocket write error.";
             return;
         }
-        m_outBuffer.remove(0, int(written));
+        if (written == m_outBuffer.size())
+            m_outBuffer = QByteArray();
+        else
+            m_outBuffer.remove(0, int(written));
         if (!m_outBuffer.isEmpty()) {
             qDebug() << "Not all data has been sent to the client. Another flushOutBuffer call will be made.";
             startOneShotGreenTimer(&TcpSocketWorker::flushOutBuffer, m_flushRetryIntervalMs);

@@ -38,6 +38,10 @@ public:
     // A signature may straddle two reads: this many trailing bytes of a
     // signature-free remainder are kept.
     static constexpr int KeptRemainderWithoutSignature = 7;
+    // What our own buffers may keep allocated once a read or a write has
+    // drained: an idle connection holds a few hundred bytes, and thousands
+    // of them would otherwise each keep the capacity of their largest read.
+    static constexpr int IdleBufferCapacity = 4096;
 
     // Takes ownership of the socket (it becomes a child of the worker). The
     // lines a client can provoke (framing errors, refused messages) are
@@ -56,6 +60,11 @@ public:
     // so that one message sent to many clients is encoded once; the type
     // names it in the refusal line. In the worker thread.
     void sendPayloadToClient(const QByteArray &payload, client_server_protocol::NetworkMessageType type);
+    // The same for a whole frame (DataFrame::toByteArray), built once and
+    // shared by every recipient: the bytes are not copied here, and the
+    // limits and their log lines are those of sendPayloadToClient. In the
+    // worker thread.
+    void sendFrameToClient(const QByteArray &frame, client_server_protocol::NetworkMessageType type);
     // Closes the connection once what is queued has been written; messages
     // sent after this are dropped. In the worker thread.
     void closeAfterSending();
@@ -69,6 +78,8 @@ public:
     // In the worker thread. Bytes held for framing, and bytes not yet taken
     // by the operating system (this buffer and the socket's).
     int inBufferSize() const { return m_inBuffer.size(); }
+    // What our in and out buffers keep allocated. In the worker thread.
+    int keptBufferCapacity() const { return m_inBuffer.capacity() + m_outBuffer.capacity(); }
     qint64 pendingOutputBytes() const;
 
 signals:
@@ -89,6 +100,9 @@ private:
     // current limit; -1 when there is none.
     qint64 oversizedFrameLength() const;
     void startOneShotGreenTimer(void (TcpSocketWorker::*function)(), qint64 intervalMs);
+    // Whether a payload of this size may be sent now; logs the refusal.
+    bool admitsPayload(qint64 payloadSize, client_server_protocol::NetworkMessageType type);
+    void writeFrame(const QByteArray &frame);
 
     QTcpSocket *m_socket;
     QByteArray m_inBuffer;

@@ -3,9 +3,9 @@
 #include "tolvar_server_core/tcp_socket_worker.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <memory>
@@ -92,17 +92,31 @@ void moveToRandomTcpSocketWorkerThread(TcpSocketWorker *worker)
     threads.at(int(QRandomGenerator::global()->bounded(quint32(threads.size()))))->startWorker(worker);
 }
 
-void sendPayloadToWorkers(const QList<TcpSocketWorker *> &workers, const QByteArray &payload,
-                          client_server_protocol::NetworkMessageType type)
+void sendFrameToWorkers(const QList<TcpSocketWorker *> &workers, const QByteArray &frame,
+                        client_server_protocol::NetworkMessageType type)
 {
-    QHash<TcpSocketWorkerThread *, QVector<QPointer<TcpSocketWorker>>> byThread;
-    for (TcpSocketWorker *worker : workers)
-        byThread[static_cast<TcpSocketWorkerThread *>(worker->thread())].append(worker);
-    for (auto it = byThread.cbegin(); it != byThread.cend(); ++it) {
-        QMetaObject::invokeMethod(it.key()->m_context, [targets = it.value(), payload, type] {
+    // One list per thread, found by a walk over the few threads rather than
+    // through a hash that allocates per send.
+    const QList<TcpSocketWorkerThread *> &threads = tcpSocketWorkerThreads();
+    QVarLengthArray<QVector<QPointer<TcpSocketWorker>>, TcpSocketWorkerThread::ThreadCount> byThread(threads.size());
+    for (TcpSocketWorker *worker : workers) {
+        const int index = threads.indexOf(static_cast<TcpSocketWorkerThread *>(worker->thread()));
+        if (index < 0) {
+            // A thread of its own (a test's): queued to the worker alone.
+            QMetaObject::invokeMethod(worker, [worker, frame, type] { worker->sendFrameToClient(frame, type); });
+            continue;
+        }
+        if (byThread[index].isEmpty())
+            byThread[index].reserve(workers.size() / threads.size() + 1);
+        byThread[index].append(worker);
+    }
+    for (int i = 0; i < threads.size(); ++i) {
+        if (byThread[i].isEmpty())
+            continue;
+        QMetaObject::invokeMethod(threads.at(i)->m_context, [targets = std::move(byThread[i]), frame, type] {
             for (const QPointer<TcpSocketWorker> &worker : targets) {
                 if (worker)
-                    worker->sendPayloadToClient(payload, type);
+                    worker->sendFrameToClient(frame, type);
             }
         });
     }

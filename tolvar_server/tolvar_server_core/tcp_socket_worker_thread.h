@@ -31,8 +31,8 @@ public:
     void startWorker(TcpSocketWorker *worker);
 
 private:
-    friend void sendPayloadToWorkers(const QList<TcpSocketWorker *> &, const QByteArray &,
-                                     client_server_protocol::NetworkMessageType);
+    friend void sendFrameToWorkers(const QList<TcpSocketWorker *> &, const QByteArray &,
+                                   client_server_protocol::NetworkMessageType);
     // Lives in this thread: the context of calls queued for several of its
     // workers at once.
     QObject *m_context;
@@ -46,10 +46,11 @@ const QList<TcpSocketWorkerThread *> &tcpSocketWorkerThreads();
 // Starts the worker in a thread chosen uniformly at random, blind to load.
 void moveToRandomTcpSocketWorkerThread(TcpSocketWorker *worker);
 
-// Queues sendPayloadToClient to every worker with one call per worker thread
+// Queues sendFrameToClient to every worker with one call per worker thread
 // rather than one per worker: a message for many clients costs each thread
-// one wake-up. Calls queued to one thread run in the order they were made, so
-// every client still gets its messages in send order. A worker deleted before
-// the call runs is skipped. From the main thread, for live workers.
-void sendPayloadToWorkers(const QList<TcpSocketWorker *> &workers, const QByteArray &payload,
-                          client_server_protocol::NetworkMessageType type);
+// one wake-up, and every worker shares the one frame. Calls queued to one
+// thread run in the order they were made, so every client still gets its
+// messages in send order. A worker deleted before the call runs is skipped.
+// From the main thread, for live workers.
+void sendFrameToWorkers(const QList<TcpSocketWorker *> &workers, const QByteArray &frame,
+                        client_server_protocol::NetworkMessageType type);

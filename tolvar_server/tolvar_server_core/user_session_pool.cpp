@@ -67,11 +67,20 @@ UserSessionList UserSessionPool::userSessionsByUserId(qint64 userId) const
     return m_userSessionsByUserId.values(userId);
 }
 
+void UserSessionPool::appendUserSessionsByUserId(qint64 userId, UserSessionList *out) const
+{
+    // The order of values(): most recently inserted first.
+    for (auto it = m_userSessionsByUserId.constFind(userId); it != m_userSessionsByUserId.cend() && it.key() == userId;
+         ++it)
+        out->append(it.value());
+}
+
 UserSessionList UserSessionPool::userSessionsByUserIds(const QVector<qint64> &userIds) const
 {
     UserSessionList result;
+    result.reserve(userIds.size());
     for (qint64 userId : userIds)
-        result += userSessionsByUserId(userId);
+        appendUserSessionsByUserId(userId, &result);
     return result;
 }
 

@@ -44,6 +44,9 @@ public:
     int userSessionCount() const { return m_userSessionsById.size(); }
     // Most recently created first.
     UserSessionList userSessionsByUserId(qint64 userId) const;
+    // The same appended to *out, with no container of its own: a fan-out
+    // fills one list through every step.
+    void appendUserSessionsByUserId(qint64 userId, UserSessionList *out) const;
     // The users' lists joined in the given order; a repeated id repeats its
     // sessions.
     UserSessionList userSessionsByUserIds(const QVector<qint64> &userIds) const;

@@ -148,6 +148,58 @@ private slots:
             QCOMPARE(texts, expected);
         }
     }
+
+    // One frame serves every recipient of a list: each connection past the
+    // handshake, whatever its protocol version, gets every payload whole and
+    // in send order, among what was sent to it alone; one before the
+    // handshake gets only the latter. Above 4 KiB the socket shares the
+    // frame's bytes instead of copying them.
+    void sharedFrameReachesEveryRecipientInOrder_data()
+    {
+        QTest::addColumn<int>("textSize");
+        QTest::newRow("small") << 100;
+        QTest::newRow("shared by the sockets") << 5000;
+        QTest::newRow("1 MiB") << 1024 * 1024;
+    }
+    void sharedFrameReachesEveryRecipientInOrder()
+    {
+        QFETCH(int, textSize);
+        ServerFixture fixture;
+        const QList<int> versions {21, -1, 0, 32767, 5};
+        QList<Connection *> connections;
+        std::vector<std::unique_ptr<LoopbackProtocolClient>> clients;
+        for (int version : versions) {
+            Connection *connection = nullptr;
+            clients.push_back(fixture.connectClient(&connection));
+            QVERIFY(clients.back());
+            connection->setClientProtocolVersion(version);
+            connections << connection;
+        }
+        constexpr int Rounds = 3;
+        QList<QByteArray> shared;
+        QList<QList<QByteArray>> expected;
+        for (int i = 0; i < versions.size(); ++i)
+            expected << QList<QByteArray>();
+        for (int round = 0; round < Rounds; ++round) {
+            const ServerErrorEvent event(QString(textSize, QLatin1Char(char('a' + round))));
+            ConnectionList(connections).sendToClients(event);
+            for (int i = 0; i < connections.size(); ++i) {
+                if (versions[i] >= 0)
+                    expected[i] << event.toByteArray();
+                const ServerErrorEvent own(QStringLiteral("round %1 to %2").arg(round).arg(i));
+                connections[i]->sendToClient(own);
+                expected[i] << own.toByteArray();
+            }
+        }
+        for (int i = 0; i < connections.size(); ++i) {
+            QVERIFY(clients[i]->waitForDecodedCount(expected[i].size(), 30000));
+            QCOMPARE(clients[i]->undecodedFrameCount(), qint64(0));
+            QList<QByteArray> received;
+            for (const auto &message : clients[i]->messages())
+                received << message->toByteArray();
+            QVERIFY2(received == expected[i], qPrintable(QStringLiteral("recipient %1").arg(i)));
+        }
+    }
 };
 
 TOLVAR_TEST_CLASS(ConnectionPoolTest)

@@ -157,6 +157,51 @@ private slots:
         }
     }
 
+    // Once a read or a write has drained, the worker's own buffers keep no
+    // more than a small capacity, whatever the size of the last frame; a
+    // large payload after that still goes out whole, and so does one behind
+    // it.
+    void idleBuffersAreReleased_data()
+    {
+        QTest::addColumn<int>("receivedTextSize");
+        QTest::newRow("a ping") << 0;
+        QTest::newRow("a 100 KiB frame") << 100 * 1024;
+    }
+    void idleBuffersAreReleased()
+    {
+        QFETCH(int, receivedTextSize);
+        ServerFixture fixture;
+        Connection *connection = nullptr;
+        auto client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        QVERIFY(tolvar_server_core_test::markLoggedIn(connection));
+        const auto keptCapacity = [connection] {
+            return tolvar_server_core_test::onWorker(
+                connection, [](TcpSocketWorker *worker) { return worker->keptBufferCapacity(); });
+        };
+        if (receivedTextSize == 0)
+            client->send(PingRequest(1, 1, 0));
+        else
+            client->send(ServerErrorEvent(QString(receivedTextSize, QLatin1Char('r'))));
+        QTRY_COMPARE(fixture.received().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(allConsumed(client.get(), connection), 30000);
+        QVERIFY2(keptCapacity() <= TcpSocketWorker::IdleBufferCapacity, QByteArray::number(keptCapacity()));
+
+        const ServerErrorEvent small(QStringLiteral("small"));
+        connection->sendToClient(small);
+        QVERIFY(client->waitForDecodedCount(1));
+        const ServerErrorEvent large = eventWithPayloadSize(2 * 1024 * 1024);
+        const ServerErrorEvent after(QStringLiteral("after"));
+        connection->sendToClient(large);
+        connection->sendToClient(after);
+        QVERIFY(client->waitForDecodedCount(3, 30000));
+        QCOMPARE(client->undecodedFrameCount(), qint64(0));
+        QVERIFY(client->messages().at(1)->toByteArray() == large.toByteArray());
+        QCOMPARE(client->messages().at(2)->toString(), after.toString());
+        QTRY_COMPARE(tolvar_server_core_test::pendingOutputBytes(connection), qint64(0));
+        QVERIFY2(keptCapacity() <= TcpSocketWorker::IdleBufferCapacity, QByteArray::number(keptCapacity()));
+    }
+
     void neverReadingClientIsRefused_data()
     {
         QTest::addColumn<bool>("tls");
