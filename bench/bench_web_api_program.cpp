@@ -3,7 +3,8 @@
 // same core, the responder answering the very bytes the program answered.
 // wrk (on two other cores, kept-alive connections, the administrator's
 // Bearer token) drives them in alternating runs: the start page, server
-// health, the rooms and the text messages of a room of 100. Then the server
+// health, the rooms and the text messages of a room of 100, and server
+// health with the administrator's name and password instead. Then the server
 // health's 99th percentile while a 200 MiB multipart file is posted, beside
 // its idle one.
 #include "bench_main.h"
@@ -172,20 +173,28 @@ QByteArray bearer()
     return "Bearer " + Token.toHex();
 }
 
-QStringList wrkArguments(quint16 port, const QString &path)
+// The administrator's name and password, as a browser sends them with every
+// request.
+QByteArray basic()
+{
+    return "Basic " + QByteArray("admin:Bench-Pass-1").toBase64();
+}
+
+QStringList wrkArguments(quint16 port, const QString &path, const QByteArray &authorization)
 {
     return {QStringLiteral("-t2"),
             QStringLiteral("-c32"),
             QStringLiteral("-H"),
             QStringLiteral("Connection: Keep-Alive"),
             QStringLiteral("-H"),
-            QStringLiteral("Authorization: ") + QString::fromLatin1(bearer()),
+            QStringLiteral("Authorization: ") + QString::fromLatin1(authorization),
             QStringLiteral("https://127.0.0.1:%1").arg(port) + path};
 }
 
-bench_wrk::Result runWrk(quint16 port, const QString &path, int seconds = WrkRunSeconds)
+bench_wrk::Result runWrk(quint16 port, const QString &path, const QByteArray &authorization = bearer(),
+                         int seconds = WrkRunSeconds)
 {
-    bench_wrk::Result result = bench_wrk::run(wrkArguments(port, path), seconds, pinnedTo(cores().wrk));
+    bench_wrk::Result result = bench_wrk::run(wrkArguments(port, path, authorization), seconds, pinnedTo(cores().wrk));
     if (result.ok && result.non2xx > 0) {
         std::fprintf(stderr, "%s\n", qPrintable(result.output));
         result.ok = false;
@@ -220,13 +229,13 @@ int answerEnd(const QByteArray &bytes)
 }
 
 // The bytes of the program's whole answer to the request wrk sends.
-QByteArray programAnswer(const QString &path)
+QByteArray programAnswer(const QString &path, const QByteArray &authorization)
 {
     std::unique_ptr<QSslSocket> socket = connectOverTls(program().peer.port());
     if (!socket)
         return QByteArray();
     socket->write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(program().peer.port())
-                  + "\r\nConnection: Keep-Alive\r\nAuthorization: " + bearer() + "\r\n\r\n");
+                  + "\r\nConnection: Keep-Alive\r\nAuthorization: " + authorization + "\r\n\r\n");
     QByteArray received;
     while (answerEnd(received) < 0 && socket->waitForReadyRead(AnswerTimeoutMs))
         received += socket->readAll();
@@ -262,14 +271,14 @@ void skipUnlessReady(benchmark::State &state, bool *ready)
 // Three alternating runs on each server; the counters hold their means.
 // Both ratios are the program's speed over the responder's (rate over rate,
 // the responder's p99 over the program's): the goal is 0.5 or more.
-void programBesideResponder(benchmark::State &state, const QString &path)
+void programBesideResponder(benchmark::State &state, const QString &path, const QByteArray &authorization = bearer())
 {
     bool ready = false;
     skipUnlessReady(state, &ready);
     if (!ready)
         return;
     state.counters["load_1min"] = loadAverage();
-    const QByteArray answer = programAnswer(path);
+    const QByteArray answer = programAnswer(path, authorization);
     if (statusOf(answer) != 200) {
         std::fprintf(stderr, "%s\n", answer.constData());
         state.SkipWithError("the program did not answer 200");
@@ -304,8 +313,8 @@ void programBesideResponder(benchmark::State &state, const QString &path)
     bench_wrk::Alternation means;
     for (auto _ : state) {
         means = bench_wrk::alternate(
-            AlternatingRuns, [&] { return runWrk(responder.port(), path); },
-            [&] { return runWrk(program().peer.port(), path); });
+            AlternatingRuns, [&] { return runWrk(responder.port(), path, authorization); },
+            [&] { return runWrk(program().peer.port(), path, authorization); });
         if (!means.ok) {
             state.SkipWithError("wrk gave no result, or answers other than 2xx");
             return;
@@ -466,6 +475,13 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
+    // Basic: the password checked once, then remembered.
+    benchmark::RegisterBenchmark("BM_ProgramBesideResponder/server_health_basic",
+                                 [](benchmark::State &state) {
+                                     programBesideResponder(state, QStringLiteral("/api/v1/server-health"), basic());
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("BM_ServerHealthDuringUpload", BM_ServerHealthDuringUpload)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);

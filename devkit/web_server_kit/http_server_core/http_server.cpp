@@ -4,6 +4,8 @@
 #include "http_server_core/http_session.h"
 #include "http_server_core/impl/server_socket_handler.h"
 
+#include <QTcpSocket>
+
 HttpServer::HttpServer(QObject *parent, const HttpServerLimits &limits)
     : QObject(parent)
     , m_limits(limits)
@@ -23,6 +25,9 @@ HttpRequestContext *HttpServer::createHttpRequestContext(HttpRequest *request)
 
 void HttpServer::handleIncomingConnection(QTcpSocket *socket)
 {
+    // A body goes out in steps as the socket drains: without this, each step
+    // after the first would wait for the client's delayed acknowledgement.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto *handler = new http_server_core_impl::ServerSocketHandler(socket, this);
     connect(handler, &http_server_core_impl::ServerSocketHandler::httpRequest, this, &HttpServer::httpRequest);
     connect(handler, &http_server_core_impl::ServerSocketHandler::httpRequestHead, this, &HttpServer::httpRequestHead);

@@ -188,6 +188,44 @@ private slots:
         QCOMPARE(counted().count("findTextMessageByTextMessageId"), 5);
     }
 
+    // The room's latest messages come from the kept map and messages, as the
+    // DAO would give them; a message written meanwhile is read again, with
+    // the rest, in one query.
+    void latestMessagesFromMemory_data()
+    {
+        QTest::addColumn<qint64>("aboveId");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("count");
+        QTest::newRow("from 0, 3") << qint64(0) << 3 << 3;
+        QTest::newRow("above 9, 3") << qint64(9) << 3 << 1;
+        QTest::newRow("limit 0") << qint64(0) << 0 << 0;
+        QTest::newRow("no limit") << qint64(0) << -1 << 4;
+        QTest::newRow("above all") << qint64(11) << 3 << 0;
+    }
+    void latestMessagesFromMemory()
+    {
+        QFETCH(qint64, aboveId);
+        QFETCH(int, limit);
+        QFETCH(int, count);
+        populate();
+        for (const qint64 id : {5, 7, 9, 11})
+            messages()->insertTextMessage(storage_test::makeTextMessage(id, 5));
+        messages()->insertTextMessage(storage_test::makeTextMessage(12, 6));
+        const auto fromDao = [&] { return counted().selectLatestTextMessagesInRoom(5, aboveId, limit).toString(); };
+        QCOMPARE(messages()->selectLatestTextMessagesInRoom(5, aboveId, limit).toString(), fromDao());
+        counted().resetCounts();
+        QCOMPARE(messages()->selectLatestTextMessagesInRoom(5, aboveId, limit).size(), count);
+        QCOMPARE(messages()->selectLatestTextMessagesInRoom(5, aboveId, limit).toString(), fromDao());
+        QCOMPARE(counted().count("selectLatestTextMessagesInRoom"), 1);
+        QCOMPARE(counted().count("findTextMessageByTextMessageId"), 0);
+        TextMessage changed = messages()->findTextMessageByTextMessageId(11);
+        changed.setText(QStringLiteral("changed"));
+        messages()->updateTextMessage(changed);
+        counted().resetCounts();
+        QCOMPARE(messages()->selectLatestTextMessagesInRoom(5, aboveId, limit).toString(), fromDao());
+        QCOMPARE(counted().count("selectLatestTextMessagesInRoom"), aboveId < 11 && limit != 0 ? 2 : 1);
+    }
+
     void userIdsByRoom()
     {
         populate();

@@ -25,6 +25,7 @@ public:
     void handleIncomingConnection(QTcpSocket *socket) override;
 
     HttpServer *httpServer() const { return m_httpServer; }
+    UserAuthenticator *userAuthenticator() const { return m_userAuthenticator; }
 
     void onHttpRequest(HttpRequestContext *context);
     // A request that declares a body, before the body is read: refused

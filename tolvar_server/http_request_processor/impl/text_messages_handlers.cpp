@@ -6,6 +6,7 @@
 #include "http_server_core/http_request.h"
 #include "http_server_core/impl/http_deferred_delete.h"
 #include "persistent_data_entities/text_message.h"
+#include "persistent_data_entities/text_message_list.h"
 #include "persistent_data_entities/text_message_properties.h"
 #include "vudov_core/string_util.h"
 
@@ -77,6 +78,31 @@ QJsonObject messageObject(const TextMessage &message)
     return object;
 }
 
+// The last reply object and the messages it was made of: a room's messages
+// mostly stay as they are between requests, and the same object also lets
+// the reply's rendering be reused.
+struct TextMessagesReply {
+    qint64 roomId = 0;
+    TextMessageList textMessages;
+    QJsonObject object;
+};
+
+QJsonObject textMessagesReplyObject(const LatestTextMessagesInRoomResponse &latest)
+{
+    thread_local TextMessagesReply last;
+    if (!last.object.isEmpty() && last.roomId == latest.roomId() && last.textMessages == latest.textMessages())
+        return last.object;
+    QJsonArray messages;
+    for (const TextMessage &message : latest.textMessages())
+        messages.append(messageObject(message));
+    last = TextMessagesReply {latest.roomId(), latest.textMessages(),
+                              QJsonObject {
+                                  {QStringLiteral("room_id"), QString::number(latest.roomId())},
+                                  {QStringLiteral("text_messages"), messages},
+                              }};
+    return last.object;
+}
+
 } // namespace
 
 const JsonRoute &GetTextMessagesJsonRequestHandler::route()
@@ -95,14 +121,7 @@ void GetTextMessagesJsonRequestHandler::startAndDeleteLater()
     // Every message of the room: the web API knows no pages.
     startAsyncRequest(LatestTextMessagesInRoomRequest(0, roomId, 0, std::numeric_limits<qint32>::max()),
                       [](const Response &response) {
-                          const auto &latest = static_cast<const LatestTextMessagesInRoomResponse &>(response);
-                          QJsonArray messages;
-                          for (const TextMessage &message : latest.textMessages())
-                              messages.append(messageObject(message));
-                          return QJsonObject {
-                              {QStringLiteral("room_id"), QString::number(latest.roomId())},
-                              {QStringLiteral("text_messages"), messages},
-                          };
+                          return textMessagesReplyObject(static_cast<const LatestTextMessagesInRoomResponse &>(response));
                       });
 }
 

@@ -1,6 +1,7 @@
 #include "http_request_processor/impl/user_authenticator.h"
 
 #include "engine/engine.h"
+#include "engine/engine_events.h"
 #include "engine/engine_util.h"
 #include "engine/server_property_engine.h"
 #include "engine/user_engine.h"
@@ -13,10 +14,12 @@
 #include "tolvar_server_core/password_check_pool.h"
 #include "vudov_core/byte_array_util.h"
 #include "vudov_core/pool_task.h"
+#include "vudov_core/random_util.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QHostAddress>
+#include <QMessageAuthenticationCode>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -38,13 +41,86 @@ bool isActive(HttpRequestContext *context, const User &user)
     return false;
 }
 
+constexpr int DigestKeySize = 32;
+
+// Digests of equal length; the time taken says nothing of where they differ.
+bool digestsEqual(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (int i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return difference == 0;
+}
+
 } // namespace
 
-UserAuthenticator::UserAuthenticator(Engine *engine, QObject *parent)
+UserAuthenticator::UserAuthenticator(Engine *engine, QObject *parent, int rememberedCheckMs)
     : QObject(parent)
     , m_headerPattern(QStringLiteral("^\\s*(\\w+)\\s+([^\\r\\n]+)$"))
     , m_engine(engine)
+    , m_rememberedCheckMs(rememberedCheckMs)
+    , m_digestKey(RandomUtil::randomBytes(DigestKeySize))
+    , m_nextSweep(rememberedCheckMs)
 {
+    connect(engine, &Engine::engineEvent, this, &UserAuthenticator::onEngineEvent);
+}
+
+void UserAuthenticator::onEngineEvent(const EngineEvent &event)
+{
+    // The changes that end the user's sessions end his remembered check.
+    if (event.type().value() == EngineEventType::UserUpdatedEngineEvent) {
+        const auto &updated = static_cast<const UserUpdatedEngineEvent &>(event);
+        const User &user = updated.user();
+        const User &oldUser = updated.oldUser();
+        if (user.userName() != oldUser.userName() || user.passwordHash() != oldUser.passwordHash()
+            || user.status() != UserStatus::Active)
+            m_rememberedChecks.remove(user.userId());
+    } else if (event.type().value() == EngineEventType::UserDeletedEngineEvent) {
+        m_rememberedChecks.remove(static_cast<const UserDeletedEngineEvent &>(event).userId());
+    }
+}
+
+QByteArray UserAuthenticator::passwordDigest(const QString &password) const
+{
+    return QMessageAuthenticationCode::hash(password.toUtf8(), m_digestKey, QCryptographicHash::Sha256);
+}
+
+bool UserAuthenticator::isRemembered(const User &user, const QByteArray &digest)
+{
+    const auto found = m_rememberedChecks.constFind(user.userId());
+    if (found == m_rememberedChecks.constEnd())
+        return false;
+    if (found->deadline.hasExpired()) {
+        m_rememberedChecks.erase(found);
+        return false;
+    }
+    // The stored form and the name it was checked with are still the user's.
+    return found->userName == user.userName() && found->passwordHash == user.passwordHash()
+           && digestsEqual(found->passwordDigest, digest);
+}
+
+void UserAuthenticator::remember(const User &user, const QByteArray &digest)
+{
+    // Expired checks hold digests no longer of use: dropped now and then.
+    if (m_nextSweep.hasExpired()) {
+        for (auto it = m_rememberedChecks.begin(); it != m_rememberedChecks.end();) {
+            if (it->deadline.hasExpired())
+                it = m_rememberedChecks.erase(it);
+            else
+                ++it;
+        }
+        m_nextSweep.setRemainingTime(m_rememberedCheckMs);
+    }
+    // Only when the user stored now is still the one the derivation checked:
+    // a change meanwhile was announced before the check ended.
+    const User current = m_engine->userEngine()->findUserByUserId(user.userId());
+    if (current.userName() != user.userName() || current.passwordHash() != user.passwordHash()
+        || current.status() != UserStatus::Active)
+        return;
+    m_rememberedChecks.insert(user.userId(), RememberedCheck {user.userName(), user.passwordHash(), digest,
+                                                              QDeadlineTimer(m_rememberedCheckMs)});
 }
 
 void UserAuthenticator::authenticate(HttpRequestContext *context, const Then &then)
@@ -102,24 +178,36 @@ void UserAuthenticator::authenticateBasic(HttpRequestContext *context, const QSt
             queue->finish();
             return;
         }
+        const auto answer = [queue, guard, peerAddress, userName, user, then](bool matches) {
+            if (guard.isNull())
+                return;
+            if (!matches) {
+                queue->logFailure(userName, peerAddress, QStringLiteral("invalid password"));
+                reply(guard, 401, QStringLiteral("Invalid password"));
+                return;
+            }
+            if (user.status() != UserStatus::Active)
+                queue->logFailure(userName, peerAddress, QStringLiteral("user not active"));
+            if (isActive(guard, user))
+                then(user);
+        };
+        const QByteArray digest = passwordDigest(password);
+        if (isRemembered(user, digest)) {
+            queue->finish();
+            answer(true);
+            return;
+        }
         // The derivation takes tens of milliseconds: off the main thread, and
         // continued only while the connection is still there.
+        ++m_derivationCount;
         PoolTask::runOn(
             PasswordCheckPool::instance(), queue,
             [password, stored = user.passwordHash()] { return PasswordHash::verify(password, stored); },
-            [queue, guard, peerAddress, userName, user, then](bool matches) {
+            [this, queue, user, digest, answer](bool matches) {
                 queue->finish();
-                if (guard.isNull())
-                    return;
-                if (!matches) {
-                    queue->logFailure(userName, peerAddress, QStringLiteral("invalid password"));
-                    reply(guard, 401, QStringLiteral("Invalid password"));
-                    return;
-                }
-                if (user.status() != UserStatus::Active)
-                    queue->logFailure(userName, peerAddress, QStringLiteral("user not active"));
-                if (isActive(guard, user))
-                    then(user);
+                if (matches && user.status() == UserStatus::Active)
+                    remember(user, digest);
+                answer(matches);
             });
     });
     if (admission != LoginQueue::Admitted)

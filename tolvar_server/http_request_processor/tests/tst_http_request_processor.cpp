@@ -39,6 +39,17 @@ private:
 
     static HttpAnswer checked(const HttpAnswer &answer) { return checkedAnswer(answer); }
 
+    http_request_processor_impl::UserAuthenticator *authenticator() const
+    {
+        return static_cast<http_request_processor_impl::HttpRequestProcessorImpl *>(m_fixture->httpProcessor())
+            ->userAuthenticator();
+    }
+    // The body of a Basic request of the user with the password.
+    QByteArray basicAnswer(const QByteArray &userName, const QByteArray &password = Password) const
+    {
+        return checked(m_fixture->request("GET", UnroutedPath, WebApiFixture::basic(userName + ':' + password))).body;
+    }
+
 private slots:
     void init()
     {
@@ -263,6 +274,95 @@ private slots:
         const HttpAnswer answer = checked(m_fixture->request(method, path, "Bearer " + Token.toHex()));
         QCOMPARE(answer.status, 400);
         QCOMPARE(answer.body, errorBody(400, QStringLiteral("Wrong request path")));
+    }
+
+    // A successful Basic check answers again without a derivation; a wrong
+    // password is derived and refused, and never displaces the right one.
+    void rememberedBasicCheck()
+    {
+        const QByteArray passed = errorBody(400, QStringLiteral("Wrong request path"));
+        QCOMPARE(basicAnswer("u1"), passed);
+        QCOMPARE(authenticator()->derivationCount(), 1);
+        QCOMPARE(basicAnswer("u1"), passed);
+        QCOMPARE(authenticator()->derivationCount(), 1);
+        QCOMPARE(basicAnswer("u1", "pässword 2"), errorBody(401, QStringLiteral("Invalid password")));
+        QCOMPARE(basicAnswer("u1", "pässword 2"), errorBody(401, QStringLiteral("Invalid password")));
+        QCOMPARE(authenticator()->derivationCount(), 3);
+        QCOMPARE(basicAnswer("u1"), passed);
+        QCOMPARE(authenticator()->derivationCount(), 3);
+        // A suspended user's right password is refused and never remembered.
+        QCOMPARE(basicAnswer("u3"), errorBody(401, QStringLiteral("User status must be active for user u3")));
+        QCOMPARE(authenticator()->rememberedCheckCount(), 1);
+    }
+
+    // The changes that end a user's sessions forget his check: the next
+    // request derives again. Other changes keep it.
+    void rememberedCheckForgotten_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("isForgotten");
+        QTest::newRow("password, same text") << "password" << true;
+        QTest::newRow("rename") << "rename" << true;
+        QTest::newRow("suspension") << "suspension" << true;
+        QTest::newRow("deletion started") << "deletion started" << true;
+        QTest::newRow("deleted") << "deleted" << true;
+        QTest::newRow("admin role") << "admin role" << false;
+    }
+    void rememberedCheckForgotten()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, isForgotten);
+        m_fixture->setPassword(5, QString::fromUtf8(Password));
+        QCOMPARE(basicAnswer("u1"), errorBody(400, QStringLiteral("Wrong request path")));
+        QCOMPARE(basicAnswer("u5"), errorBody(400, QStringLiteral("Wrong request path")));
+        QCOMPARE(authenticator()->rememberedCheckCount(), 2);
+        UserEngine *users = m_fixture->engine()->userEngine();
+        const User user = users->findUserByUserId(1);
+        const auto update = [&](const QString &name, const QString &passwordHash, UserStatus status, bool isAdmin) {
+            users->updateUser(User(1, name, passwordHash, status, isAdmin, user.properties(), user.createdUtcMillis(),
+                                   user.lastModifiedUtcMillis() + 1));
+        };
+        QString name = user.userName();
+        if (change == QLatin1String("deleted")) {
+            users->deleteUser(1);
+        } else if (change == QLatin1String("password")) {
+            m_fixture->setPassword(1, QString::fromUtf8(Password));
+        } else if (change == QLatin1String("rename")) {
+            name = QStringLiteral("u1-renamed");
+            update(name, user.passwordHash(), user.status(), user.isAdmin());
+        } else if (change == QLatin1String("admin role")) {
+            update(name, user.passwordHash(), user.status(), !user.isAdmin());
+        } else {
+            update(name, user.passwordHash(),
+                   change == QLatin1String("suspension") ? UserStatus::Suspended : UserStatus::DeletionInProgress,
+                   user.isAdmin());
+            // Active again, with the stored form the check was made with.
+            update(name, user.passwordHash(), UserStatus::Active, user.isAdmin());
+        }
+        // Another user's check stays.
+        QCOMPARE(authenticator()->rememberedCheckCount(), isForgotten ? 1 : 2);
+        const int derivations = authenticator()->derivationCount();
+        if (change == QLatin1String("deleted")) {
+            QCOMPARE(basicAnswer("u1"), errorBody(401, QStringLiteral("No such user 'u1'")));
+        } else {
+            QCOMPARE(basicAnswer(name.toUtf8()), errorBody(400, QStringLiteral("Wrong request path")));
+            QCOMPARE(authenticator()->derivationCount(), derivations + (isForgotten ? 1 : 0));
+        }
+        QCOMPARE(basicAnswer("u5"), errorBody(400, QStringLiteral("Wrong request path")));
+        QCOMPARE(authenticator()->derivationCount(), derivations + (isForgotten && change != QLatin1String("deleted") ? 1 : 0));
+    }
+
+    // A remembered check ends after its time.
+    void rememberedCheckExpires()
+    {
+        constexpr int RememberedMs = 50;
+        authenticator()->setRememberedCheckMs(RememberedMs);
+        QCOMPARE(basicAnswer("u1"), errorBody(400, QStringLiteral("Wrong request path")));
+        QCOMPARE(basicAnswer("u1"), errorBody(400, QStringLiteral("Wrong request path")));
+        QCOMPARE(authenticator()->derivationCount(), 1);
+        QTest::qWait(2 * RememberedMs);
+        QCOMPARE(basicAnswer("u1"), errorBody(400, QStringLiteral("Wrong request path")));
+        QCOMPARE(authenticator()->derivationCount(), 2);
     }
 
     // More checks than may run at once wait their turn, and all are answered,

@@ -194,6 +194,16 @@ private slots:
         QCOMPARE(meetingObject.value("last_edited"), QJsonValue("1970-01-01 00:00:00.000"));
         QVERIFY(!meetingObject.contains("issue_assignees"));
         QCOMPARE(list.at(2).toObject().value("date_time_duration"), QJsonValue("1970-01-01 00:00 "));
+
+        // The same messages answer the same bytes; a change shows at once.
+        QCOMPARE(get(textMessagesPath(PublicRoom), Token1).body, answer.body);
+        TextMessage edited = messages->findTextMessageByTextMessageId(102);
+        edited.setText("moved");
+        messages->updateTextMessage(edited);
+        const QJsonArray afterEdit =
+            QJsonDocument::fromJson(get(textMessagesPath(PublicRoom), Token1).body).object().value("text_messages").toArray();
+        QCOMPARE(afterEdit.at(1).toObject().value("text"), QJsonValue("moved"));
+        QCOMPARE(jsonText(afterEdit.at(0)), jsonText(expectedIssue));
     }
 
     void getErrors_data()

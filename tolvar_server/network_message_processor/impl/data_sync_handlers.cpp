@@ -146,6 +146,12 @@ UsersToRoomsChartRequestHandler::UsersToRoomsChartRequestHandler(const UsersToRo
 void UsersToRoomsChartRequestHandler::start()
 {
     const UsersToRoomsChart chart = UsersToRoomsChartBuilder(userId(), server()->engine()).build();
+    // A client without a chart (the web API, a first sync) gets it whole: no
+    // checksum is empty, so there is nothing to compute on the pool.
+    if (m_request.slaveChartChecksum().isEmpty()) {
+        finalize(new UsersToRoomsChartResponse(m_request.requestId(), chart));
+        return;
+    }
     PoolTask::run(
         this,
         [request = m_request, chart] {

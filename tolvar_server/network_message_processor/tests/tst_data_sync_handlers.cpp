@@ -314,6 +314,19 @@ private slots:
         QCOMPARE(response.requestId(), 5);
         QCOMPARE(response.chart().checksum(),
                  unchanged ? UsersToRoomsChart(0, {}, {}, UserToRoomRelationMap()).checksum() : chart.checksum());
+        // Without a checksum to compare there is no pool work: answered at once.
+        AsyncRequestHandler *handler =
+            world.fixture.processor()->createAsyncRequestHandler(UsersToRoomsChartRequest(6, slaveChecksum), 1);
+        QVERIFY(handler);
+        const QPointer<AsyncRequestHandler> watched(handler);
+        std::unique_ptr<Response> answer;
+        QObject context;
+        QObject::connect(handler, &AsyncRequestHandler::responseCreated, &context,
+                         [&answer](Response *created) { answer.reset(created); });
+        handler->start();
+        QCOMPARE(bool(answer), slaveChecksum.isEmpty());
+        ProcessorFixture::waitUntilDeleted(watched);
+        QVERIFY(answer);
     }
 
     // Unknown ids and messages of a foreign room are left out.
@@ -441,7 +454,8 @@ private slots:
         QVERIFY(world.open());
         PoolBlocker blocker;
         AsyncRequestHandler *handler = world.fixture.processor()->createAsyncRequestHandler(
-            chart ? static_cast<const Request &>(UsersToRoomsChartRequest(3, QByteArray()))
+            // A checksum to compare, so that the chart goes to the pool.
+            chart ? static_cast<const Request &>(UsersToRoomsChartRequest(3, QByteArray::fromHex(EmptySha1)))
                   : static_cast<const Request &>(TextMessagePagesRequest(3, 1, 1)),
             1);
         QVERIFY(handler);

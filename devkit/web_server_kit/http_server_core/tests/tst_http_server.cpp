@@ -163,6 +163,30 @@ private slots:
                  answer("keep-alive", "/head", true) + answer("keep-alive", "/get") + answer("close", "/last"));
     }
 
+    // A body larger than one write step goes out as the socket drains; its
+    // later steps must not wait for the client's delayed acknowledgement.
+    void sendsWithoutDelay_data()
+    {
+        QTest::addColumn<bool>("tls");
+        addTlsRows("no delay");
+    }
+
+    void sendsWithoutDelay()
+    {
+        QFETCH(bool, tls);
+        HttpTestServer server(tls);
+        QVariant lowDelay;
+        server.responder = [&lowDelay](HttpRequestContext *context) {
+            lowDelay = context->request()->socket()->socketOption(QAbstractSocket::LowDelayOption);
+            HttpTestServer::answerWithPath(context);
+        };
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        client.send("GET /x HTTP/1.1\r\nConnection: close\r\n\r\n");
+        QVERIFY(client.waitClosed());
+        QCOMPARE(lowDelay.toInt(), 1);
+    }
+
     void curlConnectionReuse_data()
     {
         QTest::addColumn<bool>("tls");

@@ -215,7 +215,24 @@ QByteArray TextMessageCache::textMessageSummaryChecksumByRoomId(qint64 roomId, i
 
 TextMessageList TextMessageCache::selectLatestTextMessagesInRoom(qint64 roomId, qint64 textMessageId, int limit)
 {
-    return m_textMessageDao->selectLatestTextMessagesInRoom(roomId, textMessageId, limit);
+    // The room's ids come from its kept map; as in SQL, a negative limit is
+    // none. Once every message is held, no row is read.
+    const EntityIdToLastModifiedMap map = m_textMessageIdToLastModifiedCache.map(roomId);
+    QVector<qint64> ids;
+    for (auto it = map.constEnd(); it != map.constBegin() && (limit < 0 || ids.size() < limit);) {
+        --it;
+        if (it.key() <= textMessageId)
+            break;
+        ids.append(it.key());
+    }
+    std::reverse(ids.begin(), ids.end());
+    if (!m_textMessageHash.containsAll(ids)) {
+        // One query for the lot rather than one per missing message.
+        const TextMessageList read = m_textMessageDao->selectLatestTextMessagesInRoom(roomId, textMessageId, limit);
+        m_textMessageHash.take(read);
+        return read;
+    }
+    return m_textMessageHash.selectTextMessagesByTextMessageIds(ids);
 }
 
 UnreadTextMessagesSummary TextMessageCache::unreadTextMessagesSummaryByUserId(qint64 userId)

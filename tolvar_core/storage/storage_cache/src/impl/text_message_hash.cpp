@@ -20,6 +20,21 @@ TextMessageList TextMessageHash::selectTextMessagesByTextMessageIds(const QVecto
     return selectThroughLruHash(&m_hash, m_textMessageDao, textMessageIds);
 }
 
+bool TextMessageHash::containsAll(const QVector<qint64> &textMessageIds) const
+{
+    for (const qint64 id : textMessageIds) {
+        if (!m_hash.contains(id))
+            return false;
+    }
+    return true;
+}
+
+void TextMessageHash::take(const TextMessageList &textMessages)
+{
+    for (const TextMessage &textMessage : textMessages)
+        m_hash.insert(textMessage.textMessageId(), textMessage);
+}
+
 void TextMessageHash::remove(const TextMessage &textMessage)
 {
     m_hash.remove(textMessage.textMessageId());

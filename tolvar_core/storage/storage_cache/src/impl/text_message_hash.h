@@ -25,6 +25,10 @@ public:
     // messages are fetched one at a time.
     TextMessageList selectTextMessagesByTextMessageIds(const QVector<qint64> &textMessageIds);
 
+    bool containsAll(const QVector<qint64> &textMessageIds) const;
+    // Keeps messages just read from the DAO, as a find does.
+    void take(const TextMessageList &textMessages);
+
     // After an insert or a delete.
     void remove(const TextMessage &textMessage);
     // After an update: the old message's id, then the new one's.
