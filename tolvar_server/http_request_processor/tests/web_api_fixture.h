@@ -9,7 +9,7 @@
 #include "persistent_data_entities/password_hash.h"
 #include "persistent_data_entities/user.h"
 #include "persistent_data_entities/web_api_access_tokens.h"
-#include "session_fixture.h"
+#include "server_core_testing/session_fixture.h"
 #include "tolvar_server_core/password_check_pool.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "web_api_answers.h"
