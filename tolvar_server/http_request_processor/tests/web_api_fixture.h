@@ -60,7 +60,7 @@ public:
         m_networkMessageProcessor = new NetworkMessageProcessor(server, server);
         m_httpProcessor = limits == nullptr ? HttpRequestProcessor::create(server, m_networkMessageProcessor, server)
                                             : new http_request_processor_impl::HttpRequestProcessorImpl(
-                                                  server, m_networkMessageProcessor, *limits, server);
+                                                server, m_networkMessageProcessor, *limits, server);
         m_listener = std::make_unique<QTcpServer>();
         QObject::connect(m_listener.get(), &QTcpServer::newConnection, m_listener.get(), [this] {
             while (QTcpSocket *socket = m_listener->nextPendingConnection()) {

@@ -180,8 +180,8 @@ private slots:
         test_support::LogCapture capture;
         // A small frame ahead of it, in the same write.
         const ServerErrorEvent event(QString(payloadSize - EventPayloadOverhead, QLatin1Char('f')));
-        const QByteArray frame = headerOnly ? DataFrame(QByteArray(payloadSize, 'f')).toByteArray().left(100)
-                                            : frameOf(event);
+        const QByteArray frame =
+            headerOnly ? DataFrame(QByteArray(payloadSize, 'f')).toByteArray().left(100) : frameOf(event);
         client->sendRaw(frameOf(ping) + frame);
         const QString refusal = QStringLiteral("Refused a frame of %1 bytes before login (the limit is 65536 bytes); "
                                                "closing the connection.")
