@@ -33,7 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
-#include "test_pictures.h"
+#include "engine_testing/test_pictures.h"
 
 #include <cstdlib>
 #include <functional>

@@ -1,6 +1,6 @@
 tolvar_benchmark(bench_engine SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_engine.cpp
   DEPENDS tolvar::engine tolvar::storage tolvar::persistent_data_entities Qt5::Core)
 tolvar_benchmark(bench_user_engine SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_user_engine.cpp
-  DEPENDS tolvar::engine tolvar::storage tolvar::persistent_data_entities Qt5::Core Qt5::Gui Qt5::Sql)
-# The test pictures, shared with the engine tests.
-target_include_directories(bench_user_engine PRIVATE ${CMAKE_SOURCE_DIR}/tolvar_core/engine/tests)
+  # The test pictures, shared with the engine tests.
+  DEPENDS tolvar::engine tolvar::storage tolvar::persistent_data_entities tolvar::engine_testing Qt5::Core Qt5::Gui
+          Qt5::Sql)

@@ -2,14 +2,12 @@
 # stall of the main thread while 64 Basic checks run beside one derivation.
 tolvar_benchmark(bench_http_request_processor
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_http_request_processor.cpp
-          ${CMAKE_SOURCE_DIR}/tolvar_core/engine/tests/engine_test_util.h
-          ${CMAKE_SOURCE_DIR}/tolvar_server/tolvar_server_core/tests/server_fixture.h
   DEPENDS tolvar::http_request_processor tolvar::http_server_core tolvar::network_message_processor
           tolvar::tolvar_server_core tolvar::engine tolvar::storage tolvar::persistent_data_entities
-          tolvar::loopback_protocol_client tolvar::test_support tolvar::vudov_core Qt5::Network Qt5::Test)
+          tolvar::loopback_protocol_client tolvar::test_support tolvar::server_core_testing tolvar::engine_testing
+          tolvar::vudov_core Qt5::Network Qt5::Test)
 target_include_directories(bench_http_request_processor PRIVATE
-  ${CMAKE_SOURCE_DIR}/tolvar_server/http_request_processor/tests ${CMAKE_SOURCE_DIR}/tolvar_core/engine/tests
-  ${CMAKE_SOURCE_DIR}/tolvar_core/storage/tests ${CMAKE_SOURCE_DIR}/tolvar_server/tolvar_server_core/tests)
+  ${CMAKE_SOURCE_DIR}/tolvar_server/http_request_processor/tests)
 # The server program beside the minimal responder under wrk over TLS; it
 # starts the program itself.
 tolvar_benchmark(bench_web_api_program SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_web_api_program.cpp

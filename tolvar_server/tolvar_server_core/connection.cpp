@@ -37,8 +37,8 @@ Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs
     connect(m_tcpSocketWorker, &TcpSocketWorker::networkMessageCreated, this, &Connection::onNetworkMessageCreated);
     connect(m_tcpSocketWorker, &TcpSocketWorker::disconnectedFromHost, this, &Connection::onDisconnectedFromHost);
     moveToRandomTcpSocketWorkerThread(m_tcpSocketWorker);
-    QTimer::singleShot(int(qBound<qint64>(0, loginDeadlineMs, std::numeric_limits<int>::max())), Qt::CoarseTimer,
-                       this, &Connection::onLoginDeadline);
+    QTimer::singleShot(int(qBound<qint64>(0, loginDeadlineMs, std::numeric_limits<int>::max())), Qt::CoarseTimer, this,
+                       &Connection::onLoginDeadline);
     qDebug() << "Connection created";
 }
 

@@ -6,10 +6,10 @@
 #include "vudov_core/green_timer.h"
 
 #include <QSslSocket>
-#include <QtEndian>
 #include <QTcpSocket>
 #include <QVector>
 #include <QtDebug>
+#include <QtEndian>
 
 #include <memory>
 

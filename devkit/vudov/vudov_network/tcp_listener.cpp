@@ -71,10 +71,10 @@ void TcpListener::onAcceptError(QAbstractSocket::SocketError error)
     ++m_unloggedAcceptFailures;
     if (m_acceptFailureLogTimer.isValid() && m_acceptFailureLogTimer.elapsed() < m_acceptFailureLogIntervalMs)
         return;
-    const QString reason = error == QAbstractSocket::SocketResourceError
-                               ? QStringLiteral("out of file descriptors (open-file limit %1)")
-                                     .arg(OpenFileLimit::current())
-                               : errorString();
+    const QString reason =
+        error == QAbstractSocket::SocketResourceError
+            ? QStringLiteral("out of file descriptors (open-file limit %1)").arg(OpenFileLimit::current())
+            : errorString();
     qCritical().noquote() << QStringLiteral("Cannot accept connections: %1; %2 failed attempts since the last "
                                             "such line. Trying again every %3 ms.")
                                  .arg(reason)
@@ -87,8 +87,8 @@ void TcpListener::onAcceptError(QAbstractSocket::SocketError error)
 void TcpListener::incomingConnection(qintptr socketDescriptor)
 {
     if (m_acceptFailuresInRow > 0) {
-        qInfo().noquote() << QStringLiteral("Accepting connections again after %1 failed attempts.")
-                                 .arg(m_acceptFailuresInRow);
+        qInfo().noquote()
+            << QStringLiteral("Accepting connections again after %1 failed attempts.").arg(m_acceptFailuresInRow);
         m_acceptFailuresInRow = 0;
     }
     QTcpSocket *socket = nullptr;

@@ -2,7 +2,7 @@
 #include "engine/attachment_engine.h"
 #include "engine/attachment_upload_task_engine.h"
 #include "engine/engine_util.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "storage/attachment_dao.h"
 #include "storage/attachment_download_task_dao.h"
 #include "storage/attachment_upload_task_dao.h"

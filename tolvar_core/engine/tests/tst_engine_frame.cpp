@@ -9,7 +9,7 @@
 #include "engine/user_engine.h"
 #include "engine/user_picture_engine.h"
 #include "engine/user_to_room_relation_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "persistent_data_entities/user_to_room_relation_list.h"
 #include "storage/user_to_room_relation_dao.h"
 #include "test_support/test_registry.h"

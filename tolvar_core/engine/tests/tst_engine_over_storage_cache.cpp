@@ -1,5 +1,5 @@
 #include "engine/text_message_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "storage/storage_cache.h"
 #include "storage/text_message_dao.h"
 #include "storage/user_dao.h"

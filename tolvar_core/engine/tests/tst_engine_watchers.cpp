@@ -5,7 +5,7 @@
 #include "engine/server_property_watcher.h"
 #include "engine/user_engine.h"
 #include "engine/user_to_room_relation_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "storage/room_dao.h"
 #include "storage/user_dao.h"
 #include "storage/user_to_room_relation_dao.h"

@@ -1,6 +1,6 @@
 #include "engine/local_data_item_engine.h"
 #include "engine/server_property_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "storage/server_property_dao.h"
 #include "test_support/test_registry.h"
 

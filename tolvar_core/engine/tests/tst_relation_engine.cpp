@@ -1,6 +1,6 @@
 #include "engine/engine_util.h"
 #include "engine/user_to_room_relation_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "storage/user_to_room_relation_dao.h"
 #include "test_support/test_registry.h"
 

@@ -2,7 +2,7 @@
 #include "engine/room_engine.h"
 #include "engine/text_message_engine.h"
 #include "engine/user_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "persistent_data_entities/discussion_chart.h"
 #include "persistent_data_entities/entity_id_to_last_modified_map.h"
 #include "storage/attachment_dao.h"

@@ -1,7 +1,7 @@
 #include "engine/engine_util.h"
 #include "engine/text_message_engine.h"
 #include "engine/user_to_room_relation_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "persistent_data_entities/local_data_item_data_type.h"
 #include "storage/attachment_dao.h"
 #include "storage/local_data_item_dao.h"

@@ -4,7 +4,7 @@
 #include "engine/user_engine.h"
 #include "engine/user_picture_engine.h"
 #include "engine/users_to_rooms_chart_builder.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "persistent_data_entities/password_hash.h"
 #include "storage/attachment_dao.h"
 #include "storage/attachment_download_task_dao.h"

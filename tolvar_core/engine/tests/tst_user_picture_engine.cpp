@@ -2,10 +2,10 @@
 #include "engine/user_engine.h"
 #include "engine/user_picture_engine.h"
 #include "engine/user_thumbnail.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
+#include "engine_testing/test_pictures.h"
 #include "storage/user_dao.h"
 #include "storage/user_picture_dao.h"
-#include "test_pictures.h"
 #include "test_support/test_registry.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "engine/engine_util.h"
 #include "engine/users_to_rooms_chart_builder.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "storage/room_dao.h"
 #include "storage/text_message_dao.h"
 #include "storage/user_dao.h"

@@ -1,5 +1,5 @@
 #include "engine/engine_util.h"
-#include "permission_fixture.h"
+#include "permission_testing/permission_fixture.h"
 #include "permission_watchers/create_attachment_for_existing_text_message_permission_watcher.h"
 #include "permission_watchers/create_attachment_with_new_text_message_permission_watcher.h"
 #include "permission_watchers/download_attachment_permission_watcher.h"

@@ -1,5 +1,5 @@
 #include "engine/engine_util.h"
-#include "permission_fixture.h"
+#include "permission_testing/permission_fixture.h"
 #include "permission_watchers/can_call_permission_watcher.h"
 #include "permission_watchers/can_send_nudge_permission_watcher.h"
 #include "permission_watchers/filter_user_intercom_summary_by_permissions.h"

@@ -1,4 +1,4 @@
-#include "permission_fixture.h"
+#include "permission_testing/permission_fixture.h"
 #include "permission_watchers/effective_permissions.h"
 #include "test_support/test_registry.h"
 

@@ -1,5 +1,5 @@
 #include "engine/engine_util.h"
-#include "permission_fixture.h"
+#include "permission_testing/permission_fixture.h"
 #include "permission_watchers/permission.h"
 #include "permission_watchers/permission_watcher.h"
 #include "test_support/log_capture.h"

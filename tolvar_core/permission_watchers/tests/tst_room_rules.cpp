@@ -1,5 +1,5 @@
 #include "engine/engine_util.h"
-#include "permission_fixture.h"
+#include "permission_testing/permission_fixture.h"
 #include "permission_watchers/add_user_to_public_room_permission_watcher.h"
 #include "permission_watchers/can_user_self_add_to_room_permission_watcher.h"
 #include "permission_watchers/can_user_self_remove_from_room_permission_watcher.h"

@@ -1,5 +1,5 @@
 #include "engine/engine_util.h"
-#include "permission_fixture.h"
+#include "permission_testing/permission_fixture.h"
 #include "permission_watchers/create_text_message_permission_watcher.h"
 #include "permission_watchers/delete_text_message_permission_watcher.h"
 #include "permission_watchers/react_to_text_message_permission_watcher.h"

@@ -1,5 +1,5 @@
 #include "engine/engine_util.h"
-#include "permission_fixture.h"
+#include "permission_testing/permission_fixture.h"
 #include "permission_watchers/admin_action_permission_watcher.h"
 #include "permission_watchers/can_renew_web_api_access_token_permission_watcher.h"
 #include "permission_watchers/can_see_other_users_properties_personal_details_permission_watcher.h"

@@ -4,7 +4,7 @@
 #include "storage/storage_cache/src/impl/entity_lru_hash.h"
 #include "storage/storage_cache/src/impl/summary_checksum_cache.h"
 #include "storage/storage_cache/src/impl/text_message_hash.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 

@@ -17,7 +17,7 @@
 #include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/text_message_dao.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 

@@ -15,7 +15,7 @@
 #include "storage/attachment_upload_task_dao.h"
 #include "storage/server_property_dao.h"
 #include "storage/text_message_dao.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 

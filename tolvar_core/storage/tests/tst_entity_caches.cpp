@@ -8,7 +8,7 @@
 #include "storage/storage_cache/src/impl/user_cache.h"
 #include "storage/storage_cache/src/impl/user_picture_cache.h"
 #include "storage/storage_cache/src/impl/user_to_room_relation_cache.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/test_registry.h"
 
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "storage/user_dao.h"
 #include "storage/user_picture_dao.h"
 #include "storage/user_to_room_relation_dao.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/test_registry.h"
 
 #include <QCryptographicHash>

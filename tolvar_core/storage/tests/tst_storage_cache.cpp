@@ -2,7 +2,7 @@
 #include "persistent_data_entities/local_data_item.h"
 #include "persistent_data_entities/user_to_room_relation.h"
 #include "storage/storage_cache/src/impl/storage_cache_impl.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "vudov_core/arg_list.h"

@@ -14,7 +14,7 @@
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/text_message_dao.h"
 #include "storage/user_to_room_relation_dao.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 

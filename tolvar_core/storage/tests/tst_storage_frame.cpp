@@ -4,7 +4,7 @@
 #include "storage/storage_impl/src/impl/sql_error_text.h"
 #include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 

@@ -5,7 +5,7 @@
 #include "storage/room_dao.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "storage/user_dao.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 

@@ -1,13 +1,13 @@
 #include "engine/attachment_engine.h"
 #include "engine/room_engine.h"
 #include "engine/text_message_engine.h"
+#include "http_server_core/http_request_context.h"
 #include "persistent_data_entities/attachment.h"
 #include "persistent_data_entities/date_time_duration.h"
 #include "persistent_data_entities/room.h"
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/text_message_properties.h"
 #include "persistent_data_entities/user_to_room_relation.h"
-#include "http_server_core/http_request_context.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/attachment_storage.h"
@@ -444,10 +444,10 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
             file.close();
             QProcess curl;
-            curl.start(QStringLiteral("curl"),
-                       {"-sS", "-i", "--max-time", "20", "-H", QString::fromLatin1("Authorization: Bearer " + Token1.toHex()),
-                        "-F", QString::fromUtf8("message=" + json + ";type=application/json"), "-F",
-                        "file=@" + file.fileName(), url});
+            curl.start(QStringLiteral("curl"), {"-sS", "-i", "--max-time", "20", "-H",
+                                                QString::fromLatin1("Authorization: Bearer " + Token1.toHex()), "-F",
+                                                QString::fromUtf8("message=" + json + ";type=application/json"), "-F",
+                                                "file=@" + file.fileName(), url});
             QVERIFY(curl.waitForStarted(5000));
             QVERIFY(QTest::qWaitFor([&]() { return curl.state() == QProcess::NotRunning; }, 30000));
             const QByteArray out = curl.readAllStandardOutput();
@@ -458,7 +458,8 @@ private slots:
             auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
             QHttpPart jsonPart;
             jsonPart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-            jsonPart.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"message\""));
+            jsonPart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                               QStringLiteral("form-data; name=\"message\""));
             jsonPart.setBody(json);
             QHttpPart filePart;
             filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
@@ -502,7 +503,8 @@ private slots:
                                 QString(2000, QLatin1Char('t')), TextMessageProperties(), 10 + id, 20 + id);
         engine()->textMessageEngine()->insertOrUpdateTextMessages(many);
         QPointer<HttpRequestContext> context;
-        auto *processor = static_cast<http_request_processor_impl::HttpRequestProcessorImpl *>(m_fixture->httpProcessor());
+        auto *processor =
+            static_cast<http_request_processor_impl::HttpRequestProcessorImpl *>(m_fixture->httpProcessor());
         connect(processor->httpServer(), &HttpServer::httpRequest, this,
                 [&context](HttpRequestContext *received) { context = received; });
         test_support::LogCapture log;
@@ -512,7 +514,8 @@ private slots:
         socket->write(WebApiFixture::requestBytes("GET", textMessagesPath(PublicRoom), "Bearer " + Token1.toHex()));
         QVERIFY(QTest::qWaitFor([&]() { return !context.isNull(); }, 10000));
         QVERIFY(QTest::qWaitFor([&]() { return context.isNull(); }, 20000));
-        QCOMPARE(log.matching(QStringLiteral("Closing a connection whose reply made no progress for 300 ms.")).size(), 1);
+        QCOMPARE(log.matching(QStringLiteral("Closing a connection whose reply made no progress for 300 ms.")).size(),
+                 1);
         QCOMPARE(get("/api/v1/rooms", Token1).status, 200);
     }
 

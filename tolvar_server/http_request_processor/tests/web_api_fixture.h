@@ -9,7 +9,7 @@
 #include "persistent_data_entities/password_hash.h"
 #include "persistent_data_entities/user.h"
 #include "persistent_data_entities/web_api_access_tokens.h"
-#include "session_fixture.h"
+#include "server_core_testing/session_fixture.h"
 #include "tolvar_server_core/password_check_pool.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "web_api_answers.h"
@@ -60,7 +60,7 @@ public:
         m_networkMessageProcessor = new NetworkMessageProcessor(server, server);
         m_httpProcessor = limits == nullptr ? HttpRequestProcessor::create(server, m_networkMessageProcessor, server)
                                             : new http_request_processor_impl::HttpRequestProcessorImpl(
-                                                  server, m_networkMessageProcessor, *limits, server);
+                                                server, m_networkMessageProcessor, *limits, server);
         m_listener = std::make_unique<QTcpServer>();
         QObject::connect(m_listener.get(), &QTcpServer::newConnection, m_listener.get(), [this] {
             while (QTcpSocket *socket = m_listener->nextPendingConnection()) {

@@ -3,7 +3,7 @@
 #include "engine/user_engine.h"
 #include "engine/user_picture_engine.h"
 #include "engine/user_to_room_relation_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "initial_data_filler/impl/initial_accounts_creator.h"
 #include "initial_data_filler/impl/initial_user_pictures.h"
 #include "initial_data_filler/impl/test_data_filler_config.h"

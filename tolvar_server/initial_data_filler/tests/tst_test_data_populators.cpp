@@ -2,7 +2,7 @@
 #include "engine/text_message_engine.h"
 #include "engine/user_engine.h"
 #include "engine/user_to_room_relation_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "initial_data_filler/impl/test_data_filler_config.h"
 #include "initial_data_filler/impl/test_data_filler_context.h"
 #include "initial_data_filler/impl/test_data_populators.h"

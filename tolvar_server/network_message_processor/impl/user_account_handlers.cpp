@@ -491,8 +491,7 @@ void ForceUserToChangeItsPasswordRequestHandler::onStoredPassword(const QString 
 
 void ForceUserToChangeItsPasswordRequestHandler::answer(const QString &errorText)
 {
-    finalize(new ForceUserToChangeItsPasswordResponse(m_request.requestId(), errorFrom(errorText),
-                                                      m_request.userId(),
+    finalize(new ForceUserToChangeItsPasswordResponse(m_request.requestId(), errorFrom(errorText), m_request.userId(),
                                                       errorText.isEmpty() ? m_temporaryPassword : QString()));
 }
 

@@ -5,7 +5,7 @@
 #include "client_server_protocol/network_message.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
 #include "network_message_processor/network_message_processor.h"
-#include "session_fixture.h"
+#include "server_core_testing/session_fixture.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session.h"
 #include "tolvar_server_core/user_session_pool.h"

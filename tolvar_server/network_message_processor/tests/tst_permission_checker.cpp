@@ -4,7 +4,7 @@
 #include "engine/engine_util.h"
 #include "engine/text_message_engine.h"
 #include "network_message_processor/impl/permission_checker.h"
-#include "permission_fixture.h"
+#include "permission_testing/permission_fixture.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 

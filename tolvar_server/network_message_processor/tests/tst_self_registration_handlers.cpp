@@ -19,7 +19,7 @@
 #include "persistent_data_entities/user_self_registration_options.h"
 #include "processor_fixture.h"
 #include "relay_test_util.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/smtp_test_server.h"
 #include "test_support/test_ca.h"
 #include "test_support/test_registry.h"

@@ -39,7 +39,7 @@
 #include "persistent_data_entities/password_hash.h"
 #include "persistent_data_entities/user_list.h"
 #include "processor_fixture.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/data_sync_required_event_sender.h"

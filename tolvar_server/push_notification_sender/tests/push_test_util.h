@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "engine/server_property_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "persistent_data_entities/push_notification_options.h"
 #include "test_support/log_capture.h"
 

@@ -1,6 +1,6 @@
 #include "control_server_peer.h"
 #include "engine/user_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "persistent_data_entities/password_hash.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_peer.h"

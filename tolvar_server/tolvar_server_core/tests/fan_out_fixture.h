@@ -2,7 +2,7 @@
 
 #include "client_server_protocol/server_error_event.h"
 #include "client_server_protocol/udp_crypt_key_changed_event.h"
-#include "session_fixture.h"
+#include "server_core_testing/session_fixture.h"
 #include "tolvar_server_core/data_sync_required_event_sender.h"
 #include "tolvar_server_core/engine_event_handler.h"
 

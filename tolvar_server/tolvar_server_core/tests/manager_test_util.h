@@ -2,7 +2,7 @@
 
 #include "client_server_protocol/network_message_type.h"
 #include "client_server_protocol/server_error_event.h"
-#include "session_fixture.h"
+#include "server_core_testing/session_fixture.h"
 
 #include <QEventLoop>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "server_fixture.h"
+#include "server_core_testing/server_fixture.h"
 
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"

@@ -1,4 +1,4 @@
-#include "session_fixture.h"
+#include "server_core_testing/session_fixture.h"
 
 #include "engine/user_to_room_relation_engine.h"
 #include "test_support/test_registry.h"

@@ -1,7 +1,7 @@
 #include "engine/server_property_engine.h"
 #include "engine/user_engine.h"
 #include "engine/user_picture_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "ldap/ldap_client.h"
 #include "persistent_data_entities/password_hash.h"
 #include "test_support/log_capture.h"

@@ -1,6 +1,6 @@
-#include "server_fixture.h"
+#include "server_core_testing/server_fixture.h"
 
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"

@@ -1,7 +1,7 @@
-#include "server_fixture.h"
+#include "server_core_testing/server_fixture.h"
 
 #include "client_server_protocol/handshake_request.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
 #include "system_info_kit/impl/sampling_thread.h"
 #include "test_support/test_ca.h"

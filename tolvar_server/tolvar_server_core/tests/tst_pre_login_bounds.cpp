@@ -1,6 +1,6 @@
-#include "server_fixture.h"
+#include "server_core_testing/server_fixture.h"
 
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/server_error_event.h"
@@ -180,8 +180,8 @@ private slots:
         test_support::LogCapture capture;
         // A small frame ahead of it, in the same write.
         const ServerErrorEvent event(QString(payloadSize - EventPayloadOverhead, QLatin1Char('f')));
-        const QByteArray frame = headerOnly ? DataFrame(QByteArray(payloadSize, 'f')).toByteArray().left(100)
-                                            : frameOf(event);
+        const QByteArray frame =
+            headerOnly ? DataFrame(QByteArray(payloadSize, 'f')).toByteArray().left(100) : frameOf(event);
         client->sendRaw(frameOf(ping) + frame);
         const QString refusal = QStringLiteral("Refused a frame of %1 bytes before login (the limit is 65536 bytes); "
                                                "closing the connection.")

@@ -1,7 +1,7 @@
-#include "server_fixture.h"
+#include "server_core_testing/server_fixture.h"
 
 #include "client_server_protocol/handshake_request.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_certificate.h"
 #include "test_support/test_registry.h"

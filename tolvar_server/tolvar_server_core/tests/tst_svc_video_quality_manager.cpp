@@ -1,4 +1,4 @@
-#include "session_fixture.h"
+#include "server_core_testing/session_fixture.h"
 
 #include "client_server_protocol/svc_video_frame_event.h"
 #include "client_server_protocol/svc_video_frame_event_confirmation_command.h"

@@ -1,6 +1,6 @@
-#include "server_fixture.h"
+#include "server_core_testing/server_fixture.h"
 
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 
 #include "client_server_protocol/handshake_request.h"
 #include "client_server_protocol/handshake_response.h"
@@ -19,7 +19,7 @@
 #include "tolvar_server_core/users_intercom_permissions_change_watcher.h"
 #include "udp_datagram_processor/impl/udp_datagram_processor_impl.h"
 #include "udp_datagram_processor/udp_datagram_processor.h"
-#include "udp_test_client.h"
+#include "udp_testing/udp_test_client.h"
 #include "vudov_core/data_frame.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "session_fixture.h"
-#include "udp_test_client.h"
+#include "server_core_testing/session_fixture.h"
+#include "udp_testing/udp_test_client.h"
 
 #include "client_server_protocol/ping_request.h"
 #include "engine/user_to_room_relation_engine.h"

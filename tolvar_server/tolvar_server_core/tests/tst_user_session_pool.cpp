@@ -1,4 +1,4 @@
-#include "session_fixture.h"
+#include "server_core_testing/session_fixture.h"
 
 #include "client_server_protocol/server_error_event.h"
 #include "client_server_protocol/udp_crypt_key_changed_event.h"

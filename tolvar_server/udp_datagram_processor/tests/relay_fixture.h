@@ -5,7 +5,7 @@
 #include "udp_datagram_processor/impl/udp_connection_pool.h"
 #include "udp_datagram_processor/impl/udp_datagram_dispatcher.h"
 #include "udp_datagram_processor/impl/udp_datagram_processor_impl.h"
-#include "udp_test_client.h"
+#include "udp_testing/udp_test_client.h"
 #include "vudov_core/random_util.h"
 
 #include <QHostAddress>

@@ -259,12 +259,11 @@ private slots:
         QTest::newRow("DHE, GCM") << QStringList {"-tls1_2", "-cipher", "DHE-RSA-AES128-GCM-SHA256"} << "";
         QTest::newRow("ECDHE, AES-GCM") << QStringList {"-tls1_2", "-cipher", "ECDHE-RSA-AES256-GCM-SHA384"}
                                         << "ECDHE-RSA-AES256-GCM-SHA384";
-        QTest::newRow("ECDHE, ChaCha20-Poly1305") << QStringList {"-tls1_2", "-cipher", "ECDHE-RSA-CHACHA20-POLY1305"}
-                                                  << "ECDHE-RSA-CHACHA20-POLY1305";
+        QTest::newRow("ECDHE, ChaCha20-Poly1305")
+            << QStringList {"-tls1_2", "-cipher", "ECDHE-RSA-CHACHA20-POLY1305"} << "ECDHE-RSA-CHACHA20-POLY1305";
         QTest::newRow("TLS 1.3 stays") << QStringList {"-tls1_3", "-ciphersuites", "TLS_AES_128_GCM_SHA256"}
                                        << "TLS_AES_128_GCM_SHA256";
-        QTest::newRow("TLS 1.1 stays refused")
-            << QStringList {"-tls1_1", "-cipher", "DEFAULT@SECLEVEL=0"} << "";
+        QTest::newRow("TLS 1.1 stays refused") << QStringList {"-tls1_1", "-cipher", "DEFAULT@SECLEVEL=0"} << "";
     }
     void tls12OffersForwardSecretAeadSuitesOnly()
     {

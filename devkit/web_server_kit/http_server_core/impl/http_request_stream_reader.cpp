@@ -48,7 +48,7 @@ bool plainNumber(const QString &text, qint64 *value)
             return false;
         const int digit = c.unicode() - '0';
         result = result > (std::numeric_limits<qint64>::max() - digit) / 10 ? std::numeric_limits<qint64>::max()
-                                                                             : result * 10 + digit;
+                                                                            : result * 10 + digit;
     }
     *value = result;
     return true;
@@ -321,8 +321,8 @@ void http_server_core_impl::HttpRequestStreamReader::onTcpSocketReadyRead()
     readHeaderLines();
     if (m_state != Reading)
         return;
-    const bool bodyFollows = m_rawRequest->parseState == HttpRawRequest::Body
-                             || m_rawRequest->parseState == HttpRawRequest::MultipartBody;
+    const bool bodyFollows =
+        m_rawRequest->parseState == HttpRawRequest::Body || m_rawRequest->parseState == HttpRawRequest::MultipartBody;
     if (bodyFollows && !m_headAnnounced) {
         m_headAnnounced = true;
         m_awaitingRelease = m_bodiesHeld;

@@ -93,8 +93,9 @@ private slots:
             << QByteArray("GET / HTTP/1.1\r\nHost:abc \r\n\r\n") << "Get / h:Host=abc";
         QTest::newRow("length without a space, its body")
             << QByteArray("POST / HTTP/1.1\r\nContent-Length:5\r\n\r\nhello") << "Post / h:Content-Length=5 body:hello";
-        QTest::newRow("the same length twice") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-length: 2\r\n\r\nok")
-                                               << "Post / h:Content-Length=2 h:Content-length=2 body:ok";
+        QTest::newRow("the same length twice")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-length: 2\r\n\r\nok")
+            << "Post / h:Content-Length=2 h:Content-length=2 body:ok";
         QTest::newRow("bare line feeds") << QByteArray("GET /x HTTP/1.1\nA: b\n\n") << "Get /x h:A=";
         QTest::newRow("post without length") << QByteArray("POST / HTTP/1.1\r\n\r\n") << "Post /";
         QTest::newRow("post with length 0")
@@ -193,8 +194,8 @@ private slots:
                                          << 501;
         QTest::newRow("transfer coding beside a length")
             << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3\r\ntransfer-encoding: identity\r\n\r\nabc") << 501;
-        QTest::newRow("transfer coding on a get") << QByteArray("GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
-                                                  << 501;
+        QTest::newRow("transfer coding on a get")
+            << QByteArray("GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n") << 501;
         QTest::newRow("two lengths that differ")
             << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 30\r\n\r\nabc") << 400;
         QTest::newRow("length as a list") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3, 3\r\n\r\nabc") << 400;
@@ -236,13 +237,20 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
-        QTest::newRow("one space") << QByteArray("Connection: keep-alive") << "Connection" << "keep-alive";
-        QTest::newRow("no space") << QByteArray("Connection:keep-alive") << "Connection" << "keep-alive";
-        QTest::newRow("tabs around") << QByteArray("X-A:\t\tv\t") << "X-A" << "v";
-        QTest::newRow("spaces and tabs around, inner kept") << QByteArray("X-A: \t v  w \t ") << "X-A" << "v  w";
-        QTest::newRow("colon in the value") << QByteArray("Host:a:8080") << "Host" << "a:8080";
-        QTest::newRow("empty") << QByteArray("X-A:") << "X-A" << "";
-        QTest::newRow("whitespace only") << QByteArray("X-A: \t ") << "X-A" << "";
+        QTest::newRow("one space") << QByteArray("Connection: keep-alive") << "Connection"
+                                   << "keep-alive";
+        QTest::newRow("no space") << QByteArray("Connection:keep-alive") << "Connection"
+                                  << "keep-alive";
+        QTest::newRow("tabs around") << QByteArray("X-A:\t\tv\t") << "X-A"
+                                     << "v";
+        QTest::newRow("spaces and tabs around, inner kept") << QByteArray("X-A: \t v  w \t ") << "X-A"
+                                                            << "v  w";
+        QTest::newRow("colon in the value") << QByteArray("Host:a:8080") << "Host"
+                                            << "a:8080";
+        QTest::newRow("empty") << QByteArray("X-A:") << "X-A"
+                               << "";
+        QTest::newRow("whitespace only") << QByteArray("X-A: \t ") << "X-A"
+                                         << "";
     }
 
     void headerValues()

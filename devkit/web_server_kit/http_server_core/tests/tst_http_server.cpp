@@ -103,10 +103,10 @@ private slots:
             {"close", "HTTP/1.1", "Connection: close\r\n", false},
             {"close among tokens", "HTTP/1.1", "Connection: keep-alive, Close\r\n", false},
             {"no header", "HTTP/1.1", "", true},
-            {"close, then keep-alive in a second header", "HTTP/1.1",
-             "Connection: close\r\nConnection: keep-alive\r\n", false},
-            {"keep-alive, then close in a second header", "HTTP/1.1",
-             "Connection: keep-alive\r\nConnection: close\r\n", false},
+            {"close, then keep-alive in a second header", "HTTP/1.1", "Connection: close\r\nConnection: keep-alive\r\n",
+             false},
+            {"keep-alive, then close in a second header", "HTTP/1.1", "Connection: keep-alive\r\nConnection: close\r\n",
+             false},
             {"1.0, no header", "HTTP/1.0", "", false},
             {"1.0, keep-alive", "HTTP/1.0", "Connection: keep-alive\r\n", true},
             {"1.0, keep-alive without a space", "HTTP/1.0", "Connection:keep-alive\r\n", true},
@@ -449,7 +449,8 @@ private slots:
         client.send("GET /large HTTP/1.1\r\n\r\n");
         QVERIFY(QTest::qWaitFor([&]() { return !replyBody.isNull(); }, 10000));
         QVERIFY(QTest::qWaitFor([&]() { return server.contexts.first().isNull() && replyBody.isNull(); }, 10000));
-        QCOMPARE(log.matching(QStringLiteral("Closing a connection whose reply made no progress for 300 ms.")).size(), 1);
+        QCOMPARE(log.matching(QStringLiteral("Closing a connection whose reply made no progress for 300 ms.")).size(),
+                 1);
     }
 
     void bodyMinimumRate_data()
@@ -524,8 +525,8 @@ private slots:
                               "body")
                 << answer("close", "/in 42 body") << QStringList {"/in"};
             QTest::newRow(qPrintable("no body, no head shown" + suffix))
-                << tls << QByteArray("GET /get HTTP/1.1\r\nConnection: close\r\n\r\n")
-                << answer("close", "/get  ") << QStringList();
+                << tls << QByteArray("GET /get HTTP/1.1\r\nConnection: close\r\n\r\n") << answer("close", "/get  ")
+                << QStringList();
         }
     }
 
@@ -552,9 +553,8 @@ private slots:
         });
         server.responder = [](HttpRequestContext *context) {
             context->response()->setContentType(QStringLiteral("text/plain"));
-            context->response()->send(context->request()->path().toUtf8() + ' '
-                                      + context->admission().toByteArray() + ' '
-                                      + context->request()->messageBody());
+            context->response()->send(context->request()->path().toUtf8() + ' ' + context->admission().toByteArray()
+                                      + ' ' + context->request()->messageBody());
         };
         RawHttpClient client(server);
         QVERIFY(client.waitConnected());

@@ -5,7 +5,7 @@
 // idle detector as the cloud-mode start-up does. Tests watch how the process
 // ends.
 #include "engine/server_property_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/tolvar_server_idle_detector.h"
 

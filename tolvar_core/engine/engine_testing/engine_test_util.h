@@ -3,8 +3,7 @@
 #include "engine/engine_events.h"
 #include "engine/impl/engine_impl.h"
 #include "persistent_data_entities/user_to_room_relation.h"
-#include "storage/storage_cache/src/impl/storage_cache_impl.h"
-#include "storage_test_util.h"
+#include "storage_testing/storage_test_util.h"
 #include "test_support/log_capture.h"
 
 #include <QDir>
@@ -25,20 +24,10 @@ namespace engine_test {
 // again over another storage (the write-through cache) unchanged.
 using StorageFactory = std::function<Storage *(const QString &databaseFilePathName)>;
 
-// The plain SQLite storage.
-inline Storage *sqliteStorage(const QString &databaseFilePathName)
-{
-    std::unique_ptr<StorageImpl> storage(new StorageImpl);
-    return storage->init(databaseFilePathName) ? storage.release() : nullptr;
-}
-
-// The plain SQLite storage behind the write-through storage cache, as the
-// server runs it.
-inline Storage *cachedStorage(const QString &databaseFilePathName)
-{
-    Storage *storage = sqliteStorage(databaseFilePathName);
-    return storage == nullptr ? nullptr : storage_cache_impl::createStorageCache(storage, nullptr);
-}
+// The plain SQLite storage, and the same behind the write-through storage
+// cache, as the server runs it.
+using storage_test::cachedStorage;
+using storage_test::sqliteStorage;
 
 // A suite run a second time over the storage cache.
 template <class Suite>

@@ -5,7 +5,7 @@
 #include "engine/server_property_engine.h"
 #include "engine/user_engine.h"
 #include "engine/user_to_room_relation_engine.h"
-#include "engine_test_util.h"
+#include "engine_testing/engine_test_util.h"
 #include "permission_watchers/permission.h"
 #include "permission_watchers/permission_watcher.h"
 #include "permission_watchers/room_permission_flag.h"

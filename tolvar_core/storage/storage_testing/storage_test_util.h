@@ -7,6 +7,7 @@
 #include "persistent_data_entities/unread_text_messages_summary.h"
 #include "persistent_data_entities/user.h"
 #include "storage/room_dao.h"
+#include "storage/storage_cache/src/impl/storage_cache_impl.h"
 #include "storage/storage_exception.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "storage/user_dao.h"
@@ -27,6 +28,22 @@
 #include <sqlite3.h>
 
 namespace storage_test {
+
+// The plain SQLite storage on the database file at the path; nullptr when it
+// cannot be opened.
+inline Storage *sqliteStorage(const QString &databaseFilePathName)
+{
+    std::unique_ptr<StorageImpl> storage(new StorageImpl);
+    return storage->init(databaseFilePathName) ? storage.release() : nullptr;
+}
+
+// The plain SQLite storage behind the write-through storage cache, as the
+// server runs it.
+inline Storage *cachedStorage(const QString &databaseFilePathName)
+{
+    Storage *storage = sqliteStorage(databaseFilePathName);
+    return storage == nullptr ? nullptr : storage_cache_impl::createStorageCache(storage, nullptr);
+}
 
 // Stands in for the server application's event dispatch: runs each handler
 // in an event-loop turn of its own and, like the application, logs a
@@ -383,7 +400,7 @@ public:
     // True once a row count of the table was read inside the transaction.
     bool take(const QString &path, const QString &table)
     {
-        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         reader.setDatabaseName(path);
         if (!reader.open() || reader.exec(QStringLiteral("BEGIN")).lastError().isValid())
             return false;
@@ -394,19 +411,19 @@ public:
     }
     void release()
     {
-        if (!QSqlDatabase::contains(kName))
+        if (!QSqlDatabase::contains(m_connectionName))
             return;
         {
-            QSqlDatabase reader = QSqlDatabase::database(kName, false);
+            QSqlDatabase reader = QSqlDatabase::database(m_connectionName, false);
             reader.exec(QStringLiteral("COMMIT"));
             reader.close();
         }
-        QSqlDatabase::removeDatabase(kName);
+        QSqlDatabase::removeDatabase(m_connectionName);
     }
     ~ReadLock() { release(); }
 
 private:
-    const QString kName = QStringLiteral("locker");
+    const QString m_connectionName = QStringLiteral("locker");
 };
 
 } // namespace storage_test

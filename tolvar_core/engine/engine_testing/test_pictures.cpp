@@ -1,0 +1,2 @@
+// Compiles the header-only pictures once, on their own.
+#include "engine_testing/test_pictures.h"
