@@ -66,8 +66,8 @@
 #include "storage/user_to_room_relation_dao.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>

@@ -105,8 +105,8 @@ void CpuUseInfoWorker::logFailure(const char *line)
     m_failureLogged.start();
     qCritical() << line;
     if (m_unloggedFailureCount > 0)
-        qCritical().noquote() << QStringLiteral("%1 more failed CPU samples since the last such line")
-                                     .arg(m_unloggedFailureCount);
+        qCritical().noquote()
+            << QStringLiteral("%1 more failed CPU samples since the last such line").arg(m_unloggedFailureCount);
     m_unloggedFailureCount = 0;
 }
 

@@ -121,7 +121,8 @@ void GetTextMessagesJsonRequestHandler::startAndDeleteLater()
     // Every message of the room: the web API knows no pages.
     startAsyncRequest(LatestTextMessagesInRoomRequest(0, roomId, 0, std::numeric_limits<qint32>::max()),
                       [](const Response &response) {
-                          return textMessagesReplyObject(static_cast<const LatestTextMessagesInRoomResponse &>(response));
+                          return textMessagesReplyObject(
+                              static_cast<const LatestTextMessagesInRoomResponse &>(response));
                       });
 }
 

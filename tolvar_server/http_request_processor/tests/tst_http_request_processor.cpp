@@ -349,7 +349,8 @@ private slots:
             QCOMPARE(authenticator()->derivationCount(), derivations + (isForgotten ? 1 : 0));
         }
         QCOMPARE(basicAnswer("u5"), errorBody(400, QStringLiteral("Wrong request path")));
-        QCOMPARE(authenticator()->derivationCount(), derivations + (isForgotten && change != QLatin1String("deleted") ? 1 : 0));
+        QCOMPARE(authenticator()->derivationCount(),
+                 derivations + (isForgotten && change != QLatin1String("deleted") ? 1 : 0));
     }
 
     // A remembered check ends after its time.

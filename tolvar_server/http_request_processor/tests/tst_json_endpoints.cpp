@@ -200,8 +200,10 @@ private slots:
         TextMessage edited = messages->findTextMessageByTextMessageId(102);
         edited.setText("moved");
         messages->updateTextMessage(edited);
-        const QJsonArray afterEdit =
-            QJsonDocument::fromJson(get(textMessagesPath(PublicRoom), Token1).body).object().value("text_messages").toArray();
+        const QJsonArray afterEdit = QJsonDocument::fromJson(get(textMessagesPath(PublicRoom), Token1).body)
+                                         .object()
+                                         .value("text_messages")
+                                         .toArray();
         QCOMPARE(afterEdit.at(1).toObject().value("text"), QJsonValue("moved"));
         QCOMPARE(jsonText(afterEdit.at(0)), jsonText(expectedIssue));
     }
