@@ -144,6 +144,10 @@ private slots:
     // then the count of those left out.
     void failedSamplesAreLoggedOncePerInterval()
     {
+        // The sanitizers' runtime opens files of its own while it checks a
+        // call, and without descriptors it reports those calls as faults.
+        if (qEnvironmentVariableIsSet("TOLVAR_SANITIZER_BUILD"))
+            QSKIP("needs a run without the sanitizers' runtime");
         CpuUseInfoWorker *worker = CpuUseInfoWorker::instance();
         test_support::LogCapture log;
         {
