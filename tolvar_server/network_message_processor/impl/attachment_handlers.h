@@ -16,7 +16,6 @@
 #include "client_server_protocol/set_attachment_file_checksum_request.h"
 #include "client_server_protocol/set_attachment_thumbnail_request.h"
 #include "client_server_protocol/update_attachment_state_request.h"
-#include "network_message_processor/impl/sync_handler_declaration.h"
 
 class Connection;
 class TolvarServer;
@@ -35,17 +34,29 @@ constexpr int MaxAttachmentChunkLength = 4 * 1024 * 1024;
 // For the message named, or with -1 for the requester's newest message
 // in the room; the null attachment when there is none or the engine
 // refuses.
-TOLVAR_SYNC_HANDLER_DECLARATION(CreateAttachmentRequest, CreateAttachmentResponse)
+struct CreateAttachmentRequestHandler {
+    static client_server_protocol::CreateAttachmentResponse
+    handle(const client_server_protocol::CreateAttachmentRequest &request, qint64 userId, TolvarServer *server);
+};
 
 // The name without surrounding spaces; the file keeps its path.
-TOLVAR_SYNC_HANDLER_DECLARATION(RenameAttachmentRequest, RenameAttachmentResponse)
+struct RenameAttachmentRequestHandler {
+    static client_server_protocol::RenameAttachmentResponse
+    handle(const client_server_protocol::RenameAttachmentRequest &request, qint64 userId, TolvarServer *server);
+};
 
 // A message without text whose last attachment goes goes with it when
 // the requester may delete it.
-TOLVAR_SYNC_HANDLER_DECLARATION(DeleteAttachmentRequest, DeleteAttachmentResponse)
+struct DeleteAttachmentRequestHandler {
+    static client_server_protocol::DeleteAttachmentResponse
+    handle(const client_server_protocol::DeleteAttachmentRequest &request, qint64 userId, TolvarServer *server);
+};
 
 // Unknown ids are left out.
-TOLVAR_SYNC_HANDLER_DECLARATION(AttachmentsRequest, AttachmentsResponse)
+struct AttachmentsRequestHandler {
+    static client_server_protocol::AttachmentsResponse handle(const client_server_protocol::AttachmentsRequest &request,
+                                                              qint64 userId, TolvarServer *server);
+};
 
 struct UpdateAttachmentStateRequestHandler {
     // Nothing changes a ready attachment, and the states the server's

@@ -17,7 +17,6 @@
 #include "client_server_protocol/text_messages_request.h"
 #include "client_server_protocol/users_to_rooms_chart_request.h"
 #include "network_message_processor/async_request_handler.h"
-#include "network_message_processor/impl/sync_handler_declaration.h"
 
 class TolvarServer;
 
@@ -35,16 +34,35 @@ client_server_protocol::LatestTextMessagesInRoomRequest
 withCappedLimit(const client_server_protocol::LatestTextMessagesInRoomRequest &request);
 
 // One entry per room of the requester.
-TOLVAR_SYNC_HANDLER_DECLARATION(TextMessageSummaryChecksumsRequest, TextMessageSummaryChecksumsResponse)
+struct TextMessageSummaryChecksumsRequestHandler {
+    static client_server_protocol::TextMessageSummaryChecksumsResponse
+    handle(const client_server_protocol::TextMessageSummaryChecksumsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
 
-TOLVAR_SYNC_HANDLER_DECLARATION(AttachmentSummaryChecksumsRequest, AttachmentSummaryChecksumsResponse)
+struct AttachmentSummaryChecksumsRequestHandler {
+    static client_server_protocol::AttachmentSummaryChecksumsResponse
+    handle(const client_server_protocol::AttachmentSummaryChecksumsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
 
-TOLVAR_SYNC_HANDLER_DECLARATION(AttachmentPagesRequest, AttachmentPagesResponse)
+struct AttachmentPagesRequestHandler {
+    static client_server_protocol::AttachmentPagesResponse
+    handle(const client_server_protocol::AttachmentPagesRequest &request, qint64 userId, TolvarServer *server);
+};
 
 // The requested range comes back as it was sent.
-TOLVAR_SYNC_HANDLER_DECLARATION(TextMessageIdToLastModifiedRequest, TextMessageIdToLastModifiedResponse)
+struct TextMessageIdToLastModifiedRequestHandler {
+    static client_server_protocol::TextMessageIdToLastModifiedResponse
+    handle(const client_server_protocol::TextMessageIdToLastModifiedRequest &request, qint64 userId,
+           TolvarServer *server);
+};
 
-TOLVAR_SYNC_HANDLER_DECLARATION(AttachmentIdToLastModifiedRequest, AttachmentIdToLastModifiedResponse)
+struct AttachmentIdToLastModifiedRequestHandler {
+    static client_server_protocol::AttachmentIdToLastModifiedResponse
+    handle(const client_server_protocol::AttachmentIdToLastModifiedRequest &request, qint64 userId,
+           TolvarServer *server);
+};
 
 // The messages named by id that lie in the requester's rooms; answered
 // within start.

@@ -12,7 +12,9 @@
 #include "client_server_protocol/set_personal_global_permissions_request.h"
 #include "client_server_protocol/set_personal_room_permissions_request.h"
 #include "client_server_protocol/set_specific_room_permissions_request.h"
-#include "network_message_processor/impl/sync_handler_declaration.h"
+#include <QtGlobal>
+
+class TolvarServer;
 
 // The handlers that read the three basic permission layers and write all six
 // (basic, a room's specific, a user's personal global, a member's personal
@@ -21,16 +23,51 @@
 namespace network_message_processor_impl {
 
 // The stored layers merged over all-Granted: never Inherited.
-TOLVAR_SYNC_HANDLER_DECLARATION(BasicGlobalPermissionsRequest, BasicGlobalPermissionsResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(BasicPublicRoomPermissionsRequest, BasicPublicRoomPermissionsResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(BasicPrivateRoomPermissionsRequest, BasicPrivateRoomPermissionsResponse)
+struct BasicGlobalPermissionsRequestHandler {
+    static client_server_protocol::BasicGlobalPermissionsResponse
+    handle(const client_server_protocol::BasicGlobalPermissionsRequest &request, qint64 userId, TolvarServer *server);
+};
+struct BasicPublicRoomPermissionsRequestHandler {
+    static client_server_protocol::BasicPublicRoomPermissionsResponse
+    handle(const client_server_protocol::BasicPublicRoomPermissionsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
+struct BasicPrivateRoomPermissionsRequestHandler {
+    static client_server_protocol::BasicPrivateRoomPermissionsResponse
+    handle(const client_server_protocol::BasicPrivateRoomPermissionsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
 // An unchanged value is stored and announced by nobody.
-TOLVAR_SYNC_HANDLER_DECLARATION(SetBasicGlobalPermissionsRequest, SetBasicGlobalPermissionsResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(SetBasicPublicRoomPermissionsRequest, SetBasicPublicRoomPermissionsResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(SetBasicPrivateRoomPermissionsRequest, SetBasicPrivateRoomPermissionsResponse)
+struct SetBasicGlobalPermissionsRequestHandler {
+    static client_server_protocol::SetBasicGlobalPermissionsResponse
+    handle(const client_server_protocol::SetBasicGlobalPermissionsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
+struct SetBasicPublicRoomPermissionsRequestHandler {
+    static client_server_protocol::SetBasicPublicRoomPermissionsResponse
+    handle(const client_server_protocol::SetBasicPublicRoomPermissionsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
+struct SetBasicPrivateRoomPermissionsRequestHandler {
+    static client_server_protocol::SetBasicPrivateRoomPermissionsResponse
+    handle(const client_server_protocol::SetBasicPrivateRoomPermissionsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
 // Written even when unchanged.
-TOLVAR_SYNC_HANDLER_DECLARATION(SetSpecificRoomPermissionsRequest, SetSpecificRoomPermissionsResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(SetPersonalGlobalPermissionsRequest, SetPersonalGlobalPermissionsResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(SetPersonalRoomPermissionsRequest, SetPersonalRoomPermissionsResponse)
+struct SetSpecificRoomPermissionsRequestHandler {
+    static client_server_protocol::SetSpecificRoomPermissionsResponse
+    handle(const client_server_protocol::SetSpecificRoomPermissionsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
+struct SetPersonalGlobalPermissionsRequestHandler {
+    static client_server_protocol::SetPersonalGlobalPermissionsResponse
+    handle(const client_server_protocol::SetPersonalGlobalPermissionsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
+struct SetPersonalRoomPermissionsRequestHandler {
+    static client_server_protocol::SetPersonalRoomPermissionsResponse
+    handle(const client_server_protocol::SetPersonalRoomPermissionsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
 
 } // namespace network_message_processor_impl

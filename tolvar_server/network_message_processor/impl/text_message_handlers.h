@@ -17,7 +17,9 @@
 #include "client_server_protocol/typing_state_broadcast.h"
 #include "client_server_protocol/update_text_message_request.h"
 #include "client_server_protocol/update_text_message_response.h"
-#include "network_message_processor/impl/sync_handler_declaration.h"
+#include <QtGlobal>
+
+class TolvarServer;
 
 class Connection;
 class UserSession;
@@ -44,29 +46,74 @@ struct TypingStateBroadcastHandler {
 };
 
 // A reply must name a top-level message of the same room.
-TOLVAR_SYNC_HANDLER_DECLARATION(CreateTextMessageRequest, CreateTextMessageResponse)
+struct CreateTextMessageRequestHandler {
+    static client_server_protocol::CreateTextMessageResponse
+    handle(const client_server_protocol::CreateTextMessageRequest &request, qint64 userId, TolvarServer *server);
+};
 // Takes the content and the issue, meeting, priority and reply fields of the
 // request; the stored read state and reactions stay, and the message counts
 // as read by the editor alone.
-TOLVAR_SYNC_HANDLER_DECLARATION(UpdateTextMessageRequest, UpdateTextMessageResponse)
+struct UpdateTextMessageRequestHandler {
+    static client_server_protocol::UpdateTextMessageResponse
+    handle(const client_server_protocol::UpdateTextMessageRequest &request, qint64 userId, TolvarServer *server);
+};
 // Always success: the engine logs a missing message.
-TOLVAR_SYNC_HANDLER_DECLARATION(DeleteTextMessageRequest, DeleteTextMessageResponse)
+struct DeleteTextMessageRequestHandler {
+    static client_server_protocol::DeleteTextMessageResponse
+    handle(const client_server_protocol::DeleteTextMessageRequest &request, qint64 userId, TolvarServer *server);
+};
 // To the named users that are members of the room, each of their sessions.
-TOLVAR_SYNC_HANDLER_DECLARATION(SendNudgeRequest, SendNudgeResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(SetTextMessagesReadTimestampsRequest, SetTextMessagesReadTimestampsResponse)
+struct SendNudgeRequestHandler {
+    static client_server_protocol::SendNudgeResponse handle(const client_server_protocol::SendNudgeRequest &request,
+                                                            qint64 userId, TolvarServer *server);
+};
+struct SetTextMessagesReadTimestampsRequestHandler {
+    static client_server_protocol::SetTextMessagesReadTimestampsResponse
+    handle(const client_server_protocol::SetTextMessagesReadTimestampsRequest &request, qint64 userId,
+           TolvarServer *server);
+};
 // The property setters mark the message modified by the requester.
-TOLVAR_SYNC_HANDLER_DECLARATION(SetIssueAssigneesRequest, SetIssueAssigneesResponse)
+struct SetIssueAssigneesRequestHandler {
+    static client_server_protocol::SetIssueAssigneesResponse
+    handle(const client_server_protocol::SetIssueAssigneesRequest &request, qint64 userId, TolvarServer *server);
+};
 // A reaction is no modification: the read state stays.
-TOLVAR_SYNC_HANDLER_DECLARATION(SetTextMessageUserReactionRequest, SetTextMessageUserReactionResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(SetTextMessageTypeRequest, SetTextMessageTypeResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(SetTextMessagePriorityRequest, SetTextMessagePriorityResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(SetIssueTypeRequest, SetIssueTypeResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(SetIssueStatusRequest, SetIssueStatusResponse)
-TOLVAR_SYNC_HANDLER_DECLARATION(SetMeetingDateTimeDurationRequest, SetMeetingDateTimeDurationResponse)
+struct SetTextMessageUserReactionRequestHandler {
+    static client_server_protocol::SetTextMessageUserReactionResponse
+    handle(const client_server_protocol::SetTextMessageUserReactionRequest &request, qint64 userId,
+           TolvarServer *server);
+};
+struct SetTextMessageTypeRequestHandler {
+    static client_server_protocol::SetTextMessageTypeResponse
+    handle(const client_server_protocol::SetTextMessageTypeRequest &request, qint64 userId, TolvarServer *server);
+};
+struct SetTextMessagePriorityRequestHandler {
+    static client_server_protocol::SetTextMessagePriorityResponse
+    handle(const client_server_protocol::SetTextMessagePriorityRequest &request, qint64 userId, TolvarServer *server);
+};
+struct SetIssueTypeRequestHandler {
+    static client_server_protocol::SetIssueTypeResponse
+    handle(const client_server_protocol::SetIssueTypeRequest &request, qint64 userId, TolvarServer *server);
+};
+struct SetIssueStatusRequestHandler {
+    static client_server_protocol::SetIssueStatusResponse
+    handle(const client_server_protocol::SetIssueStatusRequest &request, qint64 userId, TolvarServer *server);
+};
+struct SetMeetingDateTimeDurationRequestHandler {
+    static client_server_protocol::SetMeetingDateTimeDurationResponse
+    handle(const client_server_protocol::SetMeetingDateTimeDurationRequest &request, qint64 userId,
+           TolvarServer *server);
+};
 // Answers success and does nothing.
-TOLVAR_SYNC_HANDLER_DECLARATION(BroadcastTextMessageRequest, BroadcastTextMessageResponse)
+struct BroadcastTextMessageRequestHandler {
+    static client_server_protocol::BroadcastTextMessageResponse
+    handle(const client_server_protocol::BroadcastTextMessageRequest &request, qint64 userId, TolvarServer *server);
+};
 // Answers at once; the clearing follows on the main thread after
 // ClearChatHistoryDelayMs, unreported.
-TOLVAR_SYNC_HANDLER_DECLARATION(ClearChatHistoryRequest, ClearChatHistoryResponse)
+struct ClearChatHistoryRequestHandler {
+    static client_server_protocol::ClearChatHistoryResponse
+    handle(const client_server_protocol::ClearChatHistoryRequest &request, qint64 userId, TolvarServer *server);
+};
 
 } // namespace network_message_processor_impl
