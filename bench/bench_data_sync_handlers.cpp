@@ -113,8 +113,7 @@ public:
         AsyncRequestHandler *handler = m_processor->createAsyncRequestHandler(request, Requester);
         QPointer<AsyncRequestHandler> watched(handler);
         QObject context;
-        QObject::connect(handler, &AsyncRequestHandler::responseCreated, &context,
-                         [](Response *response) { delete response; });
+        QObject::connect(handler, &AsyncRequestHandler::finished, &context, [] {});
         QElapsedTimer timer;
         timer.start();
         handler->start();
@@ -246,8 +245,10 @@ void BM_EightPageRequestsStall(benchmark::State &state)
                 for (int i = 0; i < ConcurrentRequests; ++i) {
                     AsyncRequestHandler *handler = world().processor()->createAsyncRequestHandler(
                         TextMessagePagesRequest(i + 1, RoomId, PageSize), Requester);
-                    QObject::connect(handler, &AsyncRequestHandler::responseCreated, &context,
-                                     [&answers](Response *response) { answers.emplace_back(response); });
+                    QObject::connect(handler, &AsyncRequestHandler::finished, &context,
+                                     [&answers](AsyncRequestHandler *finished) {
+                                         answers.emplace_back(static_cast<Response *>(finished->response()->clone()));
+                                     });
                     handler->start();
                 }
             },

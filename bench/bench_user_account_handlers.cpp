@@ -105,10 +105,7 @@ ImportRun importUsers(int poolThreads)
     sinceProbe.start();
     probe.start(ProbeIntervalMs);
     auto *handler = new ImportUsersRequestHandler(ImportUsersRequest(1, entries), 1, world.server());
-    QObject::connect(handler, &AsyncRequestHandler::responseCreated, [&answered](Response *response) {
-        delete response;
-        answered = true;
-    });
+    QObject::connect(handler, &AsyncRequestHandler::finished, [&answered] { answered = true; });
     handler->start();
     while (!answered)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -1,14 +1,18 @@
 #include "network_message_processor/async_request_handler.h"
 
-#include <QMetaMethod>
-
 #include "client_server_protocol/response.h"
 
-void AsyncRequestHandler::finalize(client_server_protocol::Response *response)
+AsyncRequestHandler::AsyncRequestHandler(qint64 userId, TolvarServer *server)
+    : m_userId(userId)
+    , m_server(server)
 {
-    if (isSignalConnected(QMetaMethod::fromSignal(&AsyncRequestHandler::responseCreated)))
-        emit responseCreated(response);
-    else
-        delete response;
+}
+
+AsyncRequestHandler::~AsyncRequestHandler() = default;
+
+void AsyncRequestHandler::finalize(std::unique_ptr<client_server_protocol::Response> response)
+{
+    m_response = std::move(response);
+    emit finished(this);
     deleteLater();
 }

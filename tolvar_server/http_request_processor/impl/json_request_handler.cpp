@@ -188,18 +188,18 @@ void JsonRequestHandler::startAsyncRequest(const Request &request, const Respons
         return;
     }
     m_responseToJson = toJson;
-    // To this object: once it is gone the handler frees the response itself.
-    connect(handler, &AsyncRequestHandler::responseCreated, this, &JsonRequestHandler::onResponseCreated);
+    // To this object: once it is gone nobody is answered.
+    connect(handler, &AsyncRequestHandler::finished, this, &JsonRequestHandler::onFinished);
     handler->start();
 }
 
-void JsonRequestHandler::onResponseCreated(Response *response)
+void JsonRequestHandler::onFinished(AsyncRequestHandler *handler)
 {
     http_server_core_impl::deleteSoon(this);
-    JsonReply reply = JsonReply::forResponse(*response);
+    const Response &response = *handler->response();
+    JsonReply reply = JsonReply::forResponse(response);
     if (reply.isOk())
-        reply = JsonReply(m_responseToJson(*response));
-    delete response;
+        reply = JsonReply(m_responseToJson(response));
     writeReply(reply);
 }
 

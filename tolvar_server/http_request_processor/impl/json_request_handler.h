@@ -99,7 +99,7 @@ protected:
                            const AsyncHandlerFactory &factory = AsyncHandlerFactory());
 
 private slots:
-    void onResponseCreated(client_server_protocol::Response *response);
+    void onFinished(AsyncRequestHandler *handler);
 
 private:
     qint64 m_userId;

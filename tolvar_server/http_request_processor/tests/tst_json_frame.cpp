@@ -76,7 +76,7 @@ public:
     void start() override
     {
         QTimer::singleShot(m_delayMs, this, [this] {
-            finalize(new client_server_protocol::ServerHealthResponse(
+            finalize(std::make_unique<client_server_protocol::ServerHealthResponse>(
                 0, m_errorText.isEmpty() ? client_server_protocol::ResponseError()
                                          : client_server_protocol::ResponseError(m_errorText)));
         });

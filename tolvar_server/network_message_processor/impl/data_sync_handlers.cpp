@@ -110,7 +110,7 @@ TextMessagesRequestHandler::TextMessagesRequestHandler(const TextMessagesRequest
 
 void TextMessagesRequestHandler::start()
 {
-    finalize(new TextMessagesResponse(
+    finalize(std::make_unique<TextMessagesResponse>(
         m_request.requestId(), server()->engine()->textMessageEngine()->selectTextMessagesByTextMessageIdsAndUserId(
                                    m_request.textMessageIds(), userId())));
 }
@@ -133,7 +133,7 @@ void TextMessagePagesRequestHandler::start()
             return std::make_unique<TextMessagePagesResponse>(request.requestId(), request.roomId(),
                                                               map.toEntityPages(request.textMessagesPerPage()));
         },
-        [this](std::unique_ptr<TextMessagePagesResponse> response) { finalize(response.release()); }, PoolPriority);
+        [this](std::unique_ptr<TextMessagePagesResponse> response) { finalize(std::move(response)); }, PoolPriority);
 }
 
 UsersToRoomsChartRequestHandler::UsersToRoomsChartRequestHandler(const UsersToRoomsChartRequest &request, qint64 userId,
@@ -149,7 +149,7 @@ void UsersToRoomsChartRequestHandler::start()
     // A client without a chart (the web API, a first sync) gets it whole: no
     // checksum is empty, so there is nothing to compute on the pool.
     if (m_request.slaveChartChecksum().isEmpty()) {
-        finalize(new UsersToRoomsChartResponse(m_request.requestId(), chart));
+        finalize(std::make_unique<UsersToRoomsChartResponse>(m_request.requestId(), chart));
         return;
     }
     PoolTask::run(
@@ -166,7 +166,7 @@ void UsersToRoomsChartRequestHandler::start()
         },
         [this](std::unique_ptr<UsersToRoomsChartResponse> response) {
             if (response)
-                finalize(response.release());
+                finalize(std::move(response));
             else
                 // An exception ended the work (it is logged): nothing to answer.
                 deleteLater();
@@ -190,8 +190,8 @@ void LatestTextMessagesInRoomRequestHandler::start()
     AttachmentList attachments;
     for (const TextMessage &textMessage : textMessages)
         attachments << engine->attachmentEngine()->selectAttachmentsByTextMessageId(textMessage.textMessageId());
-    finalize(
-        new LatestTextMessagesInRoomResponse(m_request.requestId(), m_request.roomId(), textMessages, attachments));
+    finalize(std::make_unique<LatestTextMessagesInRoomResponse>(m_request.requestId(), m_request.roomId(), textMessages,
+                                                                attachments));
 }
 
 } // namespace network_message_processor_impl

@@ -98,8 +98,9 @@ void NetworkMessageProcessorImpl::processNetworkMessage(const NetworkMessage &me
 
 void NetworkMessageProcessorImpl::startAsyncRequestHandler(AsyncRequestHandler *handler, Connection *connection)
 {
-    // The connection takes each response it receives.
-    connect(handler, &AsyncRequestHandler::responseCreated, connection, &Connection::sendToClientWithDeletion);
+    // A copy for the connection: the handler keeps its own.
+    connect(handler, &AsyncRequestHandler::finished, connection,
+            [connection](AsyncRequestHandler *finished) { connection->sendToClient(*finished->response()); });
     handler->start();
 }
 

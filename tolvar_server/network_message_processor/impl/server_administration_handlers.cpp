@@ -81,7 +81,7 @@ ServerHealthRequestHandler::ServerHealthRequestHandler(const ServerHealthRequest
 void ServerHealthRequestHandler::start()
 {
     TolvarServer *tolvarServer = server();
-    finalize(new ServerHealthResponse(
+    finalize(std::make_unique<ServerHealthResponse>(
         m_request.requestId(), tolvarServer->healthProbe()->serverHealth(), QCoreApplication::applicationVersion(),
         qint16(MinProtocolVersion), qint16(MaxProtocolVersion),
         QDateTime::currentMSecsSinceEpoch() - tolvarServer->startTimeInMillis(),

@@ -234,7 +234,7 @@ void CreateUserRequestHandler::answer(const QString &errorText, const User &user
     UserList users;
     users << user;
     users.removePasswordHashes();
-    finalize(new CreateUserResponse(m_request.requestId(), errorFrom(errorText), users.first()));
+    finalize(std::make_unique<CreateUserResponse>(m_request.requestId(), errorFrom(errorText), users.first()));
 }
 
 UsersByUserIdsResponse UsersByUserIdsRequestHandler::handle(const UsersByUserIdsRequest &request, qint64 userId,
@@ -352,7 +352,8 @@ void SetUserPasswordRequestHandler::onDerivation()
 
 void SetUserPasswordRequestHandler::answer(const QString &errorText)
 {
-    finalize(new SetUserPasswordResponse(m_request.requestId(), errorFrom(errorText), m_request.userId()));
+    finalize(
+        std::make_unique<SetUserPasswordResponse>(m_request.requestId(), errorFrom(errorText), m_request.userId()));
 }
 
 SetUserProfileFieldsResponse SetUserProfileFieldsRequestHandler::handle(const SetUserProfileFieldsRequest &request,
@@ -491,8 +492,9 @@ void ForceUserToChangeItsPasswordRequestHandler::onStoredPassword(const QString 
 
 void ForceUserToChangeItsPasswordRequestHandler::answer(const QString &errorText)
 {
-    finalize(new ForceUserToChangeItsPasswordResponse(m_request.requestId(), errorFrom(errorText), m_request.userId(),
-                                                      errorText.isEmpty() ? m_temporaryPassword : QString()));
+    finalize(std::make_unique<ForceUserToChangeItsPasswordResponse>(
+        m_request.requestId(), errorFrom(errorText), m_request.userId(),
+        errorText.isEmpty() ? m_temporaryPassword : QString()));
 }
 
 ImportUsersRequestHandler::ImportUsersRequestHandler(const ImportUsersRequest &request, qint64 userId,
@@ -543,7 +545,7 @@ void ImportUsersRequestHandler::finish()
     const QVector<qint64> existingUserIds = engine->userEngine()->selectAllUsers().userIds();
     doImport(m_request.usersToImport(), m_storedPasswords, engine);
     ConnectionSelector(server()).byUserIds(existingUserIds).sendToClients(DataSyncRequiredEvent());
-    finalize(new ImportUsersResponse(m_request.requestId(), ResponseError()));
+    finalize(std::make_unique<ImportUsersResponse>(m_request.requestId(), ResponseError()));
 }
 
 void ImportUsersRequestHandler::doImport(const UserToImportList &usersToImport, const QStringList &storedPasswords,

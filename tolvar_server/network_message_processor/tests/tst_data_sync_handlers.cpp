@@ -149,8 +149,9 @@ std::unique_ptr<Response> answerOf(World &world, const Request &request)
         return answer;
     QPointer<AsyncRequestHandler> watched(handler);
     QObject context;
-    QObject::connect(handler, &AsyncRequestHandler::responseCreated, &context,
-                     [&answer](Response *created) { answer.reset(created); });
+    QObject::connect(handler, &AsyncRequestHandler::finished, &context, [&answer](AsyncRequestHandler *finished) {
+        answer.reset(static_cast<Response *>(finished->response()->clone()));
+    });
     handler->start();
     ProcessorFixture::waitUntilDeleted(watched);
     return answer;
@@ -321,8 +322,9 @@ private slots:
         const QPointer<AsyncRequestHandler> watched(handler);
         std::unique_ptr<Response> answer;
         QObject context;
-        QObject::connect(handler, &AsyncRequestHandler::responseCreated, &context,
-                         [&answer](Response *created) { answer.reset(created); });
+        QObject::connect(handler, &AsyncRequestHandler::finished, &context, [&answer](AsyncRequestHandler *finished) {
+            answer.reset(static_cast<Response *>(finished->response()->clone()));
+        });
         handler->start();
         QCOMPARE(bool(answer), slaveChecksum.isEmpty());
         ProcessorFixture::waitUntilDeleted(watched);

@@ -263,7 +263,7 @@ public:
         if (m_finishesAtStart)
             finish();
     }
-    void finish() { finalize(new TrackedResponse(m_deletions)); }
+    void finish() { finalize(std::make_unique<TrackedResponse>(m_deletions)); }
 
 private:
     bool m_finishesAtStart;
@@ -308,8 +308,43 @@ private slots:
         NetworkMessageProcessorImpl::startAsyncRequestHandler(handler, connection);
         QVERIFY(fixture.sessions().disconnect(client));
         handler->finish();
-        QCOMPARE(deletions.load(), 1);
+        // The handler keeps its response until it goes itself.
+        QCOMPARE(deletions.load(), 0);
         QVERIFY(ProcessorFixture::waitUntilDeleted(handler));
+        QCOMPARE(deletions.load(), 1);
+    }
+
+    // Two receivers of one handler: both connections get the response, each
+    // its own copy, and the handler frees its own once.
+    void twoReceivers()
+    {
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(2));
+        Connection *first = nullptr;
+        Connection *second = nullptr;
+        LoopbackProtocolClient *firstClient = fixture.connectClient(&first);
+        LoopbackProtocolClient *secondClient = fixture.connectClient(&second);
+        QVERIFY(firstClient);
+        QVERIFY(secondClient);
+        firstClient->takeMessages();
+        secondClient->takeMessages();
+        std::atomic<int> deletions {0};
+        QPointer<TestAsyncHandler> handler = new TestAsyncHandler(false, &deletions);
+        QStringList seen;
+        QObject::connect(handler, &AsyncRequestHandler::finished, second, [&seen, second](AsyncRequestHandler *done) {
+            seen << done->response()->toString();
+            second->sendToClient(*done->response());
+        });
+        NetworkMessageProcessorImpl::startAsyncRequestHandler(handler, first);
+        handler->finish();
+        QCOMPARE(seen, QStringList {PingResponse(77, 1, 2).toString()});
+        for (LoopbackProtocolClient *client : {firstClient, secondClient}) {
+            const QList<Message> replies = ProcessorFixture::untilMarker(client);
+            QCOMPARE(replies.size(), 1);
+            QCOMPARE(replies.first()->toString(), PingResponse(77, 1, 2).toString());
+        }
+        QVERIFY(ProcessorFixture::waitUntilDeleted(handler));
+        QCOMPARE(deletions.load(), 1);
     }
 };
 

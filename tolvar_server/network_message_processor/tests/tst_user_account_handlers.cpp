@@ -180,8 +180,8 @@ private slots:
             auto *handler = new network_message_processor_impl::CreateUserRequestHandler(
                 CreateUserRequest(3, userName, password), 2, fixture.server());
             QPointer<QObject> guard(handler);
-            QObject::connect(handler, &AsyncRequestHandler::responseCreated, [&response](Response *created) {
-                response.reset(static_cast<CreateUserResponse *>(created));
+            QObject::connect(handler, &AsyncRequestHandler::finished, [&response](AsyncRequestHandler *finished) {
+                response.reset(static_cast<CreateUserResponse *>(finished->response()->clone()));
             });
             handler->start();
             engine->userEngine()->createUser(storage_test::makeUser(500, userName));
