@@ -20,6 +20,15 @@ NetworkMessageProcessor::~NetworkMessageProcessor()
     PasswordCheckPool::waitForDone();
 }
 
+NetworkMessageProcessor::Dispatch NetworkMessageProcessor::handleRequest(const client_server_protocol::Request &request,
+                                                                         qint64 userId, HandlerKinds kinds,
+                                                                         QObject *replyContext,
+                                                                         const RequestReplyCallback &reply,
+                                                                         const AsyncHandlerFactory &factory)
+{
+    return m_impl->dispatch(request, userId, kinds, replyContext, reply, factory);
+}
+
 AsyncRequestHandler *NetworkMessageProcessor::createAsyncRequestHandler(const client_server_protocol::Request &request,
                                                                         qint64 userId)
 {
@@ -37,5 +46,5 @@ void NetworkMessageProcessor::onNetworkMessage(const client_server_protocol::Net
 RequestResult NetworkMessageProcessor::handleStatelessRequest(const client_server_protocol::Request &request,
                                                               qint64 userId)
 {
-    return m_impl->handleSyncRequest(request, userId);
+    return m_impl->handleStatelessRequest(request, userId);
 }

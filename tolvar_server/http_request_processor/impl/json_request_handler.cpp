@@ -12,8 +12,8 @@
 #include "http_server_core/http_request_context.h"
 #include "http_server_core/impl/http_deferred_delete.h"
 #include "network_message_processor/async_request_handler.h"
-#include "network_message_processor/impl/permission_checker.h"
 #include "network_message_processor/network_message_processor.h"
+#include "network_message_processor/request_reply.h"
 #include "network_message_processor/request_result.h"
 #include "persistent_data_entities/attachment.h"
 #include "tolvar_server_core/attachment_storage.h"
@@ -172,35 +172,25 @@ void JsonRequestHandler::finish(const JsonReply &reply)
 void JsonRequestHandler::startAsyncRequest(const Request &request, const ResponseToJson &toJson,
                                            const AsyncHandlerFactory &factory)
 {
-    TolvarServer *server = m_networkMessageProcessor->server();
-    const Permission permission =
-        network_message_processor_impl::PermissionChecker(m_userId, server->engine()).checkPermission(request);
-    if (!permission.isGranted()) {
-        finish(JsonReply(RequestResult(permission.toString())));
+    const auto reply = [this, toJson](const RequestReply &answer) {
+        if (answer.isRefused()) {
+            finish(JsonReply(RequestResult(answer.permission().toString())));
+            return;
+        }
+        http_server_core_impl::deleteSoon(this);
+        JsonReply json = JsonReply::forResponse(*answer.response());
+        if (json.isOk())
+            json = JsonReply(toJson(*answer.response()));
+        writeReply(json);
+    };
+    // Answered to this object: once it is gone nobody is.
+    if (m_networkMessageProcessor->handleRequest(request, m_userId, NetworkMessageProcessor::HandlerKinds::Async, this,
+                                                 reply, factory)
+        != NetworkMessageProcessor::Dispatch::NoHandler)
         return;
-    }
-    AsyncRequestHandler *handler =
-        factory ? factory(request, m_userId) : m_networkMessageProcessor->createAsyncRequestHandler(request, m_userId);
-    if (handler == nullptr) {
-        const QString text = QStringLiteral("Cannot create AsyncRequestHandler for ") + request.type().name();
-        qWarning().noquote() << text;
-        finish(JsonReply(500, text));
-        return;
-    }
-    m_responseToJson = toJson;
-    // To this object: once it is gone nobody is answered.
-    connect(handler, &AsyncRequestHandler::finished, this, &JsonRequestHandler::onFinished);
-    handler->start();
-}
-
-void JsonRequestHandler::onFinished(AsyncRequestHandler *handler)
-{
-    http_server_core_impl::deleteSoon(this);
-    const Response &response = *handler->response();
-    JsonReply reply = JsonReply::forResponse(response);
-    if (reply.isOk())
-        reply = JsonReply(m_responseToJson(response));
-    writeReply(reply);
+    const QString text = QStringLiteral("Cannot create AsyncRequestHandler for ") + request.type().name();
+    qWarning().noquote() << text;
+    finish(JsonReply(500, text));
 }
 
 } // namespace http_request_processor_impl

@@ -2,6 +2,7 @@
 
 #include "http_request_processor/impl/json_reply.h"
 #include "http_server_core/http_request_context.h"
+#include "network_message_processor/network_message_processor.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -15,7 +16,6 @@
 class AsyncRequestHandler;
 class Attachment;
 class HttpMultipartPart;
-class NetworkMessageProcessor;
 class TolvarServer;
 struct QJsonParseError;
 
@@ -42,8 +42,7 @@ public:
     static constexpr qint32 AttachmentChunkSize = 1048576;
 
     using ResponseToJson = std::function<QJsonObject(const client_server_protocol::Response &)>;
-    using AsyncHandlerFactory =
-        std::function<AsyncRequestHandler *(const client_server_protocol::Request &request, qint64 userId)>;
+    using AsyncHandlerFactory = NetworkMessageProcessor::AsyncHandlerFactory;
 
     JsonRequestHandler(qint64 userId, HttpRequestContext *context, NetworkMessageProcessor *networkMessageProcessor);
 
@@ -89,23 +88,20 @@ protected:
     // Writes the reply, then deletes the endpoint later.
     void finish(const JsonReply &reply);
 
-    // The asynchronous pattern: the permission check for the user, then an
-    // asynchronous handler (the processor's unless a factory is given, for
-    // a handler of the caller's own) whose response becomes the reply
-    // through toJson. A refusal is answered with 500 and its text, a type
-    // without a handler with 500 "Cannot create AsyncRequestHandler for"
-    // and its name; either way the endpoint deletes itself later.
+    // The asynchronous pattern, through the processor's one way in: the
+    // row's rule for the user, then an asynchronous handler (the row's
+    // unless a factory is given, for a handler of the caller's own) whose
+    // response becomes the reply through toJson. A refusal is answered with
+    // 500 and its text, a type without a handler with 500 "Cannot create
+    // AsyncRequestHandler for" and its name; either way the endpoint deletes
+    // itself later.
     void startAsyncRequest(const client_server_protocol::Request &request, const ResponseToJson &toJson,
                            const AsyncHandlerFactory &factory = AsyncHandlerFactory());
-
-private slots:
-    void onFinished(AsyncRequestHandler *handler);
 
 private:
     qint64 m_userId;
     QPointer<HttpRequestContext> m_context;
     NetworkMessageProcessor *m_networkMessageProcessor;
-    ResponseToJson m_responseToJson;
 };
 
 } // namespace http_request_processor_impl

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "client_server_protocol/latest_text_messages_in_room_request.h"
 #include "client_server_protocol/network_message.h"
 #include "client_server_protocol/request.h"
 #include "client_server_protocol/response.h"
@@ -9,21 +10,10 @@
 #include "engine/engine.h"
 #include "engine/user_engine.h"
 #include "network_message_processor/async_request_handler.h"
-#include "network_message_processor/impl/attachment_handlers.h"
-#include "network_message_processor/impl/call_handlers.h"
 #include "network_message_processor/impl/data_sync_handlers.h"
-#include "network_message_processor/impl/dispatch_tables.h"
-#include "network_message_processor/impl/login_handlers.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
 #include "network_message_processor/impl/permission_checker.h"
-#include "network_message_processor/impl/permission_settings_handlers.h"
-#include "network_message_processor/impl/push_handlers.h"
-#include "network_message_processor/impl/room_handlers.h"
-#include "network_message_processor/impl/self_registration_handlers.h"
-#include "network_message_processor/impl/server_administration_handlers.h"
-#include "network_message_processor/impl/session_handlers.h"
-#include "network_message_processor/impl/text_message_handlers.h"
-#include "network_message_processor/impl/user_account_handlers.h"
+#include "network_message_processor/impl/request_table.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session.h"
@@ -40,6 +30,11 @@ QString unhandledCaseText(NetworkMessageType type)
     return QStringLiteral("Unhandled case: %1").arg(type.value());
 }
 
+bool takes(NetworkMessageProcessor::HandlerKinds kinds, NetworkMessageProcessor::HandlerKinds kind)
+{
+    return kinds == NetworkMessageProcessor::HandlerKinds::Any || kinds == kind;
+}
+
 } // namespace
 
 NetworkMessageProcessorImpl::NetworkMessageProcessorImpl(TolvarServer *server, QObject *parent)
@@ -51,8 +46,11 @@ NetworkMessageProcessorImpl::NetworkMessageProcessorImpl(TolvarServer *server, Q
 
 void NetworkMessageProcessorImpl::processNetworkMessage(const NetworkMessage &message, Connection *connection)
 {
-    if (handlePreLogin(message, connection))
+    const RequestRow *row = findRequestRow(message.type());
+    if (row != nullptr && row->handling == RequestHandling::BeforeLogin) {
+        row->beforeLogin(message, m_server, connection);
         return;
+    }
 
     UserSession *session = m_server->userSessionPool()->userSessionById(connection->userSessionId());
     if (session == nullptr) {
@@ -61,68 +59,95 @@ void NetworkMessageProcessorImpl::processNetworkMessage(const NetworkMessage &me
         return;
     }
     const qint64 userId = session->userId();
-    if (!checkPermission(message, userId, connection))
+    // A refusal comes at once, while the message lives; a response may come
+    // later.
+    const auto reply = [this, &message, userId, connection](const RequestReply &answer) {
+        if (answer.isRefused())
+            sendRefusal(message, answer.permission(), userId, connection);
+        else
+            connection->sendToClient(*answer.response());
+    };
+    // A connection's request for a room's latest messages gets at most a
+    // frame's worth; the web API keeps its own limit.
+    const NetworkMessageProcessor::Dispatch dispatched =
+        message.type() == NetworkMessageType::LatestTextMessagesInRoomRequest
+            ? dispatch(withCappedLimit(static_cast<const LatestTextMessagesInRoomRequest &>(message)), userId,
+                       NetworkMessageProcessor::HandlerKinds::Any, connection, reply)
+            : dispatch(message, userId, NetworkMessageProcessor::HandlerKinds::Any, connection, reply);
+    if (dispatched != NetworkMessageProcessor::Dispatch::NoHandler)
         return;
 
-    if (message.isRequest()) {
-        const auto &request = static_cast<const Request &>(message);
-        // A connection's request for a room's latest messages gets at most a
-        // frame's worth; the web API keeps its own limit.
-        AsyncRequestHandler *handler =
-            request.type() == NetworkMessageType::LatestTextMessagesInRoomRequest
-                ? createAsyncRequestHandler(
-                    withCappedLimit(static_cast<const LatestTextMessagesInRoomRequest &>(request)), userId)
-                : createAsyncRequestHandler(request, userId);
-        if (handler != nullptr) {
-            startAsyncRequestHandler(handler, connection);
-            return;
-        }
-        const RequestResult result = handleSyncRequest(request, userId);
-        if (!result.response.isNull()) {
-            connection->sendToClient(*result.response);
-            return;
-        }
-    }
-
-    switch (message.type().value()) {
-#define TOLVAR_CONNECTION_CASE(Class) \
-    case NetworkMessageType::Class: \
-        Class##Handler::handle(static_cast<const Class &>(message), m_server, session, connection); \
-        return;
-        TOLVAR_CONNECTION_HANDLERS(TOLVAR_CONNECTION_CASE)
-#undef TOLVAR_CONNECTION_CASE
-    default:
+    if (row != nullptr && row->handling == RequestHandling::OnConnection)
+        row->onConnection(message, m_server, session, connection);
+    else
         connection->sendToClient(ServerErrorEvent(unhandledCaseText(message.type())));
+}
+
+NetworkMessageProcessor::Dispatch NetworkMessageProcessorImpl::dispatch(
+    const NetworkMessage &message, qint64 userId, NetworkMessageProcessor::HandlerKinds kinds, QObject *replyContext,
+    const RequestReplyCallback &reply, const NetworkMessageProcessor::AsyncHandlerFactory &factory)
+{
+    using Kinds = NetworkMessageProcessor::HandlerKinds;
+    const RequestRow *row = findRequestRow(message.type());
+    const Permission permission = PermissionChecker(userId, m_server->engine()).checkPermission(message, row);
+    if (!permission.isGranted()) {
+        reply(RequestReply(permission));
+        return NetworkMessageProcessor::Dispatch::Refused;
     }
+    if (!message.isRequest())
+        return NetworkMessageProcessor::Dispatch::NoHandler;
+    const auto &request = static_cast<const Request &>(message);
+    if (takes(kinds, Kinds::Async)) {
+        AsyncRequestHandler *handler = nullptr;
+        if (factory)
+            handler = factory(request, userId);
+        else if (row != nullptr && row->createAsync != nullptr)
+            handler = row->createAsync(request, userId, m_server);
+        if (handler != nullptr) {
+            // To the context: once it is gone nobody is answered.
+            connect(handler, &AsyncRequestHandler::finished, replyContext != nullptr ? replyContext : handler,
+                    [reply](AsyncRequestHandler *finished) { reply(RequestReply(*finished->response())); });
+            handler->start();
+            return NetworkMessageProcessor::Dispatch::Handled;
+        }
+    }
+    if (takes(kinds, Kinds::Sync) && row != nullptr && row->sync != nullptr) {
+        row->sync(request, userId, m_server, reply);
+        return NetworkMessageProcessor::Dispatch::Handled;
+    }
+    return NetworkMessageProcessor::Dispatch::NoHandler;
+}
+
+RequestResult NetworkMessageProcessorImpl::handleStatelessRequest(const Request &request, qint64 userId)
+{
+    RequestResult result {QString()};
+    const auto keep = [&result](const RequestReply &reply) {
+        result = reply.isRefused()
+                     ? RequestResult(reply.permission().toString())
+                     : RequestResult(QSharedPointer<Response>(static_cast<Response *>(reply.response()->clone())));
+    };
+    if (dispatch(request, userId, NetworkMessageProcessor::HandlerKinds::Sync, nullptr, keep)
+        == NetworkMessageProcessor::Dispatch::NoHandler)
+        result = RequestResult(unhandledCaseText(request.type()));
+    return result;
+}
+
+AsyncRequestHandler *NetworkMessageProcessorImpl::createAsyncRequestHandler(const Request &request, qint64 userId)
+{
+    const RequestRow *row = findRequestRow(request.type());
+    return row != nullptr && row->createAsync != nullptr ? row->createAsync(request, userId, m_server) : nullptr;
 }
 
 void NetworkMessageProcessorImpl::startAsyncRequestHandler(AsyncRequestHandler *handler, Connection *connection)
 {
-    // A copy for the connection: the handler keeps its own.
     connect(handler, &AsyncRequestHandler::finished, connection,
             [connection](AsyncRequestHandler *finished) { connection->sendToClient(*finished->response()); });
     handler->start();
 }
 
-bool NetworkMessageProcessorImpl::handlePreLogin(const NetworkMessage &message, Connection *connection)
+void NetworkMessageProcessorImpl::sendRefusal(const NetworkMessage &message, const Permission &permission,
+                                              qint64 userId, Connection *connection)
 {
-    switch (message.type().value()) {
-#define TOLVAR_PRE_LOGIN_CASE(Class) \
-    case NetworkMessageType::Class: \
-        Class##Handler::handle(static_cast<const Class &>(message), m_server, connection); \
-        return true;
-        TOLVAR_PRE_LOGIN_HANDLERS(TOLVAR_PRE_LOGIN_CASE)
-#undef TOLVAR_PRE_LOGIN_CASE
-    default:
-        return false;
-    }
-}
-
-bool NetworkMessageProcessorImpl::checkPermission(const NetworkMessage &message, qint64 userId, Connection *connection)
-{
-    const Permission permission = PermissionChecker(userId, m_server->engine()).checkPermission(message);
-    if (permission.isGranted())
-        return true;
     const QString userName = m_server->engine()->userEngine()->findUserByUserId(userId).userName();
     qWarning().noquote() << QStringLiteral("Permission denied, operation '%1', user '%2', denial reason: '%3'")
                                 .arg(message.type().name(), userName,
@@ -133,43 +158,10 @@ bool NetworkMessageProcessorImpl::checkPermission(const NetworkMessage &message,
             static_cast<const Request &>(message), ResponseError(permission.toString()));
         if (!response.isNull()) {
             connection->sendToClient(*response);
-            return false;
+            return;
         }
     }
     connection->sendToClient(ServerErrorEvent(permission.toString()));
-    return false;
-}
-
-RequestResult NetworkMessageProcessorImpl::handleSyncRequest(const Request &request, qint64 userId)
-{
-    const Permission permission = PermissionChecker(userId, m_server->engine()).checkPermission(request);
-    if (!permission.isGranted())
-        return RequestResult(permission.toString());
-
-    switch (request.type().value()) {
-#define TOLVAR_SYNC_CASE(Class) \
-    case NetworkMessageType::Class: \
-        return RequestResult(QSharedPointer<Response>(static_cast<Response *>( \
-            Class##Handler::handle(static_cast<const Class &>(request), userId, m_server).clone())));
-        TOLVAR_SYNC_HANDLERS(TOLVAR_SYNC_CASE)
-#undef TOLVAR_SYNC_CASE
-    default:
-        return RequestResult(unhandledCaseText(request.type()));
-    }
-}
-
-AsyncRequestHandler *NetworkMessageProcessorImpl::createAsyncRequestHandler(const Request &request, qint64 userId)
-{
-    switch (request.type().value()) {
-#define TOLVAR_ASYNC_CASE(Class) \
-    case NetworkMessageType::Class: \
-        return new Class##Handler(static_cast<const Class &>(request), userId, m_server);
-        TOLVAR_ASYNC_HANDLERS(TOLVAR_ASYNC_CASE)
-#undef TOLVAR_ASYNC_CASE
-    default:
-        Q_UNUSED(userId)
-        return nullptr;
-    }
 }
 
 } // namespace network_message_processor_impl

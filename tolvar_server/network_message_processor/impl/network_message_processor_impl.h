@@ -2,7 +2,8 @@
 
 #include <QObject>
 
-#include "network_message_processor/request_result.h"
+#include "network_message_processor/network_message_processor.h"
+#include "network_message_processor/request_reply.h"
 
 class AsyncRequestHandler;
 class Connection;
@@ -24,18 +25,26 @@ public:
 
     NetworkMessageProcessorStats *stats() const { return m_stats; }
 
-    // Pre-login handler, else session, permission, then the asynchronous,
-    // synchronous or connection handler of the type.
+    // Pre-login handler, else session, then the one way in, then the
+    // connection handler of the type.
     void processNetworkMessage(const client_server_protocol::NetworkMessage &message, Connection *connection);
-    RequestResult handleSyncRequest(const client_server_protocol::Request &request, qint64 userId);
+    // The one way in (see NetworkMessageProcessor::handleRequest), for any
+    // message a logged-in client sends.
+    NetworkMessageProcessor::Dispatch dispatch(
+        const client_server_protocol::NetworkMessage &message, qint64 userId,
+        NetworkMessageProcessor::HandlerKinds kinds, QObject *replyContext, const RequestReplyCallback &reply,
+        const NetworkMessageProcessor::AsyncHandlerFactory &factory = NetworkMessageProcessor::AsyncHandlerFactory());
+    // The synchronous handlers alone; "Unhandled case: " for another type.
+    RequestResult handleStatelessRequest(const client_server_protocol::Request &request, qint64 userId);
     AsyncRequestHandler *createAsyncRequestHandler(const client_server_protocol::Request &request, qint64 userId);
-    // Connects the handler's response to the connection and starts it.
+    // Sends the handler's response to the connection (a copy: the handler
+    // keeps its own) and starts it.
     static void startAsyncRequestHandler(AsyncRequestHandler *handler, Connection *connection);
 
 private:
-    bool handlePreLogin(const client_server_protocol::NetworkMessage &message, Connection *connection);
-    // False when the permission was refused (and the refusal sent).
-    bool checkPermission(const client_server_protocol::NetworkMessage &message, qint64 userId, Connection *connection);
+    // Sends the refusal the way the message asks, after its warning line.
+    void sendRefusal(const client_server_protocol::NetworkMessage &message, const Permission &permission, qint64 userId,
+                     Connection *connection);
 
     TolvarServer *m_server;
     NetworkMessageProcessorStats *m_stats;

@@ -9,16 +9,18 @@
 class Engine;
 
 namespace client_server_protocol {
-class CreateAttachmentRequest;
 class NetworkMessage;
 } // namespace client_server_protocol
 
 namespace network_message_processor_impl {
 
-// May this user do what this message asks? Maps the message's type to its
-// rule: always granted, administrators only, a permission watcher over the
-// message's subject, or refused as unexpected. Decides from the data at the
-// moment of the call and keeps nothing; built for one message.
+struct RequestRow;
+
+// May this user do what this message asks? The rule of the message type's
+// row in the request table decides (request_table.h); a type without a row,
+// or one answered before the login, is refused as unexpected. Decides from
+// the data at the moment of the call and keeps nothing; built for one
+// message.
 class PermissionChecker {
 public:
     // The current UTC time in milliseconds since the epoch.
@@ -34,14 +36,20 @@ public:
 
     // A storage failure of a read passes through.
     Permission checkPermission(const client_server_protocol::NetworkMessage &message) const;
+    // The same with the message's row found already (null when it has none).
+    Permission checkPermission(const client_server_protocol::NetworkMessage &message, const RequestRow *row) const;
+
+    // For the rules: the watcher's decision over the subject, for this user.
+    template <class Watcher, class... Subject>
+    Permission decide(const Subject &...subject) const
+    {
+        return Watcher(subject..., m_userId, m_engine).permission();
+    }
+    qint64 userId() const { return m_userId; }
+    Engine *engine() const { return m_engine; }
+    qint64 nowUtcMillis() const { return m_clock(); }
 
 private:
-    template <class Watcher, class... Subject>
-    Permission decide(const Subject &...subject) const;
-    // The message the file is for decides between the new-message and the
-    // existing-message rule.
-    Permission createAttachmentPermission(const client_server_protocol::CreateAttachmentRequest &request) const;
-
     qint64 m_userId;
     Engine *m_engine;
     Clock m_clock;

@@ -30,12 +30,14 @@
 #include "network_message_processor/async_request_handler.h"
 #include "network_message_processor/impl/network_message_processor_impl.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
+#include "network_message_processor/impl/request_table.h"
 #include "persistent_data_entities/web_api_access_tokens.h"
 #include "processor_fixture.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -348,8 +350,60 @@ private slots:
     }
 };
 
+namespace {
+
+enum class TypeKind { Received, SentOnly, NameOnly };
+
+// Of the registry's rows, the ones a client sends over its connection: its
+// requests, commands and broadcasts, and the remote input it relays. Audio
+// frames go over UDP, to the datagram processor.
+bool isSentByClients(NetworkMessageType type)
+{
+    static const QHash<int, TypeKind> kinds {
+#define TOLVAR_TYPE_KIND(number, name, kind, errorResponse) {number, TypeKind::kind},
+        TOLVAR_NETWORK_MESSAGE_TYPES(TOLVAR_TYPE_KIND)
+#undef TOLVAR_TYPE_KIND
+    };
+    const QString name = type.name();
+    if (kinds.value(type.value()) != TypeKind::Received || type == NetworkMessageType::TransmitAudioFrameCommand)
+        return false;
+    return name.endsWith(QLatin1String("Request")) || name.endsWith(QLatin1String("Command"))
+           || name.endsWith(QLatin1String("Broadcast")) || type == NetworkMessageType::RemoteUserInputEvent;
+}
+
+} // namespace
+
+class RequestTableTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each client-sent type has its one row; the server's own messages none.
+    void rowsPerType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("rows");
+        for (const NetworkMessageType type : NetworkMessageType::allValues())
+            QTest::addRow("%d %s", int(type.value()), qPrintable(type.name()))
+                << int(type.value()) << (isSentByClients(type) ? 1 : 0);
+    }
+    void rowsPerType()
+    {
+        QFETCH(int, type);
+        QFETCH(int, rows);
+        int found = 0;
+        for (const RequestRow &row : requestRows())
+            found += row.type.value() == type;
+        QCOMPARE(found, rows);
+        const RequestRow *row = findRequestRow(NetworkMessageType::fromInt16Value(qint16(type)));
+        QCOMPARE(row != nullptr, rows == 1);
+        if (row != nullptr)
+            QCOMPARE(int(row->type.value()), type);
+    }
+};
+
 TOLVAR_TEST_CLASS(NetworkMessageProcessorStatsTest)
 TOLVAR_TEST_CLASS(DispatchTest)
 TOLVAR_TEST_CLASS(AsyncRequestHandlerTest)
+TOLVAR_TEST_CLASS(RequestTableTest)
 
 #include "tst_network_message_processor.moc"
