@@ -17,6 +17,11 @@
 //   credentials, beside nginx (one worker, TLS with the same certificate,
 //   keep-alive, a static page of the start page's bytes).
 //
+// "Before" figures: with TOLVAR_BENCH_BASELINE_SERVER_APP naming a server
+// program built from an earlier tree (e.g. main's build/bin/tolvar_server_app),
+// every row runs that program as well, over a storage filled the same way, in
+// the same run and by the same clients, as "before_..." counters.
+//
 // The clients are plain OpenSSL clients on threads of their own, so that
 // their own work does not queue behind one event loop, and the clients that
 // resume keep the previous connection's session (its ticket). The load of the
@@ -204,6 +209,7 @@ public:
     // offering the session when given. False when either failed.
     bool connect(quint16 port, int sourceHost = 0, SSL_SESSION *session = nullptr)
     {
+        m_failure = Failure::Tcp;
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (m_fd < 0)
             return false;
@@ -227,10 +233,12 @@ public:
         X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), "127.0.0.1");
         if (session != nullptr)
             SSL_set_session(m_ssl, session);
+        m_failure = Failure::Tls;
         if (SSL_connect(m_ssl) != 1) {
             ERR_clear_error();
             return false;
         }
+        m_failure = Failure::None;
         return true;
     }
     bool isResumed() const { return m_ssl != nullptr && SSL_session_reused(m_ssl) == 1; }
@@ -296,12 +304,22 @@ public:
     // The protocol handshake and a login; true once the login succeeded.
     bool logIn(quint16 port, const QString &user, int timeoutMs = AnswerTimeoutMs)
     {
+        m_failure = Failure::NoLoginAnswer;
         if (!handshake(port)
             || !send(LoginRequest(LoginRequestId, user, Password, ClientOsType::LinuxDesktop, QString(), true)))
             return false;
         const std::unique_ptr<NetworkMessage> answer = nextOf(NetworkMessageType::LoginResponse, timeoutMs);
-        return answer && static_cast<const LoginResponse &>(*answer).status() == LoginResponseStatus::Success;
+        if (!answer)
+            return false;
+        m_failure = Failure::LoginRefused;
+        if (static_cast<const LoginResponse &>(*answer).status() != LoginResponseStatus::Success)
+            return false;
+        m_failure = Failure::None;
+        return true;
     }
+    // The step the last connect or login failed at.
+    enum class Failure { None, Tcp, Tls, NoLoginAnswer, LoginRefused };
+    Failure failure() const { return m_failure; }
 
     void close()
     {
@@ -343,6 +361,7 @@ private:
 
     int m_fd = -1;
     SSL *m_ssl = nullptr;
+    Failure m_failure = Failure::None;
     QByteArray m_in;
     std::deque<std::unique_ptr<NetworkMessage>> m_messages;
 };
@@ -428,14 +447,15 @@ const QString &storedPassword()
     return stored;
 }
 
-// The server program over a storage in `storageParent` (a folder of its own
+// The server program built with this benchmark, or the one at `programPath`,
+// over a storage in `storageParent` (a folder of its own
 // there) that holds the run's certificate as its SSL options, the
 // administrator, the pinger, the sender with ReceiverCount receivers in one
 // room, and BurstClients users "burst-<n>", all with the one password. Its
 // log goes to a file beside the storage, so that no pipe can hold it up.
 class Program {
 public:
-    explicit Program(const QString &storageParent = QString())
+    explicit Program(const QString &storageParent = QString(), const QString &programPath = QString())
         : m_folder(storageParent.isEmpty() ? QDir::tempPath() + QStringLiteral("/tolvar-bench-XXXXXX")
                                            : storageParent + QStringLiteral("/tolvar-bench-XXXXXX"))
         , m_port(test_support::TestPeer::freePort())
@@ -448,7 +468,7 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setStandardOutputFile(logPath());
         m_process.setStandardErrorFile(logPath(), QIODevice::Append);
-        m_process.start(QStringLiteral(SERVER_APP_PATH),
+        m_process.start(programPath.isEmpty() ? QStringLiteral(SERVER_APP_PATH) : programPath,
                         {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
                          QStringLiteral("--storage-dir"), storageDir()});
         m_ok = serveUntil(
@@ -542,6 +562,12 @@ struct BareServer {
     }
 };
 
+// The earlier tree's server program; empty when not given.
+QString baselineServerApp()
+{
+    return qEnvironmentVariable("TOLVAR_BENCH_BASELINE_SERVER_APP");
+}
+
 // ---- Connections and logins per second ----
 
 struct SetUps {
@@ -549,7 +575,18 @@ struct SetUps {
     qint64 count = 0;
     qint64 resumed = 0;
     qint64 failures = 0;
+    // This process's CPU time over the wall time of all client threads: well
+    // below 1, the clients waited for the server.
+    double clientCpuShare = 0;
 };
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // ClientThreads threads connect one connection after the other for the
 // seconds, each from an address of its own: the TLS handshake, then the
@@ -602,6 +639,7 @@ SetUps setUpConnections(quint16 port, bool resume, const QString &user, int seco
     }
     serveUntil([&] { return warmedUp == ClientThreads; }, AnswerTimeoutMs);
     const Clock::time_point start = Clock::now();
+    const double cpuBefore = processCpuSeconds();
     go = true;
     serveUntil([] { return false; }, seconds * 1000);
     stop = true;
@@ -611,7 +649,9 @@ SetUps setUpConnections(quint16 port, bool resume, const QString &user, int seco
     result.count = count;
     result.resumed = resumed;
     result.failures = failures;
-    result.perSecond = double(result.count) / (microsecondsBetween(start, Clock::now()) / 1e6);
+    const double wallSeconds = microsecondsBetween(start, Clock::now()) / 1e6;
+    result.perSecond = double(result.count) / wallSeconds;
+    result.clientCpuShare = (processCpuSeconds() - cpuBefore) / (wallSeconds * ClientThreads);
     return result;
 }
 
@@ -621,19 +661,39 @@ void BM_ConnectionSetUp(benchmark::State &state)
     SetUps programResumed;
     SetUps bareFull;
     SetUps bareResumed;
+    SetUps beforeFull;
+    SetUps beforeResumed;
+    const bool withBefore = !baselineServerApp().isEmpty();
     state.counters["load_1min"] = loadAverage();
     for (auto _ : state) {
         BareServer bare;
         Program program;
-        if (!bare.ok || !program.isOk()) {
+        std::unique_ptr<Program> before;
+        if (withBefore)
+            before = std::make_unique<Program>(QString(), baselineServerApp());
+        if (!bare.ok || !program.isOk() || (before && !before->isOk())) {
             state.SkipWithError("a server did not start");
             return;
         }
         bareFull = setUpConnections(bare.peer.port(), false, QString(), SetUpSeconds);
         programFull = setUpConnections(program.port(), false, QString(), SetUpSeconds);
+        if (before)
+            beforeFull = setUpConnections(before->port(), false, QString(), SetUpSeconds);
         bareResumed = setUpConnections(bare.peer.port(), true, QString(), SetUpSeconds);
         programResumed = setUpConnections(program.port(), true, QString(), SetUpSeconds);
+        if (before)
+            beforeResumed = setUpConnections(before->port(), true, QString(), SetUpSeconds);
     }
+    if (withBefore) {
+        state.counters["before_full_per_s"] = beforeFull.perSecond;
+        state.counters["before_resumed_per_s"] = beforeResumed.perSecond;
+        state.counters["before_resumed_share"] =
+            beforeResumed.count > 0 ? double(beforeResumed.resumed) / beforeResumed.count : 0;
+        state.counters["full_over_before"] = programFull.perSecond / beforeFull.perSecond;
+        state.counters["resumed_over_before"] = programResumed.perSecond / beforeResumed.perSecond;
+    }
+    state.counters["client_cpu_share_bare_full"] = bareFull.clientCpuShare;
+    state.counters["client_cpu_share_resumed"] = programResumed.clientCpuShare;
     state.counters["load_1min_after"] = loadAverage();
     state.counters["full_per_s"] = programFull.perSecond;
     state.counters["bare_full_per_s"] = bareFull.perSecond;
@@ -644,8 +704,8 @@ void BM_ConnectionSetUp(benchmark::State &state)
     state.counters["resumed_over_full"] = programResumed.perSecond / programFull.perSecond;
     state.counters["bare_resumed_per_s"] = bareResumed.perSecond;
     state.counters["bare_resumed_share"] = bareResumed.count > 0 ? double(bareResumed.resumed) / bareResumed.count : 0;
-    state.counters["failures"] =
-        double(programFull.failures + programResumed.failures + bareFull.failures + bareResumed.failures);
+    state.counters["failures"] = double(programFull.failures + programResumed.failures + bareFull.failures
+                                        + bareResumed.failures + beforeFull.failures + beforeResumed.failures);
     state.SetLabel(
         QStringLiteral("TLS (RSA 4096) and the protocol handshake, no login; %1 client threads; bare: Qt TLS "
                        "on %2 threads; goals: full_over_bare >= 0.7, resumed_over_full >= 5")
@@ -673,24 +733,35 @@ void BM_FullLogins(benchmark::State &state)
 {
     SetUps logins;
     SetUps setUps;
+    SetUps beforeLogins;
     double oneDerivationMs = 0;
+    const bool withBefore = !baselineServerApp().isEmpty();
     state.counters["load_1min"] = loadAverage();
     for (auto _ : state) {
         Program program;
-        if (!program.isOk()) {
+        std::unique_ptr<Program> before;
+        if (withBefore)
+            before = std::make_unique<Program>(QString(), baselineServerApp());
+        if (!program.isOk() || (before && !before->isOk())) {
             state.SkipWithError("the program did not start");
             return;
         }
         setUps = setUpConnections(program.port(), false, QString(), SetUpSeconds);
         logins = setUpConnections(program.port(), false, PingerName, LoginSeconds);
+        if (before)
+            beforeLogins = setUpConnections(before->port(), false, PingerName, LoginSeconds);
         oneDerivationMs = derivationMs();
+    }
+    if (withBefore) {
+        state.counters["before_logins_per_s"] = beforeLogins.perSecond;
+        state.counters["logins_over_before"] = logins.perSecond / beforeLogins.perSecond;
     }
     // The program's password checks run on a pool of all cores but one.
     const int poolThreads = std::max(1, QThread::idealThreadCount() - 1);
     const double derivationBound = poolThreads * 1000.0 / oneDerivationMs;
     state.counters["load_1min_after"] = loadAverage();
     state.counters["logins_per_s"] = logins.perSecond;
-    state.counters["failures"] = double(logins.failures);
+    state.counters["failures"] = double(logins.failures + beforeLogins.failures);
     state.counters["set_ups_per_s"] = setUps.perSecond;
     state.counters["derivation_ms"] = oneDerivationMs;
     state.counters["pool_threads"] = poolThreads;
@@ -706,117 +777,178 @@ BENCHMARK(BM_FullLogins)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- Pings during a login burst ----
 
-void BM_PingDuringLoginBurst(benchmark::State &state)
-{
+struct Burst {
     std::vector<double> quietUs;
     std::vector<double> burstUs;
     double burstSeconds = 0;
     int loggedIn = 0;
     int lostPings = 0;
-    state.counters["load_1min"] = loadAverage();
-    for (auto _ : state) {
-        Program program;
-        if (!program.isOk()) {
-            state.SkipWithError("the program did not start");
+    // Burst clients that failed, by step: TCP connect, TLS handshake, no
+    // answer to the login, login refused.
+    int failedAt[5] = {0, 0, 0, 0, 0};
+    // From the start to the last successful login.
+    double lastLoginSeconds = 0;
+    // Null once the burst ran.
+    const char *error = "not run";
+};
+
+// The pinger logs in and pings every PingIntervalMs; after QuietPingSeconds
+// BurstClients users log in at once. Its pings before and during the burst.
+Burst loginBurst(const QString &programPath)
+{
+    Burst result;
+    Program program(QString(), programPath);
+    if (!program.isOk()) {
+        result.error = "the program did not start";
+        return result;
+    }
+    const quint16 port = program.port();
+    // 0: quiet, 1: during the burst, 2: stop.
+    std::atomic<int> phase {0};
+    std::atomic<bool> pingerReady {false};
+    std::atomic<bool> pingerFailed {false};
+    std::mutex mutex;
+    std::thread pinger([&] {
+        TlsClient client;
+        if (!client.connect(port, FirstSourceAddress) || !client.logIn(port, PingerName)) {
+            pingerFailed = true;
             return;
         }
-        const quint16 port = program.port();
-        // 0: quiet, 1: during the burst, 2: stop.
-        std::atomic<int> phase {0};
-        std::atomic<bool> pingerReady {false};
-        std::atomic<bool> pingerFailed {false};
-        std::mutex mutex;
-        std::thread pinger([&] {
-            TlsClient client;
-            if (!client.connect(port, FirstSourceAddress) || !client.logIn(port, PingerName)) {
+        pingerReady = true;
+        qint32 requestId = 100;
+        Clock::time_point tick = Clock::now();
+        while (phase != 2) {
+            const int during = phase;
+            const Clock::time_point sent = Clock::now();
+            ++requestId;
+            if (!client.send(PingRequest(requestId, QDateTime::currentMSecsSinceEpoch(), 0))) {
                 pingerFailed = true;
                 return;
             }
-            pingerReady = true;
-            qint32 requestId = 100;
-            Clock::time_point tick = Clock::now();
-            while (phase != 2) {
-                const int during = phase;
-                const Clock::time_point sent = Clock::now();
-                ++requestId;
-                if (!client.send(PingRequest(requestId, QDateTime::currentMSecsSinceEpoch(), 0))) {
-                    pingerFailed = true;
-                    return;
-                }
-                std::unique_ptr<NetworkMessage> answer;
-                do
-                    answer = client.nextOf(NetworkMessageType::PingResponse, AnswerTimeoutMs);
-                while (answer && static_cast<const PingResponse &>(*answer).requestId() != requestId);
-                if (!answer) {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    ++lostPings;
-                    continue;
-                }
-                const double us = microsecondsBetween(sent, Clock::now());
-                {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    (during == 0 ? quietUs : burstUs).push_back(us);
-                }
-                tick += std::chrono::milliseconds(PingIntervalMs);
-                std::this_thread::sleep_until(std::max(tick, Clock::now()));
+            std::unique_ptr<NetworkMessage> answer;
+            do
+                answer = client.nextOf(NetworkMessageType::PingResponse, AnswerTimeoutMs);
+            while (answer && static_cast<const PingResponse &>(*answer).requestId() != requestId);
+            if (!answer) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                ++result.lostPings;
+                continue;
             }
-        });
-        if (!serveUntil([&] { return pingerReady || pingerFailed; }, AnswerTimeoutMs) || pingerFailed) {
-            phase = 2;
-            pinger.join();
-            state.SkipWithError("the pinger did not log in");
-            return;
+            const double us = microsecondsBetween(sent, Clock::now());
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                (during == 0 ? result.quietUs : result.burstUs).push_back(us);
+            }
+            tick += std::chrono::milliseconds(PingIntervalMs);
+            std::this_thread::sleep_until(std::max(tick, Clock::now()));
         }
-        serveUntil([] { return false; }, QuietPingSeconds * 1000);
-
-        // The burst: every client thread waits at the gate, then connects
-        // and logs in as a user of its own, and keeps its connection until
-        // the end.
-        std::atomic<int> done {0};
-        std::atomic<int> succeeded {0};
-        std::atomic<bool> gate {false};
-        std::atomic<bool> release {false};
-        std::vector<std::thread> clients;
-        clients.reserve(BurstClients);
-        for (int i = 0; i < BurstClients; ++i) {
-            clients.emplace_back([&, i] {
-                while (!gate)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                TlsClient client;
-                const bool ok = client.connect(port, FirstSourceAddress + 1 + i / BurstClientsPerAddress)
-                                && client.logIn(port, QStringLiteral("burst-%1").arg(i), BurstTimeoutMs);
-                if (ok)
-                    ++succeeded;
-                ++done;
-                while (!release)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            });
-        }
-        // The threads are all waiting: the burst starts at once.
-        QThread::msleep(200);
-        const Clock::time_point start = Clock::now();
-        phase = 1;
-        gate = true;
-        serveUntil([&] { return done == BurstClients; }, BurstTimeoutMs);
-        burstSeconds = microsecondsBetween(start, Clock::now()) / 1e6;
+    });
+    if (!serveUntil([&] { return pingerReady || pingerFailed; }, AnswerTimeoutMs) || pingerFailed) {
         phase = 2;
         pinger.join();
-        release = true;
-        for (auto &client : clients)
-            client.join();
-        loggedIn = succeeded;
+        result.error = "the pinger did not log in";
+        return result;
     }
+    serveUntil([] { return false; }, QuietPingSeconds * 1000);
+
+    // The burst: every client thread waits at the gate, then connects
+    // and logs in as a user of its own, and keeps its connection until
+    // the end.
+    std::atomic<int> done {0};
+    std::atomic<int> succeeded {0};
+    std::atomic<bool> gate {false};
+    std::atomic<bool> release {false};
+    std::atomic<int> failedAt[5] = {};
+    std::atomic<qint64> lastLoginUs {0};
+    Clock::time_point start;
+    std::vector<std::thread> clients;
+    clients.reserve(BurstClients);
+    for (int i = 0; i < BurstClients; ++i) {
+        clients.emplace_back([&, i] {
+            while (!gate)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            TlsClient client;
+            const bool ok = client.connect(port, FirstSourceAddress + 1 + i / BurstClientsPerAddress)
+                            && client.logIn(port, QStringLiteral("burst-%1").arg(i), BurstTimeoutMs);
+            if (ok) {
+                ++succeeded;
+                const auto us = qint64(microsecondsBetween(start, Clock::now()));
+                qint64 last = lastLoginUs;
+                while (us > last && !lastLoginUs.compare_exchange_weak(last, us)) {}
+            } else {
+                ++failedAt[int(client.failure())];
+            }
+            ++done;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+    }
+    // The threads are all waiting: the burst starts at once.
+    QThread::msleep(200);
+    start = Clock::now();
+    phase = 1;
+    gate = true;
+    serveUntil([&] { return done == BurstClients; }, BurstTimeoutMs);
+    result.burstSeconds = microsecondsBetween(start, Clock::now()) / 1e6;
+    phase = 2;
+    pinger.join();
+    release = true;
+    for (auto &client : clients)
+        client.join();
+    result.loggedIn = succeeded;
+    if (result.loggedIn < BurstClients) {
+        // What the program said about the ones that failed.
+        const QList<QByteArray> lines = readFile(program.logPath()).split('\n');
+        std::fprintf(stderr, "%d of %d burst logins failed; the program's last log lines:\n",
+                     BurstClients - result.loggedIn, BurstClients);
+        for (int i = std::max(0, lines.size() - 15); i < lines.size(); ++i)
+            std::fprintf(stderr, "  %s\n", lines.at(i).left(300).constData());
+    }
+    for (int step = 0; step < 5; ++step)
+        result.failedAt[step] = failedAt[step];
+    result.lastLoginSeconds = double(lastLoginUs) / 1e6;
+    result.error = nullptr;
+    return result;
+}
+
+void BM_PingDuringLoginBurst(benchmark::State &state)
+{
+    Burst after;
+    Burst before;
+    const bool withBefore = !baselineServerApp().isEmpty();
+    state.counters["load_1min"] = loadAverage();
+    for (auto _ : state) {
+        after = loginBurst(QString());
+        if (withBefore)
+            before = loginBurst(baselineServerApp());
+    }
+    if (after.error != nullptr || (withBefore && before.error != nullptr)) {
+        state.SkipWithError(after.error != nullptr ? after.error : before.error);
+        return;
+    }
+    const auto counters = [&state](const char *prefix, const Burst &burst) {
+        const auto name = [prefix](const char *counter) { return std::string(prefix) + counter; };
+        state.counters[name("burst_p50_ms")] = percentile(burst.burstUs, 0.5) / 1000;
+        state.counters[name("burst_p99_ms")] = percentile(burst.burstUs, 0.99) / 1000;
+        state.counters[name("burst_max_ms")] = percentile(burst.burstUs, 1.0) / 1000;
+        state.counters[name("burst_pings")] = double(burst.burstUs.size());
+        state.counters[name("quiet_p50_ms")] = percentile(burst.quietUs, 0.5) / 1000;
+        state.counters[name("quiet_p99_ms")] = percentile(burst.quietUs, 0.99) / 1000;
+        state.counters[name("p99_burst_over_quiet")] =
+            percentile(burst.burstUs, 0.99) / std::max(1.0, percentile(burst.quietUs, 0.99));
+        state.counters[name("burst_s")] = burst.burstSeconds;
+        state.counters[name("logged_in")] = burst.loggedIn;
+        state.counters[name("lost_pings")] = burst.lostPings;
+        state.counters[name("last_login_s")] = burst.lastLoginSeconds;
+        state.counters[name("failed_tcp")] = burst.failedAt[int(TlsClient::Failure::Tcp)];
+        state.counters[name("failed_tls")] = burst.failedAt[int(TlsClient::Failure::Tls)];
+        state.counters[name("failed_no_login_answer")] = burst.failedAt[int(TlsClient::Failure::NoLoginAnswer)];
+        state.counters[name("failed_login_refused")] = burst.failedAt[int(TlsClient::Failure::LoginRefused)];
+    };
+    counters("", after);
+    if (withBefore)
+        counters("before_", before);
     state.counters["load_1min_after"] = loadAverage();
-    state.counters["burst_p50_ms"] = percentile(burstUs, 0.5) / 1000;
-    state.counters["burst_p99_ms"] = percentile(burstUs, 0.99) / 1000;
-    state.counters["burst_max_ms"] = percentile(burstUs, 1.0) / 1000;
-    state.counters["burst_pings"] = double(burstUs.size());
-    state.counters["quiet_p50_ms"] = percentile(quietUs, 0.5) / 1000;
-    state.counters["quiet_p99_ms"] = percentile(quietUs, 0.99) / 1000;
-    state.counters["p99_burst_over_quiet"] = percentile(burstUs, 0.99) / std::max(1.0, percentile(quietUs, 0.99));
-    state.counters["burst_s"] = burstSeconds;
-    state.counters["logged_in"] = loggedIn;
-    state.counters["lost_pings"] = lostPings;
     state.SetLabel("one client pings every 10 ms while 1,000 users log in at once (TLS, RSA 4096), beside its "
                    "pings before; goal: burst_p99_ms < 50");
 }
@@ -835,10 +967,10 @@ struct Paced {
 
 // The sender posts a text message every PacedIntervalMs; each message's
 // time to the sender's answer and to every receiver's event.
-Paced pacedMessages(const QString &storageParent)
+Paced pacedMessages(const QString &storageParent, const QString &programPath = QString())
 {
     Paced result;
-    Program program(storageParent);
+    Program program(storageParent, programPath);
     if (!program.isOk())
         return result;
     const quint16 port = program.port();
@@ -957,12 +1089,16 @@ void BM_PacedMessages(benchmark::State &state)
 {
     Paced disk;
     Paced tmpfs;
+    Paced before;
+    const bool withBefore = !baselineServerApp().isEmpty();
     state.counters["load_1min"] = loadAverage();
     for (auto _ : state) {
         disk = pacedMessages(QString());
         tmpfs = pacedMessages(QStringLiteral("/dev/shm"));
+        if (withBefore)
+            before = pacedMessages(QString(), baselineServerApp());
     }
-    if (!disk.ok || !tmpfs.ok) {
+    if (!disk.ok || !tmpfs.ok || (withBefore && !before.ok)) {
         state.SkipWithError("a run did not complete: a client did not log in, or a message was not answered or "
                             "not delivered to every receiver");
         return;
@@ -978,7 +1114,13 @@ void BM_PacedMessages(benchmark::State &state)
     state.counters["tmpfs_event_p50_ms"] = percentile(tmpfs.eventUs, 0.5) / 1000;
     state.counters["tmpfs_event_p99_ms"] = percentile(tmpfs.eventUs, 0.99) / 1000;
     state.counters["answer_p50_over_tmpfs"] = percentile(disk.answerUs, 0.5) / percentile(tmpfs.answerUs, 0.5);
-    state.counters["refused"] = disk.refused + tmpfs.refused;
+    if (withBefore) {
+        state.counters["before_answer_p50_ms"] = percentile(before.answerUs, 0.5) / 1000;
+        state.counters["before_answer_p99_ms"] = percentile(before.answerUs, 0.99) / 1000;
+        state.counters["before_event_p50_ms"] = percentile(before.eventUs, 0.5) / 1000;
+        state.counters["before_event_p99_ms"] = percentile(before.eventUs, 0.99) / 1000;
+    }
+    state.counters["refused"] = disk.refused + tmpfs.refused + before.refused;
     state.SetLabel(QStringLiteral("100 messages/s, %1 timed after %2, into a room of 1 sender and %3 receivers; "
                                   "storage on %4 beside /dev/shm; goals on disk: p50 <= 4 ms, p99 <= 8 ms")
                        .arg(PacedMessages)
@@ -1102,6 +1244,9 @@ void BM_WrkBesideNginx(benchmark::State &state)
     bench_wrk::Result nginxSecond;
     bench_wrk::Result root;
     bench_wrk::Result health;
+    bench_wrk::Result beforeRoot;
+    bench_wrk::Result beforeHealth;
+    const bool withBefore = !baselineServerApp().isEmpty();
     int pageBytes = 0;
     state.counters["load_1min"] = loadAverage();
     for (auto _ : state) {
@@ -1127,9 +1272,19 @@ void BM_WrkBesideNginx(benchmark::State &state)
         nginxFirst = runWrk(nginx.port(), QStringLiteral("/"));
         root = runWrk(program.port(), QStringLiteral("/"));
         health = runWrk(program.port(), QStringLiteral("/api/v1/server-health"), basic);
+        if (withBefore) {
+            Program before(QString(), baselineServerApp());
+            if (!before.isOk()) {
+                state.SkipWithError("the baseline program did not start");
+                return;
+            }
+            beforeRoot = runWrk(before.port(), QStringLiteral("/"));
+            beforeHealth = runWrk(before.port(), QStringLiteral("/api/v1/server-health"), basic);
+        }
         nginxSecond = runWrk(nginx.port(), QStringLiteral("/"));
     }
-    if (!nginxFirst.ok || !nginxSecond.ok || !root.ok || !health.ok) {
+    if (!nginxFirst.ok || !nginxSecond.ok || !root.ok || !health.ok
+        || (withBefore && (!beforeRoot.ok || !beforeHealth.ok))) {
         state.SkipWithError("wrk gave no result, or answers other than 2xx");
         return;
     }
@@ -1140,6 +1295,12 @@ void BM_WrkBesideNginx(benchmark::State &state)
     state.counters["root_over_nginx"] = root.requestsPerSecond / nginxRps;
     state.counters["health_basic_rps"] = health.requestsPerSecond;
     state.counters["health_basic_over_nginx"] = health.requestsPerSecond / nginxRps;
+    if (withBefore) {
+        state.counters["before_root_rps"] = beforeRoot.requestsPerSecond;
+        state.counters["before_root_over_nginx"] = beforeRoot.requestsPerSecond / nginxRps;
+        state.counters["before_health_basic_rps"] = beforeHealth.requestsPerSecond;
+        state.counters["before_health_basic_over_nginx"] = beforeHealth.requestsPerSecond / nginxRps;
+    }
     state.counters["nginx_p99_ms"] = (nginxFirst.p99Ms + nginxSecond.p99Ms) / 2;
     state.counters["root_p99_ms"] = root.p99Ms;
     state.counters["health_basic_p99_ms"] = health.p99Ms;
@@ -1147,7 +1308,7 @@ void BM_WrkBesideNginx(benchmark::State &state)
     state.counters["socket_errors"] =
         double(nginxFirst.socketErrors + nginxSecond.socketErrors + root.socketErrors + health.socketErrors);
     state.SetLabel("wrk -t4 -c64 -d10s, keep-alive, over TLS (RSA 4096); nginx: one worker, the start page's bytes as "
-                   "a static page, run before and after the program (mean); goal: both ratios >= 0.3");
+                   "a static page, run first and last (mean); goal: both ratios >= 0.3");
 }
 BENCHMARK(BM_WrkBesideNginx)->Iterations(1)->Unit(benchmark::kMillisecond);
 
