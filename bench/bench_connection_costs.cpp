@@ -447,17 +447,28 @@ const QString &storedPassword()
     return stored;
 }
 
+// Beside this program, in the build tree: on the disk whose syncs the paced
+// messages measure, whatever the temporary folder is (often a tmpfs).
+QString diskFolder()
+{
+    static const QString folder = [] {
+        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_connection_costs.tmp");
+        QDir().mkpath(path);
+        return path;
+    }();
+    return folder;
+}
+
 // The server program built with this benchmark, or the one at `programPath`,
-// over a storage in `storageParent` (a folder of its own
-// there) that holds the run's certificate as its SSL options, the
+// over a storage in a folder of its own in `storageParent` (diskFolder() when
+// empty) that holds the run's certificate as its SSL options, the
 // administrator, the pinger, the sender with ReceiverCount receivers in one
 // room, and BurstClients users "burst-<n>", all with the one password. Its
 // log goes to a file beside the storage, so that no pipe can hold it up.
 class Program {
 public:
     explicit Program(const QString &storageParent = QString(), const QString &programPath = QString())
-        : m_folder(storageParent.isEmpty() ? QDir::tempPath() + QStringLiteral("/tolvar-bench-XXXXXX")
-                                           : storageParent + QStringLiteral("/tolvar-bench-XXXXXX"))
+        : m_folder((storageParent.isEmpty() ? diskFolder() : storageParent) + QStringLiteral("/tolvar-bench-XXXXXX"))
         , m_port(test_support::TestPeer::freePort())
     {
         if (!m_folder.isValid() || m_port == 0 || !fill())
@@ -1126,7 +1137,7 @@ void BM_PacedMessages(benchmark::State &state)
                        .arg(PacedMessages)
                        .arg(PacedWarmUpMessages)
                        .arg(ReceiverCount)
-                       .arg(QDir::tempPath())
+                       .arg(diskFolder())
                        .toStdString());
 }
 BENCHMARK(BM_PacedMessages)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -1327,5 +1338,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "The openssl command could not make the certificate.\n");
         return 1;
     }
-    return runBenchmarks(argc, argv);
+    const int result = runBenchmarks(argc, argv);
+    QDir(diskFolder()).removeRecursively();
+    return result;
 }
