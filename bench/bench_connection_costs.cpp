@@ -113,7 +113,9 @@ const QString SenderName = QStringLiteral("sender");
 constexpr int FirstSourceAddress = 10;
 constexpr int BurstClientsPerAddress = 50;
 
-constexpr int ClientThreads = 8;
+// Each has one connection in flight: enough that the clients wait for the
+// server (client_cpu_share) even when it resumes thousands a second.
+constexpr int ClientThreads = 16;
 constexpr int SetUpSeconds = 5;
 constexpr int LoginSeconds = 10;
 constexpr int BurstClients = 1000;
@@ -505,6 +507,21 @@ public:
     }
     bool isOk() const { return m_ok; }
     quint16 port() const { return m_port; }
+    // User and system time of the program's main thread, in nanoseconds;
+    // -1 when unknown.
+    qint64 mainThreadCpuNs() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(m_process.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        // utime and stime are the 14th and 15th fields, the 12th and 13th
+        // after the command's closing parenthesis.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * (1000000000 / sysconf(_SC_CLK_TCK));
+    }
     QString storageDir() const { return m_folder.filePath(QStringLiteral("storage")); }
     QString logPath() const { return m_folder.filePath(QStringLiteral("server.log")); }
     // The room of the sender and the receivers.
@@ -589,6 +606,8 @@ struct SetUps {
     // This process's CPU time over the wall time of all client threads: well
     // below 1, the clients waited for the server.
     double clientCpuShare = 0;
+    // The program's main-thread time per connection, when measured.
+    double mainThreadUs = 0;
 };
 
 double processCpuSeconds()
@@ -686,21 +705,32 @@ void BM_ConnectionSetUp(benchmark::State &state)
             state.SkipWithError("a server did not start");
             return;
         }
+        // The main thread's time per connection set up.
+        const auto timed = [](const Program &server, bool resume, SetUps *setUps) {
+            const qint64 cpuBefore = server.mainThreadCpuNs();
+            *setUps = setUpConnections(server.port(), resume, QString(), SetUpSeconds);
+            setUps->mainThreadUs =
+                setUps->count > 0 ? double(server.mainThreadCpuNs() - cpuBefore) / 1000 / setUps->count : 0;
+        };
         bareFull = setUpConnections(bare.peer.port(), false, QString(), SetUpSeconds);
-        programFull = setUpConnections(program.port(), false, QString(), SetUpSeconds);
+        timed(program, false, &programFull);
         if (before)
-            beforeFull = setUpConnections(before->port(), false, QString(), SetUpSeconds);
+            timed(*before, false, &beforeFull);
         bareResumed = setUpConnections(bare.peer.port(), true, QString(), SetUpSeconds);
-        programResumed = setUpConnections(program.port(), true, QString(), SetUpSeconds);
+        timed(program, true, &programResumed);
         if (before)
-            beforeResumed = setUpConnections(before->port(), true, QString(), SetUpSeconds);
+            timed(*before, true, &beforeResumed);
     }
+    state.counters["main_thread_us_per_full"] = programFull.mainThreadUs;
+    state.counters["main_thread_us_per_resumed"] = programResumed.mainThreadUs;
     if (withBefore) {
         state.counters["before_full_per_s"] = beforeFull.perSecond;
         state.counters["before_resumed_per_s"] = beforeResumed.perSecond;
         state.counters["before_resumed_share"] =
             beforeResumed.count > 0 ? double(beforeResumed.resumed) / beforeResumed.count : 0;
         state.counters["full_over_before"] = programFull.perSecond / beforeFull.perSecond;
+        state.counters["before_main_thread_us_per_full"] = beforeFull.mainThreadUs;
+        state.counters["before_main_thread_us_per_resumed"] = beforeResumed.mainThreadUs;
         state.counters["resumed_over_before"] = programResumed.perSecond / beforeResumed.perSecond;
     }
     state.counters["client_cpu_share_bare_full"] = bareFull.clientCpuShare;
