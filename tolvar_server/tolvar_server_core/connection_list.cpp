@@ -3,8 +3,6 @@
 #include "client_server_protocol/network_message.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_pool.h"
-#include "tolvar_server_core/tcp_socket_worker_thread.h"
-#include "vudov_core/data_frame.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -21,6 +19,13 @@ constexpr short MaxClientProtocolVersion = 32767;
 void logNullEntry()
 {
     qCritical() << "The nullptr encountered while a Connection* expected.";
+}
+
+// Below 0 until the handshake.
+bool isPastHandshake(const Connection *connection)
+{
+    const int version = connection->clientProtocolVersion();
+    return version >= 0 && version <= MaxClientProtocolVersion;
 }
 
 } // namespace
@@ -67,38 +72,37 @@ void ConnectionList::sendToClients(const client_server_protocol::NetworkMessage 
         allByClientProtocolVersionRange(0, MaxClientProtocolVersion).sendToClients(networkMessage);
         return;
     }
-    // Those of a pool that holds wait with it for the COMMIT; a server has
-    // one pool, so a walk over the few found beats a hash per send.
-    QVarLengthArray<std::pair<ConnectionPool *, ConnectionList>, 1> held;
-    QList<TcpSocketWorker *> workers;
+    // A server has one pool, and its connections are past the handshake
+    // once logged in: the list itself goes to the gate, with no copy.
+    ConnectionPool *pool = isEmpty() ? nullptr : first()->pool();
+    bool isPassedWhole = true;
     for (Connection *connection : *this) {
-        // Below 0 until the handshake.
-        const int version = connection->clientProtocolVersion();
-        if (version < 0 || version > MaxClientProtocolVersion)
-            continue;
-        ConnectionPool *pool = connection->pool();
-        if (pool == nullptr || !pool->isHoldingMessages()) {
-            if (workers.isEmpty())
-                workers.reserve(size());
-            workers.append(connection->tcpSocketWorker());
-            continue;
+        if (!isPastHandshake(connection) || connection->pool() != pool) {
+            isPassedWhole = false;
+            break;
         }
-        auto it = std::find_if(held.begin(), held.end(), [pool](const auto &entry) { return entry.first == pool; });
-        if (it == held.end()) {
-            held.append({pool, ConnectionList()});
-            it = held.end() - 1;
+    }
+    if (isPassedWhole) {
+        if (pool != nullptr)
+            pool->send(*this, networkMessage);
+        return;
+    }
+    // Each pool's gate gets its own connections past the handshake.
+    QVarLengthArray<std::pair<ConnectionPool *, ConnectionList>, 1> byPool;
+    for (Connection *connection : *this) {
+        if (!isPastHandshake(connection))
+            continue;
+        auto it = std::find_if(byPool.begin(), byPool.end(),
+                               [connection](const auto &entry) { return entry.first == connection->pool(); });
+        if (it == byPool.end()) {
+            byPool.append({connection->pool(), ConnectionList()});
+            it = byPool.end() - 1;
             it->second.reserve(size());
         }
         it->second.append(connection);
     }
-    if (held.isEmpty() && workers.isEmpty())
-        return;
-    // Encoded and framed once for all; every worker writes the shared bytes.
-    const QByteArray frame = DataFrame(networkMessage.toByteArray()).toByteArray();
-    for (const auto &entry : held)
-        entry.first->hold(entry.second, frame, networkMessage.type());
-    if (!workers.isEmpty())
-        sendFrameToWorkers(workers, frame, networkMessage.type());
+    for (const auto &entry : byPool)
+        entry.first->send(entry.second, networkMessage);
 }
 
 bool ConnectionList::hasNullOrRepeatedEntries() const
