@@ -5,11 +5,9 @@
 #include "tolvar_server_core/connection_pool.h"
 
 #include <QSet>
-#include <QVarLengthArray>
 #include <QtDebug>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -19,13 +17,6 @@ constexpr short MaxClientProtocolVersion = 32767;
 void logNullEntry()
 {
     qCritical() << "The nullptr encountered while a Connection* expected.";
-}
-
-// Below 0 until the handshake.
-bool isPastHandshake(const Connection *connection)
-{
-    const int version = connection->clientProtocolVersion();
-    return version >= 0 && version <= MaxClientProtocolVersion;
 }
 
 } // namespace
@@ -72,37 +63,9 @@ void ConnectionList::sendToClients(const client_server_protocol::NetworkMessage 
         allByClientProtocolVersionRange(0, MaxClientProtocolVersion).sendToClients(networkMessage);
         return;
     }
-    // A server has one pool, and its connections are past the handshake
-    // once logged in: the list itself goes to the gate, with no copy.
-    ConnectionPool *pool = isEmpty() ? nullptr : first()->pool();
-    bool isPassedWhole = true;
-    for (Connection *connection : *this) {
-        if (!isPastHandshake(connection) || connection->pool() != pool) {
-            isPassedWhole = false;
-            break;
-        }
-    }
-    if (isPassedWhole) {
-        if (pool != nullptr)
-            pool->send(*this, networkMessage);
-        return;
-    }
-    // Each pool's gate gets its own connections past the handshake.
-    QVarLengthArray<std::pair<ConnectionPool *, ConnectionList>, 1> byPool;
-    for (Connection *connection : *this) {
-        if (!isPastHandshake(connection))
-            continue;
-        auto it = std::find_if(byPool.begin(), byPool.end(),
-                               [connection](const auto &entry) { return entry.first == connection->pool(); });
-        if (it == byPool.end()) {
-            byPool.append({connection->pool(), ConnectionList()});
-            it = byPool.end() - 1;
-            it->second.reserve(size());
-        }
-        it->second.append(connection);
-    }
-    for (const auto &entry : byPool)
-        entry.first->send(entry.second, networkMessage);
+    // A server has one pool: the list goes to its gate whole, with no copy.
+    if (!isEmpty())
+        first()->pool()->send(*this, networkMessage);
 }
 
 bool ConnectionList::hasNullOrRepeatedEntries() const

@@ -17,6 +17,12 @@
 #include <malloc.h>
 #endif
 
+namespace {
+
+constexpr int MaxClientProtocolVersion = 32767;
+
+} // namespace
+
 const char ConnectionPool::ChangesNotSavedText[] =
     "The server could not save your last changes. Connect again to get the current state.";
 
@@ -124,23 +130,35 @@ void ConnectionPool::send(Connection *connection, client_server_protocol::Networ
 void ConnectionPool::send(const ConnectionList &connections,
                           const client_server_protocol::NetworkMessage &networkMessage)
 {
-    if (connections.isEmpty())
+    QList<TcpSocketWorker *> workers;
+    HeldMessage held;
+    for (Connection *connection : connections) {
+        // Below 0 until the handshake.
+        const int version = connection->clientProtocolVersion();
+        if (version < 0 || version > MaxClientProtocolVersion)
+            continue;
+        if (connection->pool() != this) {
+            connection->pool()->send(ConnectionList({connection}), networkMessage);
+            continue;
+        }
+        if (!m_isHoldingMessages) {
+            if (workers.isEmpty())
+                workers.reserve(connections.size());
+            workers.append(connection->tcpSocketWorker());
+            continue;
+        }
+        if (held.recipients.isEmpty())
+            held.recipients.reserve(connections.size());
+        held.recipients.append(connection);
+        connection->sendHoldMark().m_isSet = true;
+    }
+    if (workers.isEmpty() && held.recipients.isEmpty())
         return;
     // Encoded and framed once for all; every worker writes the shared bytes.
     const QByteArray frame = DataFrame(networkMessage.toByteArray()).toByteArray();
-    if (!m_isHoldingMessages) {
-        QList<TcpSocketWorker *> workers;
-        workers.reserve(connections.size());
-        for (Connection *connection : connections)
-            workers.append(connection->tcpSocketWorker());
+    if (!workers.isEmpty()) {
         sendFrameToWorkers(workers, frame, networkMessage.type());
         return;
-    }
-    HeldMessage held;
-    held.recipients.reserve(connections.size());
-    for (Connection *connection : connections) {
-        held.recipients.append(connection);
-        connection->sendHoldMark().m_isSet = true;
     }
     held.frame = frame;
     held.type = networkMessage.type();

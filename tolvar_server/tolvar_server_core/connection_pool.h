@@ -83,9 +83,10 @@ public:
     // The send gate. The message goes to the connection's worker, or is held
     // for it until the transaction ends; the pool owns it from now on.
     void send(Connection *connection, client_server_protocol::NetworkMessage *networkMessage);
-    // One message for several connections of this pool, each once and past
-    // its handshake: encoded and framed once (DataFrame::toByteArray), the
-    // frame shared by every worker, or held.
+    // One message for those of the connections past their handshake, each
+    // listed once: encoded and framed once (DataFrame::toByteArray), the
+    // frame shared by every worker, or held. A connection of another pool
+    // goes through that pool's gate.
     void send(const ConnectionList &connections, const client_server_protocol::NetworkMessage &networkMessage);
 
 signals:
