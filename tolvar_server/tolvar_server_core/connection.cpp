@@ -11,7 +11,7 @@
 #include <QtDebug>
 
 #include <limits>
-#include <memory>
+#include <utility>
 
 using client_server_protocol::NetworkMessage;
 
@@ -21,14 +21,15 @@ constexpr int IdSize = 16;
 
 } // namespace
 
-Connection::Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs, qint64 logSummaryIntervalMs,
-                       qint64 loginDeadlineMs)
-    : QObject(parent)
-    , m_pool(qobject_cast<ConnectionPool *>(parent))
+Connection::Connection(QTcpSocket *socket, ConnectionPool *pool, PreLoginConnectionLimiter::Slot preLoginSlot,
+                       qint64 pingTimeoutMs, qint64 logSummaryIntervalMs, qint64 loginDeadlineMs)
+    : QObject(pool)
+    , m_pool(pool)
     , m_id(RandomUtil::randomBytes(IdSize))
     , m_tcpSocketWorker(new TcpSocketWorker(socket, pingTimeoutMs, TcpSocketWorker::DefaultFlushRetryIntervalMs,
                                             logSummaryIntervalMs))
     , m_peerAddress(socket->peerAddress())
+    , m_preLoginSlot(std::move(preLoginSlot))
     , m_loginDeadlineMs(loginDeadlineMs)
 {
     tolvar_server_core_impl::registerMetaTypes();
@@ -93,31 +94,13 @@ void Connection::sendToClient(const NetworkMessage &networkMessage)
 
 void Connection::sendToClientWithDeletion(NetworkMessage *response)
 {
-    // A ping answer shows nothing stored, so it need not wait for the COMMIT:
-    // it only keeps its place behind what is held for this connection.
-    // Clients time the link with it, not the disk.
-    if (m_pool != nullptr && m_pool->isHoldingMessages()
-        && (m_hasHeldMessages || response->type() != client_server_protocol::NetworkMessageType::PingResponse))
-        m_pool->hold(this, response);
-    else
-        queueToWorker(response);
+    m_pool->send(this, response);
 }
 
 void Connection::closeAfterSending()
 {
     TcpSocketWorker *worker = m_tcpSocketWorker;
     QMetaObject::invokeMethod(worker, [worker] { worker->closeAfterSending(); });
-}
-
-void Connection::queueToWorker(NetworkMessage *networkMessage)
-{
-    // Inside a functor that owns the message: a call dropped because the
-    // worker is gone, or at exit, frees it too.
-    std::unique_ptr<NetworkMessage> message(networkMessage);
-    TcpSocketWorker *worker = m_tcpSocketWorker;
-    QMetaObject::invokeMethod(worker, [worker, message = std::move(message)]() mutable {
-        worker->sendToClientWithDeletion(message.release());
-    });
 }
 
 void Connection::onNetworkMessageCreated(QSharedPointer<NetworkMessage> networkMessage)

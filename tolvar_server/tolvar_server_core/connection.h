@@ -6,6 +6,7 @@
 #include <QSharedPointer>
 
 #include "tolvar_server_core/pre_login_connection_limiter.h"
+#include "tolvar_server_core/send_hold_mark.h"
 #include "tolvar_server_core/tcp_socket_worker.h"
 
 class ConnectionPool;
@@ -29,10 +30,12 @@ class Connection : public QObject {
 public:
     static constexpr qint64 DefaultLoginDeadlineMs = 30000;
 
-    // The socket goes to a new worker in one of the socket-worker threads;
-    // the first connection of the process starts those threads. A pool as
-    // the parent holds what is sent while a transaction is open.
-    Connection(QTcpSocket *socket, QObject *parent, qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs,
+    // Made by its pool, which is its parent and the gate of everything sent
+    // to it. The socket goes to a new worker in one of the socket-worker
+    // threads; the first connection of the process starts those threads.
+    // The connection holds the slot until its login.
+    Connection(QTcpSocket *socket, ConnectionPool *pool, PreLoginConnectionLimiter::Slot preLoginSlot,
+               qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs,
                qint64 logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs,
                qint64 loginDeadlineMs = DefaultLoginDeadlineMs);
     ~Connection() override;
@@ -55,8 +58,9 @@ public:
     // Lives in its worker thread: call it there only (a blocking queued call
     // from a test, say).
     TcpSocketWorker *tcpSocketWorker() const { return m_tcpSocketWorker; }
-    // Null when the parent is no pool.
     ConnectionPool *pool() const { return m_pool; }
+    // The pool's own record of this connection in its send hold.
+    SendHoldMark &sendHoldMark() { return m_sendHoldMark; }
     // Queues the close to the worker, behind what was sent before and past
     // the pool's hold; the messages sent after it are dropped.
     void closeAfterSending();
@@ -71,9 +75,9 @@ signals:
     void isAboutToBeDestroyed(Connection *connection);
 
 public slots:
-    // Queues a copy to the worker; the caller keeps its message.
+    // Both pass the pool's send gate. A copy; the caller keeps its message.
     void sendToClient(const client_server_protocol::NetworkMessage &networkMessage);
-    // Queues the message itself to the worker, which owns it from now on.
+    // The message itself, owned by the pool or the worker from now on.
     void sendToClientWithDeletion(client_server_protocol::NetworkMessage *response);
 
 private slots:
@@ -81,20 +85,16 @@ private slots:
     void onDisconnectedFromHost();
 
 private:
-    friend class ConnectionPool;
     void onLoginDeadline();
-    // Past the pool's hold.
-    void queueToWorker(client_server_protocol::NetworkMessage *networkMessage);
 
-    ConnectionPool *m_pool;
+    ConnectionPool *const m_pool;
     QByteArray m_id;
     int m_clientProtocolVersion = -1;
     QByteArray m_userSessionId;
     TcpSocketWorker *m_tcpSocketWorker;
     QHostAddress m_peerAddress;
-    // Set by the pool while it holds a message for this connection.
-    bool m_hasHeldMessages = false;
-    // Set by the pool; released at the login.
+    SendHoldMark m_sendHoldMark;
+    // Released at the login.
     PreLoginConnectionLimiter::Slot m_preLoginSlot;
     const qint64 m_loginDeadlineMs;
 };

@@ -3,15 +3,11 @@
 #include "client_server_protocol/network_message.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_pool.h"
-#include "tolvar_server_core/tcp_socket_worker_thread.h"
-#include "vudov_core/data_frame.h"
 
 #include <QSet>
-#include <QVarLengthArray>
 #include <QtDebug>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -67,38 +63,9 @@ void ConnectionList::sendToClients(const client_server_protocol::NetworkMessage 
         allByClientProtocolVersionRange(0, MaxClientProtocolVersion).sendToClients(networkMessage);
         return;
     }
-    // Those of a pool that holds wait with it for the COMMIT; a server has
-    // one pool, so a walk over the few found beats a hash per send.
-    QVarLengthArray<std::pair<ConnectionPool *, ConnectionList>, 1> held;
-    QList<TcpSocketWorker *> workers;
-    for (Connection *connection : *this) {
-        // Below 0 until the handshake.
-        const int version = connection->clientProtocolVersion();
-        if (version < 0 || version > MaxClientProtocolVersion)
-            continue;
-        ConnectionPool *pool = connection->pool();
-        if (pool == nullptr || !pool->isHoldingMessages()) {
-            if (workers.isEmpty())
-                workers.reserve(size());
-            workers.append(connection->tcpSocketWorker());
-            continue;
-        }
-        auto it = std::find_if(held.begin(), held.end(), [pool](const auto &entry) { return entry.first == pool; });
-        if (it == held.end()) {
-            held.append({pool, ConnectionList()});
-            it = held.end() - 1;
-            it->second.reserve(size());
-        }
-        it->second.append(connection);
-    }
-    if (held.isEmpty() && workers.isEmpty())
-        return;
-    // Encoded and framed once for all; every worker writes the shared bytes.
-    const QByteArray frame = DataFrame(networkMessage.toByteArray()).toByteArray();
-    for (const auto &entry : held)
-        entry.first->hold(entry.second, frame, networkMessage.type());
-    if (!workers.isEmpty())
-        sendFrameToWorkers(workers, frame, networkMessage.type());
+    // A server has one pool: the list goes to its gate whole, with no copy.
+    if (!isEmpty())
+        first()->pool()->send(*this, networkMessage);
 }
 
 bool ConnectionList::hasNullOrRepeatedEntries() const

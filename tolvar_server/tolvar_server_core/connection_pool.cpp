@@ -2,18 +2,26 @@
 
 #include "client_server_protocol/network_message.h"
 #include "client_server_protocol/server_error_event.h"
-#include "storage/storage_impl/src/impl/transaction_automator.h"
+#include "storage/transaction_events.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
+#include "vudov_core/data_frame.h"
 
 #include <QSet>
 #include <QtDebug>
 
+#include <memory>
 #include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+
+namespace {
+
+constexpr int MaxClientProtocolVersion = 32767;
+
+} // namespace
 
 const char ConnectionPool::ChangesNotSavedText[] =
     "The server could not save your last changes. Connect again to get the current state.";
@@ -38,8 +46,8 @@ ConnectionPool::~ConnectionPool()
 
 void ConnectionPool::createConnection(QTcpSocket *socket, PreLoginConnectionLimiter::Slot slot)
 {
-    auto *connection = new Connection(socket, this, m_pingTimeoutMs, m_logSummaryIntervalMs, m_loginDeadlineMs);
-    connection->m_preLoginSlot = std::move(slot);
+    auto *connection =
+        new Connection(socket, this, std::move(slot), m_pingTimeoutMs, m_logSummaryIntervalMs, m_loginDeadlineMs);
     m_connectionsById.insert(connection->id(), connection);
     connect(connection, &Connection::networkMessage, this, &ConnectionPool::networkMessage);
     connect(connection, &Connection::disconnectedFromHost, connection, &QObject::deleteLater);
@@ -87,43 +95,85 @@ void ConnectionPool::trimHeap()
 #endif
 }
 
-void ConnectionPool::followTransactions(storage_impl::TransactionAutomator *automator)
+void ConnectionPool::followTransactions(TransactionEvents *transactions)
 {
-    if (m_automator)
-        disconnect(m_automator, nullptr, this, nullptr);
+    if (m_transactions)
+        disconnect(m_transactions, nullptr, this, nullptr);
     releaseHeldMessages();
-    m_automator = automator;
-    if (automator == nullptr)
+    m_transactions = transactions;
+    if (transactions == nullptr)
         return;
-    connect(automator, &storage_impl::TransactionAutomator::transactionOpened, this,
-            &ConnectionPool::onTransactionOpened);
-    connect(automator, &storage_impl::TransactionAutomator::transactionCommitted, this,
-            &ConnectionPool::releaseHeldMessages);
-    connect(automator, &storage_impl::TransactionAutomator::transactionLost, this, &ConnectionPool::dropHeldMessages);
-    m_isHoldingMessages = automator->isTransactionOpen();
+    connect(transactions, &TransactionEvents::transactionOpened, this, &ConnectionPool::onTransactionOpened);
+    connect(transactions, &TransactionEvents::transactionCommitted, this, &ConnectionPool::releaseHeldMessages);
+    connect(transactions, &TransactionEvents::transactionLost, this, &ConnectionPool::dropHeldMessages);
+    m_isHoldingMessages = transactions->isTransactionOpen();
 }
 
-void ConnectionPool::hold(Connection *connection, client_server_protocol::NetworkMessage *networkMessage)
+void ConnectionPool::send(Connection *connection, client_server_protocol::NetworkMessage *networkMessage)
 {
+    // A ping answer shows nothing stored, so it need not wait for the COMMIT:
+    // it only keeps its place behind what is held for this connection.
+    // Clients time the link with it, not the disk.
+    if (!m_isHoldingMessages
+        || (!connection->sendHoldMark().m_isSet
+            && networkMessage->type() == client_server_protocol::NetworkMessageType::PingResponse)) {
+        queueToWorker(connection, networkMessage);
+        return;
+    }
     HeldMessage held;
     held.recipients.append(connection);
-    connection->m_hasHeldMessages = true;
+    connection->sendHoldMark().m_isSet = true;
     held.message.reset(networkMessage);
     m_held.push_back(std::move(held));
 }
 
-void ConnectionPool::hold(const ConnectionList &connections, const QByteArray &frame,
-                          client_server_protocol::NetworkMessageType type)
+void ConnectionPool::send(const ConnectionList &connections,
+                          const client_server_protocol::NetworkMessage &networkMessage)
 {
+    QList<TcpSocketWorker *> workers;
     HeldMessage held;
-    held.recipients.reserve(connections.size());
     for (Connection *connection : connections) {
+        // Below 0 until the handshake.
+        const int version = connection->clientProtocolVersion();
+        if (version < 0 || version > MaxClientProtocolVersion)
+            continue;
+        if (connection->pool() != this) {
+            connection->pool()->send(ConnectionList({connection}), networkMessage);
+            continue;
+        }
+        if (!m_isHoldingMessages) {
+            if (workers.isEmpty())
+                workers.reserve(connections.size());
+            workers.append(connection->tcpSocketWorker());
+            continue;
+        }
+        if (held.recipients.isEmpty())
+            held.recipients.reserve(connections.size());
         held.recipients.append(connection);
-        connection->m_hasHeldMessages = true;
+        connection->sendHoldMark().m_isSet = true;
+    }
+    if (workers.isEmpty() && held.recipients.isEmpty())
+        return;
+    // Encoded and framed once for all; every worker writes the shared bytes.
+    const QByteArray frame = DataFrame(networkMessage.toByteArray()).toByteArray();
+    if (!workers.isEmpty()) {
+        sendFrameToWorkers(workers, frame, networkMessage.type());
+        return;
     }
     held.frame = frame;
-    held.type = type;
+    held.type = networkMessage.type();
     m_held.push_back(std::move(held));
+}
+
+void ConnectionPool::queueToWorker(Connection *connection, client_server_protocol::NetworkMessage *networkMessage)
+{
+    // Inside a functor that owns the message: a call dropped because the
+    // worker is gone, or at exit, frees it too.
+    std::unique_ptr<client_server_protocol::NetworkMessage> message(networkMessage);
+    TcpSocketWorker *worker = connection->tcpSocketWorker();
+    QMetaObject::invokeMethod(worker, [worker, message = std::move(message)]() mutable {
+        worker->sendToClientWithDeletion(message.release());
+    });
 }
 
 void ConnectionPool::clearHeldMarks(const std::vector<HeldMessage> &held)
@@ -131,7 +181,7 @@ void ConnectionPool::clearHeldMarks(const std::vector<HeldMessage> &held)
     for (const HeldMessage &message : held) {
         for (const QPointer<Connection> &connection : message.recipients) {
             if (connection)
-                connection->m_hasHeldMessages = false;
+                connection->sendHoldMark().m_isSet = false;
         }
     }
 }
@@ -152,7 +202,7 @@ void ConnectionPool::releaseHeldMessages()
     for (HeldMessage &message : held) {
         if (message.message) {
             if (Connection *connection = message.recipients.first())
-                connection->queueToWorker(message.message.release());
+                queueToWorker(connection, message.message.release());
             continue;
         }
         QList<TcpSocketWorker *> workers;
@@ -187,7 +237,7 @@ void ConnectionPool::dropHeldMessages()
     qCritical() << "The transaction was lost; dropped" << int(held.size()) << "messages and closing" << told.size()
                 << "connections";
     for (Connection *connection : told) {
-        connection->queueToWorker(new client_server_protocol::ServerErrorEvent(QLatin1String(ChangesNotSavedText)));
+        queueToWorker(connection, new client_server_protocol::ServerErrorEvent(QLatin1String(ChangesNotSavedText)));
         connection->closeAfterSending();
     }
 }

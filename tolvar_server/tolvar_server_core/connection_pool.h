@@ -21,12 +21,12 @@ namespace client_server_protocol {
 class NetworkMessage;
 }
 
-namespace storage_impl {
-class TransactionAutomator;
-}
+class TransactionEvents;
 
 // Every live client connection, indexed by its id and by its user session,
 // with their messages and life-cycle events passed on for the whole server.
+// It makes the connections, and every message sent to them passes its send
+// gate.
 //
 // A client is told of a write only once it is in the file: while the
 // storage's transaction is open, every message the main thread sends to a
@@ -73,18 +73,21 @@ public:
     // How long the connections created from now on may stay without a login.
     void setLoginDeadlineMs(qint64 loginDeadlineMs) { m_loginDeadlineMs = loginDeadlineMs; }
 
-    // Holds messages while the automator's transaction is open; null stops
+    // Holds messages while the storage's transaction is open; null stops
     // following it (what is held is released).
-    void followTransactions(storage_impl::TransactionAutomator *automator);
+    void followTransactions(TransactionEvents *transactions);
     bool isHoldingMessages() const { return m_isHoldingMessages; }
     // Messages held for the connections, counted per send.
     int heldMessageCount() const { return int(m_held.size()); }
-    // While holding: kept for the connection until the transaction ends.
-    void hold(Connection *connection, client_server_protocol::NetworkMessage *networkMessage);
-    // One message for several connections, encoded and framed once
-    // (DataFrame::toByteArray).
-    void hold(const ConnectionList &connections, const QByteArray &frame,
-              client_server_protocol::NetworkMessageType type);
+
+    // The send gate. The message goes to the connection's worker, or is held
+    // for it until the transaction ends; the pool owns it from now on.
+    void send(Connection *connection, client_server_protocol::NetworkMessage *networkMessage);
+    // One message for those of the connections past their handshake, each
+    // listed once: encoded and framed once (DataFrame::toByteArray), the
+    // frame shared by every worker, or held. A connection of another pool
+    // goes through that pool's gate.
+    void send(const ConnectionList &connections, const client_server_protocol::NetworkMessage &networkMessage);
 
 signals:
     void connectionCreated(Connection *connection);
@@ -105,6 +108,7 @@ private slots:
 
 private:
     void onTransactionOpened();
+    static void queueToWorker(Connection *connection, client_server_protocol::NetworkMessage *networkMessage);
     void releaseHeldMessages();
     void dropHeldMessages();
     void trimHeap();
@@ -124,7 +128,7 @@ private:
     qint64 m_pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs;
     qint64 m_logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs;
     qint64 m_loginDeadlineMs = Connection::DefaultLoginDeadlineMs;
-    QPointer<storage_impl::TransactionAutomator> m_automator;
+    QPointer<TransactionEvents> m_transactions;
     bool m_isHoldingMessages = false;
     std::vector<HeldMessage> m_held;
     int m_goneSinceHeapTrim = 0;

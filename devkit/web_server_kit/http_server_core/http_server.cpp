@@ -9,7 +9,8 @@
 HttpServer::HttpServer(QObject *parent, const HttpServerLimits &limits)
     : QObject(parent)
     , m_limits(limits)
-    , m_sessionPool(new HttpSessionPool(this, limits.sessionLimits))
+    , m_sessionPool(new HttpSessionPool(
+          this, [this] { return createHttpSession(); }, limits.sessionLimits))
 {
 }
 

@@ -1,7 +1,5 @@
 #include "http_server_core/http_session.h"
 
-#include "http_server_core/http_session_pool.h"
-
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QUuid>
@@ -17,8 +15,7 @@ HttpSession::HttpSession(QObject *parent)
 void HttpSession::touch()
 {
     m_lastAccessTime = QDateTime::currentMSecsSinceEpoch();
-    if (auto *pool = qobject_cast<HttpSessionPool *>(parent()))
-        pool->onHttpSessionTouched(this);
+    emit touched(this);
 }
 
 void HttpSession::invalidate()

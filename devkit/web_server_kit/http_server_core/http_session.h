@@ -15,12 +15,13 @@ public:
     qint64 lastAccessTime() const { return m_lastAccessTime; }
     bool isValid() const { return m_valid; }
 
-    // Also tells the pool holding it, which keeps its sessions in the order
-    // of use.
+    // Announced as touched: the pool holding it keeps its sessions in the
+    // order of use.
     void touch();
     void invalidate();
 
 signals:
+    void touched(HttpSession *session);
     void invalidated(HttpSession *session);
 
 private:

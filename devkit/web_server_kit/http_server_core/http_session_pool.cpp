@@ -1,6 +1,5 @@
 #include "http_server_core/http_session_pool.h"
 
-#include "http_server_core/http_server.h"
 #include "http_server_core/http_session.h"
 #include "http_server_core/impl/http_deferred_delete.h"
 
@@ -8,9 +7,11 @@
 #include <QDebug>
 #include <QTimer>
 
-HttpSessionPool::HttpSessionPool(HttpServer *server, const HttpSessionPoolLimits &limits)
-    : QObject(server)
-    , m_server(server)
+#include <utility>
+
+HttpSessionPool::HttpSessionPool(QObject *parent, SessionFactory createSession, const HttpSessionPoolLimits &limits)
+    : QObject(parent)
+    , m_createSession(std::move(createSession))
     , m_limits(limits)
 {
     auto *timer = new QTimer(this);
@@ -28,9 +29,10 @@ HttpSession *HttpSessionPool::createSession()
         }
         m_recency.front()->invalidate();
     }
-    HttpSession *session = m_server->createHttpSession();
+    HttpSession *session = m_createSession();
     session->setParent(this);
     connect(session, &HttpSession::invalidated, this, &HttpSessionPool::onHttpSessionInvalidated);
+    connect(session, &HttpSession::touched, this, &HttpSessionPool::onHttpSessionTouched);
     const auto existing = m_sessions.constFind(session->id());
     if (existing != m_sessions.constEnd())
         m_recency.erase(existing->recency);

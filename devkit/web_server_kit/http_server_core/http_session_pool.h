@@ -4,9 +4,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <list>
 
-class HttpServer;
 class HttpSession;
 
 // The sweep and bounds of a session pool. Tests shorten them.
@@ -28,9 +28,13 @@ class HttpSessionPool : public QObject {
     Q_OBJECT
 
 public:
-    explicit HttpSessionPool(HttpServer *server, const HttpSessionPoolLimits &limits = HttpSessionPoolLimits());
+    // Makes a session with no parent, which the pool adopts.
+    using SessionFactory = std::function<HttpSession *()>;
 
-    // A new session from the server's factory, adopted and stored.
+    HttpSessionPool(QObject *parent, SessionFactory createSession,
+                    const HttpSessionPoolLimits &limits = HttpSessionPoolLimits());
+
+    // A new session from the factory, adopted and stored.
     HttpSession *createSession();
     // The session stored under the id, or null.
     HttpSession *session(const QString &id) const;
@@ -43,7 +47,6 @@ public slots:
     void onHttpSessionInvalidated(HttpSession *session);
 
 private:
-    friend class HttpSession;
     void onHttpSessionTouched(HttpSession *session);
 
     struct Entry {
@@ -51,7 +54,7 @@ private:
         std::list<HttpSession *>::iterator recency;
     };
 
-    HttpServer *m_server;
+    SessionFactory m_createSession;
     QHash<QString, Entry> m_sessions;
     // Least recently touched first.
     std::list<HttpSession *> m_recency;

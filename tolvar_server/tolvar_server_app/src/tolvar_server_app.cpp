@@ -8,7 +8,6 @@
 #include "network_message_processor/network_message_processor.h"
 #include "push_notification_sender/push_notification_sender.h"
 #include "storage/storage_cache/src/impl/storage_cache_impl.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "tolvar_server_app/src/command_line_args.h"
 #include "tolvar_server_app/src/command_line_args_handler.h"
@@ -137,7 +136,7 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     PushNotificationSender::setServiceSettings(settings.m_pushServiceSettings);
     m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, attachmentStorage, this);
     // A response or event leaves only once the writes it tells of are stored.
-    m_server->connectionPool()->followTransactions(storage->daoImplNeeds()->transactionAutomator());
+    m_server->connectionPool()->followTransactions(storage->transactionEvents());
     auto *processor = new NetworkMessageProcessor(m_server, m_server);
     connect(m_server, &TolvarServer::networkMessage, processor, &NetworkMessageProcessor::onNetworkMessage);
     HttpRequestProcessor *httpProcessor = HttpRequestProcessor::create(m_server, processor, m_server);

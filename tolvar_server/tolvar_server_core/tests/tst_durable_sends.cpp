@@ -8,9 +8,8 @@
 #include "engine/user_engine.h"
 #include "persistent_data_entities/user.h"
 #include "storage/storage_exception.h"
-#include "storage/storage_impl/src/impl/dao_impl_needs.h"
-#include "storage/storage_impl/src/impl/transaction_automator.h"
 #include "storage/storage_impl/src/storage_impl.h"
+#include "storage/transaction_events.h"
 #include "storage/user_dao.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
@@ -55,7 +54,7 @@ class DurableSendsTest : public QObject {
     Connection *m_observerConnection = nullptr;
 
     StorageImpl *storage() const { return static_cast<StorageImpl *>(m_engine->storage()); }
-    storage_impl::TransactionAutomator *automator() const { return storage()->daoImplNeeds()->transactionAutomator(); }
+    TransactionEvents *transactions() const { return storage()->transactionEvents(); }
     ConnectionPool *pool() const { return m_server->server()->connectionPool(); }
 
     // A request handler as the server has them: an event of the write to
@@ -93,8 +92,8 @@ private slots:
         m_engine = std::make_unique<engine_test::EngineFixture>(engine_test::sqliteStorage);
         QVERIFY(m_engine->open());
         m_server = std::make_unique<ServerFixture>(TcpSocketWorker::DefaultPingTimeoutMs, m_engine->engine());
-        pool()->followTransactions(automator());
-        QTRY_VERIFY(!automator()->isTransactionOpen());
+        pool()->followTransactions(transactions());
+        QTRY_VERIFY(!transactions()->isTransactionOpen());
         QVERIFY(!pool()->isHoldingMessages());
         m_writer = m_server->connectClient(&m_writerConnection);
         QVERIFY(m_writer);
@@ -126,7 +125,7 @@ private slots:
         m_observer->takeMessages();
 
         const qint64 userId = m_engine->engine()->userEngine()->nextUserId();
-        QTRY_VERIFY(!automator()->isTransactionOpen());
+        QTRY_VERIFY(!transactions()->isTransactionOpen());
         answerPingsWith([this, userId] { m_engine->engine()->userEngine()->createUser(newUser(userId, "writer")); });
         qint64 usersWhenReceived = -1;
         {
@@ -161,7 +160,7 @@ private slots:
         auto bystander = m_server->connectClient();
         QVERIFY(bystander);
         const qint64 userId = m_engine->engine()->userEngine()->nextUserId();
-        QTRY_VERIFY(!automator()->isTransactionOpen());
+        QTRY_VERIFY(!transactions()->isTransactionOpen());
         answerPingsWith([this, userId] { m_engine->engine()->userEngine()->createUser(newUser(userId, "writer")); });
         storage_test::ReadLock lock;
         QVERIFY(lock.take(m_engine->path(), QStringLiteral("USER")));
@@ -195,7 +194,7 @@ private slots:
             storage_test::readColumn(m_engine->path(), QStringLiteral("PRAGMA page_count")).value(0).toLongLong();
         QVERIFY(m_engine->rawSql(QStringLiteral("PRAGMA max_page_count = %1").arg(pageCount)));
         UserDao *users = m_engine->storage()->userDao();
-        QTRY_VERIFY(!automator()->isTransactionOpen());
+        QTRY_VERIFY(!transactions()->isTransactionOpen());
         answerPingsWith([this, users] {
             try {
                 users->insertUser(newUser(100, QStringLiteral("small")));

@@ -176,6 +176,11 @@ bool StorageImpl::commitPendingTransaction()
     return m_daoImplNeeds->transactionAutomator()->commitNow();
 }
 
+TransactionEvents *StorageImpl::transactionEvents() const
+{
+    return m_daoImplNeeds->transactionAutomator();
+}
+
 void StorageImpl::setLostTurnHandler(std::function<void()> handler)
 {
     m_daoImplNeeds->transactionAutomator()->setLostTurnHandler(std::move(handler));

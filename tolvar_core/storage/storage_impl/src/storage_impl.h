@@ -7,6 +7,7 @@
 #include <functional>
 
 class QSqlDatabase;
+class TransactionEvents;
 
 namespace storage_impl {
 class DaoImplNeeds;
@@ -64,6 +65,9 @@ public:
     // Commits the pending transaction now, with the bounded retries of the
     // commit at destruction; false when its writes were lost.
     bool commitPendingTransaction();
+    // Its transactions opened, committed and lost, for those who hold back
+    // what tells of writes until they are stored.
+    TransactionEvents *transactionEvents() const;
 
     // The shared statement cache and transaction automator (for tests and
     // the cache layer).

@@ -27,7 +27,7 @@ bool isBusyError(const QSqlError &error)
 
 storage_impl::TransactionAutomator::TransactionAutomator(QSqlDatabase *database, int busyRetryIntervalMs,
                                                          int longDeferralMs)
-    : QObject(nullptr)
+    : TransactionEvents(nullptr)
     , m_database(database)
     , m_timer(new QTimer(this))
     , m_busyRetryIntervalMs(busyRetryIntervalMs)

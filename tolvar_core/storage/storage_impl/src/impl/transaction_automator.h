@@ -1,7 +1,8 @@
 #pragma once
 
+#include "storage/transaction_events.h"
+
 #include <QElapsedTimer>
-#include <QObject>
 #include <QSqlError>
 
 #include <functional>
@@ -16,7 +17,7 @@ namespace storage_impl {
 // it from a zero-interval timer, that is once control is back in the event
 // loop. The timer tells that a turn has begun one; SQLite tells whether it is
 // still open.
-class TransactionAutomator : public QObject {
+class TransactionAutomator : public TransactionEvents {
     Q_OBJECT
 
 public:
@@ -46,7 +47,7 @@ public:
     // writes were lost (reported as a lost turn); true also with nothing open.
     bool commitNow();
 
-    bool isTransactionOpen() const;
+    bool isTransactionOpen() const override;
     // Number of turns whose COMMIT failed or whose transaction SQLite rolled
     // back: their writes are not in the file, so whoever keeps copies of them
     // must drop those copies.
@@ -68,14 +69,7 @@ public:
     bool rollBackEventScope();
     bool isEventScopeOpen() const { return m_isEventScopeOpen; }
 
-signals:
-    // The turn's transaction is open: what its writes announce is not yet
-    // in the file.
-    void transactionOpened();
-    // Its COMMIT returned: every write since transactionOpened is stored.
-    void transactionCommitted();
-    // Its writes are gone (after the lost-turn handler ran).
-    void transactionLost();
+    // transactionLost comes after the lost-turn handler ran.
 
 private:
     enum class CommitOutcome { Committed, Busy, Lost };
