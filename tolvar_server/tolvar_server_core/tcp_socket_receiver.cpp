@@ -1,10 +1,14 @@
 #include "tolvar_server_core/tcp_socket_receiver.h"
 
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "tolvar_server_core/tolvar_server.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtDebug>
@@ -71,51 +75,169 @@ private:
 
 } // namespace
 
-TcpSocketReceiver::TcpSocketReceiver(QTcpSocket *socket, TolvarServer *server, int timeoutMs,
-                                     PreLoginConnectionLimiter::Slot slot)
+// What the main thread and the worker thread share: the receiver while it
+// takes news, and the socket once the worker has moved it to the main thread
+// and until the receiver takes it.
+struct TcpSocketReceiver::HandOver {
+    QMutex mutex;
+    TcpSocketReceiver *receiver = nullptr;
+    QTcpSocket *socketOnMainThread = nullptr;
+};
+
+// The receiver's part on the worker thread: makes the socket, watches it
+// until its first bytes (or its end) and moves it to the main thread. Tells
+// the receiver by calls queued to it; deleted only at the receiver's end.
+class TcpSocketReceiver::Sniffer : public QObject {
+public:
+    Sniffer(qintptr socketDescriptor, TcpListener::ServerSocketMaker makeSocket, std::shared_ptr<HandOver> handOver,
+            QThread *mainThread)
+        : m_socketDescriptor(socketDescriptor)
+        , m_makeSocket(std::move(makeSocket))
+        , m_handOver(std::move(handOver))
+        , m_mainThread(mainThread)
+    {
+    }
+
+    // A socket still here lives on this thread.
+    ~Sniffer() override
+    {
+        if (m_socket == nullptr)
+            return;
+        // A socket that closes as it goes says so to nobody.
+        disconnect(m_socket, nullptr, this, nullptr);
+        delete m_socket;
+    }
+
+    void start()
+    {
+        m_socket = m_makeSocket(m_socketDescriptor);
+        if (m_socket == nullptr) {
+            tell([](TcpSocketReceiver *receiver) { receiver->onSocketNotMade(); });
+            return;
+        }
+        connect(m_socket, &QTcpSocket::readyRead, this, &Sniffer::onSocketReadyRead);
+        connect(m_socket, &QTcpSocket::disconnected, this, &Sniffer::onSocketDisconnected);
+    }
+
+private:
+    void onSocketReadyRead()
+    {
+        m_isHttp = beginsWithHttpMethod(m_socket->peek(PeekedByteCount));
+        disconnect(m_socket, nullptr, this, nullptr);
+        // Moved in an event-loop turn of its own: the socket is still inside
+        // its emission here.
+        QMetaObject::invokeMethod(
+            this, [this] { moveSocketToMainThread(); }, Qt::QueuedConnection);
+    }
+
+    void onSocketDisconnected()
+    {
+        disconnect(m_socket, nullptr, this, nullptr);
+        tell([](TcpSocketReceiver *receiver) { receiver->onSocketDisconnected(); });
+    }
+
+    void moveSocketToMainThread()
+    {
+        QMutexLocker locker(&m_handOver->mutex);
+        TcpSocketReceiver *receiver = m_handOver->receiver;
+        // With the receiver gone, this object's end closes the socket here.
+        if (receiver == nullptr)
+            return;
+        m_socket->moveToThread(m_mainThread);
+        m_handOver->socketOnMainThread = std::exchange(m_socket, nullptr);
+        const bool isHttp = m_isHttp;
+        QMetaObject::invokeMethod(
+            receiver, [receiver, isHttp] { receiver->onSniffed(isHttp); }, Qt::QueuedConnection);
+    }
+
+    // Under the lock, so that the receiver cannot go between the check and
+    // the call; a receiver that goes later drops the queued call itself.
+    template <typename Call>
+    void tell(Call call)
+    {
+        QMutexLocker locker(&m_handOver->mutex);
+        if (TcpSocketReceiver *receiver = m_handOver->receiver)
+            QMetaObject::invokeMethod(
+                receiver, [receiver, call] { call(receiver); }, Qt::QueuedConnection);
+    }
+
+    qintptr m_socketDescriptor;
+    TcpListener::ServerSocketMaker m_makeSocket;
+    std::shared_ptr<HandOver> m_handOver;
+    QThread *m_mainThread;
+    QTcpSocket *m_socket = nullptr;
+    bool m_isHttp = false;
+};
+
+TcpSocketReceiver::TcpSocketReceiver(qintptr socketDescriptor, TcpListener::ServerSocketMaker makeSocket,
+                                     TolvarServer *server, int timeoutMs, PreLoginConnectionLimiter::Slot slot)
     : QObject(server)
-    , m_socket(socket)
     , m_server(server)
     , m_slot(std::move(slot))
+    , m_handOver(std::make_shared<HandOver>())
+    , m_sniffer(new Sniffer(socketDescriptor, std::move(makeSocket), m_handOver, thread()))
 {
-    connect(m_socket, &QTcpSocket::readyRead, this, &TcpSocketReceiver::onSocketReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &TcpSocketReceiver::onSocketDisconnected);
+    m_handOver->receiver = this;
+    // The handshake's work and temporaries stay off this thread and its heap.
+    m_sniffer->moveToThread(randomTcpSocketWorkerThread());
+    QMetaObject::invokeMethod(m_sniffer, &Sniffer::start, Qt::QueuedConnection);
     QTimer::singleShot(timeoutMs, Qt::CoarseTimer, this, &TcpSocketReceiver::onTimeout);
 }
 
 TcpSocketReceiver::~TcpSocketReceiver()
 {
-    if (m_socket == nullptr)
-        return;
-    // A socket that closes as it goes says so to nobody.
-    disconnect(m_socket, nullptr, this, nullptr);
-    delete m_socket;
+    QTcpSocket *untaken = nullptr;
+    {
+        QMutexLocker locker(&m_handOver->mutex);
+        m_handOver->receiver = nullptr;
+        untaken = std::exchange(m_handOver->socketOnMainThread, nullptr);
+    }
+    // Moved here for a hand-over that a time-out or the server's end
+    // overtook.
+    delete untaken;
+    // Asked in its own thread: deleteLater() from here would mark the object
+    // while its thread reads it. Its end there closes a socket still there.
+    QMetaObject::invokeMethod(m_sniffer, &QObject::deleteLater);
 }
 
-void TcpSocketReceiver::onSocketReadyRead()
+void TcpSocketReceiver::onSniffed(bool isHttp)
 {
-    if (m_socket == nullptr)
+    if (m_isDone)
         return;
-    const bool isHttp = beginsWithHttpMethod(m_socket->peek(PeekedByteCount));
-    auto *guider = new TcpSocketGuider(m_socket, isHttp, m_server, std::move(m_slot));
+    m_isDone = true;
+    QTcpSocket *socket = nullptr;
+    {
+        QMutexLocker locker(&m_handOver->mutex);
+        socket = std::exchange(m_handOver->socketOnMainThread, nullptr);
+    }
+    auto *guider = new TcpSocketGuider(socket, isHttp, m_server, std::move(m_slot));
     connect(this, &QObject::destroyed, guider,
             [guider] { QTimer::singleShot(0, Qt::PreciseTimer, guider, [guider] { guider->guide(); }); });
-    disconnect(m_socket, nullptr, this, nullptr);
-    m_socket = nullptr;
     deleteLater();
 }
 
 void TcpSocketReceiver::onSocketDisconnected()
 {
+    if (m_isDone)
+        return;
+    m_isDone = true;
     qDebug() << "Disconnected";
+    deleteLater();
+}
+
+void TcpSocketReceiver::onSocketNotMade()
+{
+    // The listener's socket maker has logged why.
+    m_isDone = true;
     deleteLater();
 }
 
 void TcpSocketReceiver::onTimeout()
 {
     // The time-out may come between the hand-over and the deletion.
-    if (m_socket == nullptr)
+    if (m_isDone)
         return;
+    m_isDone = true;
     qDebug() << "Timed out";
     deleteLater();
 }

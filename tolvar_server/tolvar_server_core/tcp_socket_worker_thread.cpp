@@ -86,10 +86,15 @@ const QList<TcpSocketWorkerThread *> &tcpSocketWorkerThreads()
     return WorkerThreads::instance().threads();
 }
 
-void moveToRandomTcpSocketWorkerThread(TcpSocketWorker *worker)
+TcpSocketWorkerThread *randomTcpSocketWorkerThread()
 {
     const QList<TcpSocketWorkerThread *> &threads = tcpSocketWorkerThreads();
-    threads.at(int(QRandomGenerator::global()->bounded(quint32(threads.size()))))->startWorker(worker);
+    return threads.at(int(QRandomGenerator::global()->bounded(quint32(threads.size()))));
+}
+
+void moveToRandomTcpSocketWorkerThread(TcpSocketWorker *worker)
+{
+    randomTcpSocketWorkerThread()->startWorker(worker);
 }
 
 void sendFrameToWorkers(const QList<TcpSocketWorker *> &workers, const QByteArray &frame,

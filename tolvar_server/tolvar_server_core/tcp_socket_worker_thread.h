@@ -43,7 +43,10 @@ private:
 // per-thread state still exists; deleted at process exit.
 const QList<TcpSocketWorkerThread *> &tcpSocketWorkerThreads();
 
-// Starts the worker in a thread chosen uniformly at random, blind to load.
+// One of the threads, chosen uniformly at random, blind to load.
+TcpSocketWorkerThread *randomTcpSocketWorkerThread();
+
+// Starts the worker in a thread chosen as randomTcpSocketWorkerThread() does.
 void moveToRandomTcpSocketWorkerThread(TcpSocketWorker *worker);
 
 // Queues sendFrameToClient to every worker with one call per worker thread

@@ -26,6 +26,8 @@
 
 #include <utility>
 
+#include <unistd.h>
+
 TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, Engine *engine,
                            AttachmentStorage *attachmentStorage, QObject *parent)
     : QObject(parent)
@@ -96,7 +98,8 @@ void TolvarServer::restart()
         return;
     const SslCertificate &certificate = m_sslCertificateManager->sslCertificate();
     m_tcpListener = new TcpListener(bound, certificate.certificate(), certificate.key(), this);
-    connect(m_tcpListener, &TcpListener::newConnection, this, &TolvarServer::onNewConnection);
+    m_tcpListener->setHandsOutDescriptors(true);
+    connect(m_tcpListener, &TcpListener::newDescriptor, this, &TolvarServer::onNewConnection);
     // A listener that did not bind has queued its own exit. The relay takes
     // the listener's address too: a server told to listen on loopback only
     // must not take audio from every interface.
@@ -104,16 +107,17 @@ void TolvarServer::restart()
         m_udpDatagramProcessor->restart(m_tcpListener->serverAddress(), m_tcpListener->serverPort());
 }
 
-void TolvarServer::onNewConnection(QTcpSocket *tcpSocket)
+void TolvarServer::onNewConnection(qintptr socketDescriptor, const QHostAddress &peerAddress)
 {
-    PreLoginConnectionLimiter::Slot slot = m_preLoginConnectionLimiter->admit(tcpSocket->peerAddress());
+    // Taken before the handshake: the caps bound the connections in it too.
+    PreLoginConnectionLimiter::Slot slot = m_preLoginConnectionLimiter->admit(peerAddress);
     if (!slot.isHeld()) {
-        tcpSocket->abort();
-        delete tcpSocket;
+        ::close(int(socketDescriptor));
         return;
     }
     // Deletes itself when it has handed the socket over or dropped it.
-    new TcpSocketReceiver(tcpSocket, this, TcpSocketReceiver::DefaultTimeoutMs, std::move(slot));
+    new TcpSocketReceiver(socketDescriptor, m_tcpListener->serverSocketMaker(), this,
+                          TcpSocketReceiver::DefaultTimeoutMs, std::move(slot));
 }
 
 void TolvarServer::onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,

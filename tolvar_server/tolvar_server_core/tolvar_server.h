@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QObject>
 #include <QTcpSocket>
 
@@ -77,7 +78,7 @@ public slots:
     void restart();
 
 private slots:
-    void onNewConnection(QTcpSocket *tcpSocket);
+    void onNewConnection(qintptr socketDescriptor, const QHostAddress &peerAddress);
     void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, Connection *connection);
     // Tells the session's current connection its new UDP key.
     void onUserSessionUdpCryptKeyChanged(UserSession *session);

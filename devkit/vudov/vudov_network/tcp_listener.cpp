@@ -11,7 +11,52 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+// The one place where a server socket is made and its handshake started.
+QTcpSocket *makeServerSocket(qintptr socketDescriptor, const QSslCertificate &certificate, const QSslKey &key)
+{
+    QTcpSocket *socket = nullptr;
+    QSslSocket *sslSocket = nullptr;
+    if (certificate.isNull()) {
+        socket = new QTcpSocket;
+    } else {
+        sslSocket = new QSslSocket;
+        new SslSocketLogger(sslSocket);
+        socket = sslSocket;
+    }
+    if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        qCritical() << "Cannot set socket descriptor: " << socketDescriptor << ".";
+        // The accepted connection belongs to no socket now: close it, or
+        // every such failure would leak a descriptor.
+        ::close(int(socketDescriptor));
+        delete socket;
+        return nullptr;
+    }
+    if (sslSocket != nullptr) {
+        QSslConfiguration configuration = sslSocket->sslConfiguration();
+        configuration.setCiphers(TcpListener::forwardSecretCiphers());
+        sslSocket->setSslConfiguration(configuration);
+        sslSocket->setPrivateKey(key);
+        sslSocket->setLocalCertificate(certificate);
+        sslSocket->startServerEncryption();
+    }
+    return socket;
+}
+
+QHostAddress peerAddressOf(qintptr socketDescriptor)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof(address);
+    if (::getpeername(int(socketDescriptor), reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return QHostAddress();
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&address));
+}
+
+} // namespace
 
 TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &key,
                          QObject *parent)
@@ -91,30 +136,17 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
             << QStringLiteral("Accepting connections again after %1 failed attempts.").arg(m_acceptFailuresInRow);
         m_acceptFailuresInRow = 0;
     }
-    QTcpSocket *socket = nullptr;
-    QSslSocket *sslSocket = nullptr;
-    if (m_certificate.isNull()) {
-        socket = new QTcpSocket;
-    } else {
-        sslSocket = new QSslSocket;
-        new SslSocketLogger(sslSocket);
-        socket = sslSocket;
-    }
-    if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
-        qCritical() << "Cannot set socket descriptor: " << socketDescriptor << ".";
-        // The accepted connection belongs to no socket now: close it, or
-        // every such failure would leak a descriptor.
-        ::close(int(socketDescriptor));
-        socket->deleteLater();
+    if (m_handsOutDescriptors) {
+        emit newDescriptor(socketDescriptor, peerAddressOf(socketDescriptor));
         return;
     }
-    if (sslSocket != nullptr) {
-        QSslConfiguration configuration = sslSocket->sslConfiguration();
-        configuration.setCiphers(forwardSecretCiphers());
-        sslSocket->setSslConfiguration(configuration);
-        sslSocket->setPrivateKey(m_key);
-        sslSocket->setLocalCertificate(m_certificate);
-        sslSocket->startServerEncryption();
-    }
-    emit newConnection(socket);
+    if (QTcpSocket *socket = makeServerSocket(socketDescriptor, m_certificate, m_key))
+        emit newConnection(socket);
+}
+
+TcpListener::ServerSocketMaker TcpListener::serverSocketMaker() const
+{
+    return [certificate = m_certificate, key = m_key](qintptr socketDescriptor) {
+        return makeServerSocket(socketDescriptor, certificate, key);
+    };
 }

@@ -3,6 +3,7 @@
 #include "vudov_core/host_port.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslCipher>
@@ -10,12 +11,18 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <functional>
+
 class QTcpSocket;
 
 // Listens on one address from construction on and hands every accepted
 // connection out through newConnection: a plain QTcpSocket, or with a
 // certificate a QSslSocket in server mode whose handshake has started; over
 // TLS 1.2 it offers only suites with forward secrecy and an AEAD cipher.
+//
+// With descriptor hand-out on, the listener makes no socket: it hands every
+// accepted descriptor out through newDescriptor, and the receiver makes the
+// socket (on a thread of its choice) with serverSocketMaker().
 //
 // A failed accept (out of file descriptors, mostly) pauses accepting; the
 // listener tries again every AcceptRetryIntervalMs, so clients are served as
@@ -35,7 +42,19 @@ public:
     TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &key,
                 QObject *parent = nullptr);
 
+    // Makes the server socket for an accepted descriptor on the calling
+    // thread, with no parent, and starts its handshake; null (the descriptor
+    // closed, a critical line logged) when the descriptor cannot be taken.
+    using ServerSocketMaker = std::function<QTcpSocket *(qintptr socketDescriptor)>;
+
     void setAcceptFailureLogIntervalMs(qint64 intervalMs) { m_acceptFailureLogIntervalMs = intervalMs; }
+    // Off by default: newConnection then gives sockets made here.
+    void setHandsOutDescriptors(bool handsOut) { m_handsOutDescriptors = handsOut; }
+
+    // Makes sockets as this listener does; callable from any thread and
+    // after the listener is gone (it holds its own copy of the certificate
+    // and key).
+    ServerSocketMaker serverSocketMaker() const;
 
     // The suites offered, out of the default configuration's ciphers: for
     // TLS 1.2 ECDHE key exchange with AES-GCM or ChaCha20-Poly1305; the
@@ -45,6 +64,10 @@ public:
 signals:
     // The receiver owns the socket, which has no parent.
     void newConnection(QTcpSocket *socket);
+    // With descriptor hand-out: the receiver owns the descriptor (and closes
+    // it, through a socket or itself). The peer address is null when the
+    // peer went before it could be read.
+    void newDescriptor(qintptr socketDescriptor, const QHostAddress &peerAddress);
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -59,4 +82,5 @@ private:
     QElapsedTimer m_acceptFailureLogTimer;
     qint64 m_unloggedAcceptFailures = 0;
     qint64 m_acceptFailuresInRow = 0;
+    bool m_handsOutDescriptors = false;
 };

@@ -93,7 +93,7 @@ private slots:
                                              "networkMessage(client_server_protocol::NetworkMessage,Connection*)",
                                              "httpRequest(QTcpSocket*)",
                                              "restart()",
-                                             "onNewConnection(QTcpSocket*)",
+                                             "onNewConnection(qintptr,QHostAddress)",
                                              "onNetworkMessage(client_server_protocol::NetworkMessage,Connection*)",
                                              "onUserSessionUdpCryptKeyChanged(UserSession*)"};
         QTest::newRow("Connection")
