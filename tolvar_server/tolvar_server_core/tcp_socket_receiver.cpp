@@ -8,8 +8,8 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThread>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QtDebug>
 
