@@ -3,11 +3,12 @@
 #include "vudov_network/host_address.h"
 #include "vudov_network/open_file_limit.h"
 #include "vudov_network/ssl_socket_logger.h"
+#include "vudov_network/tls_server_context.h"
+#include "vudov_network/tls_socket.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTimer>
 #include <QtDebug>
 
@@ -16,9 +17,15 @@
 TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &key,
                          QObject *parent)
     : QTcpServer(parent)
-    , m_certificate(certificate)
-    , m_key(key)
+    , m_encrypted(!certificate.isNull())
 {
+    if (m_encrypted) {
+        QString errorText;
+        m_tlsContext = TlsServerContext::create(certificate, key, &errorText);
+        if (m_tlsContext == nullptr)
+            qCritical().noquote() << QStringLiteral("Cannot use the server's certificate and key for TLS: ")
+                                         + errorText;
+    }
     m_acceptRetryTimer.setSingleShot(true);
     m_acceptRetryTimer.setInterval(int(AcceptRetryIntervalMs));
     connect(&m_acceptRetryTimer, &QTimer::timeout, this, &QTcpServer::resumeAccepting);
@@ -92,13 +99,18 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
         m_acceptFailuresInRow = 0;
     }
     QTcpSocket *socket = nullptr;
-    QSslSocket *sslSocket = nullptr;
-    if (m_certificate.isNull()) {
+    TlsSocket *tlsSocket = nullptr;
+    if (!m_encrypted) {
         socket = new QTcpSocket;
     } else {
-        sslSocket = new QSslSocket;
-        new SslSocketLogger(sslSocket);
-        socket = sslSocket;
+        if (m_tlsContext == nullptr) {
+            // No TLS to offer with a certificate that cannot be used.
+            ::close(int(socketDescriptor));
+            return;
+        }
+        tlsSocket = new TlsSocket(m_tlsContext);
+        new SslSocketLogger(tlsSocket);
+        socket = tlsSocket;
     }
     if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
         qCritical() << "Cannot set socket descriptor: " << socketDescriptor << ".";
@@ -108,13 +120,7 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
         socket->deleteLater();
         return;
     }
-    if (sslSocket != nullptr) {
-        QSslConfiguration configuration = sslSocket->sslConfiguration();
-        configuration.setCiphers(forwardSecretCiphers());
-        sslSocket->setSslConfiguration(configuration);
-        sslSocket->setPrivateKey(m_key);
-        sslSocket->setLocalCertificate(m_certificate);
-        sslSocket->startServerEncryption();
-    }
+    if (tlsSocket != nullptr)
+        tlsSocket->startServerEncryption();
     emit newConnection(socket);
 }

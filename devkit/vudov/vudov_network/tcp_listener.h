@@ -10,11 +10,16 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <memory>
+
 class QTcpSocket;
+class TlsServerContext;
 
 // Listens on one address from construction on and hands every accepted
 // connection out through newConnection: a plain QTcpSocket, or with a
-// certificate a QSslSocket in server mode whose handshake has started; over
+// certificate a TlsSocket whose handshake has started, made from one TLS
+// context that the listener builds from the certificate once (a new
+// certificate restarts the server, and so makes a new listener); over
 // TLS 1.2 it offers only suites with forward secrecy and an AEAD cipher.
 //
 // A failed accept (out of file descriptors, mostly) pauses accepting; the
@@ -52,8 +57,9 @@ protected:
 private:
     void onAcceptError(QAbstractSocket::SocketError error);
 
-    QSslCertificate m_certificate;
-    QSslKey m_key;
+    // Null without a certificate, or when the certificate cannot be used.
+    std::shared_ptr<TlsServerContext> m_tlsContext;
+    bool m_encrypted = false;
     QTimer m_acceptRetryTimer;
     qint64 m_acceptFailureLogIntervalMs = DefaultAcceptFailureLogIntervalMs;
     QElapsedTimer m_acceptFailureLogTimer;
