@@ -1,13 +1,34 @@
+#include "vudov_core/host_port.h"
 #include "vudov_network/aes_crypt.h"
+#include "vudov_network/tcp_listener.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QString>
+#include <QTcpServer>
 #include <QtGlobal>
 
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench_compare.h"
 #include "bench_main.h"
+#include "bench_tls_certificate.h"
 
 namespace {
 
@@ -53,6 +74,133 @@ void BM_AesCryptDecrypt(benchmark::State &state)
 }
 BENCHMARK(BM_AesCryptDecrypt)->Arg(160);
 
+// Connections set up per round of the handshake benchmark.
+constexpr int HandshakesPerRound = 20;
+
+// The server side as it was before the listener shared one context: a
+// QSslSocket per connection, configured as the listener configured it.
+class QSslSocketServer : public QTcpServer {
+public:
+    QSslSocketServer(const QSslCertificate &certificate, const QSslKey &key)
+        : m_certificate(certificate)
+        , m_key(key)
+    {
+        listen(QHostAddress::LocalHost, 0);
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket;
+        socket->setSocketDescriptor(descriptor);
+        QSslConfiguration configuration = socket->sslConfiguration();
+        configuration.setCiphers(TcpListener::forwardSecretCiphers());
+        socket->setSslConfiguration(configuration);
+        socket->setPrivateKey(m_key);
+        socket->setLocalCertificate(m_certificate);
+        socket->startServerEncryption();
+        socket->write("g");
+        sockets.emplace_back(socket);
+    }
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+};
+
+// Blocking OpenSSL clients on a thread of their own, one after the other,
+// each reading the server's one-byte greeting; with `resumes` each presents
+// the session of the one before. Returns how many resumed.
+int runClients(quint16 port, int count, bool resumes, int version)
+{
+    std::atomic<bool> done {false};
+    int resumed = 0;
+    std::thread clients([&] {
+        SSL_CTX *context = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_min_proto_version(context, version);
+        SSL_CTX_set_max_proto_version(context, version);
+        SSL_SESSION *session = nullptr;
+        for (int i = 0; i < count; ++i) {
+            const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            SSL *ssl = SSL_new(context);
+            SSL_set_fd(ssl, descriptor);
+            if (resumes && session != nullptr)
+                SSL_set_session(ssl, session);
+            char greeting = 0;
+            if (SSL_connect(ssl) == 1 && SSL_read(ssl, &greeting, 1) == 1) {
+                resumed += SSL_session_reused(ssl);
+                SSL_SESSION_free(session);
+                session = SSL_get1_session(ssl);
+            }
+            SSL_shutdown(ssl);
+            SSL_free(ssl);
+            ::close(descriptor);
+        }
+        SSL_SESSION_free(session);
+        SSL_CTX_free(context);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    clients.join();
+    return resumed;
+}
+
+// Full or resumed TLS handshakes per second of the listener (its shared
+// context and own socket) beside QSslSocket's per-connection context, in
+// turns in the same run; the client cost is the same on both sides.
+void BM_TlsServerHandshakes(benchmark::State &state)
+{
+    const bool resumes = state.range(0) != 0;
+    const int version = state.range(1) == 13 ? TLS1_3_VERSION : TLS1_2_VERSION;
+    const QString folder = bench_tls::certificateFolder();
+    if (folder.isEmpty()) {
+        state.SkipWithError("no certificate");
+        return;
+    }
+    const QSslCertificate certificate = bench_tls::certificate();
+    const QSslKey key(bench_tls::readFile(folder + QStringLiteral("/key.pem")), QSsl::Rsa);
+    TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0), certificate, key);
+    std::vector<std::unique_ptr<QTcpSocket>> accepted;
+    QObject::connect(&listener, &TcpListener::newConnection, &listener, [&](QTcpSocket *socket) {
+        socket->write("g");
+        accepted.emplace_back(socket);
+    });
+    QSslSocketServer baseline(certificate, key);
+    int listenerResumed = 0;
+    int baselineResumed = 0;
+    double listenerSeconds = 0;
+    double baselineSeconds = 0;
+    for (auto _ : state) {
+        baselineSeconds += bench_compare::seconds(
+            [&] { baselineResumed += runClients(baseline.serverPort(), HandshakesPerRound, resumes, version); });
+        const double seconds = bench_compare::seconds(
+            [&] { listenerResumed += runClients(listener.serverPort(), HandshakesPerRound, resumes, version); });
+        listenerSeconds += seconds;
+        state.SetIterationTime(seconds);
+        accepted.clear();
+        baseline.sockets.clear();
+    }
+    const double handshakes = double(state.iterations()) * HandshakesPerRound;
+    state.counters["listener_per_s"] = handshakes / listenerSeconds;
+    state.counters["qsslsocket_per_s"] = handshakes / baselineSeconds;
+    state.counters["ratio"] = baselineSeconds / listenerSeconds;
+    state.counters["listener_resumed"] = listenerResumed / handshakes;
+    state.counters["qsslsocket_resumed"] = baselineResumed / handshakes;
+    state.SetLabel(resumes ? "each client presents the last session; RSA 4096" : "full handshakes; RSA 4096");
+}
+BENCHMARK(BM_TlsServerHandshakes)
+    ->ArgsProduct({{0, 1}, {12, 13}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Every AesCrypt logs its set-up at debug level; keep the tables readable.
 void dropDebugMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -65,5 +213,7 @@ void dropDebugMessages(QtMsgType type, const QMessageLogContext &, const QString
 int main(int argc, char **argv)
 {
     qInstallMessageHandler(dropDebugMessages);
+    // The TLS servers run in its event loop.
+    QCoreApplication application(argc, argv);
     return runBenchmarks(argc, argv);
 }

@@ -613,9 +613,11 @@ qint64 TlsSocket::readLineData(char *data, qint64 maxSize)
 
 qint64 TlsSocket::writeData(const char *data, qint64 size)
 {
-    if (m_descriptor < 0 || state() != ConnectedState) {
+    // As QAbstractSocket: a closing socket still takes what goes before its
+    // close_notify.
+    if (m_descriptor < 0 || state() == UnconnectedState) {
         setSocketError(UnknownSocketError);
-        setErrorString(QStringLiteral("The socket is not connected"));
+        setErrorString(QStringLiteral("Socket is not connected"));
         return -1;
     }
     m_writeBuffer.append(data, int(size));
