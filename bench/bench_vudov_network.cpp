@@ -100,6 +100,7 @@ protected:
         socket->setPrivateKey(m_key);
         socket->setLocalCertificate(m_certificate);
         socket->startServerEncryption();
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket->write("g");
         sockets.emplace_back(socket);
     }
@@ -169,6 +170,10 @@ void BM_TlsServerHandshakes(benchmark::State &state)
     TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0), certificate, key);
     std::vector<std::unique_ptr<QTcpSocket>> accepted;
     QObject::connect(&listener, &TcpListener::newConnection, &listener, [&](QTcpSocket *socket) {
+        // As the server's connections do, once their protocol is known: else
+        // the greeting would wait behind the session ticket for the client's
+        // delayed acknowledgement.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket->write("g");
         accepted.emplace_back(socket);
     });

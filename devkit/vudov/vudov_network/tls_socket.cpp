@@ -87,9 +87,7 @@ bio_method_st *TlsSocket::socketBioMethod()
         BIO_METHOD *made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tolvar socket");
         BIO_meth_set_write(made, &TlsSocket::bioWrite);
         BIO_meth_set_read(made, &TlsSocket::bioRead);
-        BIO_meth_set_ctrl(made, [](BIO *, int command, long, void *) -> long {
-            return command == BIO_CTRL_FLUSH ? 1 : 0;
-        });
+        BIO_meth_set_ctrl(made, &TlsSocket::bioControl);
         return made;
     }();
     return method;
@@ -156,8 +154,10 @@ TlsSocket::~TlsSocket()
     // Like QAbstractSocket::flush: hands the kernel what it takes now, so
     // an owner that writes its last reply and goes still sends it.
     m_quiet = true;
-    if (m_descriptor >= 0 && m_phase == Encrypted && !m_writeBuffer.isEmpty())
+    if (m_descriptor >= 0 && m_phase == Encrypted && (!m_writeBuffer.isEmpty() || !m_cipherBuffer.isEmpty())) {
+        sendPendingCiphertext();
         flushWrites();
+    }
     release();
     // The base's destructor would abort a socket it believes connected.
     setSocketState(UnconnectedState);
@@ -215,18 +215,69 @@ void TlsSocket::startServerEncryption()
     setReadWanted(true);
 }
 
+bool TlsSocket::sendCiphertext(const char *data, int size, int *sent)
+{
+    *sent = 0;
+    while (*sent < size) {
+        // Not write(): a peer gone would raise SIGPIPE.
+        const ssize_t written = ::send(m_descriptor, data + *sent, size_t(size - *sent), MSG_NOSIGNAL);
+        if (written > 0) {
+            *sent += int(written);
+            m_encryptedWritten += written;
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+    return true;
+}
+
+bool TlsSocket::sendPendingCiphertext()
+{
+    int sent = 0;
+    const bool ok = sendCiphertext(m_cipherBuffer.data(), m_cipherBuffer.size(), &sent);
+    m_cipherBuffer.drop(sent);
+    return ok;
+}
+
 int TlsSocket::bioWrite(bio_st *bio, const char *data, int size)
 {
     auto *socket = static_cast<TlsSocket *>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
-    // Not write(): a peer gone would raise SIGPIPE.
-    const ssize_t written = ::send(socket->m_descriptor, data, size_t(size), MSG_NOSIGNAL);
-    if (written >= 0) {
-        socket->m_encryptedWritten += written;
-        return int(written);
+    Buffer &pending = socket->m_cipherBuffer;
+    // A handshake's messages wait for its flight's flush, so that a flight
+    // goes out in one piece: sent one by one, Nagle's algorithm would hold
+    // the later ones back for the client's delayed acknowledgement.
+    if (socket->m_phase == Handshaking) {
+        pending.append(data, size);
+        return size;
     }
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+    if (!pending.isEmpty() && !socket->sendPendingCiphertext())
+        return -1;
+    if (pending.size() >= CiphertextBufferBound) {
         BIO_set_retry_write(bio);
+        return -1;
+    }
+    int sent = 0;
+    if (pending.isEmpty() && !socket->sendCiphertext(data, size, &sent))
+        return -1;
+    if (sent < size)
+        pending.append(data + sent, size - sent);
+    return size;
+}
+
+long TlsSocket::bioControl(bio_st *bio, int command, long, void *)
+{
+    if (command != BIO_CTRL_FLUSH)
+        return 0;
+    auto *socket = static_cast<TlsSocket *>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    if (!socket->sendPendingCiphertext())
+        return -1;
+    if (socket->m_cipherBuffer.isEmpty())
+        return 1;
+    BIO_set_retry_write(bio);
     return -1;
 }
 
@@ -275,6 +326,11 @@ void TlsSocket::onWritable()
         return;
     }
     QPointer<TlsSocket> self(this);
+    if (!m_cipherBuffer.isEmpty() && sendPendingCiphertext() && !m_cipherBuffer.isEmpty()) {
+        setWriteWanted(true);
+        emitProgress(0);
+        return;
+    }
     flushWrites();
     if (self && m_ssl != nullptr && m_readWantsWrite) {
         m_readWantsWrite = false;
@@ -362,6 +418,8 @@ void TlsSocket::readRecords()
         }
         break;
     }
+    if (!m_cipherBuffer.isEmpty())
+        setWriteWanted(true);
     QPointer<TlsSocket> self(this);
     emitProgress(0);
     if (received > 0 && self && !m_emittingReadyRead) {
@@ -401,6 +459,8 @@ void TlsSocket::flushWrites()
         }
         break;
     }
+    if (!m_cipherBuffer.isEmpty())
+        setWriteWanted(true);
     if (m_quiet)
         return;
     QPointer<TlsSocket> self(this);
@@ -411,7 +471,7 @@ void TlsSocket::flushWrites()
         fail(NetworkError, failure);
         return;
     }
-    if (m_writeBuffer.isEmpty() && state() == ClosingState)
+    if (m_writeBuffer.isEmpty() && m_cipherBuffer.isEmpty() && state() == ClosingState)
         finishDisconnect(true);
 }
 
@@ -460,7 +520,10 @@ void TlsSocket::fail(SocketError error, const QString &text)
     emit errorOccurred(error);
     if (!self || state() == UnconnectedState)
         return;
+    // The alert OpenSSL may have left for the peer, if the kernel takes it.
+    sendPendingCiphertext();
     m_writeBuffer.clear();
+    m_cipherBuffer.clear();
     if (state() != ClosingState) {
         setSocketState(ClosingState);
         emit stateChanged(ClosingState);
@@ -482,7 +545,7 @@ void TlsSocket::disconnectFromHost()
             return;
     }
     setReadWanted(false);
-    if (m_phase != Encrypted || m_writeBuffer.isEmpty() || m_ssl == nullptr)
+    if (m_phase != Encrypted || (m_writeBuffer.isEmpty() && m_cipherBuffer.isEmpty()) || m_ssl == nullptr)
         finishDisconnect(m_phase == Encrypted);
     else
         setWriteWanted(true);
@@ -494,6 +557,7 @@ void TlsSocket::finishDisconnect(bool sendCloseNotify)
         // Best effort: a peer that reads nothing more gets no wait.
         ERR_clear_error();
         SSL_shutdown(m_ssl);
+        sendPendingCiphertext();
         ERR_clear_error();
     }
     release();
@@ -523,6 +587,7 @@ void TlsSocket::release()
         m_descriptor = -1;
     }
     m_writeBuffer.clear();
+    m_cipherBuffer.clear();
 }
 
 void TlsSocket::close()
@@ -534,6 +599,7 @@ void TlsSocket::close()
     if (state() != UnconnectedState) {
         if (aborting) {
             m_writeBuffer.clear();
+            m_cipherBuffer.clear();
             setSocketState(ClosingState);
             emit stateChanged(ClosingState);
             finishDisconnect(false);
@@ -668,10 +734,10 @@ bool TlsSocket::waitForReadyRead(int msecs)
 
 bool TlsSocket::waitForBytesWritten(int msecs)
 {
-    if (m_writeBuffer.isEmpty())
+    if (m_writeBuffer.isEmpty() && m_cipherBuffer.isEmpty())
         return false;
-    const int before = m_writeBuffer.size();
-    return waitFor([this, before] { return m_writeBuffer.size() < before; }, msecs);
+    const int before = m_writeBuffer.size() + m_cipherBuffer.size();
+    return waitFor([this, before] { return m_writeBuffer.size() + m_cipherBuffer.size() < before; }, msecs);
 }
 
 bool TlsSocket::waitForDisconnected(int msecs)

@@ -31,6 +31,9 @@ public:
     static constexpr int IdleBufferCapacity = 4096;
     // Plaintext taken from OpenSSL per read: one full record.
     static constexpr int ReadChunkSize = 16384;
+    // Records the kernel has not taken yet stop further writes from this
+    // much on: about one full record.
+    static constexpr int CiphertextBufferBound = 17 * 1024;
 
     explicit TlsSocket(std::shared_ptr<TlsServerContext> context, QObject *parent = nullptr);
     ~TlsSocket() override;
@@ -43,15 +46,14 @@ public:
 
     void startServerEncryption();
     bool isEncrypted() const { return m_phase == Encrypted; }
-    // The encrypted bytes not yet handed to the kernel are those of the
-    // plaintext still counted by bytesToWrite: this is always 0.
-    qint64 encryptedBytesToWrite() const { return 0; }
+    // TLS records not yet taken by the kernel.
+    qint64 encryptedBytesToWrite() const { return m_cipherBuffer.size(); }
     // Whether the client presented a session that the server resumed.
     bool isSessionResumed() const { return m_sessionResumed; }
 
     // What the plaintext buffers hold in memory, for checks of idle costs.
     int readBufferCapacity() const { return m_readBuffer.capacity(); }
-    int writeBufferCapacity() const { return m_writeBuffer.capacity(); }
+    int writeBufferCapacity() const { return qMax(m_writeBuffer.capacity(), m_cipherBuffer.capacity()); }
 
     qint64 bytesAvailable() const override;
     qint64 bytesToWrite() const override;
@@ -117,6 +119,10 @@ private:
     static bio_method_st *socketBioMethod();
     static int bioWrite(bio_st *bio, const char *data, int size);
     static int bioRead(bio_st *bio, char *data, int size);
+    static long bioControl(bio_st *bio, int command, long argument, void *pointer);
+    // False on a failure other than a full kernel buffer.
+    bool sendCiphertext(const char *data, int size, int *sent);
+    bool sendPendingCiphertext();
 
     std::shared_ptr<TlsServerContext> m_context;
     ssl_st *m_ssl = nullptr;
@@ -125,6 +131,9 @@ private:
     QSocketNotifier *m_writeNotifier = nullptr;
     Buffer m_readBuffer;
     Buffer m_writeBuffer;
+    // Encrypted bytes the kernel has not taken: a handshake flight until
+    // its flush, or what a full socket buffer left over.
+    Buffer m_cipherBuffer;
     qint64 m_readLimit = 0;
     qint64 m_encryptedWritten = 0;
     Phase m_phase = Plain;
