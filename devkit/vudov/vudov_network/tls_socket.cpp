@@ -2,6 +2,7 @@
 
 #include "vudov_network/tls_server_context.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <QElapsedTimer>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
