@@ -4,8 +4,8 @@
 #include "client_server_protocol/network_message_type.h"
 #include "vudov_core/data_frame.h"
 #include "vudov_core/green_timer.h"
+#include "vudov_network/tls_socket_face.h"
 
-#include <QSslSocket>
 #include <QTcpSocket>
 #include <QVector>
 #include <QtDebug>
@@ -172,8 +172,7 @@ qint64 TcpSocketWorker::pendingOutputBytes() const
     qint64 pending = m_outBuffer.size() + m_socket->bytesToWrite();
     // Over TLS the socket counts only what it has not encrypted yet; the
     // encrypted bytes wait in a buffer of their own.
-    if (const auto *sslSocket = qobject_cast<const QSslSocket *>(m_socket))
-        pending += sslSocket->encryptedBytesToWrite();
+    pending += tls_socket_face::encryptedBytesToWrite(m_socket);
     return pending;
 }
 

@@ -1,5 +1,7 @@
 #include "vudov_network/ssl_socket_logger.h"
 
+#include "vudov_network/tls_socket.h"
+
 #include <QSslSocket>
 #include <QtDebug>
 
@@ -11,6 +13,15 @@ SslSocketLogger::SslSocketLogger(QSslSocket *socket)
             &SslSocketLogger::onPreSharedKeyAuthenticationRequired);
     connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
             &SslSocketLogger::onSslErrors);
+}
+
+SslSocketLogger::SslSocketLogger(TlsSocket *socket)
+    : QObject(socket)
+{
+    connect(socket, &QAbstractSocket::errorOccurred, this, [socket](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::SslHandshakeFailedError)
+            qDebug().noquote() << socket->errorString();
+    });
 }
 
 void SslSocketLogger::onPeerVerifyError(const QSslError &error)

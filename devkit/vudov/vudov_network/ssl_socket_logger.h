@@ -6,14 +6,18 @@
 #include <QSslPreSharedKeyAuthenticator>
 
 class QSslSocket;
+class TlsSocket;
 
 // Logs a TLS socket's verification errors, pre-shared-key requests and SSL
-// errors. A child of the socket it watches, so it goes with it.
+// errors; for the server's own TlsSocket, which verifies no peer and offers
+// no pre-shared key, its failed handshakes. A child of the socket it
+// watches, so it goes with it.
 class SslSocketLogger : public QObject {
     Q_OBJECT
 
 public:
     explicit SslSocketLogger(QSslSocket *socket);
+    explicit SslSocketLogger(TlsSocket *socket);
 
 private slots:
     void onPeerVerifyError(const QSslError &error);

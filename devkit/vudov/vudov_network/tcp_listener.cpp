@@ -3,11 +3,12 @@
 #include "vudov_network/host_address.h"
 #include "vudov_network/open_file_limit.h"
 #include "vudov_network/ssl_socket_logger.h"
+#include "vudov_network/tls_server_context.h"
+#include "vudov_network/tls_socket.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTimer>
 #include <QtDebug>
 
@@ -17,16 +18,23 @@
 namespace {
 
 // The one place where a server socket is made and its handshake started.
-QTcpSocket *makeServerSocket(qintptr socketDescriptor, const QSslCertificate &certificate, const QSslKey &key)
+// Without a certificate the socket is plain; with one that cannot be used
+// there is no TLS to offer, and the descriptor is closed.
+QTcpSocket *makeServerSocket(qintptr socketDescriptor, bool encrypted,
+                             const std::shared_ptr<TlsServerContext> &tlsContext)
 {
     QTcpSocket *socket = nullptr;
-    QSslSocket *sslSocket = nullptr;
-    if (certificate.isNull()) {
+    TlsSocket *tlsSocket = nullptr;
+    if (!encrypted) {
         socket = new QTcpSocket;
     } else {
-        sslSocket = new QSslSocket;
-        new SslSocketLogger(sslSocket);
-        socket = sslSocket;
+        if (tlsContext == nullptr) {
+            ::close(int(socketDescriptor));
+            return nullptr;
+        }
+        tlsSocket = new TlsSocket(tlsContext);
+        new SslSocketLogger(tlsSocket);
+        socket = tlsSocket;
     }
     if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
         qCritical() << "Cannot set socket descriptor: " << socketDescriptor << ".";
@@ -36,14 +44,8 @@ QTcpSocket *makeServerSocket(qintptr socketDescriptor, const QSslCertificate &ce
         delete socket;
         return nullptr;
     }
-    if (sslSocket != nullptr) {
-        QSslConfiguration configuration = sslSocket->sslConfiguration();
-        configuration.setCiphers(TcpListener::forwardSecretCiphers());
-        sslSocket->setSslConfiguration(configuration);
-        sslSocket->setPrivateKey(key);
-        sslSocket->setLocalCertificate(certificate);
-        sslSocket->startServerEncryption();
-    }
+    if (tlsSocket != nullptr)
+        tlsSocket->startServerEncryption();
     return socket;
 }
 
@@ -61,9 +63,15 @@ QHostAddress peerAddressOf(qintptr socketDescriptor)
 TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &key,
                          QObject *parent)
     : QTcpServer(parent)
-    , m_certificate(certificate)
-    , m_key(key)
+    , m_encrypted(!certificate.isNull())
 {
+    if (m_encrypted) {
+        QString errorText;
+        m_tlsContext = TlsServerContext::create(certificate, key, &errorText);
+        if (m_tlsContext == nullptr)
+            qCritical().noquote() << QStringLiteral("Cannot use the server's certificate and key for TLS: ")
+                                         + errorText;
+    }
     m_acceptRetryTimer.setSingleShot(true);
     m_acceptRetryTimer.setInterval(int(AcceptRetryIntervalMs));
     connect(&m_acceptRetryTimer, &QTimer::timeout, this, &QTcpServer::resumeAccepting);
@@ -140,13 +148,13 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
         emit newDescriptor(socketDescriptor, peerAddressOf(socketDescriptor));
         return;
     }
-    if (QTcpSocket *socket = makeServerSocket(socketDescriptor, m_certificate, m_key))
+    if (QTcpSocket *socket = makeServerSocket(socketDescriptor, m_encrypted, m_tlsContext))
         emit newConnection(socket);
 }
 
 TcpListener::ServerSocketMaker TcpListener::serverSocketMaker() const
 {
-    return [certificate = m_certificate, key = m_key](qintptr socketDescriptor) {
-        return makeServerSocket(socketDescriptor, certificate, key);
+    return [encrypted = m_encrypted, tlsContext = m_tlsContext](qintptr socketDescriptor) {
+        return makeServerSocket(socketDescriptor, encrypted, tlsContext);
     };
 }

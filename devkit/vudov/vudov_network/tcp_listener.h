@@ -12,12 +12,16 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
+class TlsServerContext;
 
 // Listens on one address from construction on and hands every accepted
 // connection out through newConnection: a plain QTcpSocket, or with a
-// certificate a QSslSocket in server mode whose handshake has started; over
+// certificate a TlsSocket whose handshake has started, made from one TLS
+// context that the listener builds from the certificate once (a new
+// certificate restarts the server, and so makes a new listener); over
 // TLS 1.2 it offers only suites with forward secrecy and an AEAD cipher.
 //
 // With descriptor hand-out on, the listener makes no socket: it hands every
@@ -52,8 +56,7 @@ public:
     void setHandsOutDescriptors(bool handsOut) { m_handsOutDescriptors = handsOut; }
 
     // Makes sockets as this listener does; callable from any thread and
-    // after the listener is gone (it holds its own copy of the certificate
-    // and key).
+    // after the listener is gone (it shares the listener's TLS context).
     ServerSocketMaker serverSocketMaker() const;
 
     // The suites offered, out of the default configuration's ciphers: for
@@ -75,8 +78,9 @@ protected:
 private:
     void onAcceptError(QAbstractSocket::SocketError error);
 
-    QSslCertificate m_certificate;
-    QSslKey m_key;
+    // Null without a certificate, or when the certificate cannot be used.
+    std::shared_ptr<TlsServerContext> m_tlsContext;
+    bool m_encrypted = false;
     QTimer m_acceptRetryTimer;
     qint64 m_acceptFailureLogIntervalMs = DefaultAcceptFailureLogIntervalMs;
     QElapsedTimer m_acceptFailureLogTimer;

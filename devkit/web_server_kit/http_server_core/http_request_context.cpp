@@ -6,7 +6,7 @@
 #include "http_server_core/http_session.h"
 #include "http_server_core/http_session_pool.h"
 
-#include <QSslSocket>
+#include "vudov_network/tls_socket_face.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void HttpRequestContext::bindSession()
     m_session = pool->createSession();
     HttpCookie sessionCookie(SessionCookieName, m_session->id());
     sessionCookie.setPath(QStringLiteral("/"));
-    sessionCookie.setSecure(qobject_cast<QSslSocket *>(m_request->socket()) != nullptr);
+    sessionCookie.setSecure(tls_socket_face::isEncryptedConnection(m_request->socket()));
     sessionCookie.setHttpOnly(true);
     m_response->setCookie(sessionCookie);
 }

@@ -5,6 +5,7 @@
 #include "vudov_core/data_frame.h"
 #include "vudov_core/host_port.h"
 #include "vudov_network/tcp_listener.h"
+#include "vudov_network/tls_socket.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -37,7 +38,7 @@ public:
     HostPort hostPort() const { return HostPort(QStringLiteral("127.0.0.1"), m_listener.serverPort()); }
     int connectionCount() const { return m_sockets.size(); }
     int encryptedCount() const { return m_encryptedCount; }
-    QSslSocket *newest() const { return m_sockets.isEmpty() ? nullptr : m_sockets.last(); }
+    TlsSocket *newest() const { return m_sockets.isEmpty() ? nullptr : m_sockets.last(); }
     const QList<MessagePointer> &messages() const { return m_messages; }
     QList<MessagePointer> messagesOf(tolvar_server_control_protocol::NetworkMessageType type) const
     {
@@ -59,11 +60,11 @@ public:
 private:
     void onNewConnection(QTcpSocket *tcpSocket)
     {
-        auto *socket = qobject_cast<QSslSocket *>(tcpSocket);
+        auto *socket = qobject_cast<TlsSocket *>(tcpSocket);
         socket->setParent(this);
         m_sockets << socket;
-        connect(socket, &QSslSocket::encrypted, this, [this] { ++m_encryptedCount; });
-        connect(socket, &QSslSocket::readyRead, this, [this, socket] {
+        connect(socket, &TlsSocket::encrypted, this, [this] { ++m_encryptedCount; });
+        connect(socket, &TlsSocket::readyRead, this, [this, socket] {
             QByteArray &buffer = m_inBuffers[socket];
             buffer += socket->readAll();
             DataFrame::takeFrames(&buffer, 8388608, [this](const DataFrame &frame) {
@@ -74,8 +75,8 @@ private:
     }
 
     TcpListener m_listener;
-    QList<QSslSocket *> m_sockets;
-    QHash<QSslSocket *, QByteArray> m_inBuffers;
+    QList<TlsSocket *> m_sockets;
+    QHash<TlsSocket *, QByteArray> m_inBuffers;
     QList<MessagePointer> m_messages;
     int m_encryptedCount = 0;
 };

@@ -6,6 +6,7 @@
 #include "vudov_network/open_file_limit.h"
 #include "vudov_network/ssl_socket_logger.h"
 #include "vudov_network/tcp_listener.h"
+#include "vudov_network/tls_socket.h"
 
 #include <QDir>
 #include <QPointer>
@@ -129,7 +130,7 @@ private slots:
         QCOMPARE(announced, 1);
         QVERIFY(server->parent() == nullptr);
         QCOMPARE(server->state(), QAbstractSocket::ConnectedState);
-        auto *sslServer = qobject_cast<QSslSocket *>(server.data());
+        auto *sslServer = qobject_cast<TlsSocket *>(server.data());
         QCOMPARE(sslServer != nullptr, tls);
         QCOMPARE(server->findChildren<SslSocketLogger *>().size(), tls ? 1 : 0);
         QVERIFY(!listener.hasPendingConnections());

@@ -5,14 +5,13 @@
 #include "http_server_core/impl/http_deferred_delete.h"
 #include "http_server_core/impl/http_response_readers.h"
 
-#include <QSslSocket>
+#include "vudov_network/tls_socket_face.h"
 
 namespace http_server_core_impl {
 
 qint64 socketPendingBytes(const QTcpSocket *socket)
 {
-    const auto *sslSocket = qobject_cast<const QSslSocket *>(socket);
-    return socket->bytesToWrite() + (sslSocket != nullptr ? sslSocket->encryptedBytesToWrite() : 0);
+    return socket->bytesToWrite() + tls_socket_face::encryptedBytesToWrite(socket);
 }
 
 HttpResponseStreamWriter::HttpResponseStreamWriter(QTcpSocket *socket, QObject *parent)
@@ -22,8 +21,7 @@ HttpResponseStreamWriter::HttpResponseStreamWriter(QTcpSocket *socket, QObject *
     connect(socket, &QIODevice::bytesWritten, this, &HttpResponseStreamWriter::onBytesWritten);
     // On TLS, bytesWritten comes once bytes are encrypted; the end of the
     // response is known only when the encrypted bytes are sent too.
-    if (auto *sslSocket = qobject_cast<QSslSocket *>(socket))
-        connect(sslSocket, &QSslSocket::encryptedBytesWritten, this, &HttpResponseStreamWriter::onBytesWritten);
+    tls_socket_face::connectEncryptedBytesWritten(socket, this, &HttpResponseStreamWriter::onBytesWritten);
 }
 
 bool HttpResponseStreamWriter::writeResponse(HttpRequestContext *context)

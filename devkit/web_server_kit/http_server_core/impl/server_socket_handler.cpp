@@ -8,8 +8,9 @@
 #include "http_server_core/impl/http_response_readers.h"
 #include "http_server_core/impl/http_response_stream_writer.h"
 
+#include "vudov_network/tls_socket_face.h"
+
 #include <QDebug>
-#include <QSslSocket>
 #include <QTcpSocket>
 
 namespace {
@@ -98,8 +99,7 @@ ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
     connect(server, &QObject::destroyed, this, [this]() { delete this; });
     connect(socket, &QIODevice::readyRead, this, &ServerSocketHandler::onSocketReadyRead);
     connect(socket, &QIODevice::bytesWritten, this, &ServerSocketHandler::onSocketBytesWritten);
-    if (auto *sslSocket = qobject_cast<QSslSocket *>(socket))
-        connect(sslSocket, &QSslSocket::encryptedBytesWritten, this, &ServerSocketHandler::onSocketBytesWritten);
+    tls_socket_face::connectEncryptedBytesWritten(socket, this, &ServerSocketHandler::onSocketBytesWritten);
 
     connect(m_builder, &HttpRequestBuilder::httpRequestCreated, this, &ServerSocketHandler::onHttpRequestCreated);
     connect(m_writer, &HttpResponseStreamWriter::finished, this,

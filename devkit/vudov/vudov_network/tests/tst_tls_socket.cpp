@@ -1,0 +1,458 @@
+#include "test_support/log_capture.h"
+#include "test_support/test_certificate.h"
+#include "test_support/test_registry.h"
+#include "vudov_network/tcp_listener.h"
+#include "vudov_network/tls_socket.h"
+#include "vudov_network/tls_socket_face.h"
+
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTest>
+#include <QThread>
+
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using test_support::testCertificate;
+
+namespace {
+
+constexpr int HandshakeTimeoutMs = 30000;
+// Far beyond what the kernel's socket buffers take at once.
+constexpr int LargePayloadSize = 8 * 1024 * 1024;
+// Lowered on the server's socket so that writes meet a full kernel buffer.
+constexpr int SmallSocketBufferSize = 4096;
+// The greeting each accepted connection is sent, so that clients have read
+// something (the TLS 1.3 tickets come before it).
+const QByteArray Greeting("hello");
+
+QByteArray payload(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + i / 251);
+    return bytes;
+}
+
+// The listener under test, with every accepted socket kept and counted.
+class Server : public QObject {
+public:
+    explicit Server(bool greets = false)
+        : m_listener(HostPort(QStringLiteral("127.0.0.1"), 0), testCertificate().certificate(),
+                     testCertificate().key())
+    {
+        connect(&m_listener, &TcpListener::newConnection, this, [this, greets](QTcpSocket *socket) {
+            sockets.emplace_back(socket);
+            if (greets)
+                socket->write(Greeting);
+        });
+    }
+    quint16 port() const { return m_listener.serverPort(); }
+    TlsSocket *last() const { return sockets.empty() ? nullptr : qobject_cast<TlsSocket *>(sockets.back().get()); }
+
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+
+private:
+    TcpListener m_listener;
+};
+
+void connectQtClient(QSslSocket *client, quint16 port, QSsl::SslProtocol protocol,
+                     const QByteArray &sessionTicket = QByteArray())
+{
+    QSslConfiguration configuration = client->sslConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    configuration.setProtocol(protocol);
+    configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    if (!sessionTicket.isEmpty())
+        configuration.setSessionTicket(sessionTicket);
+    client->setSslConfiguration(configuration);
+    client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+}
+
+// A blocking OpenSSL client, where Qt's cannot tell what is asked: whether
+// a session was resumed, and whether the server requested a certificate.
+class OpenSslClient {
+public:
+    explicit OpenSslClient(int version)
+        : m_context(SSL_CTX_new(TLS_client_method()))
+    {
+        SSL_CTX_set_min_proto_version(m_context, version);
+        SSL_CTX_set_max_proto_version(m_context, version);
+        SSL_CTX_set_verify(m_context, SSL_VERIFY_NONE, nullptr);
+        SSL_CTX_set_app_data(m_context, &m_certificateRequests);
+        SSL_CTX_set_client_cert_cb(m_context, [](SSL *ssl, X509 **, EVP_PKEY **) {
+            ++*static_cast<std::atomic<int> *>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+            return 0;
+        });
+    }
+    ~OpenSslClient()
+    {
+        SSL_SESSION_free(m_session);
+        SSL_CTX_free(m_context);
+    }
+
+    struct Result {
+        bool handshook = false;
+        bool greeted = false;
+        bool resumed = false;
+    };
+
+    // Connects, reads the greeting, keeps the session and closes; the server
+    // runs in this thread's event loop meanwhile.
+    Result connectOnce(quint16 port, bool presentSession)
+    {
+        std::future<Result> done = std::async(std::launch::async, [this, port, presentSession] {
+            return run(port, presentSession);
+        });
+        if (!QTest::qWaitFor([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                             HandshakeTimeoutMs))
+            qFatal("The OpenSSL client did not end");
+        return done.get();
+    }
+
+    int certificateRequests() const { return m_certificateRequests; }
+
+private:
+    Result run(quint16 port, bool presentSession)
+    {
+        Result result;
+        const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(descriptor);
+            return result;
+        }
+        SSL *ssl = SSL_new(m_context);
+        SSL_set_fd(ssl, descriptor);
+        if (presentSession && m_session != nullptr)
+            SSL_set_session(ssl, m_session);
+        result.handshook = SSL_connect(ssl) == 1;
+        char greeting[16];
+        result.greeted = result.handshook && SSL_read(ssl, greeting, Greeting.size()) == Greeting.size()
+                         && QByteArray(greeting, Greeting.size()) == Greeting;
+        result.resumed = SSL_session_reused(ssl) == 1;
+        SSL_SESSION_free(m_session);
+        m_session = SSL_get1_session(ssl);
+        SSL_shutdown(ssl);
+        SSL_free(ssl);
+        ::close(descriptor);
+        return result;
+    }
+
+    SSL_CTX *m_context;
+    SSL_SESSION *m_session = nullptr;
+    std::atomic<int> m_certificateRequests {0};
+};
+
+} // namespace
+
+class TlsSocketTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(!testCertificate().isNull()); }
+
+    void carriesDataBothWaysUnderBackpressure_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<int>("size");
+        QTest::newRow("TLS 1.2, small") << int(QSsl::TlsV1_2) << 100;
+        QTest::newRow("TLS 1.2, large") << int(QSsl::TlsV1_2) << LargePayloadSize;
+        QTest::newRow("TLS 1.3, small") << int(QSsl::TlsV1_3) << 100;
+        QTest::newRow("TLS 1.3, large") << int(QSsl::TlsV1_3) << LargePayloadSize;
+    }
+    void carriesDataBothWaysUnderBackpressure()
+    {
+        QFETCH(int, protocol);
+        QFETCH(int, size);
+        Server server;
+        QSslSocket client;
+        connectQtClient(&client, server.port(), QSsl::SslProtocol(protocol));
+        QTRY_VERIFY_WITH_TIMEOUT(server.last() != nullptr && server.last()->isEncrypted() && client.isEncrypted(),
+                                 HandshakeTimeoutMs);
+        TlsSocket *socket = server.last();
+        QVERIFY(tls_socket_face::isEncryptedConnection(socket));
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(socket->peerPort(), client.localPort());
+        QCOMPARE(socket->localPort(), server.port());
+        QCOMPARE(socket->peerAddress(), client.localAddress());
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SmallSocketBufferSize);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        QCOMPARE(socket->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+
+        qint64 plainWritten = 0;
+        qint64 encryptedWritten = 0;
+        connect(socket, &QIODevice::bytesWritten, this, [&](qint64 bytes) { plainWritten += bytes; });
+        tls_socket_face::connectEncryptedBytesWritten(socket, this, [&](qint64 bytes) { encryptedWritten += bytes; });
+        const QByteArray reply = payload(size);
+        QCOMPARE(socket->write(reply), qint64(size));
+        QCOMPARE(socket->bytesToWrite(), qint64(size));
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += client.readAll()).size() >= size, HandshakeTimeoutMs);
+        QCOMPARE(received, reply);
+        QTRY_COMPARE(socket->bytesToWrite(), qint64(0));
+        QCOMPARE(plainWritten, qint64(size));
+        // Each record adds its header and tag.
+        QVERIFY2(encryptedWritten > plainWritten, qPrintable(QString::number(encryptedWritten)));
+
+        const QByteArray request = payload(size / 2 + 1);
+        client.write(request);
+        QByteArray read;
+        QTRY_VERIFY_WITH_TIMEOUT((read += socket->readAll()).size() >= request.size(), HandshakeTimeoutMs);
+        QCOMPARE(read, request);
+        // Drained both ways: no buffer keeps what the payload needed.
+        QVERIFY2(socket->readBufferCapacity() <= TlsSocket::IdleBufferCapacity,
+                 qPrintable(QString::number(socket->readBufferCapacity())));
+        QVERIFY2(socket->writeBufferCapacity() <= TlsSocket::IdleBufferCapacity,
+                 qPrintable(QString::number(socket->writeBufferCapacity())));
+    }
+
+    void readBufferSizeHoldsTheClientBack()
+    {
+        Server server;
+        QSslSocket client;
+        connectQtClient(&client, server.port(), QSsl::TlsV1_3);
+        QTRY_VERIFY_WITH_TIMEOUT(server.last() != nullptr && server.last()->isEncrypted(), HandshakeTimeoutMs);
+        TlsSocket *socket = server.last();
+        constexpr qint64 Bound = 64 * 1024;
+        socket->setReadBufferSize(Bound);
+        const QByteArray request = payload(LargePayloadSize);
+        client.write(request);
+        QTRY_VERIFY(socket->bytesAvailable() >= Bound);
+        QTest::qWait(50);
+        QCOMPARE(socket->bytesAvailable(), Bound);
+        QByteArray read;
+        QTRY_VERIFY_WITH_TIMEOUT((read += socket->read(Bound / 4)).size() >= request.size(), HandshakeTimeoutMs);
+        QCOMPARE(read, request);
+    }
+
+    // What is pending goes out before close_notify; abort drops it.
+    void endsWithWhatIsPending_data()
+    {
+        QTest::addColumn<bool>("aborts");
+        QTest::newRow("disconnectFromHost") << false;
+        QTest::newRow("abort") << true;
+    }
+    void endsWithWhatIsPending()
+    {
+        QFETCH(bool, aborts);
+        Server server;
+        QSslSocket client;
+        connectQtClient(&client, server.port(), QSsl::TlsV1_3);
+        QTRY_VERIFY_WITH_TIMEOUT(server.last() != nullptr && server.last()->isEncrypted() && client.isEncrypted(),
+                                 HandshakeTimeoutMs);
+        TlsSocket *socket = server.last();
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SmallSocketBufferSize);
+        int disconnections = 0;
+        connect(socket, &QAbstractSocket::disconnected, this, [&] { ++disconnections; });
+        QByteArray received;
+        bool clientDisconnected = false;
+        connect(&client, &QIODevice::readyRead, this, [&] { received += client.readAll(); });
+        connect(&client, &QAbstractSocket::disconnected, this, [&] {
+            received += client.readAll();
+            clientDisconnected = true;
+        });
+        const QByteArray reply = payload(LargePayloadSize);
+        socket->write(reply);
+        if (aborts)
+            socket->abort();
+        else
+            socket->disconnectFromHost();
+        QCOMPARE(socket->state(), aborts ? QAbstractSocket::UnconnectedState : QAbstractSocket::ClosingState);
+        QTRY_VERIFY_WITH_TIMEOUT(clientDisconnected, HandshakeTimeoutMs);
+        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(disconnections, 1);
+        QCOMPARE(socket->socketDescriptor(), qintptr(-1));
+        if (aborts) {
+            QVERIFY(received.size() < reply.size());
+        } else {
+            QCOMPARE(received.size(), reply.size());
+            QCOMPARE(received, reply);
+            // The client saw close_notify, not a cut connection.
+            QCOMPARE(client.error(), QAbstractSocket::RemoteHostClosedError);
+        }
+    }
+
+    void peerCloseGivesDisconnectedOnce_data()
+    {
+        QTest::addColumn<bool>("closeNotify");
+        QTest::newRow("close_notify") << true;
+        QTest::newRow("connection cut") << false;
+    }
+    void peerCloseGivesDisconnectedOnce()
+    {
+        QFETCH(bool, closeNotify);
+        Server server;
+        QSslSocket client;
+        connectQtClient(&client, server.port(), QSsl::TlsV1_2);
+        QTRY_VERIFY_WITH_TIMEOUT(server.last() != nullptr && server.last()->isEncrypted() && client.isEncrypted(),
+                                 HandshakeTimeoutMs);
+        TlsSocket *socket = server.last();
+        int disconnections = 0;
+        connect(socket, &QAbstractSocket::disconnected, this, [&] { ++disconnections; });
+        client.write("last words");
+        QVERIFY(client.waitForBytesWritten());
+        if (closeNotify)
+            client.disconnectFromHost();
+        else
+            client.abort();
+        QTRY_COMPARE(disconnections, 1);
+        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        // What came before the end is still there to read.
+        QCOMPARE(socket->readAll(), QByteArray("last words"));
+        QTest::qWait(50);
+        QCOMPARE(disconnections, 1);
+    }
+
+    // A returning client resumes through the shared context's tickets, with
+    // no signature of the server's key.
+    void resumesAPresentedSession_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("presentsSession");
+        QTest::newRow("TLS 1.2, fresh") << int(TLS1_2_VERSION) << false;
+        QTest::newRow("TLS 1.2, resumed") << int(TLS1_2_VERSION) << true;
+        QTest::newRow("TLS 1.3, fresh") << int(TLS1_3_VERSION) << false;
+        QTest::newRow("TLS 1.3, resumed") << int(TLS1_3_VERSION) << true;
+    }
+    void resumesAPresentedSession()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, presentsSession);
+        Server server(true);
+        OpenSslClient client(version);
+        const OpenSslClient::Result first = client.connectOnce(server.port(), false);
+        QVERIFY(first.handshook && first.greeted);
+        QVERIFY(!first.resumed);
+        const OpenSslClient::Result second = client.connectOnce(server.port(), presentsSession);
+        QVERIFY(second.handshook && second.greeted);
+        QCOMPARE(second.resumed, presentsSession);
+        QCOMPARE(server.sockets.size(), size_t(2));
+        auto *socket = qobject_cast<TlsSocket *>(server.sockets.back().get());
+        QVERIFY(socket != nullptr);
+        QCOMPARE(socket->isSessionResumed(), presentsSession);
+    }
+
+    void resumesAQtClientsTicket()
+    {
+        Server server(true);
+        QByteArray ticket;
+        {
+            QSslSocket client;
+            connectQtClient(&client, server.port(), QSsl::TlsV1_2);
+            QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() >= Greeting.size(), HandshakeTimeoutMs);
+            ticket = client.sslConfiguration().sessionTicket();
+        }
+        QVERIFY(!ticket.isEmpty());
+        QSslSocket again;
+        connectQtClient(&again, server.port(), QSsl::TlsV1_2, ticket);
+        QTRY_VERIFY_WITH_TIMEOUT(again.bytesAvailable() >= Greeting.size(), HandshakeTimeoutMs);
+        QCOMPARE(server.sockets.size(), size_t(2));
+        QVERIFY(server.last()->isSessionResumed());
+        QCOMPARE(again.readAll(), Greeting);
+    }
+
+    void asksNoClientForACertificate_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("TLS 1.2") << int(TLS1_2_VERSION);
+        QTest::newRow("TLS 1.3") << int(TLS1_3_VERSION);
+    }
+    void asksNoClientForACertificate()
+    {
+        QFETCH(int, version);
+        Server server(true);
+        OpenSslClient client(version);
+        const OpenSslClient::Result result = client.connectOnce(server.port(), false);
+        QVERIFY(result.handshook && result.greeted);
+        QCOMPARE(client.certificateRequests(), 0);
+    }
+
+    void worksAfterMoveToThread()
+    {
+        Server server;
+        QSslSocket client;
+        connectQtClient(&client, server.port(), QSsl::TlsV1_3);
+        QTRY_VERIFY_WITH_TIMEOUT(server.last() != nullptr && server.last()->isEncrypted() && client.isEncrypted(),
+                                 HandshakeTimeoutMs);
+        QTcpSocket *socket = server.sockets.back().release();
+        QThread worker;
+        worker.start();
+        // The worker's copy echoes what it reads.
+        connect(socket, &QIODevice::readyRead, socket, [socket] { socket->write(socket->readAll()); });
+        socket->moveToThread(&worker);
+        const QByteArray ping = payload(200000);
+        client.write(ping);
+        QByteArray echoed;
+        QTRY_VERIFY_WITH_TIMEOUT((echoed += client.readAll()).size() >= ping.size(), HandshakeTimeoutMs);
+        QCOMPARE(echoed, ping);
+        QVERIFY(QMetaObject::invokeMethod(
+            socket, [socket] { socket->moveToThread(QCoreApplication::instance()->thread()); },
+            Qt::BlockingQueuedConnection));
+        QCOMPARE(socket->thread(), QThread::currentThread());
+        client.write("back");
+        QTRY_VERIFY(client.bytesAvailable() >= 4);
+        QCOMPARE(client.readAll(), QByteArray("back"));
+        worker.quit();
+        worker.wait();
+        delete socket;
+        QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    }
+
+    // Whatever a client sends instead of a hello ends its connection, with
+    // the reason logged.
+    void handshakeFailureEndsTheConnection_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("plain HTTP") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << "http request";
+        QTest::newRow("frame bytes") << QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08garbage", 15)
+                                     << "Error during SSL handshake";
+        QTest::newRow("record header, then nothing") << QByteArray("\x16\x03\x01\x00\x80\x01", 6)
+                                                     << "The remote host closed the connection";
+        QTest::newRow("nothing") << QByteArray() << "The remote host closed the connection";
+    }
+    void handshakeFailureEndsTheConnection()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, logged);
+        test_support::LogCapture capture;
+        Server server;
+        QTcpSocket client;
+        client.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        QTRY_VERIFY(server.last() != nullptr);
+        TlsSocket *socket = server.last();
+        int disconnections = 0;
+        connect(socket, &QAbstractSocket::disconnected, this, [&] { ++disconnections; });
+        client.write(sent);
+        QVERIFY(client.waitForBytesWritten() || sent.isEmpty());
+        if (sent.isEmpty() || sent.startsWith('\x16'))
+            client.disconnectFromHost();
+        QTRY_COMPARE(disconnections, 1);
+        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(socket->error(), QAbstractSocket::SslHandshakeFailedError);
+        QVERIFY(!socket->isEncrypted());
+        QCOMPARE(socket->socketDescriptor(), qintptr(-1));
+        const QList<test_support::CapturedLog> lines = capture.matching(QStringLiteral("Error during SSL handshake"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().message.contains(logged), qPrintable(lines.first().message));
+        QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    }
+};
+
+TOLVAR_TEST_CLASS(TlsSocketTest)
+#include "tst_tls_socket.moc"

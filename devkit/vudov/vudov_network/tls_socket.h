@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class TlsServerContext;
+struct bio_method_st;
+struct bio_st;
+struct ssl_st;
+
+// The server's end of a TLS connection over an accepted descriptor: OpenSSL
+// on the non-blocking descriptor itself, driven by socket notifiers, with a
+// session from the server's shared context. It has the face of a server-side
+// QSslSocket that the server's callers use (startServerEncryption, encrypted,
+// encryptedBytesWritten, isEncrypted, encryptedBytesToWrite) and behaves as a
+// QTcpSocket otherwise; its plaintext waits in buffers of its own that keep
+// no more than IdleBufferCapacity once drained, and OpenSSL drops its record
+// buffers while the connection is idle. It keeps working after moveToThread.
+//
+// Nothing is read before startServerEncryption. Writes made before the
+// handshake ends go out after it. disconnectFromHost sends what is pending,
+// then close_notify, then closes; abort drops what is pending.
+class TlsSocket : public QTcpSocket {
+    Q_OBJECT
+
+public:
+    static constexpr int IdleBufferCapacity = 4096;
+    // Plaintext taken from OpenSSL per read: one full record.
+    static constexpr int ReadChunkSize = 16384;
+    // Records the kernel has not taken yet stop further writes from this
+    // much on: about one full record.
+    static constexpr int CiphertextBufferBound = 17 * 1024;
+
+    explicit TlsSocket(std::shared_ptr<TlsServerContext> context, QObject *parent = nullptr);
+    ~TlsSocket() override;
+
+    // Takes the descriptor of an accepted, connected TCP socket; false (the
+    // descriptor stays the caller's) when it is no open socket.
+    bool setSocketDescriptor(qintptr socketDescriptor, SocketState state = ConnectedState,
+                             OpenMode openMode = ReadWrite) override;
+    qintptr socketDescriptor() const override { return m_descriptor; }
+
+    void startServerEncryption();
+    bool isEncrypted() const { return m_phase == Encrypted; }
+    // TLS records not yet taken by the kernel.
+    qint64 encryptedBytesToWrite() const { return m_cipherBuffer.size(); }
+    // Whether the client presented a session that the server resumed.
+    bool isSessionResumed() const { return m_sessionResumed; }
+
+    // What the plaintext buffers hold in memory, for checks of idle costs.
+    int readBufferCapacity() const { return m_readBuffer.capacity(); }
+    int writeBufferCapacity() const { return qMax(m_writeBuffer.capacity(), m_cipherBuffer.capacity()); }
+
+    qint64 bytesAvailable() const override;
+    qint64 bytesToWrite() const override;
+    bool canReadLine() const override;
+    void setReadBufferSize(qint64 size) override;
+    void setSocketOption(QAbstractSocket::SocketOption option, const QVariant &value) override;
+    QVariant socketOption(QAbstractSocket::SocketOption option) override;
+    void disconnectFromHost() override;
+    void close() override;
+    bool waitForReadyRead(int msecs = 30000) override;
+    bool waitForBytesWritten(int msecs = 30000) override;
+    bool waitForDisconnected(int msecs = 30000) override;
+
+signals:
+    void encrypted();
+    // Bytes of TLS records handed to the kernel (the handshake's among them).
+    void encryptedBytesWritten(qint64 written);
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 readLineData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    enum Phase { Plain, Handshaking, Encrypted };
+
+    // A byte queue whose storage goes back to IdleBufferCapacity or less
+    // once it has drained.
+    class Buffer {
+    public:
+        int size() const { return m_bytes.size() - m_head; }
+        bool isEmpty() const { return size() == 0; }
+        int capacity() const { return m_bytes.capacity(); }
+        const char *data() const { return m_bytes.constData() + m_head; }
+        void append(const char *data, int size);
+        int take(char *data, int maxSize);
+        void drop(int size);
+        int indexOf(char c) const;
+        void clear();
+
+    private:
+        void releaseIdle();
+
+        QByteArray m_bytes;
+        int m_head = 0;
+    };
+
+    void onReadable();
+    void onWritable();
+    void continueHandshake();
+    void readRecords();
+    void flushWrites();
+    void emitProgress(qint64 plainWritten);
+    void scheduleRead();
+    void onPeerClosed();
+    void fail(SocketError error, const QString &text);
+    void finishDisconnect(bool sendCloseNotify);
+    void release();
+    bool waitFor(const std::function<bool()> &done, int msecs);
+    void setReadWanted(bool wanted);
+    void setWriteWanted(bool wanted);
+
+    static bio_method_st *socketBioMethod();
+    static int bioWrite(bio_st *bio, const char *data, int size);
+    static int bioRead(bio_st *bio, char *data, int size);
+    static long bioControl(bio_st *bio, int command, long argument, void *pointer);
+    // False on a failure other than a full kernel buffer.
+    bool sendCiphertext(const char *data, int size, int *sent);
+    bool sendPendingCiphertext();
+
+    std::shared_ptr<TlsServerContext> m_context;
+    ssl_st *m_ssl = nullptr;
+    int m_descriptor = -1;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    Buffer m_readBuffer;
+    Buffer m_writeBuffer;
+    // Encrypted bytes the kernel has not taken: a handshake flight until
+    // its flush, or what a full socket buffer left over.
+    Buffer m_cipherBuffer;
+    qint64 m_readLimit = 0;
+    qint64 m_encryptedWritten = 0;
+    Phase m_phase = Plain;
+    bool m_sessionResumed = false;
+    bool m_readThrottled = false;
+    bool m_readScheduled = false;
+    bool m_readWantsWrite = false;
+    bool m_emittingReadyRead = false;
+    bool m_quiet = false;
+};
