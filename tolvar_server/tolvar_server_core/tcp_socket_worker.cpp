@@ -74,8 +74,10 @@ void TcpSocketWorker::start()
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpSocketWorker::onSocketReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpSocketWorker::onSocketDisconnectedFromHost);
     // The bytes that reached the socket before this thread took it over (the
-    // client's first request among them) announce themselves no more.
-    startOneShotGreenTimer(&TcpSocketWorker::onFirstRead, 0);
+    // client's first request among them) announce themselves no more. Read
+    // in the next turn, not at a green timer's tick: that would hold every
+    // new connection's first request up to 150 ms.
+    QMetaObject::invokeMethod(this, &TcpSocketWorker::onFirstRead, Qt::QueuedConnection);
 }
 
 void TcpSocketWorker::onFirstRead()

@@ -4,11 +4,15 @@
 
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/server_error_event.h"
+#include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "vudov_core/data_frame.h"
+#include "vudov_core/green_timer_context.h"
 #include "vudov_core/log_line_bound.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -55,6 +59,23 @@ bool allConsumed(LoopbackProtocolClient *client, Connection *connection)
         return socket != nullptr && socket->bytesAvailable() == 0
                && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
     });
+}
+
+// Sets the clock of every worker thread's green timers, on that thread; an
+// empty clock restores the monotonic one.
+void setWorkerThreadsGreenClock(const GreenTimerContext::Clock &clock)
+{
+    for (TcpSocketWorkerThread *thread : tcpSocketWorkerThreads()) {
+        QObject onThread;
+        onThread.moveToThread(thread);
+        QMetaObject::invokeMethod(
+            &onThread, [clock] { GreenTimerContext::forCurrentThread()->setClock(clock); },
+            Qt::BlockingQueuedConnection);
+        // Back on this thread, where the object is destroyed.
+        QMetaObject::invokeMethod(
+            &onThread, [&onThread] { onThread.moveToThread(QCoreApplication::instance()->thread()); },
+            Qt::BlockingQueuedConnection);
+    }
 }
 
 } // namespace
@@ -269,6 +290,24 @@ private slots:
                                          << QStringLiteral("Cannot create NetworkMessage from DataFrame.")
                                          << QStringLiteral("Refused messages from this connection");
     }
+    // The bytes that came with the connection, before its worker took the
+    // socket, are read at the worker's start, not at a later tick of the
+    // green timers (up to 150 ms for every new connection's first request).
+    void firstBytesAreReadWithoutATimer()
+    {
+        // A clock running backwards: no green timer of the workers fires.
+        setWorkerThreadsGreenClock([now = qint64(0)]() mutable { return now -= 1000000; });
+        const auto restore = qScopeGuard([] { setWorkerThreadsGreenClock({}); });
+        // The engine gives the server its certificate.
+        engine_test::EngineFixture engine(engine_test::sqliteStorage);
+        QVERIFY(engine.open());
+        ServerFixture fixture(TcpSocketWorker::DefaultPingTimeoutMs, engine.engine());
+        const PingRequest ping(7, 1700000000000, 3);
+        auto client = fixture.connectClientThroughServer(frameOf(ping));
+        QVERIFY(client);
+        QTRY_COMPARE(fixture.receivedTexts(), QStringList {ping.toString()});
+    }
+
     void peerLogLinesAreBounded()
     {
         QFETCH(QByteArray, offence);
