@@ -179,7 +179,7 @@ TcpSocketReceiver::TcpSocketReceiver(qintptr socketDescriptor, TcpListener::Serv
 {
     m_handOver->receiver = this;
     // The handshake's work and temporaries stay off this thread and its heap.
-    m_sniffer->moveToThread(randomTcpSocketWorkerThread());
+    m_sniffer->moveToThread(randomHandshakeThread());
     QMetaObject::invokeMethod(m_sniffer, &Sniffer::start, Qt::QueuedConnection);
     QTimer::singleShot(timeoutMs, Qt::CoarseTimer, this, &TcpSocketReceiver::onTimeout);
 }

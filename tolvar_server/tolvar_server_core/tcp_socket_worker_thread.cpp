@@ -13,6 +13,9 @@
 
 namespace {
 
+// One group of threads, created together on first use and stopped with the
+// application object.
+template <int Group>
 class WorkerThreads {
 public:
     WorkerThreads()
@@ -34,6 +37,11 @@ public:
 
     const QList<TcpSocketWorkerThread *> &threads() const { return m_threads; }
 
+    TcpSocketWorkerThread *randomThread() const
+    {
+        return m_threads.at(int(QRandomGenerator::global()->bounded(quint32(m_threads.size()))));
+    }
+
 private:
     static void stopAll()
     {
@@ -44,6 +52,9 @@ private:
     std::vector<std::unique_ptr<TcpSocketWorkerThread>> m_owned;
     QList<TcpSocketWorkerThread *> m_threads;
 };
+
+using SocketWorkerThreads = WorkerThreads<0>;
+using HandshakeThreads = WorkerThreads<1>;
 
 } // namespace
 
@@ -83,13 +94,22 @@ void TcpSocketWorkerThread::startWorker(TcpSocketWorker *worker)
 
 const QList<TcpSocketWorkerThread *> &tcpSocketWorkerThreads()
 {
-    return WorkerThreads::instance().threads();
+    return SocketWorkerThreads::instance().threads();
 }
 
 TcpSocketWorkerThread *randomTcpSocketWorkerThread()
 {
-    const QList<TcpSocketWorkerThread *> &threads = tcpSocketWorkerThreads();
-    return threads.at(int(QRandomGenerator::global()->bounded(quint32(threads.size()))));
+    return SocketWorkerThreads::instance().randomThread();
+}
+
+const QList<TcpSocketWorkerThread *> &handshakeThreads()
+{
+    return HandshakeThreads::instance().threads();
+}
+
+TcpSocketWorkerThread *randomHandshakeThread()
+{
+    return HandshakeThreads::instance().randomThread();
 }
 
 void moveToRandomTcpSocketWorkerThread(TcpSocketWorker *worker)

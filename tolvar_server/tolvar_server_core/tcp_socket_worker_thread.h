@@ -46,6 +46,14 @@ const QList<TcpSocketWorkerThread *> &tcpSocketWorkerThreads();
 // One of the threads, chosen uniformly at random, blind to load.
 TcpSocketWorkerThread *randomTcpSocketWorkerThread();
 
+// As many threads again, apart from the workers', for what a new connection
+// costs before it is handed over: its TLS handshake (an RSA signature of
+// several milliseconds) and the reading of its first bytes. A burst of new
+// connections then keeps these busy, not the threads that serve the
+// connections already there.
+const QList<TcpSocketWorkerThread *> &handshakeThreads();
+TcpSocketWorkerThread *randomHandshakeThread();
+
 // Starts the worker in a thread chosen as randomTcpSocketWorkerThread() does.
 void moveToRandomTcpSocketWorkerThread(TcpSocketWorker *worker);
 

@@ -17,17 +17,6 @@ constexpr unsigned char SessionIdContext[] = "tolvar";
 // time; OpenSSL sends two by default.
 constexpr size_t TicketsPerHandshake = 1;
 
-QString takeOpenSslErrors()
-{
-    QStringList lines;
-    char text[256];
-    for (unsigned long error = ERR_get_error(); error != 0; error = ERR_get_error()) {
-        ERR_error_string_n(error, text, sizeof text);
-        lines.append(QString::fromLatin1(text));
-    }
-    return lines.join(QLatin1String("; "));
-}
-
 // The listener's suites in OpenSSL's two lists: TLS 1.3 suites apart from
 // the older ones.
 void cipherLists(QByteArray *tls12, QByteArray *tls13)
@@ -103,4 +92,15 @@ std::shared_ptr<TlsServerContext> TlsServerContext::create(const QSslCertificate
 TlsServerContext::~TlsServerContext()
 {
     SSL_CTX_free(m_context);
+}
+
+QString takeOpenSslErrors()
+{
+    QStringList lines;
+    char text[256];
+    for (unsigned long error = ERR_get_error(); error != 0; error = ERR_get_error()) {
+        ERR_error_string_n(error, text, sizeof text);
+        lines.append(QString::fromLatin1(text));
+    }
+    return lines.join(QLatin1String("; "));
 }

@@ -36,3 +36,6 @@ private:
 
     ssl_ctx_st *m_context;
 };
+
+// The calling thread's OpenSSL errors as one line; reading empties the queue.
+QString takeOpenSslErrors();

@@ -24,16 +24,11 @@
 
 namespace {
 
-// The thread's OpenSSL errors as one line; reading empties the queue.
-QString takeOpenSslErrors()
+// Why an OpenSSL call failed: its error queue, or else the system's error.
+QString openSslFailure()
 {
-    QStringList lines;
-    char text[256];
-    for (unsigned long error = ERR_get_error(); error != 0; error = ERR_get_error()) {
-        ERR_error_string_n(error, text, sizeof text);
-        lines.append(QString::fromLatin1(text));
-    }
-    return lines.join(QLatin1String("; "));
+    const QString errors = takeOpenSslErrors();
+    return errors.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : errors;
 }
 
 bool addressOf(int descriptor, bool peer, QHostAddress *address, quint16 *port)
@@ -412,9 +407,7 @@ void TlsSocket::readRecords()
                    || (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && (result == 0 || errno == ECONNRESET))) {
             peerClosed = true;
         } else {
-            failure = takeOpenSslErrors();
-            if (failure.isEmpty())
-                failure = QString::fromLocal8Bit(std::strerror(errno));
+            failure = openSslFailure();
         }
         break;
     }
@@ -453,9 +446,7 @@ void TlsSocket::flushWrites()
         if (error == SSL_ERROR_WANT_WRITE) {
             setWriteWanted(true);
         } else if (error != SSL_ERROR_WANT_READ) {
-            failure = takeOpenSslErrors();
-            if (failure.isEmpty())
-                failure = QString::fromLocal8Bit(std::strerror(errno));
+            failure = openSslFailure();
         }
         break;
     }

@@ -116,7 +116,8 @@ private:
             if (socket == nullptr)
                 return socket;
             ++counts->live;
-            if (QThread::currentThread() != mainThread)
+            if (QThread::currentThread() != mainThread
+                && handshakeThreads().contains(static_cast<TcpSocketWorkerThread *>(QThread::currentThread())))
                 ++counts->madeOffMainThread;
             // No context: called in the thread that deletes the socket.
             QObject::connect(socket, &QObject::destroyed, [counts] { --counts->live; });
@@ -271,7 +272,7 @@ private slots:
         }
         QVERIFY(fixture.handedOverAfterReceiverWasGone());
         QCOMPARE(fixture.liveSocketCount(), 1);
-        // Made, and its handshake done, on a socket worker thread.
+        // Made, and its handshake done, on a handshake thread.
         QCOMPARE(fixture.madeOffMainThreadCount(), 1);
     }
 
