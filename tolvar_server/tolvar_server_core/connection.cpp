@@ -3,6 +3,7 @@
 #include "client_server_protocol/network_message.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/impl/meta_types.h"
+#include "tolvar_server_core/impl/owned_single_shot.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "vudov_core/random_util.h"
 
@@ -10,7 +11,6 @@
 #include <QTimer>
 #include <QtDebug>
 
-#include <limits>
 #include <utility>
 
 using client_server_protocol::NetworkMessage;
@@ -38,8 +38,7 @@ Connection::Connection(QTcpSocket *socket, ConnectionPool *pool, PreLoginConnect
     connect(m_tcpSocketWorker, &TcpSocketWorker::networkMessageCreated, this, &Connection::onNetworkMessageCreated);
     connect(m_tcpSocketWorker, &TcpSocketWorker::disconnectedFromHost, this, &Connection::onDisconnectedFromHost);
     moveToRandomTcpSocketWorkerThread(m_tcpSocketWorker);
-    QTimer::singleShot(int(qBound<qint64>(0, loginDeadlineMs, std::numeric_limits<int>::max())), Qt::CoarseTimer, this,
-                       &Connection::onLoginDeadline);
+    tolvar_server_core_impl::startOwnedSingleShot(this, loginDeadlineMs, &Connection::onLoginDeadline);
     qDebug() << "Connection created";
 }
 

@@ -1,6 +1,7 @@
 #include "tolvar_server_core/tcp_socket_receiver.h"
 
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/impl/owned_single_shot.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "tolvar_server_core/tolvar_server.h"
 
@@ -181,7 +182,7 @@ TcpSocketReceiver::TcpSocketReceiver(qintptr socketDescriptor, TcpListener::Serv
     // The handshake's work and temporaries stay off this thread and its heap.
     m_sniffer->moveToThread(randomHandshakeThread());
     QMetaObject::invokeMethod(m_sniffer, &Sniffer::start, Qt::QueuedConnection);
-    QTimer::singleShot(timeoutMs, Qt::CoarseTimer, this, &TcpSocketReceiver::onTimeout);
+    tolvar_server_core_impl::startOwnedSingleShot(this, timeoutMs, &TcpSocketReceiver::onTimeout);
 }
 
 TcpSocketReceiver::~TcpSocketReceiver()

@@ -1,5 +1,7 @@
 #include "server_core_testing/server_fixture.h"
 
+#include "engine_testing/engine_test_util.h"
+
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/ping_response.h"
 #include "test_support/log_capture.h"
@@ -7,6 +9,7 @@
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "vudov_core/data_frame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -108,6 +111,26 @@ private slots:
         QTRY_COMPARE(fixture.server()->connectionPool()->connectionCount(), 0);
         QCOMPARE(capture.matching(QStringLiteral("Disconnected From Host.")).size(), 1);
         QTRY_COMPARE(capture.matching(QStringLiteral("Connection destroyed")).size(), 1);
+    }
+
+    // A connection that came through the listener and went leaves no timer
+    // of its own behind on the main thread (QTimer::singleShot parks its
+    // timers under the event dispatcher until they fire, long after).
+    void goneConnectionLeavesNoTimer()
+    {
+        engine_test::EngineFixture engine(engine_test::sqliteStorage);
+        QVERIFY(engine.open());
+        ServerFixture fixture(TcpSocketWorker::DefaultPingTimeoutMs, engine.engine());
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        const int before = dispatcher->children().size();
+        {
+            auto client =
+                fixture.connectClientThroughServer(DataFrame(PingRequest(1, 1, 0).toByteArray()).toByteArray());
+            QVERIFY(client);
+            client->disconnectFromHost();
+            QTRY_COMPARE(fixture.server()->connectionPool()->connectionCount(), 0);
+        }
+        QTRY_COMPARE(dispatcher->children().size(), before);
     }
 
     void messagesInFlightWhenTheServerGoes()
