@@ -382,6 +382,11 @@ void TlsSocket::readRecords()
     char chunk[ReadChunkSize];
     ERR_clear_error();
     for (;;) {
+        if (received >= MaxReadPerTurnBytes) {
+            // The rest, in the kernel or already in OpenSSL, in a later turn.
+            scheduleRead();
+            break;
+        }
         const qint64 room = m_readLimit > 0 ? m_readLimit - m_readBuffer.size() : qint64(ReadChunkSize);
         if (room <= 0) {
             // Read again once the reader has taken some.

@@ -31,6 +31,10 @@ public:
     static constexpr int IdleBufferCapacity = 4096;
     // Plaintext taken from OpenSSL per read: one full record.
     static constexpr int ReadChunkSize = 16384;
+    // Read in one turn of the event loop at the most: a peer that sends
+    // faster than the reader takes would otherwise keep the thread in one
+    // read for as long as it goes on sending.
+    static constexpr qint64 MaxReadPerTurnBytes = 256 * 1024;
     // Records the kernel has not taken yet stop further writes from this
     // much on: about one full record.
     static constexpr int CiphertextBufferBound = 17 * 1024;

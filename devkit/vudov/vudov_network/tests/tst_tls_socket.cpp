@@ -49,8 +49,7 @@ QByteArray payload(int size)
 class Server : public QObject {
 public:
     explicit Server(bool greets = false)
-        : m_listener(HostPort(QStringLiteral("127.0.0.1"), 0), testCertificate().certificate(),
-                     testCertificate().key())
+        : m_listener(HostPort(QStringLiteral("127.0.0.1"), 0), testCertificate().certificate(), testCertificate().key())
     {
         connect(&m_listener, &TcpListener::newConnection, this, [this, greets](QTcpSocket *socket) {
             sockets.emplace_back(socket);
@@ -112,9 +111,8 @@ public:
     // runs in this thread's event loop meanwhile.
     Result connectOnce(quint16 port, bool presentSession)
     {
-        std::future<Result> done = std::async(std::launch::async, [this, port, presentSession] {
-            return run(port, presentSession);
-        });
+        std::future<Result> done =
+            std::async(std::launch::async, [this, port, presentSession] { return run(port, presentSession); });
         if (!QTest::qWaitFor([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
                              HandshakeTimeoutMs))
             qFatal("The OpenSSL client did not end");
@@ -238,6 +236,33 @@ private slots:
         QByteArray read;
         QTRY_VERIFY_WITH_TIMEOUT((read += socket->read(Bound / 4)).size() >= request.size(), HandshakeTimeoutMs);
         QCOMPARE(read, request);
+    }
+
+    // Bytes that piled up while the thread was busy are read a bounded
+    // piece at a time, the event loop running in between.
+    void readsABoundedPiecePerTurn()
+    {
+        Server server;
+        QSslSocket client;
+        connectQtClient(&client, server.port(), QSsl::TlsV1_3);
+        QTRY_VERIFY_WITH_TIMEOUT(server.last() != nullptr && server.last()->isEncrypted(), HandshakeTimeoutMs);
+        TlsSocket *socket = server.last();
+        qint64 firstRead = -1;
+        connect(socket, &QIODevice::readyRead, this, [&] {
+            if (firstRead < 0)
+                firstRead = socket->bytesAvailable();
+        });
+        client.write(payload(LargePayloadSize));
+        // This thread does not serve the server's socket meanwhile: the
+        // kernel's buffers fill up.
+        for (int i = 0; i < 5; ++i)
+            client.waitForBytesWritten(100);
+        QTRY_VERIFY(firstRead >= 0);
+        QVERIFY2(firstRead <= TlsSocket::MaxReadPerTurnBytes + TlsSocket::ReadChunkSize,
+                 QByteArray::number(firstRead).constData());
+        QByteArray read;
+        QTRY_VERIFY_WITH_TIMEOUT((read += socket->readAll()).size() >= LargePayloadSize, HandshakeTimeoutMs);
+        QCOMPARE(read, payload(LargePayloadSize));
     }
 
     // What is pending goes out before close_notify; abort drops it.
@@ -422,8 +447,8 @@ private slots:
         QTest::newRow("plain HTTP") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << "http request";
         QTest::newRow("frame bytes") << QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08garbage", 15)
                                      << "Error during SSL handshake";
-        QTest::newRow("record header, then nothing") << QByteArray("\x16\x03\x01\x00\x80\x01", 6)
-                                                     << "The remote host closed the connection";
+        QTest::newRow("record header, then nothing")
+            << QByteArray("\x16\x03\x01\x00\x80\x01", 6) << "The remote host closed the connection";
         QTest::newRow("nothing") << QByteArray() << "The remote host closed the connection";
     }
     void handshakeFailureEndsTheConnection()
