@@ -16,10 +16,10 @@
 
 #include <arpa/inet.h>
 #include <malloc.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -253,8 +253,7 @@ double idleBytesPerConnection(quint16 port, int count, const std::function<int()
         if (::write(ready[1], &done, 1) != 1)
             ::_exit(1);
         char ignored = 0;
-        while (::read(release[0], &ignored, 1) > 0) {
-        }
+        while (::read(release[0], &ignored, 1) > 0) {}
         ::_exit(0);
     }
     ::close(ready[1]);

@@ -4,9 +4,9 @@
 
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/server_error_event.h"
-#include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
+#include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "vudov_core/data_frame.h"
 #include "vudov_core/green_timer_context.h"
 #include "vudov_core/log_line_bound.h"
