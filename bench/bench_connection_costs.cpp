@@ -27,6 +27,7 @@
 // resume keep the previous connection's session (its ticket). The load of the
 // machine (1-minute average) stands beside every row.
 #include "bench_main.h"
+#include "bench_process_stat.h"
 #include "bench_tls_certificate.h"
 #include "wrk_run.h"
 
@@ -509,19 +510,7 @@ public:
     quint16 port() const { return m_port; }
     // User and system time of the program's main thread, in nanoseconds;
     // -1 when unknown.
-    qint64 mainThreadCpuNs() const
-    {
-        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(m_process.processId()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        // utime and stime are the 14th and 15th fields, the 12th and 13th
-        // after the command's closing parenthesis.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            return -1;
-        return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * (1000000000 / sysconf(_SC_CLK_TCK));
-    }
+    qint64 mainThreadCpuNs() const { return bench_process::mainThreadCpuNs(m_process.processId()); }
     QString storageDir() const { return m_folder.filePath(QStringLiteral("storage")); }
     QString logPath() const { return m_folder.filePath(QStringLiteral("server.log")); }
     // The room of the sender and the receivers.

@@ -95,6 +95,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "bench_process_stat.h"
 #include "bench_tls_certificate.h"
 
 using namespace client_server_protocol;
@@ -699,20 +700,7 @@ public:
     }
     quint16 port() const { return m_port; }
     // User and system time of the child's main thread, in nanoseconds.
-    qint64 mainThreadCpuNs() const
-    {
-        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(m_process.processId()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        // The fields after the command's closing parenthesis; utime and stime
-        // are the 14th and 15th of the line.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            return -1;
-        const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
-        return ticks * (1000000000 / sysconf(_SC_CLK_TCK));
-    }
+    qint64 mainThreadCpuNs() const { return bench_process::mainThreadCpuNs(m_process.processId()); }
     // VmRSS of the child in bytes.
     qint64 rss() const
     {

@@ -158,6 +158,37 @@ int runClients(quint16 port, int count, bool resumes, int version)
     return resumed;
 }
 
+// The listener under test and the QSslSocket baseline, over the benchmarks'
+// certificate; each greets every connection with one byte, and keeps it.
+struct GreetingServers {
+    static std::unique_ptr<GreetingServers> make()
+    {
+        const QString folder = bench_tls::certificateFolder();
+        if (folder.isEmpty())
+            return nullptr;
+        return std::make_unique<GreetingServers>(
+            bench_tls::certificate(), QSslKey(bench_tls::readFile(folder + QStringLiteral("/key.pem")), QSsl::Rsa));
+    }
+
+    GreetingServers(const QSslCertificate &certificate, const QSslKey &key)
+        : listener(HostPort(QStringLiteral("127.0.0.1"), 0), certificate, key)
+        , baseline(certificate, key)
+    {
+        QObject::connect(&listener, &TcpListener::newConnection, &listener, [this](QTcpSocket *socket) {
+            // As the server's connections do, once their protocol is known:
+            // else the greeting would wait behind the session ticket for the
+            // client's delayed acknowledgement.
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            socket->write("g");
+            accepted.emplace_back(socket);
+        });
+    }
+
+    TcpListener listener;
+    std::vector<std::unique_ptr<QTcpSocket>> accepted;
+    QSslSocketServer baseline;
+};
+
 // Full or resumed TLS handshakes per second of the listener (its shared
 // context and own socket) beside QSslSocket's per-connection context, in
 // turns in the same run; the client cost is the same on both sides.
@@ -165,24 +196,14 @@ void BM_TlsServerHandshakes(benchmark::State &state)
 {
     const bool resumes = state.range(0) != 0;
     const int version = state.range(1) == 13 ? TLS1_3_VERSION : TLS1_2_VERSION;
-    const QString folder = bench_tls::certificateFolder();
-    if (folder.isEmpty()) {
+    const std::unique_ptr<GreetingServers> servers = GreetingServers::make();
+    if (!servers) {
         state.SkipWithError("no certificate");
         return;
     }
-    const QSslCertificate certificate = bench_tls::certificate();
-    const QSslKey key(bench_tls::readFile(folder + QStringLiteral("/key.pem")), QSsl::Rsa);
-    TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0), certificate, key);
-    std::vector<std::unique_ptr<QTcpSocket>> accepted;
-    QObject::connect(&listener, &TcpListener::newConnection, &listener, [&](QTcpSocket *socket) {
-        // As the server's connections do, once their protocol is known: else
-        // the greeting would wait behind the session ticket for the client's
-        // delayed acknowledgement.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        socket->write("g");
-        accepted.emplace_back(socket);
-    });
-    QSslSocketServer baseline(certificate, key);
+    TcpListener &listener = servers->listener;
+    std::vector<std::unique_ptr<QTcpSocket>> &accepted = servers->accepted;
+    QSslSocketServer &baseline = servers->baseline;
     int listenerResumed = 0;
     int baselineResumed = 0;
     double listenerSeconds = 0;
@@ -291,21 +312,14 @@ double idleBytesPerConnection(quint16 port, int count, const std::function<int()
 void BM_TlsIdleConnectionHeap(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    const QString folder = bench_tls::certificateFolder();
-    if (folder.isEmpty()) {
+    const std::unique_ptr<GreetingServers> servers = GreetingServers::make();
+    if (!servers) {
         state.SkipWithError("no certificate");
         return;
     }
-    const QSslCertificate certificate = bench_tls::certificate();
-    const QSslKey key(bench_tls::readFile(folder + QStringLiteral("/key.pem")), QSsl::Rsa);
-    TcpListener listener(HostPort(QStringLiteral("127.0.0.1"), 0), certificate, key);
-    std::vector<std::unique_ptr<QTcpSocket>> accepted;
-    QObject::connect(&listener, &TcpListener::newConnection, &listener, [&](QTcpSocket *socket) {
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        socket->write("g");
-        accepted.emplace_back(socket);
-    });
-    QSslSocketServer baseline(certificate, key);
+    TcpListener &listener = servers->listener;
+    std::vector<std::unique_ptr<QTcpSocket>> &accepted = servers->accepted;
+    QSslSocketServer &baseline = servers->baseline;
     double listenerBytes = 0;
     double baselineBytes = 0;
     for (auto _ : state) {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <unistd.h>
+
+namespace bench_process {
+
+// User and system time of a process's main thread, in nanoseconds; -1 when
+// unknown (the process gone, or /proc not readable).
+inline qint64 mainThreadCpuNs(qint64 processId)
+{
+    QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // utime and stime are the 14th and 15th fields, the 12th and 13th after
+    // the command's closing parenthesis.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * (1000000000 / sysconf(_SC_CLK_TCK));
+}
+
+} // namespace bench_process
