@@ -126,13 +126,16 @@ void TlsSocket::Buffer::clear()
 
 void TlsSocket::Buffer::releaseIdle()
 {
-    // A large capacity kept for a few bytes is what an idle connection would
-    // otherwise hold for ever.
-    if (m_bytes.capacity() <= IdleBufferCapacity)
-        return;
+    // A drained buffer keeps nothing: an idle connection would otherwise hold
+    // its capacity for ever, and refilling costs one allocation per read.
     if (isEmpty()) {
         clear();
-    } else if (size() <= IdleBufferCapacity) {
+        return;
+    }
+    // A large capacity kept for a few bytes is the same waste.
+    if (m_bytes.capacity() <= IdleBufferCapacity)
+        return;
+    if (size() <= IdleBufferCapacity) {
         m_bytes = QByteArray(data(), size());
         m_head = 0;
     }

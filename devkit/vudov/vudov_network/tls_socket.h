@@ -18,7 +18,8 @@ struct ssl_st;
 // QSslSocket that the server's callers use (startServerEncryption, encrypted,
 // encryptedBytesWritten, isEncrypted, encryptedBytesToWrite) and behaves as a
 // QTcpSocket otherwise; its plaintext waits in buffers of its own that keep
-// no more than IdleBufferCapacity once drained, and OpenSSL drops its record
+// nothing once drained (and no more than IdleBufferCapacity for a few bytes
+// left over), and OpenSSL drops its record
 // buffers while the connection is idle. It keeps working after moveToThread.
 //
 // Nothing is read before startServerEncryption. Writes made before the

@@ -212,11 +212,9 @@ private slots:
         QByteArray read;
         QTRY_VERIFY_WITH_TIMEOUT((read += socket->readAll()).size() >= request.size(), HandshakeTimeoutMs);
         QCOMPARE(read, request);
-        // Drained both ways: no buffer keeps what the payload needed.
-        QVERIFY2(socket->readBufferCapacity() <= TlsSocket::IdleBufferCapacity,
-                 qPrintable(QString::number(socket->readBufferCapacity())));
-        QVERIFY2(socket->writeBufferCapacity() <= TlsSocket::IdleBufferCapacity,
-                 qPrintable(QString::number(socket->writeBufferCapacity())));
+        // Drained both ways: an idle connection's buffers hold nothing.
+        QCOMPARE(socket->readBufferCapacity(), 0);
+        QCOMPARE(socket->writeBufferCapacity(), 0);
     }
 
     void readBufferSizeHoldsTheClientBack()
