@@ -1,5 +1,6 @@
 #include "test_support/test_registry.h"
 #include "vudov_network/network_util.h"
+#include "vudov_network/peer_address_group.h"
 
 #include <QTest>
 
@@ -67,6 +68,33 @@ private slots:
         QCOMPARE(NetworkUtil::sslErrorToString(expired), expiredText);
         QCOMPARE(NetworkUtil::sslErrorsToString({expired, mismatch}), "{" + expiredText + ", " + mismatchText + "}");
         QCOMPARE(NetworkUtil::sslErrorsToString({}), QStringLiteral("{}"));
+    }
+    // One key per group: an IPv4 address alone, an IPv6 one by its /64.
+    void peerAddressGroup_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("IPv4 alone") << "192.0.2.7"
+                                    << "192.0.2.7";
+        QTest::newRow("IPv4 neighbour apart") << "192.0.2.8"
+                                              << "192.0.2.8";
+        QTest::newRow("IPv4-mapped as IPv4") << "::ffff:192.0.2.7"
+                                             << "192.0.2.7";
+        QTest::newRow("IPv6 by its /64") << "2001:db8:1:2:aaaa:bbbb:cccc:dddd"
+                                         << "2001:db8:1:2::/64";
+        QTest::newRow("IPv6 same /64") << "2001:db8:1:2::1"
+                                       << "2001:db8:1:2::/64";
+        QTest::newRow("IPv6 next /64") << "2001:db8:1:3::1"
+                                       << "2001:db8:1:3::/64";
+        QTest::newRow("IPv6 loopback") << "::1"
+                                       << "::/64";
+        QTest::newRow("null") << QString() << QString();
+    }
+    void peerAddressGroup()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        QCOMPARE(PeerAddressGroup::keyOf(QHostAddress(address)), expected);
     }
 };
 
