@@ -39,7 +39,7 @@ void AttachmentChecksumCalculator::onFileHashCalculatorProgress(qint64 numberOfB
     const Attachment attachment = findAttachment(m_server->engine(), m_attachmentId);
     if (attachment.isNull())
         return;
-    ConnectionSelector(m_server)
+    m_server->connectionSelector()
         .byRoomId(attachment.roomId())
         .sendToClients(client_server_protocol::AttachmentUploadProgressEvent(m_attachmentId, numberOfBytesDone));
 }

@@ -70,7 +70,7 @@ void AttachmentUploadProgressEventSender::sendAttachmentUploadProgressEvent(qint
     const TextMessage textMessage = findTextMessage(m_server->engine(), attachment.textMessageId());
     if (textMessage.isNull())
         return;
-    ConnectionSelector(m_server)
+    m_server->connectionSelector()
         .byRoomId(textMessage.roomId())
         .sendToClients(client_server_protocol::AttachmentUploadProgressEvent(attachmentId, numberOfUploadedBytes));
 }

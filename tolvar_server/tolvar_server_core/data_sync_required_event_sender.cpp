@@ -2,6 +2,7 @@
 
 #include "client_server_protocol/data_sync_required_event.h"
 #include "tolvar_server_core/connection_selector.h"
+#include "tolvar_server_core/tolvar_server.h"
 
 #include <QTimer>
 
@@ -26,7 +27,7 @@ void DataSyncRequiredEventSender::addUserIds(const QVector<qint64> &userIds)
 void DataSyncRequiredEventSender::onService()
 {
     const client_server_protocol::DataSyncRequiredEvent event(false);
-    const ConnectionSelector selector(m_server);
+    const ConnectionSelector selector = m_server->connectionSelector();
     ConnectionList recipients;
     for (qint64 userId : qAsConst(m_userIds))
         recipients += selector.byUserId(userId);

@@ -64,7 +64,7 @@ EngineEventHandler::EngineEventHandler(TolvarServer *server, int userSessionDele
 void EngineEventHandler::onEngineEvent(const EngineEvent &event)
 {
     Engine *engine = m_server->engine();
-    const ConnectionSelector selector(m_server);
+    const ConnectionSelector selector = m_server->connectionSelector();
     switch (event.type().value()) {
     case EngineEventType::UserCreatedEngineEvent:
         sendDataSyncRequiredEventToAllUsers();
@@ -160,7 +160,7 @@ void EngineEventHandler::onEngineEvent(const EngineEvent &event)
 void EngineEventHandler::handle(const TextMessagesCreatedEngineEvent &event)
 {
     Engine *engine = m_server->engine();
-    const ConnectionSelector selector(m_server);
+    const ConnectionSelector selector = m_server->connectionSelector();
     for (const TextMessage &textMessage : event.textMessages()) {
         // One lookup of the room's users serves both the event and the pushes.
         const QVector<qint64> userIds = engine->userEngine()->userIdsByRoomId(textMessage.roomId()).vector();
@@ -180,7 +180,7 @@ void EngineEventHandler::handle(const AttachmentUpdatedEngineEvent &event)
     const Attachment &attachment = event.attachment();
     if (findTextMessage(m_server->engine(), attachment.textMessageId()).isNull())
         return;
-    ConnectionSelector(m_server).byRoomId(attachment.roomId()).sendToClients(AttachmentUpdatedEvent(attachment));
+    m_server->connectionSelector().byRoomId(attachment.roomId()).sendToClients(AttachmentUpdatedEvent(attachment));
 }
 
 void EngineEventHandler::handle(const AttachmentDeletedEngineEvent &event)
@@ -189,7 +189,7 @@ void EngineEventHandler::handle(const AttachmentDeletedEngineEvent &event)
     // outlive their record.
     const TextMessage textMessage = findTextMessage(m_server->engine(), event.textMessageId());
     if (!textMessage.isNull())
-        ConnectionSelector(m_server)
+        m_server->connectionSelector()
             .byRoomId(textMessage.roomId())
             .sendToClients(AttachmentDeletedEvent(event.attachmentId()));
     removeAttachments({event.attachmentId()});
@@ -228,7 +228,7 @@ void EngineEventHandler::addNewUserToAutoAddRooms(qint64 userId)
 void EngineEventHandler::sendUserPictureChangedEvent(qint64 userId)
 {
     const UserPicture picture = m_server->engine()->userPictureEngine()->findUserPictureByUserId(userId);
-    ConnectionSelector(m_server).byUsersWithMutualRoomsAndAdmins(userId).sendToClients(
+    m_server->connectionSelector().byUsersWithMutualRoomsAndAdmins(userId).sendToClients(
         UserPictureChangedEvent(picture));
 }
 

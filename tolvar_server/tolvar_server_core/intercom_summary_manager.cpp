@@ -44,5 +44,5 @@ void IntercomSummaryManager::onUserSessionIsAboutToBeDestroyed(UserSession *user
 void IntercomSummaryManager::onUserSessionUserIntercomSummaryChanged(UserSession *userSession)
 {
     const client_server_protocol::UserIntercomSummaryUpdatedEvent event(userIntercomSummary(userSession->userId()));
-    ConnectionSelector(m_server).byUsersWithMutualRooms(userSession->userId()).sendToClients(event);
+    m_server->connectionSelector().byUsersWithMutualRooms(userSession->userId()).sendToClients(event);
 }

@@ -113,7 +113,7 @@ void PresenceStatusManager::refreshFinalPresenceStatus(qlonglong userId)
     FlatSet<qint64> recipients = m_server->engine()->userToRoomRelationEngine()->userIdsByMutualRooms(userId);
     for (const qint64 administratorId : administratorIds())
         recipients.insert(administratorId);
-    ConnectionSelector(m_server)
+    m_server->connectionSelector()
         .byUserIds(recipients.vector())
         .sendToClients(client_server_protocol::PresenceStatusChangedEvent(statuses));
 }

@@ -98,7 +98,7 @@ void RemoteControlAccessKeeper::onUserSessionCreated(const QByteArray &userSessi
     const qint64 userId = created->userId();
     for (auto it = m_enabledUserIdsByRoomId.cbegin(); it != m_enabledUserIdsByRoomId.cend(); ++it) {
         if (it.value().contains(userId))
-            send(it.key(), it.value(), ConnectionSelector(m_server).byUserId(userId));
+            send(it.key(), it.value(), m_server->connectionSelector().byUserId(userId));
     }
 }
 
@@ -135,5 +135,5 @@ void RemoteControlAccessKeeper::send(qint64 roomId, const QVector<qint64> &enabl
 void RemoteControlAccessKeeper::sendToUsers(qint64 roomId, const QVector<qint64> &enabledUserIds,
                                             const QVector<qint64> &userIds) const
 {
-    send(roomId, enabledUserIds, ConnectionSelector(m_server).byUserIds(userIds));
+    send(roomId, enabledUserIds, m_server->connectionSelector().byUserIds(userIds));
 }

@@ -57,7 +57,7 @@ void ServerPropertyChangedEngineEventHandler::handle(const ServerPropertyChanged
 {
     Engine *engine = m_server->engine();
     ServerPropertyEngine *properties = engine->serverPropertyEngine();
-    const ConnectionSelector selector(m_server);
+    const ConnectionSelector selector = m_server->connectionSelector();
     const auto administrators = [&] {
         return selector.byUserIds(engine->userEngine()->selectAllUsers().filterByIsAdmin(true).userIds());
     };

@@ -6,6 +6,7 @@
 #include "tolvar_server_core/call_manager.h"
 #include "tolvar_server_core/can_users_change_password_change_watcher.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/connection_selector.h"
 #include "tolvar_server_core/directory_server_synchronizer.h"
 #include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/impl/meta_types.h"
@@ -80,6 +81,11 @@ TolvarServer::~TolvarServer()
     // Sessions delete their connections, so they go first.
     delete m_userSessionPool;
     delete m_connectionPool;
+}
+
+ConnectionSelector TolvarServer::connectionSelector() const
+{
+    return ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine);
 }
 
 HostPort TolvarServer::hostPort() const

@@ -22,7 +22,7 @@ void announceLater(UserSessionInfoWatcher *watcher, TolvarServer *server, const 
         const UserSession *session = server->userSessionPool()->userSessionById(userSessionId);
         if (session == nullptr)
             return;
-        ConnectionSelector(server).byUserId(session->userId()).sendToClients(Event(session->userSessionInfo()));
+        server->connectionSelector().byUserId(session->userId()).sendToClients(Event(session->userSessionInfo()));
     });
 }
 
@@ -64,7 +64,7 @@ void UserSessionInfoWatcher::onUserSessionIsAboutToBeDestroyed(UserSession *user
     const QByteArray userSessionIdHash = userSession->userSessionIdHash();
     TolvarServer *server = m_server;
     QTimer::singleShot(0, this, [server, userId, userSessionIdHash] {
-        ConnectionSelector(server).byUserId(userId).sendToClients(
+        server->connectionSelector().byUserId(userId).sendToClients(
             client_server_protocol::UserSessionDeletedEvent(userSessionIdHash));
     });
 }

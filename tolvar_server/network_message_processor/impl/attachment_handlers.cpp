@@ -246,7 +246,7 @@ void AttachmentChecksumCalculationProgressBroadcastHandler::handle(
     const Attachment attachment = findAttachmentOrLog(server, broadcast.attachmentId());
     if (attachment.isNull())
         return;
-    ConnectionSelector(server).byRoomId(attachment.roomId()).sendToClients(broadcast);
+    server->connectionSelector().byRoomId(attachment.roomId()).sendToClients(broadcast);
 }
 
 void AttachmentThumbnailRequestHandler::handle(const AttachmentThumbnailRequest &request, TolvarServer *server,
