@@ -38,7 +38,7 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_engine(engine)
     , m_attachmentStorage(attachmentStorage)
     , m_connectionPool(new ConnectionPool(this))
-    , m_userSessionPool(new UserSessionPool(this))
+    , m_userSessionPool(new UserSessionPool(m_connectionPool, m_engine, this))
     , m_presenceStatusManager(new PresenceStatusManager(this))
     , m_intercomSummaryManager(new IntercomSummaryManager(this))
     , m_callManager(new CallManager(this))
