@@ -39,8 +39,8 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_attachmentStorage(attachmentStorage)
     , m_connectionPool(new ConnectionPool(this))
     , m_userSessionPool(new UserSessionPool(m_connectionPool, m_engine, this))
-    , m_presenceStatusManager(new PresenceStatusManager(this))
-    , m_intercomSummaryManager(new IntercomSummaryManager(this))
+    , m_presenceStatusManager(new PresenceStatusManager(m_userSessionPool, m_connectionPool, m_engine, this))
+    , m_intercomSummaryManager(new IntercomSummaryManager(m_userSessionPool, m_connectionPool, m_engine, this))
     , m_callManager(new CallManager(this))
     , m_preLoginConnectionLimiter(new PreLoginConnectionLimiter(this))
 {
