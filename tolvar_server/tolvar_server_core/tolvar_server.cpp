@@ -41,7 +41,7 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_userSessionPool(new UserSessionPool(m_connectionPool, m_engine, this))
     , m_presenceStatusManager(new PresenceStatusManager(m_userSessionPool, m_connectionPool, m_engine, this))
     , m_intercomSummaryManager(new IntercomSummaryManager(m_userSessionPool, m_connectionPool, m_engine, this))
-    , m_callManager(new CallManager(this))
+    , m_callManager(new CallManager(m_userSessionPool, m_connectionPool, m_engine, this))
     , m_preLoginConnectionLimiter(new PreLoginConnectionLimiter(this))
 {
     // None without an engine (the socket-level tests), which it reads.
@@ -74,6 +74,11 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
             &TolvarServer::onUserSessionUdpCryptKeyChanged);
     if (m_sslCertificateManager != nullptr)
         connect(m_sslCertificateManager, &SslCertificateManager::changed, this, &TolvarServer::restart);
+    // The call manager is made before the push sender, so its pushes come
+    // by signal.
+    if (m_pushNotificationSender != nullptr)
+        connect(m_callManager, &CallManager::voIpPushNotification, m_pushNotificationSender,
+                qOverload<const VoIpPushNotification &>(&PushNotificationSender::send));
 }
 
 TolvarServer::~TolvarServer()
