@@ -59,14 +59,14 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     // The engine's listeners run in the order they are made: the fan-out
     // tells clients of a change (new permissions) before the watchers and
     // the relay act on it (the intercom summaries it cuts).
-    new UserSessionInfoWatcher(this);
+    new UserSessionInfoWatcher(m_userSessionPool, m_connectionPool, m_engine, this);
     if (m_engine != nullptr) {
         new EngineEventHandler(this);
-        new UsersIntercomPermissionsChangeWatcher(this);
-        new CanUsersChangePasswordChangeWatcher(this);
+        new UsersIntercomPermissionsChangeWatcher(m_engine, m_userSessionPool, this);
+        new CanUsersChangePasswordChangeWatcher(m_engine, this);
     }
     m_udpDatagramProcessor = new UdpDatagramProcessor(this);
-    new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
+    new UdpDatagramProcessorHandler(m_udpDatagramProcessor, m_userSessionPool, m_engine, this);
     if (m_engine != nullptr)
         new DirectoryServerSynchronizer(m_engine, this);
     connect(m_connectionPool, &ConnectionPool::networkMessage, this, &TolvarServer::onNetworkMessage);
