@@ -61,7 +61,8 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     // the relay act on it (the intercom summaries it cuts).
     new UserSessionInfoWatcher(m_userSessionPool, m_connectionPool, m_engine, this);
     if (m_engine != nullptr) {
-        new EngineEventHandler(this);
+        new EngineEventHandler(m_engine, m_attachmentStorage, m_userSessionPool, m_connectionPool,
+                               m_pushNotificationSender, this);
         new UsersIntercomPermissionsChangeWatcher(m_engine, m_userSessionPool, this);
         new CanUsersChangePasswordChangeWatcher(m_engine, this);
     }
