@@ -128,8 +128,10 @@ void TolvarServer::onNewConnection(qintptr socketDescriptor, const QHostAddress 
         return;
     }
     // Deletes itself when it has handed the socket over or dropped it.
-    new TcpSocketReceiver(socketDescriptor, m_tcpListener->serverSocketMaker(), this,
-                          TcpSocketReceiver::DefaultTimeoutMs, std::move(slot));
+    new TcpSocketReceiver(
+        socketDescriptor, m_tcpListener->serverSocketMaker(), m_connectionPool,
+        [this](QTcpSocket *tcpSocket) { emit httpRequest(tcpSocket); }, this, TcpSocketReceiver::DefaultTimeoutMs,
+        std::move(slot));
 }
 
 void TolvarServer::onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,
