@@ -298,7 +298,7 @@ private:
         if (m_oldPresenceRead) {
             // Queued behind the refresh, in the same turn, as its own read was.
             QTimer::singleShot(0, this, [this, userId] {
-                benchmark::DoNotOptimize(ConnectionSelector(&m_server).byUsersWithMutualRoomsAndAdmins(userId));
+                benchmark::DoNotOptimize(m_server.connectionSelector().byUsersWithMutualRoomsAndAdmins(userId));
             });
         }
     }
@@ -357,7 +357,7 @@ private:
     // and the size of each result, as "name=rate/size" items.
     QString selectorFigures()
     {
-        const ConnectionSelector selector(&m_server);
+        const ConnectionSelector selector = m_server.connectionSelector();
         const qint64 member = 1;
         const std::vector<std::pair<const char *, std::function<ConnectionList()>>> selections {
             {"byRoomId", [&] { return selector.byRoomId(SelectorRoomId); }},
@@ -389,7 +389,7 @@ private:
     // "refresh=rate;selection=rate;recipients=size".
     QString presenceFigures()
     {
-        const ConnectionSelector selector(&m_server);
+        const ConnectionSelector selector = m_server.connectionSelector();
         PresenceStatusManager *presence = m_server.presenceStatusManager();
         const qint64 member = 1;
         QElapsedTimer timer;

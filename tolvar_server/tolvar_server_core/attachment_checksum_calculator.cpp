@@ -6,24 +6,29 @@
 #include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/connection_selector.h"
 #include "tolvar_server_core/impl/attachment_lookup.h"
-#include "tolvar_server_core/tolvar_server.h"
+#include "tolvar_server_core/user_session_pool.h"
 #include "vudov_core/file_hash_calculator.h"
 
 #include <QDebug>
 
 using tolvar_server_core_impl::findAttachment;
 
-AttachmentChecksumCalculator::AttachmentChecksumCalculator(qint64 attachmentId, TolvarServer *server)
+AttachmentChecksumCalculator::AttachmentChecksumCalculator(qint64 attachmentId, AttachmentStorage *attachmentStorage,
+                                                           Engine *engine, UserSessionPool *userSessionPool,
+                                                           ConnectionPool *connectionPool)
     : m_attachmentId(attachmentId)
-    , m_server(server)
+    , m_attachmentStorage(attachmentStorage)
+    , m_engine(engine)
+    , m_userSessionPool(userSessionPool)
+    , m_connectionPool(connectionPool)
 {
     // A hashing still under way when the server goes ends with it.
-    connect(server, &QObject::destroyed, this, &QObject::deleteLater);
+    connect(userSessionPool, &QObject::destroyed, this, &QObject::deleteLater);
 }
 
 void AttachmentChecksumCalculator::start()
 {
-    const QString path = m_server->attachmentStorage()->attachmentFilePathName(m_attachmentId).absoluteFilePath();
+    const QString path = m_attachmentStorage->attachmentFilePathName(m_attachmentId).absoluteFilePath();
     auto *calculator = new FileHashCalculator(QCryptographicHash::Sha1, path, 0, -1, this);
     connect(calculator, &FileHashCalculator::progress, this,
             &AttachmentChecksumCalculator::onFileHashCalculatorProgress);
@@ -34,12 +39,12 @@ void AttachmentChecksumCalculator::start()
 
 void AttachmentChecksumCalculator::onFileHashCalculatorProgress(qint64 numberOfBytesDone, qint64)
 {
-    if (m_server.isNull())
+    if (m_userSessionPool.isNull())
         return;
-    const Attachment attachment = findAttachment(m_server->engine(), m_attachmentId);
+    const Attachment attachment = findAttachment(m_engine, m_attachmentId);
     if (attachment.isNull())
         return;
-    ConnectionSelector(m_server)
+    ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine)
         .byRoomId(attachment.roomId())
         .sendToClients(client_server_protocol::AttachmentUploadProgressEvent(m_attachmentId, numberOfBytesDone));
 }
@@ -53,12 +58,12 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished()
     }
     // Nothing is left to do once the end is handled, whatever it was.
     deleteLater();
-    if (m_server.isNull())
+    if (m_userSessionPool.isNull())
         return;
-    const Attachment attachment = findAttachment(m_server->engine(), m_attachmentId);
+    const Attachment attachment = findAttachment(m_engine, m_attachmentId);
     if (attachment.isNull())
         return;
-    AttachmentEngine *attachments = m_server->engine()->attachmentEngine();
+    AttachmentEngine *attachments = m_engine->attachmentEngine();
     if (calculator->error() != FileHashCalculatorError::NoError) {
         qCritical().noquote() << calculator->error().name();
         // State 12 for ever would leave an upload that can neither end nor fail.

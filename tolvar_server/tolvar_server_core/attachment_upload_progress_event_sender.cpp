@@ -3,7 +3,6 @@
 #include "client_server_protocol/attachment_upload_progress_event.h"
 #include "tolvar_server_core/connection_selector.h"
 #include "tolvar_server_core/impl/attachment_lookup.h"
-#include "tolvar_server_core/tolvar_server.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -11,20 +10,27 @@
 using tolvar_server_core_impl::findAttachment;
 using tolvar_server_core_impl::findTextMessage;
 
-AttachmentUploadProgressEventSender *AttachmentUploadProgressEventSender::instance(QObject *server)
+AttachmentUploadProgressEventSender *AttachmentUploadProgressEventSender::instance(QObject *server, Engine *engine,
+                                                                                   UserSessionPool *userSessionPool,
+                                                                                   ConnectionPool *connectionPool)
 {
     static const QString name = QStringLiteral("AttachmentUploadProgressEventSender::instance");
     auto *sender = server->findChild<AttachmentUploadProgressEventSender *>(name, Qt::FindDirectChildrenOnly);
     if (sender == nullptr) {
-        sender = new AttachmentUploadProgressEventSender(qobject_cast<TolvarServer *>(server));
+        sender = new AttachmentUploadProgressEventSender(engine, userSessionPool, connectionPool, server);
         sender->setObjectName(name);
     }
     return sender;
 }
 
-AttachmentUploadProgressEventSender::AttachmentUploadProgressEventSender(TolvarServer *server)
-    : QObject(server)
-    , m_server(server)
+AttachmentUploadProgressEventSender::AttachmentUploadProgressEventSender(Engine *engine,
+                                                                         UserSessionPool *userSessionPool,
+                                                                         ConnectionPool *connectionPool,
+                                                                         QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_userSessionPool(userSessionPool)
+    , m_connectionPool(connectionPool)
 {
     setClock(Clock());
 }
@@ -37,7 +43,7 @@ void AttachmentUploadProgressEventSender::setClock(const Clock &clock)
 void AttachmentUploadProgressEventSender::onAttachmentChunkAppended(qint64 attachmentId, qint64 numberOfUploadedBytes)
 {
     const qint64 now = m_clock();
-    const Attachment attachment = findAttachment(m_server->engine(), attachmentId);
+    const Attachment attachment = findAttachment(m_engine, attachmentId);
     if (attachment.isNull())
         return;
     if (attachment.fileSize() < numberOfUploadedBytes) {
@@ -64,13 +70,13 @@ void AttachmentUploadProgressEventSender::onAttachmentChunkAppended(qint64 attac
 void AttachmentUploadProgressEventSender::sendAttachmentUploadProgressEvent(qint64 attachmentId,
                                                                             qint64 numberOfUploadedBytes)
 {
-    const Attachment attachment = findAttachment(m_server->engine(), attachmentId);
+    const Attachment attachment = findAttachment(m_engine, attachmentId);
     if (attachment.isNull())
         return;
-    const TextMessage textMessage = findTextMessage(m_server->engine(), attachment.textMessageId());
+    const TextMessage textMessage = findTextMessage(m_engine, attachment.textMessageId());
     if (textMessage.isNull())
         return;
-    ConnectionSelector(m_server)
+    ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine)
         .byRoomId(textMessage.roomId())
         .sendToClients(client_server_protocol::AttachmentUploadProgressEvent(attachmentId, numberOfUploadedBytes));
 }

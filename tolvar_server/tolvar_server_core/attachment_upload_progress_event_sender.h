@@ -5,7 +5,9 @@
 
 #include <functional>
 
-class TolvarServer;
+class ConnectionPool;
+class Engine;
+class UserSessionPool;
 
 // Tells the clients of an attachment's room how many bytes of its upload
 // arrived: the first chunk at once, then at most one chunk in each 500 ms,
@@ -17,8 +19,10 @@ public:
     // UTC milliseconds since the epoch.
     using Clock = std::function<qint64()>;
 
-    // The server's sender, made on first use.
-    static AttachmentUploadProgressEventSender *instance(QObject *server);
+    // The server's sender, made on first use over the engine and the pools
+    // (the server's, which outlive it) given then.
+    static AttachmentUploadProgressEventSender *
+    instance(QObject *server, Engine *engine, UserSessionPool *userSessionPool, ConnectionPool *connectionPool);
 
     void onAttachmentChunkAppended(qint64 attachmentId, qint64 numberOfUploadedBytes);
     void sendAttachmentUploadProgressEvent(qint64 attachmentId, qint64 numberOfUploadedBytes);
@@ -29,9 +33,12 @@ public:
     int throttledCount() const { return m_attachmentIdToLastEventUtcMillis.size(); }
 
 private:
-    explicit AttachmentUploadProgressEventSender(TolvarServer *server);
+    AttachmentUploadProgressEventSender(Engine *engine, UserSessionPool *userSessionPool,
+                                        ConnectionPool *connectionPool, QObject *parent);
 
-    TolvarServer *m_server;
+    Engine *m_engine;
+    UserSessionPool *m_userSessionPool;
+    ConnectionPool *m_connectionPool;
     QHash<qint64, qint64> m_attachmentIdToLastEventUtcMillis;
     Clock m_clock;
 };

@@ -7,7 +7,6 @@
 #include "push_notification_sender/push_notification_sender.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_pool.h"
-#include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 
 #include <QDateTime>
@@ -40,15 +39,18 @@ void Call::accept(const QByteArray &calleeUserSessionId)
     callee.userSessionId = calleeUserSessionId;
 }
 
-CallManager::CallManager(TolvarServer *server, int ringingTimeoutMs, int tickIntervalMs)
-    : QObject(server)
-    , m_server(server)
+CallManager::CallManager(UserSessionPool *userSessionPool, ConnectionPool *connectionPool, Engine *engine,
+                         QObject *parent, int ringingTimeoutMs, int tickIntervalMs)
+    : QObject(parent)
+    , m_userSessionPool(userSessionPool)
+    , m_connectionPool(connectionPool)
+    , m_engine(engine)
     , m_timer(this)
     , m_ringingTimeoutMs(ringingTimeoutMs)
 {
     connect(&m_timer, &QTimer::timeout, this, &CallManager::onTimerTimeout);
     m_timer.start(tickIntervalMs);
-    connect(m_server->userSessionPool(), &UserSessionPool::userSessionIsAboutToBeDestroyed, this,
+    connect(m_userSessionPool, &UserSessionPool::userSessionIsAboutToBeDestroyed, this,
             &CallManager::onUserSessionIsAboutToBeDestroyed, Qt::DirectConnection);
 }
 
@@ -68,7 +70,7 @@ bool CallManager::startCall(UserSession *callerSession, const QByteArray &callId
     call.callee = {calleeUserId, QByteArray()};
     call.startUtcInMillis = QDateTime::currentMSecsSinceEpoch();
     bool isReached = false;
-    for (UserSession *calleeSession : m_server->userSessionPool()->userSessionsByUserId(calleeUserId)) {
+    for (UserSession *calleeSession : m_userSessionPool->userSessionsByUserId(calleeUserId)) {
         if (sendIncomingCallEvent(call, calleeSession))
             isReached = true;
     }
@@ -91,11 +93,10 @@ bool CallManager::sendIncomingCallEvent(const Call &call, UserSession *calleeSes
         return true;
     }
     const QString &token = calleeSession->voIPPushDeviceToken();
-    PushNotificationSender *pushSender = m_server->pushNotificationSender();
-    if (token.isEmpty() || pushSender == nullptr)
+    if (token.isEmpty() || m_engine == nullptr)
         return false;
-    pushSender->send(PushNotificationSender::createVoIpPushNotification(
-        calleeSession->clientOsType(), m_server->engine(), token, call.callId, call.roomId, call.caller.userId,
+    emit voIpPushNotification(PushNotificationSender::createVoIpPushNotification(
+        calleeSession->clientOsType(), m_engine, token, call.callId, call.roomId, call.caller.userId,
         call.callee.userId, calleeSession->isClientSignedByProductionCertificate(),
         calleeSession->pushNotificationEncryptionKey()));
     return true;
@@ -184,7 +185,7 @@ void CallManager::sendCallEndedEvent(const QByteArray &userSessionId, const QByt
 void CallManager::sendCallEndedEventToUser(qint64 userId, const QByteArray &exceptUserSessionId,
                                            const QByteArray &callId, CallEndReason reason)
 {
-    for (const UserSession *session : m_server->userSessionPool()->userSessionsByUserId(userId)) {
+    for (const UserSession *session : m_userSessionPool->userSessionsByUserId(userId)) {
         if (session->userSessionId() != exceptUserSessionId)
             sendCallEndedEvent(session->userSessionId(), callId, reason);
     }
@@ -223,7 +224,7 @@ Connection *CallManager::connectionByUserSessionId(const QByteArray &userSession
 {
     if (userSessionId.isEmpty())
         return nullptr;
-    const ConnectionList connections = m_server->connectionPool()->connectionsByUserSessionId(userSessionId);
+    const ConnectionList connections = m_connectionPool->connectionsByUserSessionId(userSessionId);
     return connections.isEmpty() ? nullptr : connections.first();
 }
 

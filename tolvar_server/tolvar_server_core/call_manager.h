@@ -7,10 +7,13 @@
 #include <QtGlobal>
 
 #include "client_server_protocol/call_end_reason.h"
+#include "push_notification_sender/voip_push_notification.h"
 
 class Connection;
-class TolvarServer;
+class ConnectionPool;
+class Engine;
 class UserSession;
+class UserSessionPool;
 
 // One side of a call; the callee's session stays empty until he accepts.
 struct CallParticipant {
@@ -45,8 +48,11 @@ public:
     static constexpr int DefaultRingingTimeoutMs = 60000;
     static constexpr int DefaultTickIntervalMs = 1000;
 
-    explicit CallManager(TolvarServer *server, int ringingTimeoutMs = DefaultRingingTimeoutMs,
-                         int tickIntervalMs = DefaultTickIntervalMs);
+    // The pools and the engine (null in the socket-level tests) outlive the
+    // manager.
+    CallManager(UserSessionPool *userSessionPool, ConnectionPool *connectionPool, Engine *engine,
+                QObject *parent = nullptr, int ringingTimeoutMs = DefaultRingingTimeoutMs,
+                int tickIntervalMs = DefaultTickIntervalMs);
 
     // Whether a session of the callee was reached; false, with nothing
     // sent, for an id a ringing or accepted call already carries.
@@ -63,6 +69,13 @@ public:
     // In the order they were started.
     const QVector<Call> &calls() const { return m_calls; }
 
+signals:
+    // The push that rings a callee's session without connection; whoever
+    // makes the manager hands it to the push sender (made after the manager
+    // in the server). Without an engine there is no push sender: none is
+    // built, and such a session counts as not reached.
+    void voIpPushNotification(const VoIpPushNotification &notification);
+
 private slots:
     void onUserSessionIsAboutToBeDestroyed(UserSession *userSession);
 
@@ -77,7 +90,9 @@ private:
     void removeEndedCalls();
     void onTimerTimeout();
 
-    TolvarServer *m_server;
+    UserSessionPool *m_userSessionPool;
+    ConnectionPool *m_connectionPool;
+    Engine *m_engine;
     QVector<Call> m_calls;
     QTimer m_timer;
     int m_ringingTimeoutMs;

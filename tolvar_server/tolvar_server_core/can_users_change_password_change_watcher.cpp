@@ -3,15 +3,14 @@
 #include "engine/engine.h"
 #include "engine/engine_events.h"
 #include "engine/user_engine.h"
-#include "tolvar_server_core/tolvar_server.h"
 
 #include <QDateTime>
 
-CanUsersChangePasswordChangeWatcher::CanUsersChangePasswordChangeWatcher(TolvarServer *server)
-    : QObject(server)
-    , m_server(server)
+CanUsersChangePasswordChangeWatcher::CanUsersChangePasswordChangeWatcher(Engine *engine, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
 {
-    connect(server->engine(), &Engine::engineEvent, this, &CanUsersChangePasswordChangeWatcher::onEngineEvent);
+    connect(m_engine, &Engine::engineEvent, this, &CanUsersChangePasswordChangeWatcher::onEngineEvent);
 }
 
 void CanUsersChangePasswordChangeWatcher::onEngineEvent(const EngineEvent &event)
@@ -23,7 +22,7 @@ void CanUsersChangePasswordChangeWatcher::onEngineEvent(const EngineEvent &event
     const PermissionState old = changed.oldServerProperty().toBasicGlobalPermissions().canChangePassword();
     if (now == old || now != PermissionState::Denied)
         return;
-    UserEngine *users = m_server->engine()->userEngine();
+    UserEngine *users = m_engine->userEngine();
     for (const User &user : users->selectAllUsers()) {
         if (!user.properties().isUserForcedToChangeItsPassword())
             continue;

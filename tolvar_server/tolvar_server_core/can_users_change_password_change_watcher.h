@@ -2,8 +2,8 @@
 
 #include <QObject>
 
+class Engine;
 class EngineEvent;
-class TolvarServer;
 
 // When changing passwords is withdrawn from everybody, no user can be held to
 // change his: clears every user's forced-change flag. Granting it again sets
@@ -12,11 +12,11 @@ class CanUsersChangePasswordChangeWatcher : public QObject {
     Q_OBJECT
 
 public:
-    // The server's engine must exist.
-    explicit CanUsersChangePasswordChangeWatcher(TolvarServer *server);
+    // The engine outlives the watcher.
+    explicit CanUsersChangePasswordChangeWatcher(Engine *engine, QObject *parent = nullptr);
 
 private:
     void onEngineEvent(const EngineEvent &event);
 
-    TolvarServer *m_server;
+    Engine *m_engine;
 };

@@ -6,7 +6,6 @@
 #include "persistent_data_entities/flat_set.h"
 #include "persistent_data_entities/user_list.h"
 #include "tolvar_server_core/connection_pool.h"
-#include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 
 #include <QSet>
@@ -32,9 +31,9 @@ bool hasRepeatedIds(const QVector<qint64> &ids)
 ConnectionList ConnectionSelector::byUserSessionId(const QByteArray &userSessionId) const
 {
     ConnectionList result;
-    if (m_server->userSessionPool()->userSessionById(userSessionId) == nullptr)
+    if (m_userSessionPool->userSessionById(userSessionId) == nullptr)
         return result;
-    if (Connection *connection = m_server->connectionPool()->currentConnectionByUserSessionId(userSessionId))
+    if (Connection *connection = m_connectionPool->currentConnectionByUserSessionId(userSessionId))
         result.append(connection);
     return result;
 }
@@ -42,9 +41,8 @@ ConnectionList ConnectionSelector::byUserSessionId(const QByteArray &userSession
 ConnectionList ConnectionSelector::ofAllUserSessions() const
 {
     ConnectionList result;
-    const ConnectionPool *connections = m_server->connectionPool();
-    for (UserSession *session : m_server->userSessionPool()->userSessions()) {
-        if (Connection *connection = connections->currentConnectionByUserSessionId(session->userSessionId()))
+    for (UserSession *session : m_userSessionPool->userSessions()) {
+        if (Connection *connection = m_connectionPool->currentConnectionByUserSessionId(session->userSessionId()))
             result.append(connection);
     }
     return result;
@@ -66,8 +64,6 @@ ConnectionList ConnectionSelector::byUserIds(const QVector<qint64> &userIds) con
 
 void ConnectionSelector::appendByUserIds(const QVector<qint64> &userIds, ConnectionList *out) const
 {
-    const UserSessionPool *sessionPool = m_server->userSessionPool();
-    const ConnectionPool *connections = m_server->connectionPool();
     // A session belongs to one user and the pool indexes a connection under
     // one session, so distinct users give distinct connections: only a
     // repeated id needs the check.
@@ -83,9 +79,9 @@ void ConnectionSelector::appendByUserIds(const QVector<qint64> &userIds, Connect
             taken.insert(userId);
         }
         sessions.erase(sessions.begin(), sessions.end());
-        sessionPool->appendUserSessionsByUserId(userId, &sessions);
+        m_userSessionPool->appendUserSessionsByUserId(userId, &sessions);
         for (UserSession *session : qAsConst(sessions)) {
-            if (Connection *connection = connections->currentConnectionByUserSessionId(session->userSessionId()))
+            if (Connection *connection = m_connectionPool->currentConnectionByUserSessionId(session->userSessionId()))
                 out->append(connection);
         }
     }
@@ -93,17 +89,17 @@ void ConnectionSelector::appendByUserIds(const QVector<qint64> &userIds, Connect
 
 ConnectionList ConnectionSelector::byRoomId(qint64 roomId) const
 {
-    return byUserIds(m_server->engine()->userEngine()->userIdsByRoomId(roomId).vector());
+    return byUserIds(m_engine->userEngine()->userIdsByRoomId(roomId).vector());
 }
 
 ConnectionList ConnectionSelector::byUsersWithMutualRooms(qint64 userId) const
 {
-    return byUserIds(m_server->engine()->userToRoomRelationEngine()->userIdsByMutualRooms(userId).vector());
+    return byUserIds(m_engine->userToRoomRelationEngine()->userIdsByMutualRooms(userId).vector());
 }
 
 ConnectionList ConnectionSelector::byUsersWithMutualRoomsAndAdmins(qint64 userId) const
 {
-    Engine *engine = m_server->engine();
+    Engine *engine = m_engine;
     QVector<qint64> userIds = engine->userToRoomRelationEngine()->userIdsByMutualRooms(userId).vector();
     userIds += engine->userEngine()->selectAllUsers().filterByIsAdmin(true).userIds();
     std::sort(userIds.begin(), userIds.end());

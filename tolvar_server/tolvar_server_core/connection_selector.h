@@ -5,16 +5,21 @@
 
 #include "tolvar_server_core/connection_list.h"
 
-class TolvarServer;
+class ConnectionPool;
+class Engine;
+class UserSessionPool;
 
 // Names the recipients of an event: the current (newest) connection of one
 // session, of every session, of users, of a room's users, of the users who
 // share a room with a user. Built on the stack and used within one call; it
-// reads the server's pools and engine and keeps nothing. Main thread only.
+// reads the pools and the engine and keeps nothing. Main thread only.
 class ConnectionSelector {
 public:
-    explicit ConnectionSelector(TolvarServer *server)
-        : m_server(server)
+    // The engine serves the room and mutual-room selections only.
+    ConnectionSelector(const UserSessionPool *userSessionPool, const ConnectionPool *connectionPool, Engine *engine)
+        : m_userSessionPool(userSessionPool)
+        , m_connectionPool(connectionPool)
+        , m_engine(engine)
     {
     }
 
@@ -33,5 +38,7 @@ public:
     ConnectionList byUsersWithMutualRoomsAndAdmins(qint64 userId) const;
 
 private:
-    TolvarServer *m_server;
+    const UserSessionPool *m_userSessionPool;
+    const ConnectionPool *m_connectionPool;
+    Engine *m_engine;
 };

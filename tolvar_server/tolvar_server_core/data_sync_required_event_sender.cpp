@@ -5,9 +5,13 @@
 
 #include <QTimer>
 
-DataSyncRequiredEventSender::DataSyncRequiredEventSender(TolvarServer *server, QObject *parent, int delayMs)
+DataSyncRequiredEventSender::DataSyncRequiredEventSender(UserSessionPool *userSessionPool,
+                                                         ConnectionPool *connectionPool, Engine *engine,
+                                                         QObject *parent, int delayMs)
     : QObject(parent)
-    , m_server(server)
+    , m_userSessionPool(userSessionPool)
+    , m_connectionPool(connectionPool)
+    , m_engine(engine)
     , m_timer(new QTimer(this))
     , m_delayMs(delayMs)
 {
@@ -26,7 +30,7 @@ void DataSyncRequiredEventSender::addUserIds(const QVector<qint64> &userIds)
 void DataSyncRequiredEventSender::onService()
 {
     const client_server_protocol::DataSyncRequiredEvent event(false);
-    const ConnectionSelector selector(m_server);
+    const ConnectionSelector selector(m_userSessionPool, m_connectionPool, m_engine);
     ConnectionList recipients;
     for (qint64 userId : qAsConst(m_userIds))
         recipients += selector.byUserId(userId);

@@ -4,8 +4,10 @@
 #include <QSet>
 #include <QVector>
 
+class ConnectionPool;
+class Engine;
 class QTimer;
-class TolvarServer;
+class UserSessionPool;
 
 // Collapses the many engine events of one operation (a room deletion, an
 // import of users) into one DataSyncRequiredEvent per user: ids are
@@ -17,7 +19,9 @@ class DataSyncRequiredEventSender : public QObject {
 public:
     static constexpr int DefaultDelayMs = 100;
 
-    DataSyncRequiredEventSender(TolvarServer *server, QObject *parent, int delayMs = DefaultDelayMs);
+    // The pools and the engine outlive the sender.
+    DataSyncRequiredEventSender(UserSessionPool *userSessionPool, ConnectionPool *connectionPool, Engine *engine,
+                                QObject *parent, int delayMs = DefaultDelayMs);
 
     // Adds the ids and starts the countdown again from the full delay.
     void addUserIds(const QVector<qint64> &userIds);
@@ -29,7 +33,9 @@ public slots:
     void onService();
 
 private:
-    TolvarServer *m_server;
+    UserSessionPool *m_userSessionPool;
+    ConnectionPool *m_connectionPool;
+    Engine *m_engine;
     QSet<qint64> m_userIds;
     QTimer *m_timer;
     int m_delayMs;

@@ -25,7 +25,6 @@
 #include "tolvar_server_core/connection_selector.h"
 #include "tolvar_server_core/impl/attachment_lookup.h"
 #include "tolvar_server_core/server_property_changed_engine_event_handler.h"
-#include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 
 #include <QTimer>
@@ -51,20 +50,29 @@ bool isPasswordChanged(const User &user, const User &oldUser)
 
 } // namespace
 
-EngineEventHandler::EngineEventHandler(TolvarServer *server, int userSessionDeletionDelayMs, int dataSyncDelayMs)
-    : QObject(server)
-    , m_server(server)
-    , m_dataSyncRequiredEventSender(new DataSyncRequiredEventSender(server, this, dataSyncDelayMs))
-    , m_serverPropertyChangedEngineEventHandler(new ServerPropertyChangedEngineEventHandler(server, this))
+EngineEventHandler::EngineEventHandler(Engine *engine, AttachmentStorage *attachmentStorage,
+                                       UserSessionPool *userSessionPool, ConnectionPool *connectionPool,
+                                       PushNotificationSender *pushNotificationSender, QObject *parent,
+                                       int userSessionDeletionDelayMs, int dataSyncDelayMs)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_attachmentStorage(attachmentStorage)
+    , m_userSessionPool(userSessionPool)
+    , m_connectionPool(connectionPool)
+    , m_pushNotificationSender(pushNotificationSender)
+    , m_dataSyncRequiredEventSender(
+          new DataSyncRequiredEventSender(userSessionPool, connectionPool, engine, this, dataSyncDelayMs))
+    , m_serverPropertyChangedEngineEventHandler(
+          new ServerPropertyChangedEngineEventHandler(userSessionPool, connectionPool, engine, this))
     , m_userSessionDeletionDelayMs(userSessionDeletionDelayMs)
 {
-    connect(server->engine(), &Engine::engineEvent, this, &EngineEventHandler::onEngineEvent);
+    connect(m_engine, &Engine::engineEvent, this, &EngineEventHandler::onEngineEvent);
 }
 
 void EngineEventHandler::onEngineEvent(const EngineEvent &event)
 {
-    Engine *engine = m_server->engine();
-    const ConnectionSelector selector(m_server);
+    Engine *engine = m_engine;
+    const ConnectionSelector selector(m_userSessionPool, m_connectionPool, m_engine);
     switch (event.type().value()) {
     case EngineEventType::UserCreatedEngineEvent:
         sendDataSyncRequiredEventToAllUsers();
@@ -159,16 +167,16 @@ void EngineEventHandler::onEngineEvent(const EngineEvent &event)
 
 void EngineEventHandler::handle(const TextMessagesCreatedEngineEvent &event)
 {
-    Engine *engine = m_server->engine();
-    const ConnectionSelector selector(m_server);
+    Engine *engine = m_engine;
+    const ConnectionSelector selector(m_userSessionPool, m_connectionPool, m_engine);
     for (const TextMessage &textMessage : event.textMessages()) {
         // One lookup of the room's users serves both the event and the pushes.
         const QVector<qint64> userIds = engine->userEngine()->userIdsByRoomId(textMessage.roomId()).vector();
         selector.byUserIds(userIds).sendToClients(TextMessageCreatedEvent(textMessage));
-        for (UserSession *session : m_server->userSessionPool()->userSessionsByUserIds(userIds)) {
+        for (UserSession *session : m_userSessionPool->userSessionsByUserIds(userIds)) {
             if (session->clientDeviceToken().isEmpty() || session->userId() == textMessage.userId())
                 continue;
-            m_server->pushNotificationSender()->send(PushNotificationSender::createTextMessagePushNotification(
+            m_pushNotificationSender->send(PushNotificationSender::createTextMessagePushNotification(
                 session->clientOsType(), engine, session->clientDeviceToken(), textMessage, session->userId(),
                 session->isClientSignedByProductionCertificate(), session->pushNotificationEncryptionKey()));
         }
@@ -178,18 +186,20 @@ void EngineEventHandler::handle(const TextMessagesCreatedEngineEvent &event)
 void EngineEventHandler::handle(const AttachmentUpdatedEngineEvent &event)
 {
     const Attachment &attachment = event.attachment();
-    if (findTextMessage(m_server->engine(), attachment.textMessageId()).isNull())
+    if (findTextMessage(m_engine, attachment.textMessageId()).isNull())
         return;
-    ConnectionSelector(m_server).byRoomId(attachment.roomId()).sendToClients(AttachmentUpdatedEvent(attachment));
+    ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine)
+        .byRoomId(attachment.roomId())
+        .sendToClients(AttachmentUpdatedEvent(attachment));
 }
 
 void EngineEventHandler::handle(const AttachmentDeletedEngineEvent &event)
 {
     // Without its message there is no room to tell, but the files must not
     // outlive their record.
-    const TextMessage textMessage = findTextMessage(m_server->engine(), event.textMessageId());
+    const TextMessage textMessage = findTextMessage(m_engine, event.textMessageId());
     if (!textMessage.isNull())
-        ConnectionSelector(m_server)
+        ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine)
             .byRoomId(textMessage.roomId())
             .sendToClients(AttachmentDeletedEvent(event.attachmentId()));
     removeAttachments({event.attachmentId()});
@@ -201,7 +211,7 @@ void EngineEventHandler::handle(const UserUpdatedEngineEvent &event)
     const User &oldUser = event.oldUser();
     if (user.userName() != oldUser.userName() || isPasswordChanged(user, oldUser)
         || user.status() != UserStatus::Active) {
-        for (UserSession *session : m_server->userSessionPool()->userSessionsByUserId(user.userId()))
+        for (UserSession *session : m_userSessionPool->userSessionsByUserId(user.userId()))
             QTimer::singleShot(m_userSessionDeletionDelayMs, session, [session] { session->endLater(); });
         // A token is a password of its own: it ends with the old one, at once.
         dropWebApiAccessToken(user.userId());
@@ -211,7 +221,7 @@ void EngineEventHandler::handle(const UserUpdatedEngineEvent &event)
 
 void EngineEventHandler::dropWebApiAccessToken(qint64 userId)
 {
-    ServerPropertyEngine *properties = m_server->engine()->serverPropertyEngine();
+    ServerPropertyEngine *properties = m_engine->serverPropertyEngine();
     WebApiAccessTokens tokens = properties->webApiAccessTokens();
     if (tokens.remove(userId))
         properties->setWebApiAccessTokens(tokens);
@@ -219,7 +229,7 @@ void EngineEventHandler::dropWebApiAccessToken(qint64 userId)
 
 void EngineEventHandler::addNewUserToAutoAddRooms(qint64 userId)
 {
-    Engine *engine = m_server->engine();
+    Engine *engine = m_engine;
     for (const Room &room : engine->roomEngine()->selectAllRooms().filterByAutoAddNewUsers())
         engine->userToRoomRelationEngine()->createUserToRoomRelation(
             UserToRoomRelation(userId, room.roomId(), UserToRoomRelationProperties()));
@@ -227,19 +237,20 @@ void EngineEventHandler::addNewUserToAutoAddRooms(qint64 userId)
 
 void EngineEventHandler::sendUserPictureChangedEvent(qint64 userId)
 {
-    const UserPicture picture = m_server->engine()->userPictureEngine()->findUserPictureByUserId(userId);
-    ConnectionSelector(m_server).byUsersWithMutualRoomsAndAdmins(userId).sendToClients(
-        UserPictureChangedEvent(picture));
+    const UserPicture picture = m_engine->userPictureEngine()->findUserPictureByUserId(userId);
+    ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine)
+        .byUsersWithMutualRoomsAndAdmins(userId)
+        .sendToClients(UserPictureChangedEvent(picture));
 }
 
 void EngineEventHandler::sendDataSyncRequiredEventToAllUsers()
 {
-    m_dataSyncRequiredEventSender->addUserIds(m_server->engine()->userEngine()->selectAllUsers().userIds());
+    m_dataSyncRequiredEventSender->addUserIds(m_engine->userEngine()->selectAllUsers().userIds());
 }
 
 void EngineEventHandler::removeAttachments(const QVector<qint64> &attachmentIds)
 {
-    AttachmentStorage *storage = m_server->attachmentStorage();
+    AttachmentStorage *storage = m_attachmentStorage;
     if (storage == nullptr)
         return;
     for (qint64 attachmentId : attachmentIds)

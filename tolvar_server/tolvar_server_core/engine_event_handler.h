@@ -6,11 +6,15 @@
 #include "tolvar_server_core/data_sync_required_event_sender.h"
 
 class AttachmentDeletedEngineEvent;
+class AttachmentStorage;
 class AttachmentUpdatedEngineEvent;
+class ConnectionPool;
+class Engine;
 class EngineEvent;
+class PushNotificationSender;
 class ServerPropertyChangedEngineEventHandler;
 class TextMessagesCreatedEngineEvent;
-class TolvarServer;
+class UserSessionPool;
 class UserUpdatedEngineEvent;
 
 // Turns every engine event into what connected clients must learn: client
@@ -27,9 +31,12 @@ public:
     // stay, so that the answer to the change still reaches its client.
     static constexpr int DefaultUserSessionDeletionDelayMs = 1000;
 
-    explicit EngineEventHandler(TolvarServer *server,
-                                int userSessionDeletionDelayMs = DefaultUserSessionDeletionDelayMs,
-                                int dataSyncDelayMs = DataSyncRequiredEventSender::DefaultDelayMs);
+    // All outlive the handler; without a store (test servers) deleted
+    // attachments leave no files to remove.
+    EngineEventHandler(Engine *engine, AttachmentStorage *attachmentStorage, UserSessionPool *userSessionPool,
+                       ConnectionPool *connectionPool, PushNotificationSender *pushNotificationSender,
+                       QObject *parent = nullptr, int userSessionDeletionDelayMs = DefaultUserSessionDeletionDelayMs,
+                       int dataSyncDelayMs = DataSyncRequiredEventSender::DefaultDelayMs);
 
     DataSyncRequiredEventSender *dataSyncRequiredEventSender() const { return m_dataSyncRequiredEventSender; }
     // For the user updates from now on.
@@ -50,7 +57,11 @@ private:
     void sendDataSyncRequiredEventToAllUsers();
     void removeAttachments(const QVector<qint64> &attachmentIds);
 
-    TolvarServer *m_server;
+    Engine *m_engine;
+    AttachmentStorage *m_attachmentStorage;
+    UserSessionPool *m_userSessionPool;
+    ConnectionPool *m_connectionPool;
+    PushNotificationSender *m_pushNotificationSender;
     DataSyncRequiredEventSender *m_dataSyncRequiredEventSender;
     ServerPropertyChangedEngineEventHandler *m_serverPropertyChangedEngineEventHandler;
     int m_userSessionDeletionDelayMs;

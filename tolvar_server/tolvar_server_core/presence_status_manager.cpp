@@ -11,25 +11,27 @@
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/connection_selector.h"
 #include "tolvar_server_core/intercom_summary_manager.h"
-#include "tolvar_server_core/tolvar_server.h"
 
 #include <QTimer>
 #include <QtDebug>
 
-PresenceStatusManager::PresenceStatusManager(TolvarServer *server)
-    : QObject(server)
-    , m_server(server)
+PresenceStatusManager::PresenceStatusManager(UserSessionPool *userSessionPool, ConnectionPool *connectionPool,
+                                             Engine *engine, QObject *parent)
+    : QObject(parent)
+    , m_userSessionPool(userSessionPool)
+    , m_connectionPool(connectionPool)
+    , m_engine(engine)
 {
-    UserSessionPool *pool = m_server->userSessionPool();
+    UserSessionPool *pool = m_userSessionPool;
     for (auto signal :
          {&UserSessionPool::userSessionCreated, &UserSessionPool::userSessionIsAboutToBeDestroyed,
           &UserSessionPool::lastConnectionForUserSessionIsAboutToBeDestroyed,
           &UserSessionPool::userSessionIdleStateChanged, &UserSessionPool::userSessionUserIntercomSummaryChanged})
         connect(pool, signal, this, &PresenceStatusManager::scheduleRefresh, Qt::DirectConnection);
-    connect(m_server->connectionPool(), &ConnectionPool::userSessionIdSet, this,
-            &PresenceStatusManager::onUserSessionIdSet, Qt::DirectConnection);
-    if (m_server->engine() != nullptr)
-        connect(m_server->engine(), &Engine::engineEvent, this, &PresenceStatusManager::onEngineEvent);
+    connect(m_connectionPool, &ConnectionPool::userSessionIdSet, this, &PresenceStatusManager::onUserSessionIdSet,
+            Qt::DirectConnection);
+    if (m_engine != nullptr)
+        connect(m_engine, &Engine::engineEvent, this, &PresenceStatusManager::onEngineEvent);
 }
 
 void PresenceStatusManager::setPresenceStatus(qint64 userId, PresenceStatus presenceStatus)
@@ -48,7 +50,7 @@ PresenceStatus PresenceStatusManager::finalPresenceStatus(qint64 userId)
 
 PresenceStatus PresenceStatusManager::calculateFinalPresenceStatus(qint64 userId) const
 {
-    const UserSessionList sessions = m_server->userSessionPool()->userSessionsByUserId(userId);
+    const UserSessionList sessions = m_userSessionPool->userSessionsByUserId(userId);
     if (sessions.isEmpty())
         return PresenceStatus::Offline;
     const PresenceStatus setStatus = m_setStatuses.value(userId, PresenceStatus::Available);
@@ -56,7 +58,7 @@ PresenceStatus PresenceStatusManager::calculateFinalPresenceStatus(qint64 userId
         return setStatus;
     if (isEveryUserSessionIsIdleOrNoConnections(sessions))
         return PresenceStatus::Away;
-    const UserIntercomSummary summary = m_server->intercomSummaryManager()->userIntercomSummary(userId);
+    const UserIntercomSummary summary = IntercomSummaryManager::mergedUserIntercomSummary(m_userSessionPool, userId);
     if (!summary.peersToReceiveAudioFrom().roomIds().isEmpty() || !summary.peersToStreamAudioTo().roomIds().isEmpty())
         return PresenceStatus::BusyMeeting;
     return PresenceStatus::Available;
@@ -68,9 +70,9 @@ bool PresenceStatusManager::isEveryUserSessionIsIdleOrNoConnections(const UserSe
         qCritical() << "Must never enter here";
         return false;
     }
-    const ConnectionPool *connectionPool = m_server->connectionPool();
     for (const UserSession *session : userSessions) {
-        if (!session->isIdleState() && !connectionPool->connectionsByUserSessionId(session->userSessionId()).isEmpty())
+        if (!session->isIdleState()
+            && !m_connectionPool->connectionsByUserSessionId(session->userSessionId()).isEmpty())
             return false;
     }
     return true;
@@ -78,7 +80,7 @@ bool PresenceStatusManager::isEveryUserSessionIsIdleOrNoConnections(const UserSe
 
 void PresenceStatusManager::onUserSessionIdSet(Connection *connection)
 {
-    const UserSession *session = m_server->userSessionPool()->userSessionById(connection->userSessionId());
+    const UserSession *session = m_userSessionPool->userSessionById(connection->userSessionId());
     if (session == nullptr) {
         // The id is a secret; its hash is the session's public name.
         qCritical() << "UserSession not found by userSessionId"
@@ -110,10 +112,10 @@ void PresenceStatusManager::refreshFinalPresenceStatus(qlonglong userId)
     statuses.insert(userId, status);
     // The users ConnectionSelector::byUsersWithMutualRoomsAndAdmins names,
     // without its read of every user.
-    FlatSet<qint64> recipients = m_server->engine()->userToRoomRelationEngine()->userIdsByMutualRooms(userId);
+    FlatSet<qint64> recipients = m_engine->userToRoomRelationEngine()->userIdsByMutualRooms(userId);
     for (const qint64 administratorId : administratorIds())
         recipients.insert(administratorId);
-    ConnectionSelector(m_server)
+    ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine)
         .byUserIds(recipients.vector())
         .sendToClients(client_server_protocol::PresenceStatusChangedEvent(statuses));
 }
@@ -125,7 +127,7 @@ void PresenceStatusManager::onEngineEvent(const EngineEvent &event)
     switch (event.type().value()) {
     case EngineEventType::UserCreatedEngineEvent: {
         const qint64 userId = static_cast<const UserCreatedEngineEvent &>(event).userId();
-        if (m_server->engine()->userEngine()->findUserByUserId(userId).isAdmin())
+        if (m_engine->userEngine()->findUserByUserId(userId).isAdmin())
             m_administratorIds.insert(userId);
         break;
     }
@@ -148,8 +150,7 @@ void PresenceStatusManager::onEngineEvent(const EngineEvent &event)
 const FlatSet<qint64> &PresenceStatusManager::administratorIds()
 {
     if (!m_hasAdministratorIds) {
-        m_administratorIds =
-            FlatSet<qint64>(m_server->engine()->userEngine()->selectAllUsers().filterByIsAdmin(true).userIds());
+        m_administratorIds = FlatSet<qint64>(m_engine->userEngine()->selectAllUsers().filterByIsAdmin(true).userIds());
         m_hasAdministratorIds = true;
     }
     return m_administratorIds;

@@ -9,8 +9,9 @@
 #include "tolvar_server_core/user_session_pool.h"
 
 class Connection;
+class ConnectionPool;
+class Engine;
 class EngineEvent;
-class TolvarServer;
 
 // The presence every other user sees for a user: the status he chose,
 // turned into Away while all his sessions are idle or unconnected and into
@@ -24,7 +25,10 @@ class PresenceStatusManager : public QObject {
     Q_OBJECT
 
 public:
-    explicit PresenceStatusManager(TolvarServer *server);
+    // The pools and the engine (null in the socket-level tests) outlive the
+    // manager.
+    PresenceStatusManager(UserSessionPool *userSessionPool, ConnectionPool *connectionPool, Engine *engine,
+                          QObject *parent = nullptr);
 
     // Replaces the user's earlier choice.
     void setPresenceStatus(qint64 userId, PresenceStatus presenceStatus);
@@ -44,7 +48,9 @@ private:
     void onEngineEvent(const EngineEvent &event);
     const FlatSet<qint64> &administratorIds();
 
-    TolvarServer *m_server;
+    UserSessionPool *m_userSessionPool;
+    ConnectionPool *m_connectionPool;
+    Engine *m_engine;
     QHash<qint64, PresenceStatus> m_setStatuses;
     QHash<qint64, PresenceStatus> m_finalStatuses;
     bool m_hasAdministratorIds = false;

@@ -2,14 +2,16 @@
 
 #include "client_server_protocol/remote_control_enabled_event.h"
 #include "tolvar_server_core/connection_selector.h"
-#include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 
 #include <algorithm>
 #include <iterator>
 
-RemoteControlAccessKeeper::RemoteControlAccessKeeper(TolvarServer *server, const QByteArray &userSessionId)
-    : m_server(server)
+RemoteControlAccessKeeper::RemoteControlAccessKeeper(UserSessionPool *userSessionPool, ConnectionPool *connectionPool,
+                                                     Engine *engine, const QByteArray &userSessionId)
+    : m_userSessionPool(userSessionPool)
+    , m_connectionPool(connectionPool)
+    , m_engine(engine)
     , m_userSessionId(userSessionId)
 {
 }
@@ -29,11 +31,10 @@ void RemoteControlAccessKeeper::followPoolWhileGranting()
         m_destroyedConnection = {};
         return;
     }
-    UserSessionPool *pool = m_server->userSessionPool();
-    m_createdConnection = connect(pool, &UserSessionPool::userSessionCreated, this,
+    m_createdConnection = connect(m_userSessionPool, &UserSessionPool::userSessionCreated, this,
                                   &RemoteControlAccessKeeper::onPoolUserSessionCreated, Qt::DirectConnection);
     m_destroyedConnection =
-        connect(pool, &UserSessionPool::userSessionIsAboutToBeDestroyed, this,
+        connect(m_userSessionPool, &UserSessionPool::userSessionIsAboutToBeDestroyed, this,
                 &RemoteControlAccessKeeper::onPoolUserSessionIsAboutToBeDestroyed, Qt::DirectConnection);
 }
 
@@ -92,13 +93,14 @@ void RemoteControlAccessKeeper::onUserSessionCreated(const QByteArray &userSessi
 {
     if (m_enabledUserIdsByRoomId.isEmpty() || userSessionId == m_userSessionId)
         return;
-    const UserSession *created = m_server->userSessionPool()->userSessionById(userSessionId);
+    const UserSession *created = m_userSessionPool->userSessionById(userSessionId);
     if (created == nullptr)
         return;
     const qint64 userId = created->userId();
     for (auto it = m_enabledUserIdsByRoomId.cbegin(); it != m_enabledUserIdsByRoomId.cend(); ++it) {
         if (it.value().contains(userId))
-            send(it.key(), it.value(), ConnectionSelector(m_server).byUserId(userId));
+            send(it.key(), it.value(),
+                 ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine).byUserId(userId));
     }
 }
 
@@ -121,7 +123,7 @@ void RemoteControlAccessKeeper::onPoolUserSessionIsAboutToBeDestroyed(UserSessio
 
 qint64 RemoteControlAccessKeeper::allowerUserId() const
 {
-    const UserSession *own = m_server->userSessionPool()->userSessionById(m_userSessionId);
+    const UserSession *own = m_userSessionPool->userSessionById(m_userSessionId);
     return own != nullptr ? own->userId() : -1;
 }
 
@@ -135,5 +137,5 @@ void RemoteControlAccessKeeper::send(qint64 roomId, const QVector<qint64> &enabl
 void RemoteControlAccessKeeper::sendToUsers(qint64 roomId, const QVector<qint64> &enabledUserIds,
                                             const QVector<qint64> &userIds) const
 {
-    send(roomId, enabledUserIds, ConnectionSelector(m_server).byUserIds(userIds));
+    send(roomId, enabledUserIds, ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine).byUserIds(userIds));
 }

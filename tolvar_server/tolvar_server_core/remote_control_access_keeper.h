@@ -7,8 +7,10 @@
 #include <QtGlobal>
 
 class ConnectionList;
-class TolvarServer;
+class ConnectionPool;
+class Engine;
 class UserSession;
+class UserSessionPool;
 
 // The users a session's user lets control the screen he shares from that
 // session, per room, and the RemoteControlEnabledEvents that tell them when
@@ -19,7 +21,9 @@ class RemoteControlAccessKeeper : public QObject {
 
 public:
     // The session outlives the keeper, so the id reference stays valid.
-    RemoteControlAccessKeeper(TolvarServer *server, const QByteArray &userSessionId);
+    // The pools and the engine are the session's.
+    RemoteControlAccessKeeper(UserSessionPool *userSessionPool, ConnectionPool *connectionPool, Engine *engine,
+                              const QByteArray &userSessionId);
 
     // Sorted and without repeats before it is stored; an empty list takes
     // the room away.
@@ -41,7 +45,9 @@ private:
     void send(qint64 roomId, const QVector<qint64> &enabledUserIds, const ConnectionList &recipients) const;
     void sendToUsers(qint64 roomId, const QVector<qint64> &enabledUserIds, const QVector<qint64> &userIds) const;
 
-    TolvarServer *m_server;
+    UserSessionPool *m_userSessionPool;
+    ConnectionPool *m_connectionPool;
+    Engine *m_engine;
     const QByteArray &m_userSessionId;
     QMap<qint64, QVector<qint64>> m_enabledUserIdsByRoomId;
     QMetaObject::Connection m_createdConnection;

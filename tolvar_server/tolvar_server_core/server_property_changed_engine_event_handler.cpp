@@ -13,7 +13,6 @@
 #include "engine/user_engine.h"
 #include "persistent_data_entities/user_list.h"
 #include "tolvar_server_core/connection_selector.h"
-#include "tolvar_server_core/tolvar_server.h"
 
 using namespace client_server_protocol;
 
@@ -47,17 +46,21 @@ SmtpServerOptions withoutSecrets(const SmtpServerOptions &options)
 
 } // namespace
 
-ServerPropertyChangedEngineEventHandler::ServerPropertyChangedEngineEventHandler(TolvarServer *server, QObject *parent)
+ServerPropertyChangedEngineEventHandler::ServerPropertyChangedEngineEventHandler(UserSessionPool *userSessionPool,
+                                                                                 ConnectionPool *connectionPool,
+                                                                                 Engine *engine, QObject *parent)
     : QObject(parent)
-    , m_server(server)
+    , m_userSessionPool(userSessionPool)
+    , m_connectionPool(connectionPool)
+    , m_engine(engine)
 {
 }
 
 void ServerPropertyChangedEngineEventHandler::handle(const ServerPropertyChangedEngineEvent &event)
 {
-    Engine *engine = m_server->engine();
+    Engine *engine = m_engine;
     ServerPropertyEngine *properties = engine->serverPropertyEngine();
-    const ConnectionSelector selector(m_server);
+    const ConnectionSelector selector(m_userSessionPool, m_connectionPool, m_engine);
     const auto administrators = [&] {
         return selector.byUserIds(engine->userEngine()->selectAllUsers().filterByIsAdmin(true).userIds());
     };

@@ -2,8 +2,10 @@
 
 #include <QObject>
 
+class ConnectionPool;
+class Engine;
 class ServerPropertyChangedEngineEvent;
-class TolvarServer;
+class UserSessionPool;
 
 // Turns a change of a server-wide setting into the permission event for
 // every session, or the option event for the administrators' sessions.
@@ -11,10 +13,14 @@ class TolvarServer;
 // client: the option panels send an empty one back to keep the stored value.
 class ServerPropertyChangedEngineEventHandler : public QObject {
 public:
-    ServerPropertyChangedEngineEventHandler(TolvarServer *server, QObject *parent);
+    // The pools and the engine outlive the handler.
+    ServerPropertyChangedEngineEventHandler(UserSessionPool *userSessionPool, ConnectionPool *connectionPool,
+                                            Engine *engine, QObject *parent);
 
     void handle(const ServerPropertyChangedEngineEvent &event);
 
 private:
-    TolvarServer *m_server;
+    UserSessionPool *m_userSessionPool;
+    ConnectionPool *m_connectionPool;
+    Engine *m_engine;
 };

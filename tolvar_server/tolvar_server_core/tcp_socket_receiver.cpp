@@ -3,7 +3,6 @@
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/impl/owned_single_shot.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
-#include "tolvar_server_core/tolvar_server.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,11 +40,14 @@ bool beginsWithHttpMethod(const QByteArray &firstBytes)
 // new owner sees the socket as it was accepted.
 class TcpSocketGuider : public QObject {
 public:
-    TcpSocketGuider(QTcpSocket *socket, bool isHttp, TolvarServer *server, PreLoginConnectionLimiter::Slot slot)
+    TcpSocketGuider(QTcpSocket *socket, bool isHttp, ConnectionPool *connectionPool,
+                    TcpSocketReceiver::HttpRequestTaker takeHttpRequest, QObject *server,
+                    PreLoginConnectionLimiter::Slot slot)
         : QObject(server)
         , m_socket(socket)
         , m_isHttp(isHttp)
-        , m_server(server)
+        , m_connectionPool(connectionPool)
+        , m_takeHttpRequest(std::move(takeHttpRequest))
         , m_slot(std::move(slot))
     {
     }
@@ -60,9 +62,9 @@ public:
         if (m_isHttp) {
             // The web API bounds its own requests.
             m_slot.release();
-            emit m_server->httpRequest(socket);
+            m_takeHttpRequest(socket);
         } else {
-            m_server->connectionPool()->createConnection(socket, std::move(m_slot));
+            m_connectionPool->createConnection(socket, std::move(m_slot));
         }
         deleteLater();
     }
@@ -70,7 +72,8 @@ public:
 private:
     QTcpSocket *m_socket;
     bool m_isHttp;
-    TolvarServer *m_server;
+    ConnectionPool *m_connectionPool;
+    TcpSocketReceiver::HttpRequestTaker m_takeHttpRequest;
     PreLoginConnectionLimiter::Slot m_slot;
 };
 
@@ -171,9 +174,11 @@ private:
 };
 
 TcpSocketReceiver::TcpSocketReceiver(qintptr socketDescriptor, TcpListener::ServerSocketMaker makeSocket,
-                                     TolvarServer *server, int timeoutMs, PreLoginConnectionLimiter::Slot slot)
-    : QObject(server)
-    , m_server(server)
+                                     ConnectionPool *connectionPool, HttpRequestTaker takeHttpRequest, QObject *parent,
+                                     int timeoutMs, PreLoginConnectionLimiter::Slot slot)
+    : QObject(parent)
+    , m_connectionPool(connectionPool)
+    , m_takeHttpRequest(std::move(takeHttpRequest))
     , m_slot(std::move(slot))
     , m_handOver(std::make_shared<HandOver>())
     , m_sniffer(new Sniffer(socketDescriptor, std::move(makeSocket), m_handOver, thread()))
@@ -211,7 +216,8 @@ void TcpSocketReceiver::onSniffed(bool isHttp)
         QMutexLocker locker(&m_handOver->mutex);
         socket = std::exchange(m_handOver->socketOnMainThread, nullptr);
     }
-    auto *guider = new TcpSocketGuider(socket, isHttp, m_server, std::move(m_slot));
+    auto *guider =
+        new TcpSocketGuider(socket, isHttp, m_connectionPool, m_takeHttpRequest, parent(), std::move(m_slot));
     connect(this, &QObject::destroyed, guider,
             [guider] { QTimer::singleShot(0, Qt::PreciseTimer, guider, [guider] { guider->guide(); }); });
     deleteLater();

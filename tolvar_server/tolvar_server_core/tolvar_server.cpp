@@ -6,6 +6,7 @@
 #include "tolvar_server_core/call_manager.h"
 #include "tolvar_server_core/can_users_change_password_change_watcher.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/connection_selector.h"
 #include "tolvar_server_core/directory_server_synchronizer.h"
 #include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/impl/meta_types.h"
@@ -37,10 +38,10 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_engine(engine)
     , m_attachmentStorage(attachmentStorage)
     , m_connectionPool(new ConnectionPool(this))
-    , m_userSessionPool(new UserSessionPool(this))
-    , m_presenceStatusManager(new PresenceStatusManager(this))
-    , m_intercomSummaryManager(new IntercomSummaryManager(this))
-    , m_callManager(new CallManager(this))
+    , m_userSessionPool(new UserSessionPool(m_connectionPool, m_engine, this))
+    , m_presenceStatusManager(new PresenceStatusManager(m_userSessionPool, m_connectionPool, m_engine, this))
+    , m_intercomSummaryManager(new IntercomSummaryManager(m_userSessionPool, m_connectionPool, m_engine, this))
+    , m_callManager(new CallManager(m_userSessionPool, m_connectionPool, m_engine, this))
     , m_preLoginConnectionLimiter(new PreLoginConnectionLimiter(this))
 {
     // None without an engine (the socket-level tests), which it reads.
@@ -58,14 +59,15 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     // The engine's listeners run in the order they are made: the fan-out
     // tells clients of a change (new permissions) before the watchers and
     // the relay act on it (the intercom summaries it cuts).
-    new UserSessionInfoWatcher(this);
+    new UserSessionInfoWatcher(m_userSessionPool, m_connectionPool, m_engine, this);
     if (m_engine != nullptr) {
-        new EngineEventHandler(this);
-        new UsersIntercomPermissionsChangeWatcher(this);
-        new CanUsersChangePasswordChangeWatcher(this);
+        new EngineEventHandler(m_engine, m_attachmentStorage, m_userSessionPool, m_connectionPool,
+                               m_pushNotificationSender, this);
+        new UsersIntercomPermissionsChangeWatcher(m_engine, m_userSessionPool, this);
+        new CanUsersChangePasswordChangeWatcher(m_engine, this);
     }
     m_udpDatagramProcessor = new UdpDatagramProcessor(this);
-    new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
+    new UdpDatagramProcessorHandler(m_udpDatagramProcessor, m_userSessionPool, m_engine, this);
     if (m_engine != nullptr)
         new DirectoryServerSynchronizer(m_engine, this);
     connect(m_connectionPool, &ConnectionPool::networkMessage, this, &TolvarServer::onNetworkMessage);
@@ -73,6 +75,11 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
             &TolvarServer::onUserSessionUdpCryptKeyChanged);
     if (m_sslCertificateManager != nullptr)
         connect(m_sslCertificateManager, &SslCertificateManager::changed, this, &TolvarServer::restart);
+    // The call manager is made before the push sender, so its pushes come
+    // by signal.
+    if (m_pushNotificationSender != nullptr)
+        connect(m_callManager, &CallManager::voIpPushNotification, m_pushNotificationSender,
+                qOverload<const VoIpPushNotification &>(&PushNotificationSender::send));
 }
 
 TolvarServer::~TolvarServer()
@@ -80,6 +87,11 @@ TolvarServer::~TolvarServer()
     // Sessions delete their connections, so they go first.
     delete m_userSessionPool;
     delete m_connectionPool;
+}
+
+ConnectionSelector TolvarServer::connectionSelector() const
+{
+    return ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine);
 }
 
 HostPort TolvarServer::hostPort() const
@@ -116,8 +128,10 @@ void TolvarServer::onNewConnection(qintptr socketDescriptor, const QHostAddress 
         return;
     }
     // Deletes itself when it has handed the socket over or dropped it.
-    new TcpSocketReceiver(socketDescriptor, m_tcpListener->serverSocketMaker(), this,
-                          TcpSocketReceiver::DefaultTimeoutMs, std::move(slot));
+    new TcpSocketReceiver(
+        socketDescriptor, m_tcpListener->serverSocketMaker(), m_connectionPool,
+        [this](QTcpSocket *tcpSocket) { emit httpRequest(tcpSocket); }, this, TcpSocketReceiver::DefaultTimeoutMs,
+        std::move(slot));
 }
 
 void TolvarServer::onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,

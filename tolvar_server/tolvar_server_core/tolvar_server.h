@@ -12,6 +12,7 @@
 class AttachmentStorage;
 class CallManager;
 class ConnectionPool;
+class ConnectionSelector;
 class Engine;
 class IntercomSummaryManager;
 class PreLoginConnectionLimiter;
@@ -49,6 +50,8 @@ public:
     PresenceStatusManager *presenceStatusManager() const { return m_presenceStatusManager; }
     IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
     CallManager *callManager() const { return m_callManager; }
+    // Over the server's pools and engine.
+    ConnectionSelector connectionSelector() const;
     // Both null in a server without an engine.
     TolvarServerHealthProbe *healthProbe() const { return m_healthProbe; }
     SslCertificateManager *sslCertificateManager() const { return m_sslCertificateManager; }

@@ -3,19 +3,20 @@
 #include "engine/engine.h"
 #include "engine/engine_event.h"
 #include "engine/user_to_room_relation_engine.h"
-#include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "udp_datagram_processor/udp_datagram_processor.h"
 
 UdpDatagramProcessorHandler::UdpDatagramProcessorHandler(UdpDatagramProcessor *udpDatagramProcessor,
-                                                         TolvarServer *server)
-    : QObject(server)
+                                                         UserSessionPool *userSessionPool, Engine *engine,
+                                                         QObject *parent)
+    : QObject(parent)
     , m_udpDatagramProcessor(udpDatagramProcessor)
-    , m_server(server)
+    , m_userSessionPool(userSessionPool)
+    , m_engine(engine)
 {
     sendUserToRoomRelations();
-    UserSessionPool *pool = m_server->userSessionPool();
+    UserSessionPool *pool = m_userSessionPool;
     connect(pool, &UserSessionPool::userSessionCreated, this, &UdpDatagramProcessorHandler::onUserSessionCreated);
     connect(pool, &UserSessionPool::userSessionIsAboutToBeDestroyed, this,
             &UdpDatagramProcessorHandler::onUserSessionIsAboutToBeDestroyed);
@@ -25,8 +26,8 @@ UdpDatagramProcessorHandler::UdpDatagramProcessorHandler(UdpDatagramProcessor *u
             &UdpDatagramProcessorHandler::onUserSessionClientSettingsChanged);
     connect(pool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
             &UdpDatagramProcessorHandler::onUserSessionUdpCryptKeyChanged);
-    if (m_server->engine() != nullptr)
-        connect(m_server->engine(), &Engine::engineEvent, this, &UdpDatagramProcessorHandler::onEngineEvent);
+    if (m_engine != nullptr)
+        connect(m_engine, &Engine::engineEvent, this, &UdpDatagramProcessorHandler::onEngineEvent);
 }
 
 void UdpDatagramProcessorHandler::onUserSessionCreated(UserSession *userSession)
@@ -75,7 +76,7 @@ void UdpDatagramProcessorHandler::onEngineEvent(const EngineEvent &event)
 
 void UdpDatagramProcessorHandler::sendUserToRoomRelations()
 {
-    if (m_server->engine() != nullptr)
+    if (m_engine != nullptr)
         m_udpDatagramProcessor->setUserToRoomRelations(
-            m_server->engine()->userToRoomRelationEngine()->selectAllUserToRoomRelations());
+            m_engine->userToRoomRelationEngine()->selectAllUserToRoomRelations());
 }

@@ -2,10 +2,11 @@
 
 #include <QObject>
 
+class Engine;
 class EngineEvent;
-class TolvarServer;
 class UdpDatagramProcessor;
 class UserSession;
+class UserSessionPool;
 
 // Mirrors into the UDP relay what it needs of the user sessions (ids, keys,
 // intercom summaries, voice echo) and of the room memberships, which it
@@ -14,9 +15,10 @@ class UdpDatagramProcessorHandler : public QObject {
     Q_OBJECT
 
 public:
-    // A child of the server; without an engine (socket-level tests) the
-    // relay knows no rooms.
-    UdpDatagramProcessorHandler(UdpDatagramProcessor *udpDatagramProcessor, TolvarServer *server);
+    // The relay, the pool and the engine outlive the handler; without an
+    // engine (socket-level tests) the relay knows no rooms.
+    UdpDatagramProcessorHandler(UdpDatagramProcessor *udpDatagramProcessor, UserSessionPool *userSessionPool,
+                                Engine *engine, QObject *parent = nullptr);
 
 private slots:
     void onUserSessionCreated(UserSession *userSession);
@@ -30,5 +32,6 @@ private:
     void sendUserToRoomRelations();
 
     UdpDatagramProcessor *m_udpDatagramProcessor;
-    TolvarServer *m_server;
+    UserSessionPool *m_userSessionPool;
+    Engine *m_engine;
 };

@@ -8,7 +8,6 @@
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/remote_control_access_keeper.h"
 #include "tolvar_server_core/svc_video_quality_manager.h"
-#include "tolvar_server_core/tolvar_server.h"
 #include "vudov_core/random_util.h"
 #include "vudov_network/aes_crypt.h"
 
@@ -28,7 +27,8 @@ UserIntercomSummary initialIntercomSummary(qint64 userId)
 } // namespace
 
 UserSession::UserSession(qint64 userId, ClientOsType clientOsType, const QString &clientDeviceToken,
-                         bool isClientSignedByProductionCertificate, TolvarServer *server, QObject *parent,
+                         bool isClientSignedByProductionCertificate, UserSessionPool *userSessionPool,
+                         ConnectionPool *connectionPool, Engine *engine, QObject *parent,
                          int udpCryptKeyRenewalIntervalMs)
     : QObject(parent)
     , m_userId(userId)
@@ -37,9 +37,11 @@ UserSession::UserSession(qint64 userId, ClientOsType clientOsType, const QString
     , m_userSessionCreatedUtcInMillis(QDateTime::currentMSecsSinceEpoch())
     , m_clientOsType(clientOsType)
     , m_isClientSignedByProductionCertificate(isClientSignedByProductionCertificate)
-    , m_server(server)
+    , m_connectionPool(connectionPool)
+    , m_engine(engine)
     , m_svcVideoQualityManager(new SvcVideoQualityManager(this))
-    , m_remoteControlAccessKeeper(new RemoteControlAccessKeeper(server, m_userSessionId))
+    , m_remoteControlAccessKeeper(
+          new RemoteControlAccessKeeper(userSessionPool, connectionPool, engine, m_userSessionId))
     , m_userIntercomSummary(initialIntercomSummary(userId))
     , m_clientDeviceToken(clientDeviceToken)
     , m_udpCryptKeyRenewalIntervalMs(udpCryptKeyRenewalIntervalMs)
@@ -56,11 +58,10 @@ UserSession::~UserSession()
     m_remoteControlAccessKeeper = nullptr;
     // The pool no longer finds the session, so these ends do not run the
     // last-connection rule again.
-    const ConnectionList connections = m_server->connectionPool()->connectionsByUserSessionId(m_userSessionId);
+    const ConnectionList connections = m_connectionPool->connectionsByUserSessionId(m_userSessionId);
     qDeleteAll(connections);
-    const QString userName = m_server->engine() != nullptr
-                                 ? m_server->engine()->userEngine()->findUserByUserId(m_userId).userName()
-                                 : QString();
+    const QString userName =
+        m_engine != nullptr ? m_engine->userEngine()->findUserByUserId(m_userId).userName() : QString();
     qDebug().noquote()
         << QStringLiteral("UserSession destroyed for user \"%1\" (%2)").arg(userName, m_clientOsType.name());
 }
@@ -97,7 +98,7 @@ const QString &UserSession::voIPPushDeviceToken() const
 UserSessionInfo UserSession::userSessionInfo() const
 {
     quint32 address = 0;
-    const ConnectionList connections = m_server->connectionPool()->connectionsByUserSessionId(m_userSessionId);
+    const ConnectionList connections = m_connectionPool->connectionsByUserSessionId(m_userSessionId);
     if (!connections.isEmpty()) {
         bool isIpV4 = false;
         address = connections.first()->peerAddress().toIPv4Address(&isIpV4);

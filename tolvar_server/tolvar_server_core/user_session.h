@@ -10,9 +10,11 @@
 #include "persistent_data_entities/user_session_info.h"
 #include "persistent_data_entities/user_session_settings.h"
 
+class ConnectionPool;
+class Engine;
 class RemoteControlAccessKeeper;
 class SvcVideoQualityManager;
-class TolvarServer;
+class UserSessionPool;
 
 // One logged-in client installation: the names it carries on the wire, its
 // UDP and push keys, and the settings, idle flag and intercom summary the
@@ -26,8 +28,11 @@ public:
     // How often the UDP key is renewed after the first one.
     static constexpr int DefaultUdpCryptKeyRenewalIntervalMs = 3600000;
 
+    // The pools and the engine (null in the socket-level tests) outlive the
+    // session.
     UserSession(qint64 userId, ClientOsType clientOsType, const QString &clientDeviceToken,
-                bool isClientSignedByProductionCertificate, TolvarServer *server, QObject *parent,
+                bool isClientSignedByProductionCertificate, UserSessionPool *userSessionPool,
+                ConnectionPool *connectionPool, Engine *engine, QObject *parent,
                 int udpCryptKeyRenewalIntervalMs = DefaultUdpCryptKeyRenewalIntervalMs);
     // Announces the end first, then deletes the connections that still carry
     // the session's id.
@@ -41,7 +46,6 @@ public:
     qint64 userSessionCreatedUtcInMillis() const { return m_userSessionCreatedUtcInMillis; }
     ClientOsType clientOsType() const { return m_clientOsType; }
     bool isClientSignedByProductionCertificate() const { return m_isClientSignedByProductionCertificate; }
-    TolvarServer *server() const { return m_server; }
     SvcVideoQualityManager *svcVideoQualityManager() const { return m_svcVideoQualityManager; }
     RemoteControlAccessKeeper *remoteControlAccessKeeper() const { return m_remoteControlAccessKeeper; }
     const UserSessionSettings &userSessionSettings() const { return m_userSessionSettings; }
@@ -99,7 +103,8 @@ private:
     qint64 m_userSessionCreatedUtcInMillis;
     ClientOsType m_clientOsType;
     bool m_isClientSignedByProductionCertificate;
-    TolvarServer *m_server;
+    ConnectionPool *m_connectionPool;
+    Engine *m_engine;
     // A child of the session.
     SvcVideoQualityManager *m_svcVideoQualityManager;
     // Deleted right after the session announced its end, so that it can

@@ -5,7 +5,6 @@
 #include "client_server_protocol/user_session_info_updated_event.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/connection_selector.h"
-#include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 
 #include <QByteArray>
@@ -16,26 +15,29 @@ namespace {
 // Later, the session's current info to the connections of its user; nothing
 // when the session is gone by then.
 template <class Event>
-void announceLater(UserSessionInfoWatcher *watcher, TolvarServer *server, const QByteArray &userSessionId)
+void announceLater(UserSessionInfoWatcher *watcher, const UserSessionPool *sessions, const ConnectionSelector &selector,
+                   const QByteArray &userSessionId)
 {
-    QTimer::singleShot(0, watcher, [server, userSessionId] {
-        const UserSession *session = server->userSessionPool()->userSessionById(userSessionId);
+    QTimer::singleShot(0, watcher, [sessions, selector, userSessionId] {
+        const UserSession *session = sessions->userSessionById(userSessionId);
         if (session == nullptr)
             return;
-        ConnectionSelector(server).byUserId(session->userId()).sendToClients(Event(session->userSessionInfo()));
+        selector.byUserId(session->userId()).sendToClients(Event(session->userSessionInfo()));
     });
 }
 
 } // namespace
 
-UserSessionInfoWatcher::UserSessionInfoWatcher(TolvarServer *server)
-    : QObject(server)
-    , m_server(server)
+UserSessionInfoWatcher::UserSessionInfoWatcher(UserSessionPool *userSessionPool, ConnectionPool *connectionPool,
+                                               Engine *engine, QObject *parent)
+    : QObject(parent)
+    , m_userSessionPool(userSessionPool)
+    , m_connectionPool(connectionPool)
+    , m_engine(engine)
 {
-    UserSessionPool *sessions = server->userSessionPool();
+    UserSessionPool *sessions = m_userSessionPool;
     connect(sessions, &UserSessionPool::userSessionCreated, this, &UserSessionInfoWatcher::onUserSessionCreated);
-    connect(server->connectionPool(), &ConnectionPool::userSessionIdSet, this,
-            &UserSessionInfoWatcher::onUserSessionIdSet);
+    connect(m_connectionPool, &ConnectionPool::userSessionIdSet, this, &UserSessionInfoWatcher::onUserSessionIdSet);
     connect(sessions, &UserSessionPool::lastConnectionForUserSessionIsAboutToBeDestroyed, this,
             &UserSessionInfoWatcher::onLastConnectionIsAboutToBeDestroyed);
     connect(sessions, &UserSessionPool::userSessionIsAboutToBeDestroyed, this,
@@ -44,17 +46,20 @@ UserSessionInfoWatcher::UserSessionInfoWatcher(TolvarServer *server)
 
 void UserSessionInfoWatcher::onUserSessionCreated(UserSession *userSession)
 {
-    announceLater<client_server_protocol::UserSessionCreatedEvent>(this, m_server, userSession->userSessionId());
+    announceLater<client_server_protocol::UserSessionCreatedEvent>(this, m_userSessionPool, selector(),
+                                                                   userSession->userSessionId());
 }
 
 void UserSessionInfoWatcher::onUserSessionIdSet(Connection *connection)
 {
-    announceLater<client_server_protocol::UserSessionInfoUpdatedEvent>(this, m_server, connection->userSessionId());
+    announceLater<client_server_protocol::UserSessionInfoUpdatedEvent>(this, m_userSessionPool, selector(),
+                                                                       connection->userSessionId());
 }
 
 void UserSessionInfoWatcher::onLastConnectionIsAboutToBeDestroyed(UserSession *userSession)
 {
-    announceLater<client_server_protocol::UserSessionInfoUpdatedEvent>(this, m_server, userSession->userSessionId());
+    announceLater<client_server_protocol::UserSessionInfoUpdatedEvent>(this, m_userSessionPool, selector(),
+                                                                       userSession->userSessionId());
 }
 
 void UserSessionInfoWatcher::onUserSessionIsAboutToBeDestroyed(UserSession *userSession)
@@ -62,9 +67,13 @@ void UserSessionInfoWatcher::onUserSessionIsAboutToBeDestroyed(UserSession *user
     // The session is gone by the next turn: keep what the event needs now.
     const qint64 userId = userSession->userId();
     const QByteArray userSessionIdHash = userSession->userSessionIdHash();
-    TolvarServer *server = m_server;
-    QTimer::singleShot(0, this, [server, userId, userSessionIdHash] {
-        ConnectionSelector(server).byUserId(userId).sendToClients(
-            client_server_protocol::UserSessionDeletedEvent(userSessionIdHash));
+    const ConnectionSelector selector = this->selector();
+    QTimer::singleShot(0, this, [selector, userId, userSessionIdHash] {
+        selector.byUserId(userId).sendToClients(client_server_protocol::UserSessionDeletedEvent(userSessionIdHash));
     });
+}
+
+ConnectionSelector UserSessionInfoWatcher::selector() const
+{
+    return ConnectionSelector(m_userSessionPool, m_connectionPool, m_engine);
 }

@@ -3,8 +3,11 @@
 #include <QObject>
 
 class Connection;
-class TolvarServer;
+class ConnectionPool;
+class ConnectionSelector;
+class Engine;
 class UserSession;
+class UserSessionPool;
 
 // Tells every connection of a user when one of the user's sessions is
 // created, changes its connection or ends, so that each device can list the
@@ -15,14 +18,18 @@ class UserSessionInfoWatcher : public QObject {
     Q_OBJECT
 
 public:
-    // The server's pools must exist.
-    explicit UserSessionInfoWatcher(TolvarServer *server);
+    // The pools and the engine outlive the watcher.
+    UserSessionInfoWatcher(UserSessionPool *userSessionPool, ConnectionPool *connectionPool, Engine *engine,
+                           QObject *parent = nullptr);
 
 private:
     void onUserSessionCreated(UserSession *userSession);
     void onUserSessionIdSet(Connection *connection);
     void onLastConnectionIsAboutToBeDestroyed(UserSession *userSession);
     void onUserSessionIsAboutToBeDestroyed(UserSession *userSession);
+    ConnectionSelector selector() const;
 
-    TolvarServer *m_server;
+    UserSessionPool *m_userSessionPool;
+    ConnectionPool *m_connectionPool;
+    Engine *m_engine;
 };

@@ -4,19 +4,19 @@
 #include "engine/user_engine.h"
 #include "persistent_data_entities/flat_set.h"
 #include "tolvar_server_core/connection_pool.h"
-#include "tolvar_server_core/tolvar_server.h"
 
 #include <QSet>
 
-UserSessionPool::UserSessionPool(TolvarServer *server)
-    : QObject(server)
-    , m_server(server)
+UserSessionPool::UserSessionPool(ConnectionPool *connectionPool, Engine *engine, QObject *parent)
+    : QObject(parent)
+    , m_connectionPool(connectionPool)
+    , m_engine(engine)
 {
-    connect(m_server->connectionPool(), &ConnectionPool::connectionIsAboutToBeDestroyed, this,
+    connect(m_connectionPool, &ConnectionPool::connectionIsAboutToBeDestroyed, this,
             &UserSessionPool::onConnectionIsAboutToBeDestroyed);
     // A connection that a second login moves to another session leaves the
     // old one as if it had closed.
-    connect(m_server->connectionPool(), &ConnectionPool::connectionIsLeavingUserSession, this,
+    connect(m_connectionPool, &ConnectionPool::connectionIsLeavingUserSession, this,
             &UserSessionPool::onConnectionIsAboutToBeDestroyed);
 }
 
@@ -31,7 +31,7 @@ UserSession *UserSessionPool::createUserSession(qint64 userId, ClientOsType clie
                                                 bool isClientSignedByProductionCertificate)
 {
     auto *session = new UserSession(userId, clientOsType, clientDeviceToken, isClientSignedByProductionCertificate,
-                                    m_server, this, m_udpCryptKeyRenewalIntervalMs);
+                                    this, m_connectionPool, m_engine, this, m_udpCryptKeyRenewalIntervalMs);
     m_userSessionsById.insert(session->userSessionId(), session);
     m_userSessionsByIdHash.insert(session->userSessionIdHash(), session);
     // QMultiHash gives the values of one key most recently inserted first.
@@ -89,7 +89,7 @@ UserSessionList UserSessionPool::userSessionsByRoomIds(const QVector<qint64> &ro
     UserSessionList result;
     QSet<UserSession *> taken;
     for (qint64 roomId : roomIds) {
-        for (qint64 userId : m_server->engine()->userEngine()->userIdsByRoomId(roomId)) {
+        for (qint64 userId : m_engine->userEngine()->userIdsByRoomId(roomId)) {
             for (UserSession *session : userSessionsByUserId(userId)) {
                 if (!taken.contains(session)) {
                     taken.insert(session);
@@ -122,7 +122,7 @@ void UserSessionPool::onUserSessionUserIntercomSummaryChanged()
 void UserSessionPool::onConnectionIsAboutToBeDestroyed(Connection *connection)
 {
     // The going connection is still counted.
-    if (m_server->connectionPool()->connectionsByUserSessionId(connection->userSessionId()).size() != 1)
+    if (m_connectionPool->connectionsByUserSessionId(connection->userSessionId()).size() != 1)
         return;
     UserSession *session = userSessionById(connection->userSessionId());
     if (session == nullptr)
@@ -144,8 +144,7 @@ void UserSessionPool::removeDetachedBeyondLimit(UserSession *detached)
     for (UserSession *session : userSessionsByUserId(detached->userId())) {
         if (session->clientOsType() != detached->clientOsType() || !session->hasDeviceToken() || session->isEnding())
             continue;
-        if (session != detached
-            && !m_server->connectionPool()->connectionsByUserSessionId(session->userSessionId()).isEmpty())
+        if (session != detached && !m_connectionPool->connectionsByUserSessionId(session->userSessionId()).isEmpty())
             continue;
         if (kept < m_maxDetachedUserSessionsPerOsType)
             ++kept;

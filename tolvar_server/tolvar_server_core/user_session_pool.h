@@ -12,7 +12,8 @@
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/user_session.h"
 
-class TolvarServer;
+class ConnectionPool;
+class Engine;
 
 using UserSessionList = QList<UserSession *>;
 
@@ -30,8 +31,10 @@ public:
     // the server's whole life.
     static constexpr int DefaultMaxDetachedUserSessionsPerOsType = 4;
 
-    // The server's connection pool must exist.
-    explicit UserSessionPool(TolvarServer *server);
+    // The connection pool outlives this pool: the sessions' ends delete
+    // their connections there. The engine (null in the socket-level tests)
+    // gives the rooms' users.
+    UserSessionPool(ConnectionPool *connectionPool, Engine *engine, QObject *parent = nullptr);
     // The sessions go while the indexes they leave still exist.
     ~UserSessionPool() override;
 
@@ -76,7 +79,8 @@ private slots:
 private:
     void removeDetachedBeyondLimit(UserSession *detached);
 
-    TolvarServer *m_server;
+    ConnectionPool *m_connectionPool;
+    Engine *m_engine;
     QHash<QByteArray, UserSession *> m_userSessionsById;
     QHash<QByteArray, UserSession *> m_userSessionsByIdHash;
     QMultiHash<qint64, UserSession *> m_userSessionsByUserId;

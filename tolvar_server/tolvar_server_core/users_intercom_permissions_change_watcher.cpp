@@ -3,7 +3,6 @@
 #include "engine/engine.h"
 #include "engine/engine_events.h"
 #include "permission_watchers/filter_user_intercom_summary_by_permissions.h"
-#include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session_pool.h"
 
 namespace {
@@ -25,16 +24,19 @@ bool intercomRightsChanged(const ServerPropertyChangedEngineEvent &event)
 
 } // namespace
 
-UsersIntercomPermissionsChangeWatcher::UsersIntercomPermissionsChangeWatcher(TolvarServer *server)
-    : QObject(server)
-    , m_server(server)
+UsersIntercomPermissionsChangeWatcher::UsersIntercomPermissionsChangeWatcher(Engine *engine,
+                                                                             UserSessionPool *userSessionPool,
+                                                                             QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_userSessionPool(userSessionPool)
 {
-    connect(server->engine(), &Engine::engineEvent, this, &UsersIntercomPermissionsChangeWatcher::onEngineEvent);
+    connect(m_engine, &Engine::engineEvent, this, &UsersIntercomPermissionsChangeWatcher::onEngineEvent);
 }
 
 void UsersIntercomPermissionsChangeWatcher::onEngineEvent(const EngineEvent &event)
 {
-    const UserSessionPool *pool = m_server->userSessionPool();
+    const UserSessionPool *pool = m_userSessionPool;
     UserSessionList sessions;
     switch (event.type().value()) {
     case EngineEventType::UserToRoomRelationCreatedEngineEvent:
@@ -66,6 +68,6 @@ void UsersIntercomPermissionsChangeWatcher::onEngineEvent(const EngineEvent &eve
     for (UserSession *session : sessions) {
         // The session stores only a summary that differs.
         session->setUserIntercomSummary(
-            filterUserIntercomSummaryByPermissions(m_server->engine(), session->userIntercomSummary()));
+            filterUserIntercomSummaryByPermissions(m_engine, session->userIntercomSummary()));
     }
 }

@@ -2,8 +2,9 @@
 
 #include <QObject>
 
+class Engine;
 class EngineEvent;
-class TolvarServer;
+class UserSessionPool;
 
 // Cuts the sessions' intercom summaries down to what their users may still
 // do when room membership, a room's own permissions or the basic room
@@ -13,11 +14,12 @@ class UsersIntercomPermissionsChangeWatcher : public QObject {
     Q_OBJECT
 
 public:
-    // The server's engine and session pool must exist.
-    explicit UsersIntercomPermissionsChangeWatcher(TolvarServer *server);
+    // The engine and the session pool outlive the watcher.
+    UsersIntercomPermissionsChangeWatcher(Engine *engine, UserSessionPool *userSessionPool, QObject *parent = nullptr);
 
 private:
     void onEngineEvent(const EngineEvent &event);
 
-    TolvarServer *m_server;
+    Engine *m_engine;
+    UserSessionPool *m_userSessionPool;
 };

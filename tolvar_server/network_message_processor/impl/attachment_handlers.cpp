@@ -206,9 +206,13 @@ void AppendAttachmentChunkRequestHandler::handle(const AppendAttachmentChunkRequ
     const qint64 storedBytes = request.chunkOffset() + request.chunkData().size();
     if (storedBytes == attachment.fileSize()) {
         attachments->setAttachmentState(attachmentId, AttachmentState::ChecksumVerificationOnServerSideInProgress);
-        (new AttachmentChecksumCalculator(attachmentId, server))->start();
+        (new AttachmentChecksumCalculator(attachmentId, storage, server->engine(), server->userSessionPool(),
+                                          server->connectionPool()))
+            ->start();
     }
-    AttachmentUploadProgressEventSender::instance(server)->onAttachmentChunkAppended(attachmentId, storedBytes);
+    AttachmentUploadProgressEventSender::instance(server, server->engine(), server->userSessionPool(),
+                                                  server->connectionPool())
+        ->onAttachmentChunkAppended(attachmentId, storedBytes);
 }
 
 void AttachmentFileInfoRequestHandler::handle(const AttachmentFileInfoRequest &request, TolvarServer *server,
@@ -246,7 +250,7 @@ void AttachmentChecksumCalculationProgressBroadcastHandler::handle(
     const Attachment attachment = findAttachmentOrLog(server, broadcast.attachmentId());
     if (attachment.isNull())
         return;
-    ConnectionSelector(server).byRoomId(attachment.roomId()).sendToClients(broadcast);
+    server->connectionSelector().byRoomId(attachment.roomId()).sendToClients(broadcast);
 }
 
 void AttachmentThumbnailRequestHandler::handle(const AttachmentThumbnailRequest &request, TolvarServer *server,

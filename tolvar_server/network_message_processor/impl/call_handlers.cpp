@@ -38,7 +38,7 @@ namespace {
 // his screen back.
 ConnectionList screenSharingTargets(qint64 roomId, TolvarServer *server, const UserSession *session)
 {
-    ConnectionList targets = ConnectionSelector(server).byRoomId(roomId);
+    ConnectionList targets = server->connectionSelector().byRoomId(roomId);
     if (!session->userSessionSettings().isScreenSharingEchoEnabled())
         targets.removeAllByUserSessionId(session->userSessionId());
     return targets;
@@ -55,7 +55,7 @@ void CameraSnapshotBroadcastHandler::handle(const CameraSnapshotBroadcast &broad
     }
     const FlatSet<qint64> userIds =
         server->engine()->userToRoomRelationEngine()->userIdsByMutualRooms(broadcast.userId());
-    ConnectionSelector(server).byUserIds(userIds.vector()).sendToClients(broadcast);
+    server->connectionSelector().byUserIds(userIds.vector()).sendToClients(broadcast);
 }
 
 void NotifyScreenSharingFinishedCommandHandler::handle(const NotifyScreenSharingFinishedCommand &command,
@@ -106,7 +106,7 @@ void RemoteUserInputEventHandler::handle(const RemoteUserInputEvent &event, Tolv
 {
     if (event.masterUserId() != session->userId())
         return;
-    const ConnectionSelector selector(server);
+    const ConnectionSelector selector = server->connectionSelector();
     ConnectionList targets;
     for (const UserSession *slave : server->userSessionPool()->userSessionsByUserId(event.slaveUserId())) {
         if (slave->remoteControlAccessKeeper()->isRemoteControlEnabled(event.masterUserId(), event.roomId()))
@@ -168,7 +168,7 @@ void SetUserIntercomSummaryRequestHandler::handle(const SetUserIntercomSummaryRe
 void KeyFrameForScreenSharingRequiredRequestHandler::handle(const KeyFrameForScreenSharingRequiredRequest &request,
                                                             TolvarServer *server, UserSession *, Connection *connection)
 {
-    ConnectionSelector(server)
+    server->connectionSelector()
         .byUserId(request.screenPublisherUserId())
         .sendToClients(KeyFrameForScreenSharingRequiredEvent(request.roomId()));
     connection->sendToClient(KeyFrameForScreenSharingRequiredResponse(request.requestId(), ResponseError()));

@@ -56,7 +56,7 @@ void TypingStateBroadcastHandler::handle(const TypingStateBroadcast &message, To
 {
     if (message.userId() != session->userId())
         return;
-    ConnectionList recipients = ConnectionSelector(server).byRoomId(message.roomId());
+    ConnectionList recipients = server->connectionSelector().byRoomId(message.roomId());
     recipients.removeAllByUserSessionId(session->userSessionId());
     recipients.sendToClients(message);
 }
@@ -119,7 +119,7 @@ DeleteTextMessageResponse DeleteTextMessageRequestHandler::handle(const DeleteTe
 SendNudgeResponse SendNudgeRequestHandler::handle(const SendNudgeRequest &request, qint64 userId, TolvarServer *server)
 {
     const QVector<qint64> &named = request.userIds();
-    const ConnectionSelector selector(server);
+    const ConnectionSelector selector = server->connectionSelector();
     const NudgeEvent nudge(request.roomId(), userId);
     for (qint64 memberId : server->engine()->userToRoomRelationEngine()->userIdsByRoomId(request.roomId())) {
         if (named.contains(memberId))

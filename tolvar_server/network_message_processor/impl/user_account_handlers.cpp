@@ -544,7 +544,7 @@ void ImportUsersRequestHandler::finish()
     Engine *engine = server()->engine();
     const QVector<qint64> existingUserIds = engine->userEngine()->selectAllUsers().userIds();
     doImport(m_request.usersToImport(), m_storedPasswords, engine);
-    ConnectionSelector(server()).byUserIds(existingUserIds).sendToClients(DataSyncRequiredEvent());
+    server()->connectionSelector().byUserIds(existingUserIds).sendToClients(DataSyncRequiredEvent());
     finalize(std::make_unique<ImportUsersResponse>(m_request.requestId(), ResponseError()));
 }
 

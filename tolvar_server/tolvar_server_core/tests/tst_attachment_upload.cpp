@@ -27,6 +27,19 @@ QByteArray sha1(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
+// Over the server's store, engine and pools, as the upload handler makes it.
+AttachmentChecksumCalculator *newCalculator(TolvarServer *server)
+{
+    return new AttachmentChecksumCalculator(AttachmentId, server->attachmentStorage(), server->engine(),
+                                            server->userSessionPool(), server->connectionPool());
+}
+
+AttachmentUploadProgressEventSender *senderOf(TolvarServer *server)
+{
+    return AttachmentUploadProgressEventSender::instance(server, server->engine(), server->userSessionPool(),
+                                                         server->connectionPool());
+}
+
 // Users 1 and 2 in room 10, a message of user 1 there with one attachment
 // of the size and checksum, and user 2 connected.
 struct UploadSetUp {
@@ -94,8 +107,7 @@ private slots:
         if (removeFile)
             QVERIFY(QFile::remove(storage->attachmentFilePathName(AttachmentId).absoluteFilePath()));
         test_support::LogCapture capture;
-        QPointer<AttachmentChecksumCalculator> calculator =
-            new AttachmentChecksumCalculator(AttachmentId, setUp.fixture.server().server());
+        QPointer<AttachmentChecksumCalculator> calculator = newCalculator(setUp.fixture.server().server());
         calculator->start();
         // It goes once its end is handled.
         QTRY_VERIFY(calculator.isNull());
@@ -117,8 +129,7 @@ private slots:
         QVERIFY(setUp.open(content.size(), sha1(content)));
         QVERIFY(setUp.fixture.attachmentStorage()->appendAttachmentChunk(AttachmentId, 0, content, content.size()));
         test_support::LogCapture capture;
-        QPointer<AttachmentChecksumCalculator> calculator =
-            new AttachmentChecksumCalculator(AttachmentId, setUp.fixture.server().server());
+        QPointer<AttachmentChecksumCalculator> calculator = newCalculator(setUp.fixture.server().server());
         calculator->start();
         // The end arrives through the event loop, so after this.
         setUp.fixture.engine()->attachmentEngine()->deleteAttachmentByAttachmentId(AttachmentId);
@@ -134,8 +145,7 @@ private slots:
         UploadSetUp setUp;
         QVERIFY(setUp.open(content.size(), sha1(content)));
         QVERIFY(setUp.fixture.attachmentStorage()->appendAttachmentChunk(AttachmentId, 0, content, content.size()));
-        QPointer<AttachmentChecksumCalculator> calculator =
-            new AttachmentChecksumCalculator(AttachmentId, setUp.fixture.server().server());
+        QPointer<AttachmentChecksumCalculator> calculator = newCalculator(setUp.fixture.server().server());
         calculator->start();
         setUp.fixture.server().destroyServer();
         QTRY_VERIFY(calculator.isNull());
@@ -166,8 +176,8 @@ private slots:
         UploadSetUp setUp;
         QVERIFY(setUp.open(fileSize));
         TolvarServer *server = setUp.fixture.server().server();
-        AttachmentUploadProgressEventSender *sender = AttachmentUploadProgressEventSender::instance(server);
-        QCOMPARE(AttachmentUploadProgressEventSender::instance(server), sender);
+        AttachmentUploadProgressEventSender *sender = senderOf(server);
+        QCOMPARE(senderOf(server), sender);
         QCOMPARE(sender->objectName(), QStringLiteral("AttachmentUploadProgressEventSender::instance"));
         qint64 now = 0;
         sender->setClock([&now] { return now; });

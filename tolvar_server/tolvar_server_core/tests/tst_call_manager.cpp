@@ -29,6 +29,17 @@ QString ended(CallEndReason::Value reason)
     return CallEndedEvent(CallId, CallEndReason(reason)).toString();
 }
 
+// Made as the server makes its own, over its pools, its engine and its push
+// sender; the server, its parent, deletes it.
+CallManager *makeCallManager(TolvarServer *server)
+{
+    auto *manager = new CallManager(server->userSessionPool(), server->connectionPool(), server->engine(), server,
+                                    RingingTimeoutMs, TickIntervalMs);
+    QObject::connect(manager, &CallManager::voIpPushNotification, server->pushNotificationSender(),
+                     qOverload<const VoIpPushNotification &>(&PushNotificationSender::send));
+    return manager;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(CallEndReason::Value)
@@ -47,8 +58,7 @@ public:
         third = logInConnected(m_fixture, 3);
         if (!caller.session || !calleeA.session || !calleeB.session || !third.session)
             return false;
-        // A parent of its own deletes it.
-        manager = new CallManager(m_fixture.server().server(), RingingTimeoutMs, TickIntervalMs);
+        manager = makeCallManager(m_fixture.server().server());
         runZeroDelayTimers();
         return true;
     }
@@ -80,7 +90,7 @@ private slots:
         android->setPushNotificationEncryptionKey(QByteArray(32, 'k'));
         UserSession *iPhone = fixture.pool()->createUserSession(3, ClientOsType::iOS, "apns-token", true);
         QVERIFY(caller.session && desktop.session);
-        auto *manager = new CallManager(fixture.server().server(), RingingTimeoutMs, TickIntervalMs);
+        CallManager *manager = makeCallManager(fixture.server().server());
 
         QVERIFY(manager->startCall(caller.session, CallId, RoomId, 2));
         QCOMPARE(recording.lastSender()->voIpTexts(),

@@ -39,7 +39,7 @@ private slots:
         QVERIFY(strayClient);
         stray->setUserSessionId("no such session");
 
-        const ConnectionSelector selector(fixture.server().server());
+        const ConnectionSelector selector = fixture.server().server()->connectionSelector();
         QCOMPARE(selector.byUserSessionId(session->userSessionId()), listOf({newer}));
         QVERIFY(selector.byUserSessionId(detached->userSessionId()).isEmpty());
         QVERIFY(selector.byUserSessionId("no such session").isEmpty());
@@ -70,7 +70,7 @@ private slots:
             fixture.bind(fixture.pool()->createUserSession(3, ClientOsType::LinuxDesktop, QString(), false));
         QVERIFY(laterOf3);
 
-        const ConnectionSelector selector(fixture.server().server());
+        const ConnectionSelector selector = fixture.server().server()->connectionSelector();
         QCOMPARE(selector.byUserId(3), listOf({laterOf3, connections[3]}));
         QCOMPARE(selector.byUserIds({4, 3, 4, 1}), listOf({connections[4], laterOf3, connections[3], connections[1]}));
         QCOMPARE(selector.byUsersWithMutualRooms(1),

@@ -116,7 +116,10 @@ private slots:
         QCOMPARE(grants(user3.bound), (QStringList {grant(1, 8, {3}), grant(1, 8, {})}));
 
         // A keeper whose session the pool does not know names no allower.
-        RemoteControlAccessKeeper orphan(fixture.server().server(), QByteArrayLiteral("no such session"));
+        // The keeper keeps a reference to the id, which must outlive it.
+        const QByteArray unknownUserSessionId = QByteArrayLiteral("no such session");
+        RemoteControlAccessKeeper orphan(fixture.pool(), fixture.connectionPool(), fixture.engine(),
+                                         unknownUserSessionId);
         orphan.setRemoteControlEnabled(9, {3});
         QCOMPARE(grants(user3.bound), QStringList {grant(-1, 9, {3})});
     }

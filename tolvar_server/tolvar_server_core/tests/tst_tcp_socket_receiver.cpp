@@ -69,7 +69,11 @@ public:
     {
         m_listener.setHandsOutDescriptors(true);
         connect(&m_listener, &TcpListener::newDescriptor, this, [this, timeoutMs](qintptr descriptor) {
-            m_receiver = new TcpSocketReceiver(descriptor, countingSocketMaker(), m_server.get(), timeoutMs);
+            // Wired as the server wires its own.
+            TolvarServer *server = m_server.get();
+            m_receiver = new TcpSocketReceiver(
+                descriptor, countingSocketMaker(), server->connectionPool(),
+                [server](QTcpSocket *socket) { emit server->httpRequest(socket); }, server, timeoutMs);
         });
         connect(m_server.get(), &TolvarServer::httpRequest, this, [this](QTcpSocket *socket) {
             m_httpSockets.emplace_back(socket);
