@@ -187,6 +187,7 @@ bool TlsSocket::setSocketDescriptor(qintptr socketDescriptor, SocketState state,
     BIO_set_init(bio, 1);
     SSL_set_bio(m_ssl, bio, bio);
     m_descriptor = descriptor;
+    m_sendError = 0;
     setPeerAddress(peer);
     setPeerPort(peerPort);
     setLocalAddress(local);
@@ -216,6 +217,8 @@ void TlsSocket::startServerEncryption()
 bool TlsSocket::sendCiphertext(const char *data, int size, int *sent)
 {
     *sent = 0;
+    if (m_sendError != 0)
+        return false;
     while (*sent < size) {
         // Not write(): a peer gone would raise SIGPIPE.
         const ssize_t written = ::send(m_descriptor, data + *sent, size_t(size - *sent), MSG_NOSIGNAL);
@@ -224,8 +227,12 @@ bool TlsSocket::sendCiphertext(const char *data, int size, int *sent)
             m_encryptedWritten += written;
         } else if (written < 0 && errno == EINTR) {
             continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
         } else {
-            return written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+            // A reset peer's socket stays writable: retrying would spin.
+            m_sendError = written < 0 ? errno : EPIPE;
+            return false;
         }
     }
     return true;
@@ -237,6 +244,11 @@ bool TlsSocket::sendPendingCiphertext()
     const bool ok = sendCiphertext(m_cipherBuffer.data(), m_cipherBuffer.size(), &sent);
     m_cipherBuffer.drop(sent);
     return ok;
+}
+
+void TlsSocket::failSend()
+{
+    fail(NetworkError, QString::fromLocal8Bit(std::strerror(m_sendError)));
 }
 
 int TlsSocket::bioWrite(bio_st *bio, const char *data, int size)
@@ -316,6 +328,7 @@ void TlsSocket::onReadable()
 
 void TlsSocket::onWritable()
 {
+    ++m_writeWakeups;
     setWriteWanted(false);
     if (m_ssl == nullptr)
         return;
@@ -324,10 +337,16 @@ void TlsSocket::onWritable()
         return;
     }
     QPointer<TlsSocket> self(this);
-    if (!m_cipherBuffer.isEmpty() && sendPendingCiphertext() && !m_cipherBuffer.isEmpty()) {
-        setWriteWanted(true);
-        emitProgress(0);
-        return;
+    if (!m_cipherBuffer.isEmpty()) {
+        if (!sendPendingCiphertext()) {
+            failSend();
+            return;
+        }
+        if (!m_cipherBuffer.isEmpty()) {
+            setWriteWanted(true);
+            emitProgress(0);
+            return;
+        }
     }
     flushWrites();
     if (self && m_ssl != nullptr && m_readWantsWrite) {
@@ -340,10 +359,27 @@ void TlsSocket::continueHandshake()
 {
     ERR_clear_error();
     const int result = SSL_do_handshake(m_ssl);
+    // Read before the progress signal: a slot that touches OpenSSL's error
+    // queue or errno would change the answer.
+    const int error = result == 1 ? SSL_ERROR_NONE : SSL_get_error(m_ssl, result);
+    const bool failed = error != SSL_ERROR_NONE && error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE;
+    QString reason = failed ? takeOpenSslErrors() : QString();
     QPointer<TlsSocket> self(this);
     emitProgress(0);
     if (!self)
         return;
+    if (failed) {
+        if (reason.isEmpty())
+            reason = QStringLiteral("The remote host closed the connection");
+        fail(SslHandshakeFailedError, QStringLiteral("Error during SSL handshake: %1").arg(reason));
+        return;
+    }
+    // OpenSSL ends a TLS 1.3 handshake as a success when only its ticket
+    // could not be sent; the peer is gone all the same.
+    if (m_sendError != 0) {
+        failSend();
+        return;
+    }
     if (result == 1) {
         m_phase = Encrypted;
         m_sessionResumed = SSL_session_reused(m_ssl) == 1;
@@ -356,22 +392,12 @@ void TlsSocket::continueHandshake()
         readRecords();
         return;
     }
-    switch (SSL_get_error(m_ssl, result)) {
-    case SSL_ERROR_WANT_READ:
+    if (error == SSL_ERROR_WANT_READ) {
         setWriteWanted(false);
         setReadWanted(true);
-        return;
-    case SSL_ERROR_WANT_WRITE:
+    } else {
         setReadWanted(false);
         setWriteWanted(true);
-        return;
-    default: {
-        QString reason = takeOpenSslErrors();
-        if (reason.isEmpty())
-            reason = QStringLiteral("The remote host closed the connection");
-        fail(SslHandshakeFailedError, QStringLiteral("Error during SSL handshake: %1").arg(reason));
-        return;
-    }
     }
 }
 
@@ -419,7 +445,7 @@ void TlsSocket::readRecords()
         }
         break;
     }
-    if (!m_cipherBuffer.isEmpty())
+    if (!m_cipherBuffer.isEmpty() && m_sendError == 0)
         setWriteWanted(true);
     QPointer<TlsSocket> self(this);
     emitProgress(0);
@@ -436,6 +462,8 @@ void TlsSocket::readRecords()
         fail(SslInternalError, failure);
     else if (peerClosed)
         onPeerClosed();
+    else if (m_sendError != 0)
+        failSend();
 }
 
 void TlsSocket::flushWrites()
@@ -451,14 +479,15 @@ void TlsSocket::flushWrites()
             continue;
         }
         const int error = SSL_get_error(m_ssl, result);
-        if (error == SSL_ERROR_WANT_WRITE) {
+        if (m_sendError != 0)
+            failure = QString::fromLocal8Bit(std::strerror(m_sendError));
+        else if (error == SSL_ERROR_WANT_WRITE)
             setWriteWanted(true);
-        } else if (error != SSL_ERROR_WANT_READ) {
+        else if (error != SSL_ERROR_WANT_READ)
             failure = openSslFailure();
-        }
         break;
     }
-    if (!m_cipherBuffer.isEmpty())
+    if (!m_cipherBuffer.isEmpty() && m_sendError == 0)
         setWriteWanted(true);
     if (m_quiet)
         return;
@@ -544,6 +573,11 @@ void TlsSocket::disconnectFromHost()
             return;
     }
     setReadWanted(false);
+    // A peer that can take nothing more gets no wait.
+    if (m_phase == Encrypted && m_ssl != nullptr && !m_cipherBuffer.isEmpty() && !sendPendingCiphertext()) {
+        failSend();
+        return;
+    }
     if (m_phase != Encrypted || (m_writeBuffer.isEmpty() && m_cipherBuffer.isEmpty()) || m_ssl == nullptr)
         finishDisconnect(m_phase == Encrypted);
     else

@@ -59,6 +59,9 @@ public:
     // What the plaintext buffers hold in memory, for checks of idle costs.
     int readBufferCapacity() const { return m_readBuffer.capacity(); }
     int writeBufferCapacity() const { return qMax(m_writeBuffer.capacity(), m_cipherBuffer.capacity()); }
+    // How often the descriptor's writability woke the socket, for checks
+    // that a peer gone does not keep it busy.
+    qint64 writeWakeups() const { return m_writeWakeups; }
 
     qint64 bytesAvailable() const override;
     qint64 bytesToWrite() const override;
@@ -125,9 +128,13 @@ private:
     static int bioWrite(bio_st *bio, const char *data, int size);
     static int bioRead(bio_st *bio, char *data, int size);
     static long bioControl(bio_st *bio, int command, long argument, void *pointer);
-    // False on a failure other than a full kernel buffer.
+    // False on a failure other than a full kernel buffer; the first such
+    // failure stays in m_sendError and every later send fails at once.
     bool sendCiphertext(const char *data, int size, int *sent);
     bool sendPendingCiphertext();
+    // Ends the socket after a failed send: nothing pending can reach the
+    // peer any more.
+    void failSend();
 
     std::shared_ptr<TlsServerContext> m_context;
     ssl_st *m_ssl = nullptr;
@@ -141,6 +148,9 @@ private:
     Buffer m_cipherBuffer;
     qint64 m_readLimit = 0;
     qint64 m_encryptedWritten = 0;
+    qint64 m_writeWakeups = 0;
+    // The errno of the first send the kernel refused for good; 0 while none.
+    int m_sendError = 0;
     Phase m_phase = Plain;
     bool m_sessionResumed = false;
     bool m_readThrottled = false;
