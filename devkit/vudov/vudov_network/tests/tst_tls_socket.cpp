@@ -2,12 +2,14 @@
 #include "test_support/test_certificate.h"
 #include "test_support/test_registry.h"
 #include "vudov_network/tcp_listener.h"
+#include "vudov_network/tls_server_context.h"
 #include "vudov_network/tls_socket.h"
 #include "vudov_network/tls_socket_face.h"
 
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -142,6 +144,15 @@ public:
     }
 
     int certificateRequests() const { return m_certificateRequests; }
+    // The ticket of the session kept from the last connection.
+    QByteArray ticket() const
+    {
+        const unsigned char *bytes = nullptr;
+        size_t size = 0;
+        if (m_session != nullptr)
+            SSL_SESSION_get0_ticket(m_session, &bytes, &size);
+        return QByteArray(reinterpret_cast<const char *>(bytes), int(size));
+    }
 
 private:
     Result run(quint16 port, bool presentSession)
@@ -177,6 +188,34 @@ private:
     SSL_CTX *m_context;
     SSL_SESSION *m_session = nullptr;
     std::atomic<int> m_certificateRequests {0};
+};
+
+// TLS sockets over a context of the test's own, each greeting its client.
+class ContextServer : public QTcpServer {
+public:
+    explicit ContextServer(std::shared_ptr<TlsServerContext> context)
+        : m_context(std::move(context))
+    {
+        listen(QHostAddress::LocalHost);
+    }
+
+    std::vector<std::unique_ptr<TlsSocket>> sockets;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto socket = std::make_unique<TlsSocket>(m_context);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(int(descriptor));
+            return;
+        }
+        socket->startServerEncryption();
+        socket->write(Greeting);
+        sockets.push_back(std::move(socket));
+    }
+
+private:
+    std::shared_ptr<TlsServerContext> m_context;
 };
 
 // A TCP connection to the server on 127.0.0.1; -1 when it cannot connect.
@@ -575,6 +614,63 @@ private slots:
         auto *socket = qobject_cast<TlsSocket *>(server.sockets.back().get());
         QVERIFY(socket != nullptr);
         QCOMPARE(socket->isSessionResumed(), presentsSession);
+    }
+
+    // A new ticket key every interval; the keys before it resume their
+    // tickets until those are past their lifetime, and renew them.
+    void resumesTicketsOfEarlierKeysForTheirLifetime_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<qint64>("laterMs");
+        QTest::addColumn<bool>("resumed");
+        constexpr qint64 Rotation = TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs;
+        constexpr qint64 Lifetime = TlsTicketKeySchedule::DefaultTicketLifetimeMs;
+        for (int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+            const QByteArray name = version == TLS1_2_VERSION ? "TLS 1.2, " : "TLS 1.3, ";
+            QTest::newRow(name + "current key") << version << Rotation - 1 << true;
+            QTest::newRow(name + "previous key") << version << Rotation << true;
+            QTest::newRow(name + "key two intervals old") << version << 2 * Rotation << true;
+            QTest::newRow(name + "last moment of the lifetime") << version << Rotation + Lifetime - 1 << true;
+            QTest::newRow(name + "past the lifetime") << version << Rotation + Lifetime << false;
+        }
+    }
+    void resumesTicketsOfEarlierKeysForTheirLifetime()
+    {
+        QFETCH(int, version);
+        QFETCH(qint64, laterMs);
+        QFETCH(bool, resumed);
+        std::atomic<qint64> nowUtcMillis {1767225600000};
+        TlsTicketKeySchedule schedule;
+        schedule.nowUtcMillis = [&nowUtcMillis] { return nowUtcMillis.load(); };
+        QString errorText;
+        const std::shared_ptr<TlsServerContext> context =
+            TlsServerContext::create(testCertificate().certificate(), testCertificate().key(), &errorText, schedule);
+        QVERIFY2(context, qPrintable(errorText));
+        ContextServer server(context);
+        QVERIFY(server.isListening());
+        OpenSslClient client(version);
+        const OpenSslClient::Result first = client.connectOnce(server.serverPort(), false);
+        QVERIFY(first.handshook && first.greeted);
+        const QByteArray firstTicket = client.ticket();
+        QVERIFY(!firstTicket.isEmpty());
+        // Each key makes tickets for one interval; walking the clock one
+        // interval at a time makes every key on the way.
+        for (qint64 step = TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs; step < laterMs;
+             step += TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs) {
+            nowUtcMillis += TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs;
+            OpenSslClient passing(version);
+            QVERIFY(passing.connectOnce(server.serverPort(), false).handshook);
+        }
+        nowUtcMillis = 1767225600000 + laterMs;
+        const OpenSslClient::Result second = client.connectOnce(server.serverPort(), true);
+        QVERIFY(second.handshook && second.greeted);
+        QCOMPARE(second.resumed, resumed);
+        QCOMPARE(server.sockets.back()->isSessionResumed(), resumed);
+        // TLS 1.2 sends a ticket on resumption only to renew it: the one of
+        // a key no longer current.
+        const bool renewed = resumed && laterMs >= TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs;
+        if (version == TLS1_2_VERSION && resumed)
+            QCOMPARE(client.ticket() != firstTicket, renewed);
     }
 
     void resumesAQtClientsTicket()
