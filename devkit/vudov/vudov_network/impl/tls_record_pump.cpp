@@ -58,7 +58,12 @@ TlsRecordPump::Result TlsRecordPump::handshake(QString *failure)
     const int error = SSL_get_error(m_ssl, result);
     if (error == SSL_ERROR_WANT_READ)
         return Result::WantRead;
-    if (error == SSL_ERROR_WANT_WRITE)
+    // A handshake writes through a buffer of OpenSSL's own, which does not
+    // pass on that the flush of a flight waits for the transport: then
+    // SSL_get_error answers SSL_ERROR_SYSCALL though nothing failed.
+    const bool flushWaits = error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && m_sendError == 0
+                            && !m_pending.isEmpty() && BIO_should_write(SSL_get_wbio(m_ssl));
+    if (error == SSL_ERROR_WANT_WRITE || flushWaits)
         return Result::WantWrite;
     *failure = takeOpenSslErrors();
     return Result::Failed;

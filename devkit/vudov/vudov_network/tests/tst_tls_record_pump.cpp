@@ -158,6 +158,10 @@ private slots:
         QTest::newRow("TLS 1.3") << int(TLS1_3_VERSION) << INT_MAX;
         QTest::newRow("TLS 1.2, 4000-byte transport") << int(TLS1_2_VERSION) << 4000;
         QTest::newRow("TLS 1.3, 4000-byte transport") << int(TLS1_3_VERSION) << 4000;
+        // Smaller than the server's flight, which the transport then takes
+        // in parts while the handshake waits.
+        QTest::newRow("TLS 1.2, 1000-byte transport") << int(TLS1_2_VERSION) << 1000;
+        QTest::newRow("TLS 1.3, 1000-byte transport") << int(TLS1_3_VERSION) << 1000;
     }
     void carriesRecordsBothWays()
     {
