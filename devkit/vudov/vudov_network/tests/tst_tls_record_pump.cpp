@@ -7,10 +7,13 @@
 
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using test_support::testCertificate;
 using vudov_network_impl::TlsRecordPump;
@@ -70,8 +73,11 @@ private:
 // A server pump and a client pump over two pipes.
 class Link {
 public:
-    explicit Link(int version, int capacity = INT_MAX)
-        : m_serverContext(TlsServerContext::create(testCertificate().certificate(), testCertificate().key()))
+    explicit Link(int version, int capacity = INT_MAX,
+                  std::shared_ptr<TlsServerContext> serverContext = std::shared_ptr<TlsServerContext>())
+        : m_serverContext(serverContext
+                              ? std::move(serverContext)
+                              : TlsServerContext::create(testCertificate().certificate(), testCertificate().key()))
         , m_clientContext(SSL_CTX_new(TLS_client_method()))
     {
         toServer.capacity = capacity;
@@ -280,6 +286,40 @@ private slots:
         QCOMPARE(link.server->sendError(), ECONNRESET);
         QVERIFY(link.server->pendingSize() > 0);
         QVERIFY(!link.server->sendPending());
+    }
+
+    // Handshakes on several threads make tickets over one context while its
+    // keys rotate.
+    void ticketKeysServeSeveralThreads()
+    {
+        constexpr int Threads = 4;
+        constexpr int HandshakesPerThread = 25;
+        std::atomic<qint64> nowUtcMillis {0};
+        TlsTicketKeySchedule schedule;
+        schedule.nowUtcMillis = [&nowUtcMillis] { return nowUtcMillis.load(); };
+        const std::shared_ptr<TlsServerContext> context =
+            TlsServerContext::create(testCertificate().certificate(), testCertificate().key(), nullptr, schedule);
+        QVERIFY(context);
+        std::atomic<int> done {0};
+        std::atomic<int> failed {0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < Threads; ++i) {
+            threads.emplace_back([&, i] {
+                for (int n = 0; n < HandshakesPerThread; ++n) {
+                    Link link(i % 2 == 0 ? TLS1_3_VERSION : TLS1_2_VERSION, INT_MAX, context);
+                    if (!link.handshake())
+                        ++failed;
+                }
+                ++done;
+            });
+        }
+        while (done < Threads) {
+            nowUtcMillis += TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs;
+            std::this_thread::yield();
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(failed.load(), 0);
     }
 };
 
