@@ -28,11 +28,11 @@ struct TlsTicketKeySchedule {
 
 // The server's one OpenSSL context, made from its certificate and key and
 // shared by every accepted connection, so that the key is imported once and
-// a returning client resumes its session (the ticket keys live here) without
-// a new signature; the ticket keys change as TlsTicketKeySchedule says. It offers the listener's suites, over TLS 1.2 or later;
-// it holds no CA store and asks no client for a certificate. Connections
-// keep it alive through shared ownership; making connections from it on
-// several threads at once is safe.
+// a returning client resumes its session (the ticket keys live here, and
+// change as TlsTicketKeySchedule says) without a new signature. It offers
+// the listener's suites, over TLS 1.2 or later; it holds no CA store and
+// asks no client for a certificate. Connections keep it alive through shared
+// ownership; making connections from it on several threads at once is safe.
 class TlsServerContext {
 public:
     // Null, with the reason in *errorText, when the certificate or the key
