@@ -88,6 +88,8 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/socket.h>
+
 using namespace client_server_protocol;
 
 namespace {
@@ -1320,6 +1322,60 @@ bool hostileLogForgingTexts(quint16 port)
     return true;
 }
 
+// TLS clients that reset their connection right after their handshake, so
+// that the server's first records (the TLS 1.3 ticket among them) meet a
+// peer that is gone; a wave at a time, each within the server's bound of
+// connections per address before login. A server that ends such a
+// connection at once admits every wave; one that keeps them turns the later
+// waves away.
+constexpr int ResettingTlsClientCount = 200;
+constexpr int ResettingTlsWaveSize = 50;
+constexpr int ResettingTlsWaveMaxMs = 30000;
+
+bool hostileTlsResetsAfterHandshake(quint16 port)
+{
+    int reset = 0;
+    int failed = 0;
+    for (int started = 0; started < ResettingTlsClientCount; started += ResettingTlsWaveSize) {
+        const int size = std::min(ResettingTlsWaveSize, ResettingTlsClientCount - started);
+        std::vector<std::unique_ptr<QSslSocket>> wave;
+        std::vector<char> wasReset(size_t(size), 0);
+        for (int i = 0; i < size; ++i) {
+            wave.push_back(std::make_unique<QSslSocket>());
+            QSslSocket *socket = wave.back().get();
+            socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+            // Both versions: TLS 1.2 sends its ticket within the handshake.
+            socket->setProtocol((started + i) % 2 == 0 ? QSsl::TlsV1_3 : QSsl::TlsV1_2);
+            QObject::connect(socket, &QSslSocket::encrypted, socket, [socket, flag = &wasReset[size_t(i)]] {
+                // The Finished reaches the kernel first, then an RST
+                // instead of a FIN.
+                socket->flush();
+                const linger immediately {1, 0};
+                ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+                *flag = 1;
+                socket->abort();
+            });
+            socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        }
+        LoopbackProtocolClient::waitUntil(
+            [&] {
+                for (int i = 0; i < size; ++i) {
+                    if (wasReset[size_t(i)] == 0 && wave[size_t(i)]->state() != QAbstractSocket::UnconnectedState)
+                        return false;
+                }
+                return true;
+            },
+            ResettingTlsWaveMaxMs);
+        const int waveReset = int(std::count(wasReset.begin(), wasReset.end(), 1));
+        reset += waveReset;
+        failed += size - waveReset;
+        // The server's side of the resets goes on meanwhile.
+        LoopbackProtocolClient::waitUntil([] { return false; }, SettleMs);
+    }
+    std::fprintf(stdout, "%d reset after their handshake, %d without one\n", reset, failed);
+    return failed == 0;
+}
+
 struct HostileRow {
     const char *name;
     std::function<bool(quint16)> run;
@@ -1349,6 +1405,7 @@ const std::vector<HostileRow> &hostileRows()
         {"pre-login-frame-64KiB+1", hostilePreLoginFrame},
         {"1000-wrong-logins-beside-a-login", hostileLoginFlood},
         {"log-forging-texts", hostileLogForgingTexts},
+        {"tls-200-clients-reset-after-the-handshake", hostileTlsResetsAfterHandshake},
     };
     return rows;
 }

@@ -1,7 +1,9 @@
 #include "vudov_network/tls_server_context.h"
 
+#include "vudov_network/impl/tls_ticket_keys.h"
 #include "vudov_network/tcp_listener.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <openssl/err.h>
@@ -33,7 +35,7 @@ void cipherLists(QByteArray *tls12, QByteArray *tls13)
 } // namespace
 
 std::shared_ptr<TlsServerContext> TlsServerContext::create(const QSslCertificate &certificate, const QSslKey &key,
-                                                           QString *errorText)
+                                                           QString *errorText, TlsTicketKeySchedule ticketKeySchedule)
 {
     ERR_clear_error();
     auto fail = [errorText](const QString &what) {
@@ -86,7 +88,20 @@ std::shared_ptr<TlsServerContext> TlsServerContext::create(const QSslCertificate
     SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
     SSL_CTX_set_num_tickets(context, TicketsPerHandshake);
     SSL_CTX_set_session_id_context(context, SessionIdContext, sizeof SessionIdContext - 1);
+    // Tickets state the lifetime for which the keys are kept.
+    SSL_CTX_set_timeout(context, long(qMax<qint64>(ticketKeySchedule.lifetimeMs / 1000, 1)));
+    if (!ticketKeySchedule.nowUtcMillis)
+        ticketKeySchedule.nowUtcMillis = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    result->m_ticketKeys = std::make_unique<vudov_network_impl::TlsTicketKeys>(
+        ticketKeySchedule.rotationIntervalMs, ticketKeySchedule.lifetimeMs, std::move(ticketKeySchedule.nowUtcMillis));
+    if (!result->m_ticketKeys->install(context))
+        return fail(QStringLiteral("Cannot set the session-ticket keys"));
     return result;
+}
+
+TlsServerContext::TlsServerContext(ssl_ctx_st *context)
+    : m_context(context)
+{
 }
 
 TlsServerContext::~TlsServerContext()

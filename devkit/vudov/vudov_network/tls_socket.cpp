@@ -1,5 +1,6 @@
 #include "vudov_network/tls_socket.h"
 
+#include "vudov_network/impl/tls_record_pump.h"
 #include "vudov_network/tls_server_context.h"
 
 #include <QElapsedTimer>
@@ -9,10 +10,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -22,14 +19,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+using vudov_network_impl::TlsRecordPump;
 
-// Why an OpenSSL call failed: its error queue, or else the system's error.
-QString openSslFailure()
-{
-    const QString errors = takeOpenSslErrors();
-    return errors.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : errors;
-}
+namespace {
 
 bool addressOf(int descriptor, bool peer, QHostAddress *address, quint16 *port)
 {
@@ -74,73 +66,6 @@ bool optionLevelAndName(QAbstractSocket::SocketOption option, int *level, int *n
 
 } // namespace
 
-// OpenSSL's records go through the socket's own descriptor; the method
-// counts what is written and never raises SIGPIPE.
-bio_method_st *TlsSocket::socketBioMethod()
-{
-    static BIO_METHOD *const method = [] {
-        BIO_METHOD *made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tolvar socket");
-        BIO_meth_set_write(made, &TlsSocket::bioWrite);
-        BIO_meth_set_read(made, &TlsSocket::bioRead);
-        BIO_meth_set_ctrl(made, &TlsSocket::bioControl);
-        return made;
-    }();
-    return method;
-}
-
-void TlsSocket::Buffer::append(const char *data, int size)
-{
-    if (m_head > 0 && m_head >= m_bytes.size() / 2) {
-        m_bytes.remove(0, m_head);
-        m_head = 0;
-    }
-    m_bytes.append(data, size);
-}
-
-int TlsSocket::Buffer::take(char *data, int maxSize)
-{
-    const int taken = qMin(maxSize, size());
-    if (taken > 0)
-        std::memcpy(data, this->data(), size_t(taken));
-    drop(taken);
-    return taken;
-}
-
-void TlsSocket::Buffer::drop(int size)
-{
-    m_head += size;
-    releaseIdle();
-}
-
-int TlsSocket::Buffer::indexOf(char c) const
-{
-    const void *found = size() > 0 ? std::memchr(data(), c, size_t(size())) : nullptr;
-    return found == nullptr ? -1 : int(static_cast<const char *>(found) - data());
-}
-
-void TlsSocket::Buffer::clear()
-{
-    m_bytes = QByteArray();
-    m_head = 0;
-}
-
-void TlsSocket::Buffer::releaseIdle()
-{
-    // A drained buffer keeps nothing: an idle connection would otherwise hold
-    // its capacity for ever, and refilling costs one allocation per read.
-    if (isEmpty()) {
-        clear();
-        return;
-    }
-    // A large capacity kept for a few bytes is the same waste.
-    if (m_bytes.capacity() <= IdleBufferCapacity)
-        return;
-    if (size() <= IdleBufferCapacity) {
-        m_bytes = QByteArray(data(), size());
-        m_head = 0;
-    }
-}
-
 TlsSocket::TlsSocket(std::shared_ptr<TlsServerContext> context, QObject *parent)
     : QTcpSocket(parent)
     , m_context(std::move(context))
@@ -152,8 +77,8 @@ TlsSocket::~TlsSocket()
     // Like QAbstractSocket::flush: hands the kernel what it takes now, so
     // an owner that writes its last reply and goes still sends it.
     m_quiet = true;
-    if (m_descriptor >= 0 && m_phase == Encrypted && (!m_writeBuffer.isEmpty() || !m_cipherBuffer.isEmpty())) {
-        sendPendingCiphertext();
+    if (m_descriptor >= 0 && m_phase == Encrypted && (!m_writeBuffer.isEmpty() || hasPendingCiphertext())) {
+        m_pump->sendPending();
         flushWrites();
     }
     release();
@@ -177,15 +102,13 @@ bool TlsSocket::setSocketDescriptor(qintptr socketDescriptor, SocketState state,
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0)
         return false;
-    m_ssl = SSL_new(m_context->handle());
-    if (m_ssl == nullptr) {
+    m_pump = std::make_unique<TlsRecordPump>(m_context->handle(),
+                                             std::make_unique<vudov_network_impl::TlsDescriptorTransport>(descriptor));
+    if (!m_pump->isValid()) {
+        m_pump.reset();
         setErrorString(takeOpenSslErrors());
         return false;
     }
-    BIO *bio = BIO_new(socketBioMethod());
-    BIO_set_data(bio, this);
-    BIO_set_init(bio, 1);
-    SSL_set_bio(m_ssl, bio, bio);
     m_descriptor = descriptor;
     setPeerAddress(peer);
     setPeerPort(peerPort);
@@ -205,90 +128,32 @@ bool TlsSocket::setSocketDescriptor(qintptr socketDescriptor, SocketState state,
 
 void TlsSocket::startServerEncryption()
 {
-    if (m_ssl == nullptr || m_phase != Plain || state() != ConnectedState)
+    if (m_pump == nullptr || m_phase != Plain || state() != ConnectedState)
         return;
     m_phase = Handshaking;
-    SSL_set_accept_state(m_ssl);
+    m_pump->startAccept();
     // The client's hello may be there already; the notifier says so.
     setReadWanted(true);
 }
 
-bool TlsSocket::sendCiphertext(const char *data, int size, int *sent)
+bool TlsSocket::hasPendingCiphertext() const
 {
-    *sent = 0;
-    while (*sent < size) {
-        // Not write(): a peer gone would raise SIGPIPE.
-        const ssize_t written = ::send(m_descriptor, data + *sent, size_t(size - *sent), MSG_NOSIGNAL);
-        if (written > 0) {
-            *sent += int(written);
-            m_encryptedWritten += written;
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        }
-    }
-    return true;
+    return m_pump != nullptr && m_pump->pendingSize() > 0;
 }
 
-bool TlsSocket::sendPendingCiphertext()
+qint64 TlsSocket::encryptedBytesToWrite() const
 {
-    int sent = 0;
-    const bool ok = sendCiphertext(m_cipherBuffer.data(), m_cipherBuffer.size(), &sent);
-    m_cipherBuffer.drop(sent);
-    return ok;
+    return m_pump != nullptr ? m_pump->pendingSize() : 0;
 }
 
-int TlsSocket::bioWrite(bio_st *bio, const char *data, int size)
+int TlsSocket::writeBufferCapacity() const
 {
-    auto *socket = static_cast<TlsSocket *>(BIO_get_data(bio));
-    BIO_clear_retry_flags(bio);
-    Buffer &pending = socket->m_cipherBuffer;
-    // A handshake's messages wait for its flight's flush, so that a flight
-    // goes out in one piece: sent one by one, Nagle's algorithm would hold
-    // the later ones back for the client's delayed acknowledgement.
-    if (socket->m_phase == Handshaking) {
-        pending.append(data, size);
-        return size;
-    }
-    if (!pending.isEmpty() && !socket->sendPendingCiphertext())
-        return -1;
-    if (pending.size() >= CiphertextBufferBound) {
-        BIO_set_retry_write(bio);
-        return -1;
-    }
-    int sent = 0;
-    if (pending.isEmpty() && !socket->sendCiphertext(data, size, &sent))
-        return -1;
-    if (sent < size)
-        pending.append(data + sent, size - sent);
-    return size;
+    return qMax(m_writeBuffer.capacity(), m_pump != nullptr ? m_pump->pendingCapacity() : 0);
 }
 
-long TlsSocket::bioControl(bio_st *bio, int command, long, void *)
+void TlsSocket::failSend()
 {
-    if (command != BIO_CTRL_FLUSH)
-        return 0;
-    auto *socket = static_cast<TlsSocket *>(BIO_get_data(bio));
-    BIO_clear_retry_flags(bio);
-    if (!socket->sendPendingCiphertext())
-        return -1;
-    if (socket->m_cipherBuffer.isEmpty())
-        return 1;
-    BIO_set_retry_write(bio);
-    return -1;
-}
-
-int TlsSocket::bioRead(bio_st *bio, char *data, int size)
-{
-    auto *socket = static_cast<TlsSocket *>(BIO_get_data(bio));
-    BIO_clear_retry_flags(bio);
-    const ssize_t read = ::recv(socket->m_descriptor, data, size_t(size), 0);
-    if (read >= 0)
-        return int(read);
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-        BIO_set_retry_read(bio);
-    return -1;
+    fail(NetworkError, QString::fromLocal8Bit(std::strerror(m_pump->sendError())));
 }
 
 void TlsSocket::setReadWanted(bool wanted)
@@ -306,7 +171,7 @@ void TlsSocket::setWriteWanted(bool wanted)
 void TlsSocket::onReadable()
 {
     m_readScheduled = false;
-    if (m_ssl == nullptr)
+    if (m_pump == nullptr)
         return;
     if (m_phase == Handshaking)
         continueHandshake();
@@ -316,21 +181,28 @@ void TlsSocket::onReadable()
 
 void TlsSocket::onWritable()
 {
+    ++m_writeWakeups;
     setWriteWanted(false);
-    if (m_ssl == nullptr)
+    if (m_pump == nullptr)
         return;
     if (m_phase == Handshaking) {
         continueHandshake();
         return;
     }
     QPointer<TlsSocket> self(this);
-    if (!m_cipherBuffer.isEmpty() && sendPendingCiphertext() && !m_cipherBuffer.isEmpty()) {
-        setWriteWanted(true);
-        emitProgress(0);
-        return;
+    if (hasPendingCiphertext()) {
+        if (!m_pump->sendPending()) {
+            failSend();
+            return;
+        }
+        if (hasPendingCiphertext()) {
+            setWriteWanted(true);
+            emitProgress(0);
+            return;
+        }
     }
     flushWrites();
-    if (self && m_ssl != nullptr && m_readWantsWrite) {
+    if (self && m_pump != nullptr && m_readWantsWrite) {
         m_readWantsWrite = false;
         readRecords();
     }
@@ -338,17 +210,31 @@ void TlsSocket::onWritable()
 
 void TlsSocket::continueHandshake()
 {
-    ERR_clear_error();
-    const int result = SSL_do_handshake(m_ssl);
+    // The pump's answer is read before the progress signal: a slot that
+    // touches OpenSSL's error queue or errno would change it.
+    QString reason;
+    const TlsRecordPump::Result result = m_pump->handshake(&reason);
     QPointer<TlsSocket> self(this);
     emitProgress(0);
     if (!self)
         return;
-    if (result == 1) {
+    if (result == TlsRecordPump::Result::Failed) {
+        if (reason.isEmpty())
+            reason = QStringLiteral("The remote host closed the connection");
+        fail(SslHandshakeFailedError, QStringLiteral("Error during SSL handshake: %1").arg(reason));
+        return;
+    }
+    // OpenSSL ends a TLS 1.3 handshake as a success when only its ticket
+    // could not be sent; the peer is gone all the same.
+    if (m_pump->sendError() != 0) {
+        failSend();
+        return;
+    }
+    if (result == TlsRecordPump::Result::Done) {
         m_phase = Encrypted;
-        m_sessionResumed = SSL_session_reused(m_ssl) == 1;
+        m_sessionResumed = m_pump->isSessionResumed();
         emit encrypted();
-        if (!self || m_ssl == nullptr)
+        if (!self || m_pump == nullptr)
             return;
         if (!m_writeBuffer.isEmpty())
             setWriteWanted(true);
@@ -356,22 +242,12 @@ void TlsSocket::continueHandshake()
         readRecords();
         return;
     }
-    switch (SSL_get_error(m_ssl, result)) {
-    case SSL_ERROR_WANT_READ:
+    if (result == TlsRecordPump::Result::WantRead) {
         setWriteWanted(false);
         setReadWanted(true);
-        return;
-    case SSL_ERROR_WANT_WRITE:
+    } else {
         setReadWanted(false);
         setWriteWanted(true);
-        return;
-    default: {
-        QString reason = takeOpenSslErrors();
-        if (reason.isEmpty())
-            reason = QStringLiteral("The remote host closed the connection");
-        fail(SslHandshakeFailedError, QStringLiteral("Error during SSL handshake: %1").arg(reason));
-        return;
-    }
     }
 }
 
@@ -383,7 +259,6 @@ void TlsSocket::readRecords()
     // One record at most; copied into the buffer, which thus never holds a
     // whole chunk's room for a few bytes.
     char chunk[ReadChunkSize];
-    ERR_clear_error();
     for (;;) {
         if (received >= MaxReadPerTurnBytes) {
             // The rest, in the kernel or already in OpenSSL, in a later turn.
@@ -398,28 +273,25 @@ void TlsSocket::readRecords()
             break;
         }
         const int wanted = int(qMin(room, qint64(ReadChunkSize)));
-        const int result = SSL_read(m_ssl, chunk, wanted);
-        if (result > 0) {
-            m_readBuffer.append(chunk, result);
-            received += result;
+        int read = 0;
+        const TlsRecordPump::Result result = m_pump->read(chunk, wanted, &read, &failure);
+        if (result == TlsRecordPump::Result::Done) {
+            m_readBuffer.append(chunk, read);
+            received += read;
             continue;
         }
-        const int error = SSL_get_error(m_ssl, result);
-        if (error == SSL_ERROR_WANT_READ) {
+        if (result == TlsRecordPump::Result::WantRead) {
             setReadWanted(true);
-        } else if (error == SSL_ERROR_WANT_WRITE) {
+        } else if (result == TlsRecordPump::Result::WantWrite) {
             m_readWantsWrite = true;
             setReadWanted(false);
             setWriteWanted(true);
-        } else if (error == SSL_ERROR_ZERO_RETURN
-                   || (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && (result == 0 || errno == ECONNRESET))) {
+        } else if (result == TlsRecordPump::Result::PeerClosed) {
             peerClosed = true;
-        } else {
-            failure = openSslFailure();
         }
         break;
     }
-    if (!m_cipherBuffer.isEmpty())
+    if (hasPendingCiphertext() && m_pump->sendError() == 0)
         setWriteWanted(true);
     QPointer<TlsSocket> self(this);
     emitProgress(0);
@@ -436,29 +308,30 @@ void TlsSocket::readRecords()
         fail(SslInternalError, failure);
     else if (peerClosed)
         onPeerClosed();
+    else if (m_pump != nullptr && m_pump->sendError() != 0)
+        failSend();
 }
 
 void TlsSocket::flushWrites()
 {
     qint64 written = 0;
     QString failure;
-    ERR_clear_error();
     while (!m_writeBuffer.isEmpty()) {
-        const int result = SSL_write(m_ssl, m_writeBuffer.data(), m_writeBuffer.size());
-        if (result > 0) {
-            m_writeBuffer.drop(result);
-            written += result;
+        int taken = 0;
+        const TlsRecordPump::Result result =
+            m_pump->write(m_writeBuffer.data(), m_writeBuffer.size(), &taken, &failure);
+        if (result == TlsRecordPump::Result::Done) {
+            m_writeBuffer.drop(taken);
+            written += taken;
             continue;
         }
-        const int error = SSL_get_error(m_ssl, result);
-        if (error == SSL_ERROR_WANT_WRITE) {
+        if (m_pump->sendError() != 0)
+            failure = QString::fromLocal8Bit(std::strerror(m_pump->sendError()));
+        else if (result == TlsRecordPump::Result::WantWrite)
             setWriteWanted(true);
-        } else if (error != SSL_ERROR_WANT_READ) {
-            failure = openSslFailure();
-        }
         break;
     }
-    if (!m_cipherBuffer.isEmpty())
+    if (hasPendingCiphertext() && m_pump->sendError() == 0)
         setWriteWanted(true);
     if (m_quiet)
         return;
@@ -470,7 +343,7 @@ void TlsSocket::flushWrites()
         fail(NetworkError, failure);
         return;
     }
-    if (m_writeBuffer.isEmpty() && m_cipherBuffer.isEmpty() && state() == ClosingState)
+    if (m_writeBuffer.isEmpty() && !hasPendingCiphertext() && state() == ClosingState)
         finishDisconnect(true);
 }
 
@@ -479,9 +352,8 @@ void TlsSocket::emitProgress(qint64 plainWritten)
     if (m_quiet)
         return;
     QPointer<TlsSocket> self(this);
-    if (m_encryptedWritten > 0) {
-        const qint64 encryptedWritten = m_encryptedWritten;
-        m_encryptedWritten = 0;
+    const qint64 encryptedWritten = m_pump != nullptr ? m_pump->takeSentBytes() : 0;
+    if (encryptedWritten > 0) {
         emit encryptedBytesWritten(encryptedWritten);
         if (!self)
             return;
@@ -520,9 +392,11 @@ void TlsSocket::fail(SocketError error, const QString &text)
     if (!self || state() == UnconnectedState)
         return;
     // The alert OpenSSL may have left for the peer, if the kernel takes it.
-    sendPendingCiphertext();
+    if (m_pump != nullptr) {
+        m_pump->sendPending();
+        m_pump->dropPending();
+    }
     m_writeBuffer.clear();
-    m_cipherBuffer.clear();
     if (state() != ClosingState) {
         setSocketState(ClosingState);
         emit stateChanged(ClosingState);
@@ -544,7 +418,12 @@ void TlsSocket::disconnectFromHost()
             return;
     }
     setReadWanted(false);
-    if (m_phase != Encrypted || (m_writeBuffer.isEmpty() && m_cipherBuffer.isEmpty()) || m_ssl == nullptr)
+    // A peer that can take nothing more gets no wait.
+    if (m_phase == Encrypted && hasPendingCiphertext() && !m_pump->sendPending()) {
+        failSend();
+        return;
+    }
+    if (m_phase != Encrypted || (m_writeBuffer.isEmpty() && !hasPendingCiphertext()) || m_pump == nullptr)
         finishDisconnect(m_phase == Encrypted);
     else
         setWriteWanted(true);
@@ -552,13 +431,8 @@ void TlsSocket::disconnectFromHost()
 
 void TlsSocket::finishDisconnect(bool sendCloseNotify)
 {
-    if (sendCloseNotify && m_ssl != nullptr) {
-        // Best effort: a peer that reads nothing more gets no wait.
-        ERR_clear_error();
-        SSL_shutdown(m_ssl);
-        sendPendingCiphertext();
-        ERR_clear_error();
-    }
+    if (sendCloseNotify && m_pump != nullptr)
+        m_pump->shutdown();
     release();
     setSocketState(UnconnectedState);
     QPointer<TlsSocket> self(this);
@@ -577,16 +451,12 @@ void TlsSocket::release()
     m_readNotifier = nullptr;
     delete m_writeNotifier;
     m_writeNotifier = nullptr;
-    if (m_ssl != nullptr) {
-        SSL_free(m_ssl);
-        m_ssl = nullptr;
-    }
+    m_pump.reset();
     if (m_descriptor >= 0) {
         ::close(m_descriptor);
         m_descriptor = -1;
     }
     m_writeBuffer.clear();
-    m_cipherBuffer.clear();
 }
 
 void TlsSocket::close()
@@ -598,7 +468,8 @@ void TlsSocket::close()
     if (state() != UnconnectedState) {
         if (aborting) {
             m_writeBuffer.clear();
-            m_cipherBuffer.clear();
+            if (m_pump != nullptr)
+                m_pump->dropPending();
             setSocketState(ClosingState);
             emit stateChanged(ClosingState);
             finishDisconnect(false);
@@ -733,10 +604,10 @@ bool TlsSocket::waitForReadyRead(int msecs)
 
 bool TlsSocket::waitForBytesWritten(int msecs)
 {
-    if (m_writeBuffer.isEmpty() && m_cipherBuffer.isEmpty())
+    if (m_writeBuffer.isEmpty() && !hasPendingCiphertext())
         return false;
-    const int before = m_writeBuffer.size() + m_cipherBuffer.size();
-    return waitFor([this, before] { return m_writeBuffer.size() + m_cipherBuffer.size() < before; }, msecs);
+    const qint64 before = m_writeBuffer.size() + encryptedBytesToWrite();
+    return waitFor([this, before] { return m_writeBuffer.size() + encryptedBytesToWrite() < before; }, msecs);
 }
 
 bool TlsSocket::waitForDisconnected(int msecs)

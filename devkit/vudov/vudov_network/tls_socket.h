@@ -1,5 +1,8 @@
 #pragma once
 
+#include "vudov_network/impl/tls_buffer.h"
+#include "vudov_network/impl/tls_record_pump.h"
+
 #include <QByteArray>
 #include <QTcpSocket>
 
@@ -8,19 +11,18 @@
 
 class QSocketNotifier;
 class TlsServerContext;
-struct bio_method_st;
-struct bio_st;
-struct ssl_st;
 
 // The server's end of a TLS connection over an accepted descriptor: OpenSSL
 // on the non-blocking descriptor itself, driven by socket notifiers, with a
 // session from the server's shared context. It has the face of a server-side
 // QSslSocket that the server's callers use (startServerEncryption, encrypted,
 // encryptedBytesWritten, isEncrypted, encryptedBytesToWrite) and behaves as a
-// QTcpSocket otherwise; its plaintext waits in buffers of its own that keep
-// nothing once drained (and no more than IdleBufferCapacity for a few bytes
-// left over), and OpenSSL drops its record
-// buffers while the connection is idle. It keeps working after moveToThread.
+// QTcpSocket otherwise. The records are a TlsRecordPump's over the
+// descriptor; this class drives it from the event loop and keeps the face.
+// Its plaintext waits in buffers of its own that keep nothing once drained
+// (and no more than IdleBufferCapacity for a few bytes left over), and
+// OpenSSL drops its record buffers while the connection is idle. It keeps
+// working after moveToThread.
 //
 // Nothing is read before startServerEncryption. Writes made before the
 // handshake ends go out after it. disconnectFromHost sends what is pending,
@@ -29,7 +31,7 @@ class TlsSocket : public QTcpSocket {
     Q_OBJECT
 
 public:
-    static constexpr int IdleBufferCapacity = 4096;
+    static constexpr int IdleBufferCapacity = vudov_network_impl::TlsBuffer::IdleCapacity;
     // Plaintext taken from OpenSSL per read: one full record.
     static constexpr int ReadChunkSize = 16384;
     // Read in one turn of the event loop at the most: a peer that sends
@@ -38,7 +40,7 @@ public:
     static constexpr qint64 MaxReadPerTurnBytes = 256 * 1024;
     // Records the kernel has not taken yet stop further writes from this
     // much on: about one full record.
-    static constexpr int CiphertextBufferBound = 17 * 1024;
+    static constexpr int CiphertextBufferBound = vudov_network_impl::TlsRecordPump::CiphertextBufferBound;
 
     explicit TlsSocket(std::shared_ptr<TlsServerContext> context, QObject *parent = nullptr);
     ~TlsSocket() override;
@@ -52,13 +54,16 @@ public:
     void startServerEncryption();
     bool isEncrypted() const { return m_phase == Encrypted; }
     // TLS records not yet taken by the kernel.
-    qint64 encryptedBytesToWrite() const { return m_cipherBuffer.size(); }
+    qint64 encryptedBytesToWrite() const;
     // Whether the client presented a session that the server resumed.
     bool isSessionResumed() const { return m_sessionResumed; }
 
     // What the plaintext buffers hold in memory, for checks of idle costs.
     int readBufferCapacity() const { return m_readBuffer.capacity(); }
-    int writeBufferCapacity() const { return qMax(m_writeBuffer.capacity(), m_cipherBuffer.capacity()); }
+    int writeBufferCapacity() const;
+    // How often the descriptor's writability woke the socket, for checks
+    // that a peer gone does not keep it busy.
+    qint64 writeWakeups() const { return m_writeWakeups; }
 
     qint64 bytesAvailable() const override;
     qint64 bytesToWrite() const override;
@@ -85,27 +90,6 @@ protected:
 private:
     enum Phase { Plain, Handshaking, Encrypted };
 
-    // A byte queue whose storage goes back to IdleBufferCapacity or less
-    // once it has drained.
-    class Buffer {
-    public:
-        int size() const { return m_bytes.size() - m_head; }
-        bool isEmpty() const { return size() == 0; }
-        int capacity() const { return m_bytes.capacity(); }
-        const char *data() const { return m_bytes.constData() + m_head; }
-        void append(const char *data, int size);
-        int take(char *data, int maxSize);
-        void drop(int size);
-        int indexOf(char c) const;
-        void clear();
-
-    private:
-        void releaseIdle();
-
-        QByteArray m_bytes;
-        int m_head = 0;
-    };
-
     void onReadable();
     void onWritable();
     void continueHandshake();
@@ -121,26 +105,21 @@ private:
     void setReadWanted(bool wanted);
     void setWriteWanted(bool wanted);
 
-    static bio_method_st *socketBioMethod();
-    static int bioWrite(bio_st *bio, const char *data, int size);
-    static int bioRead(bio_st *bio, char *data, int size);
-    static long bioControl(bio_st *bio, int command, long argument, void *pointer);
-    // False on a failure other than a full kernel buffer.
-    bool sendCiphertext(const char *data, int size, int *sent);
-    bool sendPendingCiphertext();
+    bool hasPendingCiphertext() const;
+    // Ends the socket after a failed send: nothing pending can reach the
+    // peer any more.
+    void failSend();
 
     std::shared_ptr<TlsServerContext> m_context;
-    ssl_st *m_ssl = nullptr;
+    // While the descriptor is the socket's.
+    std::unique_ptr<vudov_network_impl::TlsRecordPump> m_pump;
     int m_descriptor = -1;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
-    Buffer m_readBuffer;
-    Buffer m_writeBuffer;
-    // Encrypted bytes the kernel has not taken: a handshake flight until
-    // its flush, or what a full socket buffer left over.
-    Buffer m_cipherBuffer;
+    vudov_network_impl::TlsBuffer m_readBuffer;
+    vudov_network_impl::TlsBuffer m_writeBuffer;
     qint64 m_readLimit = 0;
-    qint64 m_encryptedWritten = 0;
+    qint64 m_writeWakeups = 0;
     Phase m_phase = Plain;
     bool m_sessionResumed = false;
     bool m_readThrottled = false;

@@ -2,23 +2,29 @@
 #include "test_support/test_certificate.h"
 #include "test_support/test_registry.h"
 #include "vudov_network/tcp_listener.h"
+#include "vudov_network/tls_server_context.h"
 #include "vudov_network/tls_socket.h"
 #include "vudov_network/tls_socket_face.h"
 
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -36,6 +42,10 @@ constexpr int SmallSocketBufferSize = 4096;
 // The greeting each accepted connection is sent, so that clients have read
 // something (the TLS 1.3 tickets come before it).
 const QByteArray Greeting("hello");
+// onWritable calls that a socket whose peer reset may take before it ends:
+// the last sends of pending records as the kernel's buffers fill, then the
+// one that fails. A socket that retries a reset peer makes thousands.
+constexpr qint64 MaxWakeupsAfterReset = 8;
 
 QByteArray payload(int size)
 {
@@ -53,6 +63,8 @@ public:
     {
         connect(&m_listener, &TcpListener::newConnection, this, [this, greets](QTcpSocket *socket) {
             sockets.emplace_back(socket);
+            if (onNewSocket)
+                onNewSocket(qobject_cast<TlsSocket *>(socket));
             if (greets)
                 socket->write(Greeting);
         });
@@ -61,6 +73,8 @@ public:
     TlsSocket *last() const { return sockets.empty() ? nullptr : qobject_cast<TlsSocket *>(sockets.back().get()); }
 
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    // Called for each accepted socket before its handshake runs.
+    std::function<void(TlsSocket *)> onNewSocket;
 
 private:
     TcpListener m_listener;
@@ -77,6 +91,16 @@ void connectQtClient(QSslSocket *client, quint16 port, QSsl::SslProtocol protoco
         configuration.setSessionTicket(sessionTicket);
     client->setSslConfiguration(configuration);
     client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+}
+
+// A client thread's writes to a server that has given up fail with EPIPE
+// instead of ending the test program.
+void blockSigpipe()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 // A blocking OpenSSL client, where Qt's cannot tell what is asked: whether
@@ -120,10 +144,20 @@ public:
     }
 
     int certificateRequests() const { return m_certificateRequests; }
+    // The ticket of the session kept from the last connection.
+    QByteArray ticket() const
+    {
+        const unsigned char *bytes = nullptr;
+        size_t size = 0;
+        if (m_session != nullptr)
+            SSL_SESSION_get0_ticket(m_session, &bytes, &size);
+        return QByteArray(reinterpret_cast<const char *>(bytes), int(size));
+    }
 
 private:
     Result run(quint16 port, bool presentSession)
     {
+        blockSigpipe();
         Result result;
         const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -155,6 +189,119 @@ private:
     SSL_SESSION *m_session = nullptr;
     std::atomic<int> m_certificateRequests {0};
 };
+
+// TLS sockets over a context of the test's own, each greeting its client.
+class ContextServer : public QTcpServer {
+public:
+    explicit ContextServer(std::shared_ptr<TlsServerContext> context)
+        : m_context(std::move(context))
+    {
+        listen(QHostAddress::LocalHost);
+    }
+
+    std::vector<std::unique_ptr<TlsSocket>> sockets;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto socket = std::make_unique<TlsSocket>(m_context);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(int(descriptor));
+            return;
+        }
+        socket->startServerEncryption();
+        socket->write(Greeting);
+        sockets.push_back(std::move(socket));
+    }
+
+private:
+    std::shared_ptr<TlsServerContext> m_context;
+};
+
+// A TCP connection to the server on 127.0.0.1; -1 when it cannot connect.
+int connectedDescriptor(quint16 port, int receiveBufferSize = 0)
+{
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBufferSize > 0)
+        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBufferSize, sizeof receiveBufferSize);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Closes with an RST instead of a FIN.
+void resetConnection(int descriptor)
+{
+    const linger immediately {1, 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+    ::close(descriptor);
+}
+
+// A TLS 1.3 client in a thread of its own that handshakes, then waits for
+// the test's word, then resets its connection without reading anything.
+class ResettingClient {
+public:
+    explicit ResettingClient(quint16 port, int receiveBufferSize = 0)
+        : m_context(SSL_CTX_new(TLS_client_method()))
+    {
+        SSL_CTX_set_min_proto_version(m_context, TLS1_3_VERSION);
+        SSL_CTX_set_verify(m_context, SSL_VERIFY_NONE, nullptr);
+        m_done = std::async(std::launch::async, [this, port, receiveBufferSize] {
+            blockSigpipe();
+            const int descriptor = connectedDescriptor(port, receiveBufferSize);
+            if (descriptor < 0)
+                return false;
+            SSL *ssl = SSL_new(m_context);
+            SSL_set_fd(ssl, descriptor);
+            const bool handshook = SSL_connect(ssl) == 1;
+            m_handshook.set_value(handshook);
+            m_reset.get_future().wait();
+            resetConnection(descriptor);
+            SSL_free(ssl);
+            return handshook;
+        });
+    }
+    ~ResettingClient()
+    {
+        reset();
+        m_done.wait();
+        SSL_CTX_free(m_context);
+    }
+
+    // Whether the client's handshake ended well, once it has ended.
+    std::shared_future<bool> handshook() { return m_handshookFuture; }
+    void reset()
+    {
+        if (!m_resetSent) {
+            m_resetSent = true;
+            m_reset.set_value();
+        }
+    }
+    // Waits, without running the event loop, until the connection is reset.
+    bool waitUntilReset()
+    {
+        return m_done.wait_for(std::chrono::milliseconds(HandshakeTimeoutMs)) == std::future_status::ready;
+    }
+
+private:
+    SSL_CTX *m_context;
+    std::promise<bool> m_handshook;
+    std::shared_future<bool> m_handshookFuture = m_handshook.get_future().share();
+    std::promise<void> m_reset;
+    bool m_resetSent = false;
+    std::future<bool> m_done;
+};
+
+bool isReady(const std::shared_future<bool> &future)
+{
+    return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 } // namespace
 
@@ -341,6 +488,105 @@ private slots:
         QCOMPARE(disconnections, 1);
     }
 
+    // A reset socket is always writable: the socket ends at once instead
+    // of retrying records that can never leave.
+    void peerResetWithCiphertextPendingEndsTheSocket()
+    {
+        Server server;
+        // A small receive window on the client, so that the server's
+        // records pile up at once.
+        ResettingClient client(server.port(), SmallSocketBufferSize);
+        QTRY_VERIFY_WITH_TIMEOUT(isReady(client.handshook()), HandshakeTimeoutMs);
+        QVERIFY(client.handshook().get());
+        QTRY_VERIFY_WITH_TIMEOUT(server.last() != nullptr && server.last()->isEncrypted(), HandshakeTimeoutMs);
+        TlsSocket *socket = server.last();
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SmallSocketBufferSize);
+        int disconnections = 0;
+        connect(socket, &QAbstractSocket::disconnected, this, [&] { ++disconnections; });
+        // Every plaintext byte encrypted, and records left that the kernel
+        // does not take: the state in which nothing but writability wakes
+        // the socket.
+        const QByteArray chunk = payload(TlsSocket::ReadChunkSize);
+        for (int i = 0; i < 1000 && socket->encryptedBytesToWrite() == 0; ++i) {
+            socket->write(chunk);
+            QTRY_COMPARE_WITH_TIMEOUT(socket->bytesToWrite(), qint64(0), HandshakeTimeoutMs);
+        }
+        QVERIFY(socket->encryptedBytesToWrite() > 0);
+        const qint64 before = socket->writeWakeups();
+        client.reset();
+        QVERIFY(client.waitUntilReset());
+        QTRY_VERIFY_WITH_TIMEOUT(disconnections > 0 || socket->writeWakeups() - before > 1000, HandshakeTimeoutMs);
+        QCOMPARE(disconnections, 1);
+        QVERIFY2(socket->writeWakeups() - before <= MaxWakeupsAfterReset,
+                 QByteArray::number(socket->writeWakeups() - before).constData());
+        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(socket->encryptedBytesToWrite(), qint64(0));
+        QCOMPARE(socket->socketDescriptor(), qintptr(-1));
+        QTest::qWait(50);
+        QCOMPARE(disconnections, 1);
+    }
+
+    // The server's TLS 1.3 ticket goes out after the client's Finished; a
+    // client that resets right after it leaves the ticket unsendable, which
+    // OpenSSL does not count as a failure of the handshake.
+    void clientResetRightAfterItsFinishedEndsTheSocket()
+    {
+        test_support::LogCapture capture;
+        Server server;
+        std::unique_ptr<ResettingClient> client;
+        TlsSocket *socket = nullptr;
+        int disconnections = 0;
+        bool parked = false;
+        server.onNewSocket = [&](TlsSocket *accepted) {
+            socket = accepted;
+            connect(accepted, &QAbstractSocket::disconnected, this, [&] { ++disconnections; });
+            // The server's flight has gone out: hold this thread until the
+            // client has sent its Finished and reset, so that both are
+            // there when the server reads next.
+            tls_socket_face::connectEncryptedBytesWritten(accepted, this, [&](qint64) {
+                if (parked)
+                    return;
+                parked = true;
+                QVERIFY(client->handshook().wait_for(std::chrono::milliseconds(HandshakeTimeoutMs))
+                        == std::future_status::ready);
+                client->reset();
+                QVERIFY(client->waitUntilReset());
+            });
+        };
+        client = std::make_unique<ResettingClient>(server.port());
+        QTRY_VERIFY_WITH_TIMEOUT(parked, HandshakeTimeoutMs);
+        QVERIFY(client->handshook().get());
+        const qint64 before = socket->writeWakeups();
+        QTRY_VERIFY_WITH_TIMEOUT(disconnections > 0 || socket->writeWakeups() - before > 1000, HandshakeTimeoutMs);
+        QCOMPARE(disconnections, 1);
+        QVERIFY2(socket->writeWakeups() - before <= MaxWakeupsAfterReset,
+                 QByteArray::number(socket->writeWakeups() - before).constData());
+        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(socket->encryptedBytesToWrite(), qint64(0));
+        // A peer gone is no failed handshake: nothing for the log.
+        QCOMPARE(capture.matching(QStringLiteral("Error during SSL handshake")).size(), 0);
+    }
+
+    // What a slot does during the handshake's progress signal leaves the
+    // handshake's own answer alone.
+    void handshakeSurvivesASlotThatTouchesOpenSsl()
+    {
+        Server server(true);
+        server.onNewSocket = [this](TlsSocket *accepted) {
+            tls_socket_face::connectEncryptedBytesWritten(accepted, this, [accepted](qint64) {
+                if (accepted->isEncrypted())
+                    return;
+                ERR_raise(ERR_LIB_USER, ERR_R_INTERNAL_ERROR);
+                errno = ECONNRESET;
+            });
+        };
+        OpenSslClient client(TLS1_3_VERSION);
+        const OpenSslClient::Result result = client.connectOnce(server.port(), false);
+        ERR_clear_error();
+        QVERIFY2(server.last()->isEncrypted(), qPrintable(server.last()->errorString()));
+        QVERIFY(result.handshook && result.greeted);
+    }
+
     // A returning client resumes through the shared context's tickets, with
     // no signature of the server's key.
     void resumesAPresentedSession_data()
@@ -368,6 +614,63 @@ private slots:
         auto *socket = qobject_cast<TlsSocket *>(server.sockets.back().get());
         QVERIFY(socket != nullptr);
         QCOMPARE(socket->isSessionResumed(), presentsSession);
+    }
+
+    // A new ticket key every interval; the keys before it resume their
+    // tickets until those are past their lifetime, and renew them.
+    void resumesTicketsOfEarlierKeysForTheirLifetime_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<qint64>("laterMs");
+        QTest::addColumn<bool>("resumed");
+        constexpr qint64 Rotation = TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs;
+        constexpr qint64 Lifetime = TlsTicketKeySchedule::DefaultTicketLifetimeMs;
+        for (int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+            const QByteArray name = version == TLS1_2_VERSION ? "TLS 1.2, " : "TLS 1.3, ";
+            QTest::newRow(name + "current key") << version << Rotation - 1 << true;
+            QTest::newRow(name + "previous key") << version << Rotation << true;
+            QTest::newRow(name + "key two intervals old") << version << 2 * Rotation << true;
+            QTest::newRow(name + "last moment of the lifetime") << version << Rotation + Lifetime - 1 << true;
+            QTest::newRow(name + "past the lifetime") << version << Rotation + Lifetime << false;
+        }
+    }
+    void resumesTicketsOfEarlierKeysForTheirLifetime()
+    {
+        QFETCH(int, version);
+        QFETCH(qint64, laterMs);
+        QFETCH(bool, resumed);
+        std::atomic<qint64> nowUtcMillis {1767225600000};
+        TlsTicketKeySchedule schedule;
+        schedule.nowUtcMillis = [&nowUtcMillis] { return nowUtcMillis.load(); };
+        QString errorText;
+        const std::shared_ptr<TlsServerContext> context =
+            TlsServerContext::create(testCertificate().certificate(), testCertificate().key(), &errorText, schedule);
+        QVERIFY2(context, qPrintable(errorText));
+        ContextServer server(context);
+        QVERIFY(server.isListening());
+        OpenSslClient client(version);
+        const OpenSslClient::Result first = client.connectOnce(server.serverPort(), false);
+        QVERIFY(first.handshook && first.greeted);
+        const QByteArray firstTicket = client.ticket();
+        QVERIFY(!firstTicket.isEmpty());
+        // Each key makes tickets for one interval; walking the clock one
+        // interval at a time makes every key on the way.
+        for (qint64 step = TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs; step < laterMs;
+             step += TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs) {
+            nowUtcMillis += TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs;
+            OpenSslClient passing(version);
+            QVERIFY(passing.connectOnce(server.serverPort(), false).handshook);
+        }
+        nowUtcMillis = 1767225600000 + laterMs;
+        const OpenSslClient::Result second = client.connectOnce(server.serverPort(), true);
+        QVERIFY(second.handshook && second.greeted);
+        QCOMPARE(second.resumed, resumed);
+        QCOMPARE(server.sockets.back()->isSessionResumed(), resumed);
+        // TLS 1.2 sends a ticket on resumption only to renew it: the one of
+        // a key no longer current.
+        const bool renewed = resumed && laterMs >= TlsTicketKeySchedule::DefaultTicketKeyRotationIntervalMs;
+        if (version == TLS1_2_VERSION && resumed)
+            QCOMPARE(client.ticket() != firstTicket, renewed);
     }
 
     void resumesAQtClientsTicket()
