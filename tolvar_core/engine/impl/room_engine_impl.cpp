@@ -152,6 +152,22 @@ void engine_impl::RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRang
                 textMessageIds.append(replyId);
             textMessageIds.append(topLevelId);
         }
+        // A reply whose parent is gone (its author was deleted) belongs to no
+        // thread that remains: it goes when it was created in the range.
+        const DiscussionChart::TextMessageCreatedUtcMillis &createdUtcMillis = chart.textMessageCreatedUtcMillis();
+        const DiscussionChart::DiscussionTextMessageIds &discussions = chart.discussionTextMessageIds();
+        for (auto discussion = discussions.constBegin(); discussion != discussions.constEnd(); ++discussion) {
+            const qint64 parentId = discussion.key();
+            if ((chart.topLevelTextMessageIds().contains(parentId) && range.contains(parentId))
+                || !textMessages->findTextMessageByTextMessageId(parentId).isNull())
+                continue;
+            for (const qint64 replyId : discussion.value()) {
+                const auto created = createdUtcMillis.constFind(replyId);
+                if (created != createdUtcMillis.constEnd() && created.value() >= createdTimeRange.fromUtcMillis()
+                    && created.value() < createdTimeRange.toUtcMillis())
+                    textMessageIds.append(replyId);
+            }
+        }
     }
     // A chart restored from an older snapshot may still name a message that
     // is gone or lies in another room: it is passed over, and the rest of
