@@ -18,6 +18,7 @@
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session.h"
 #include "tolvar_server_core/user_session_pool.h"
+#include "vudov_core/peer_text.h"
 
 using namespace client_server_protocol;
 
@@ -151,8 +152,10 @@ void NetworkMessageProcessorImpl::sendRefusal(const NetworkMessage &message, con
     const QString userName = m_server->engine()->userEngine()->findUserByUserId(userId).userName();
     qWarning().noquote() << QStringLiteral("Permission denied, operation '%1', user '%2', denial reason: '%3'")
                                 .arg(message.type().name(), userName,
-                                     permission.denialReason().isEmpty() ? QStringLiteral("Not specified")
-                                                                         : permission.denialReason());
+                                     // A reason may quote the peer's message.
+                                     permission.denialReason().isEmpty()
+                                         ? QStringLiteral("Not specified")
+                                         : PeerText::escapedForLog(permission.denialReason()));
     if (message.isRequest()) {
         const QSharedPointer<NetworkMessage> response = NetworkMessage::createErrorResponse(
             static_cast<const Request &>(message), ResponseError(permission.toString()));
