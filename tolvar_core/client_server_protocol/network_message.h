@@ -44,6 +44,9 @@ public:
     // The response that answers a refused request of a known type, carrying
     // the request's id and the error; null for any other type.
     static QSharedPointer<NetworkMessage> createErrorResponse(const Request &request, const ResponseError &error);
+    // The same from the request's type and id alone.
+    static QSharedPointer<NetworkMessage> createErrorResponse(NetworkMessageType requestType, qint32 requestId,
+                                                              const ResponseError &error);
 
 protected:
     NetworkMessageType m_type;

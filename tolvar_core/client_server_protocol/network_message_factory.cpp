@@ -152,8 +152,14 @@ NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &serialized
 
 QSharedPointer<NetworkMessage> NetworkMessage::createErrorResponse(const Request &request, const ResponseError &error)
 {
-    const ErrorResponseBuilder builder = rowOf(request.type()).errorResponseBuilder;
+    return createErrorResponse(request.type(), request.requestId(), error);
+}
+
+QSharedPointer<NetworkMessage> NetworkMessage::createErrorResponse(NetworkMessageType requestType, qint32 requestId,
+                                                                   const ResponseError &error)
+{
+    const ErrorResponseBuilder builder = rowOf(requestType).errorResponseBuilder;
     if (!builder)
         return QSharedPointer<NetworkMessage>();
-    return QSharedPointer<NetworkMessage>(builder(request.requestId(), error));
+    return QSharedPointer<NetworkMessage>(builder(requestId, error));
 }

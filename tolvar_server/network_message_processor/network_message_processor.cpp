@@ -3,15 +3,21 @@
 #include <QThreadPool>
 
 #include "client_server_protocol/network_message.h"
+#include "network_message_processor/impl/email_address_verification_data_pool.h"
 #include "network_message_processor/impl/network_message_processor_impl.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
 #include "tolvar_server_core/password_check_pool.h"
+#include "tolvar_server_core/tolvar_server.h"
 
-NetworkMessageProcessor::NetworkMessageProcessor(TolvarServer *server, QObject *parent)
+NetworkMessageProcessor::NetworkMessageProcessor(TolvarServer *server, QObject *parent,
+                                                 const TolvarServerSettings::CodeMailLimits &codeMailLimits)
     : QObject(parent)
     , m_server(server)
     , m_impl(new network_message_processor_impl::NetworkMessageProcessorImpl(server, parent != nullptr ? parent : this))
 {
+    if (server != nullptr)
+        network_message_processor_impl::EmailAddressVerificationDataPool::instance(server)->setCodeMailLimits(
+            codeMailLimits);
 }
 
 NetworkMessageProcessor::~NetworkMessageProcessor()

@@ -7,6 +7,7 @@
 #include "client_server_protocol/request.h"
 #include "network_message_processor/request_reply.h"
 #include "network_message_processor/request_result.h"
+#include "tolvar_server_core/tolvar_server_settings.h"
 
 class AsyncRequestHandler;
 class Connection;
@@ -43,8 +44,10 @@ public:
         std::function<AsyncRequestHandler *(const client_server_protocol::Request &request, qint64 userId)>;
 
     // The Impl shares the parent, so both go with it; without a parent the
-    // Impl is the facade's child.
-    NetworkMessageProcessor(TolvarServer *server, QObject *parent);
+    // Impl is the facade's child. The server's verification code mails keep
+    // to the limits.
+    NetworkMessageProcessor(TolvarServer *server, QObject *parent,
+                            const TolvarServerSettings::CodeMailLimits &codeMailLimits = {});
     // Waits for the global pool: its threads, idle ones included, end before
     // the crash guard's per-thread state does.
     ~NetworkMessageProcessor() override;

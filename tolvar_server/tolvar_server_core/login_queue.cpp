@@ -1,5 +1,7 @@
 #include "tolvar_server_core/login_queue.h"
 
+#include "vudov_core/peer_text.h"
+
 #include <QHostAddress>
 #include <QtDebug>
 
@@ -12,17 +14,10 @@ constexpr int MaxLoggedUserNameLength = 160;
 // megabyte of name is not written ten times.
 QString loggable(const QString &userName)
 {
-    QString text;
-    for (const QChar character : userName.left(MaxLoggedUserNameLength)) {
-        if (character.unicode() < 0x20 || character.unicode() == 0x7f || character == QLatin1Char('\\')
-            || character == QLatin1Char('"'))
-            text += QStringLiteral("\\x%1").arg(character.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            text += character;
-    }
-    if (userName.size() > MaxLoggedUserNameLength)
-        text += QStringLiteral("... (%1 characters)").arg(userName.size());
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    if (userName.size() <= MaxLoggedUserNameLength)
+        return PeerText::quotedForLog(userName);
+    return PeerText::quotedForLog(userName.left(MaxLoggedUserNameLength)
+                                  + QStringLiteral("... (%1 characters)").arg(userName.size()));
 }
 
 } // namespace

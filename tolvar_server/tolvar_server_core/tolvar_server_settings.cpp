@@ -62,6 +62,22 @@ void logOptionalFeatures(const QSettings &settings)
                           << settings.fileName() << "to turn them on";
 }
 
+// A limit of at least 1 from the file, else the default (a warning when the
+// file holds something else).
+int readLimit(const QSettings &settings, const QString &key, int defaultLimit)
+{
+    const QString text = readSetting(settings, key);
+    if (text.isEmpty())
+        return defaultLimit;
+    bool isNumber = false;
+    const int limit = text.toInt(&isNumber);
+    if (isNumber && limit >= 1)
+        return limit;
+    qWarning().noquote() << "Setting" << key << "in" << settings.fileName()
+                         << "is no whole number from 1 up: the default" << defaultLimit << "holds";
+    return defaultLimit;
+}
+
 // "name password" lines of an earlier write in this run, keyed by name.
 QMap<QString, QString> readPasswordLines(const QString &path)
 {
@@ -107,6 +123,12 @@ TolvarServerSettings TolvarServerSettings::read(const QString &storageDir)
     result.m_pushServiceSettings = PushServiceSettings(pushTokenRelayUrl, apnsTopic, fcmProjectId,
                                                        apnsProductionEndpoint, apnsDevelopmentEndpoint, fcmEndpoint);
     result.m_controlServerCertificate = readSetting(settings, QStringLiteral("controlServerCertificate"));
+    result.m_codeMailLimits.m_perRecipient =
+        readLimit(settings, QStringLiteral("maxCodeMailsPerRecipient"), CodeMailLimits::DefaultPerRecipient);
+    result.m_codeMailLimits.m_perAddressGroup =
+        readLimit(settings, QStringLiteral("maxCodeMailsPerAddressGroup"), CodeMailLimits::DefaultPerAddressGroup);
+    result.m_codeMailLimits.m_inAll =
+        readLimit(settings, QStringLiteral("maxCodeMailsInAll"), CodeMailLimits::DefaultInAll);
     const QString group = QString::fromLatin1(InitialAccountPasswordsGroup) + QLatin1Char('/');
     for (const QString &key : settings.allKeys()) {
         const QString password = settings.value(key).toString();
@@ -162,5 +184,9 @@ QString TolvarServerSettings::toString() const
     builder.addString(QStringLiteral("m_controlServerCertificate"), m_controlServerCertificate);
     builder.addString(QStringLiteral("m_initialAccountPasswords"),
                       QStringList(m_initialAccountPasswords.keys()).join(QLatin1Char(',')));
+    builder.addString(QStringLiteral("m_codeMailLimits"), QStringLiteral("%1/%2/%3")
+                                                              .arg(m_codeMailLimits.m_perRecipient)
+                                                              .arg(m_codeMailLimits.m_perAddressGroup)
+                                                              .arg(m_codeMailLimits.m_inAll));
     return builder.toString();
 }

@@ -8,9 +8,25 @@
 
 // The deployment settings of the server that are not rows of its database,
 // read once at start-up from the INI file "tolvar_server.ini" in the storage
-// directory. None has a built-in value: an absent one turns its feature off.
+// directory. Apart from the code mail limits none has a built-in value: an
+// absent one turns its feature off.
 class TolvarServerSettings {
 public:
+    // Verification code mails that clients without login may have sent: to
+    // one recipient, for one requesting address group, and in all, each
+    // within its window (the verification pool's). Keys "maxCodeMailsPerRecipient",
+    // "maxCodeMailsPerAddressGroup" and "maxCodeMailsInAll": a whole number
+    // from 1 up; an absent or other value leaves the default.
+    struct CodeMailLimits {
+        static constexpr int DefaultPerRecipient = 3;
+        static constexpr int DefaultPerAddressGroup = 10;
+        static constexpr int DefaultInAll = 100;
+
+        int m_perRecipient = DefaultPerRecipient;
+        int m_perAddressGroup = DefaultPerAddressGroup;
+        int m_inAll = DefaultInAll;
+    };
+
     static constexpr char FileName[] = "tolvar_server.ini";
     // Where the passwords made for initial accounts without one are written.
     static constexpr char GeneratedPasswordsFileName[] = "initial_account_passwords.txt";
@@ -49,6 +65,7 @@ public:
     // Path of the PEM file of the control server's certificate.
     QString m_controlServerCertificate;
     QMap<QString, QString> m_initialAccountPasswords;
+    CodeMailLimits m_codeMailLimits;
 
 private:
     QString m_storageDir;

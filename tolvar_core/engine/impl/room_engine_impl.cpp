@@ -16,11 +16,22 @@
 #include "storage/text_message_dao.h"
 #include "storage/user_dao.h"
 #include "storage/user_to_room_relation_dao.h"
+#include "vudov_core/peer_text.h"
 
 #include <QDateTime>
 #include <QDebug>
 
 #include <algorithm>
+
+namespace {
+
+// A room's text for a log line: its name is a peer's text.
+QString loggable(const Room &room)
+{
+    return PeerText::quotedForLog(room.toString());
+}
+
+} // namespace
 
 engine_impl::RoomEngineImpl::RoomEngineImpl(Storage *storage, Engine *engine)
     : RoomEngine(engine)
@@ -37,7 +48,7 @@ qint64 engine_impl::RoomEngineImpl::nextRoomId()
 void engine_impl::RoomEngineImpl::createRoom(const Room &room, const UserToRoomRelationList &relations)
 {
     if (room.isNull()) {
-        qCritical() << "Wrong room argument:" << room.toString();
+        qCritical().noquote() << "Wrong room argument:" << loggable(room);
         return;
     }
     if (relations.isEmpty()) {
@@ -112,7 +123,7 @@ void engine_impl::RoomEngineImpl::deleteRoom(qint64 roomId)
         qCritical() << roomNotFoundText(roomId);
         return;
     }
-    qDebug() << "Start deleting the room:" << room.toString();
+    qDebug().noquote() << "Start deleting the room:" << loggable(room);
     const FlatSet<qint64> usersToNotify =
         m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId).userIds();
     AttachmentDao *attachments = m_storage->attachmentDao();
@@ -123,10 +134,10 @@ void engine_impl::RoomEngineImpl::deleteRoom(qint64 roomId)
     m_engine->userToRoomRelationEngine()->deleteAllUserToRoomRelationsByRoomId(roomId);
     rooms->deleteRoomByRoomId(roomId);
     if (!rooms->findRoomByRoomId(roomId).isNull()) {
-        qCritical() << "Cannot delete room:" << room.toString();
+        qCritical().noquote() << "Cannot delete room:" << loggable(room);
         return;
     }
-    qDebug() << "Room deleted successfully:" << room.toString();
+    qDebug().noquote() << "Room deleted successfully:" << loggable(room);
     emit engineEvent(RoomDeletedEngineEvent(roomId, deletedAttachmentIds, usersToNotify));
 }
 
@@ -137,7 +148,7 @@ void engine_impl::RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRang
         qCritical() << roomNotFoundText(roomId);
         return;
     }
-    qDebug() << "Start clearing chat history in:" << room.toString();
+    qDebug().noquote() << "Start clearing chat history in:" << loggable(room);
     TextMessageDao *textMessages = m_storage->textMessageDao();
     const EntityIdRange range =
         textMessages->topLevelTextMessageIdRangeByRoomIdAndCreatedTimeRange(roomId, createdTimeRange);
@@ -151,6 +162,22 @@ void engine_impl::RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRang
             for (const qint64 replyId : chart.textMessageIdsInDiscussion(topLevelId))
                 textMessageIds.append(replyId);
             textMessageIds.append(topLevelId);
+        }
+        // A reply whose parent is gone (its author was deleted) belongs to no
+        // thread that remains: it goes when it was created in the range.
+        const DiscussionChart::TextMessageCreatedUtcMillis &createdUtcMillis = chart.textMessageCreatedUtcMillis();
+        const DiscussionChart::DiscussionTextMessageIds &discussions = chart.discussionTextMessageIds();
+        for (auto discussion = discussions.constBegin(); discussion != discussions.constEnd(); ++discussion) {
+            const qint64 parentId = discussion.key();
+            if ((chart.topLevelTextMessageIds().contains(parentId) && range.contains(parentId))
+                || !textMessages->findTextMessageByTextMessageId(parentId).isNull())
+                continue;
+            for (const qint64 replyId : discussion.value()) {
+                const auto created = createdUtcMillis.constFind(replyId);
+                if (created != createdUtcMillis.constEnd() && created.value() >= createdTimeRange.fromUtcMillis()
+                    && created.value() < createdTimeRange.toUtcMillis())
+                    textMessageIds.append(replyId);
+            }
         }
     }
     // A chart restored from an older snapshot may still name a message that

@@ -329,7 +329,7 @@ private slots:
 
 // Replies whose parent is not a top-level message of their room: the chart
 // the engine reads (kept in place by the cache) stays the one the file
-// gives, and clearing the room clears what it lists.
+// gives, and clearing the room also takes the replies whose parent is gone.
 class OrphanReplyClearTest : public engine_test::EngineSuite {
     Q_OBJECT
 
@@ -358,11 +358,21 @@ private:
             ids << value.toLongLong();
         return ids;
     }
+    // What a client asking for the room's latest messages gets.
+    QVector<qint64> latestIdsOfRoom(qint64 roomId)
+    {
+        QVector<qint64> ids;
+        for (const TextMessage &message :
+             m_fixture.storage()->textMessageDao()->selectLatestTextMessagesInRoom(roomId, 0, 100))
+            ids << message.textMessageId();
+        return ids;
+    }
 
 private slots:
     // Users 1 to 3 in public room 1, user 2 in public room 2. Room 1:
     // top-level 1 (user 2) and 2 (user 1), reply 3 (user 2) under 2,
     // top-level 4 (user 2) and 5 (user 3). Room 2: top-level 6 (user 2).
+    // Message n is created at 10 + n.
     void init()
     {
         QVERIFY(m_fixture.open());
@@ -381,15 +391,23 @@ private slots:
     {
         QTest::addColumn<bool>("parentInAnotherRoom");
         QTest::addColumn<QVector<qint64>>("topLevel");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<QString>("remaining");
         // Deleting user 1 takes message 2 and leaves reply 3 under it.
-        QTest::newRow("parent gone with its author") << false << QVector<qint64> {1, 4};
-        // Reply 3 moved under room 2's message 6.
-        QTest::newRow("parent in another room") << true << QVector<qint64> {1, 2, 4};
+        QTest::newRow("parent gone with its author") << false << QVector<qint64> {1, 4} << qint64(1000000) << "";
+        QTest::newRow("parent gone, reply created after the range")
+            << false << QVector<qint64> {1, 4} << qint64(13) << "3,4";
+        QTest::newRow("parent gone, reply created last in the range")
+            << false << QVector<qint64> {1, 4} << qint64(14) << "4";
+        // Reply 3 moved under room 2's message 6: its thread remains.
+        QTest::newRow("parent in another room") << true << QVector<qint64> {1, 2, 4} << qint64(1000000) << "3";
     }
     void clearAfterAnOrphanIsUpdated()
     {
         QFETCH(bool, parentInAnotherRoom);
         QFETCH(QVector<qint64>, topLevel);
+        QFETCH(qint64, to);
+        QFETCH(QString, remaining);
         try {
             if (parentInAnotherRoom) {
                 textMessages()->discussionChartByRoomId(1);
@@ -403,14 +421,13 @@ private slots:
             QCOMPARE(idsText(textMessages()->discussionChartByRoomId(1).topLevelTextMessageIds().vector()),
                      idsText(topLevel));
             m_fixture.recorder().clear();
-            rooms()->clearChatHistory(1, TimeRange(0, 1000000));
+            rooms()->clearChatHistory(1, TimeRange(0, to));
         } catch (const StorageException &error) {
             QFAIL(qPrintable(error.toString()));
         }
         QTRY_VERIFY(sqlite3_get_autocommit(storage_test::sqliteHandle(m_fixture.connection())) != 0);
-        // The reply whose parent is no top-level message of the room stays,
-        // as the file's chart lists no thread that holds it.
-        QCOMPARE(idsText(storedIdsOfRoom(1)), QStringLiteral("3"));
+        QCOMPARE(idsText(storedIdsOfRoom(1)), remaining);
+        QCOMPARE(idsText(latestIdsOfRoom(1)), remaining);
         QCOMPARE(idsText(storedIdsOfRoom(2)), QStringLiteral("6"));
         QCOMPARE(m_fixture.recorder().texts().filter(QStringLiteral("ChatHistoryClearedEngineEvent")).size(), 1);
     }

@@ -19,12 +19,12 @@ bool EmailAddressVerificationData::matches(const QString &userName, const QStrin
 }
 
 EmailAddressVerificationDataPool::EmailAddressVerificationDataPool(QObject *parent, int lifetimeMs, int purgeIntervalMs,
-                                                                   int codeMailWindowMs)
+                                                                   const CodeMailWindows &codeMailWindows)
     : QObject(parent)
     , m_purgeTimer(new QTimer(this))
     , m_clock(&QDateTime::currentMSecsSinceEpoch)
     , m_lifetimeMs(lifetimeMs)
-    , m_codeMailWindowMs(codeMailWindowMs)
+    , m_codeMailWindows(codeMailWindows)
 {
     setObjectName(poolObjectName());
     // Never without interval: a zero interval would run the purge at every
@@ -78,37 +78,53 @@ EmailAddressVerificationData EmailAddressVerificationDataPool::findByUserName(co
     return EmailAddressVerificationData();
 }
 
-bool EmailAddressVerificationDataPool::takeCodeMail(const QString &emailAddress, const QObject *connection)
+void EmailAddressVerificationDataPool::setCodeMailLimits(const CodeMailLimits &limits)
+{
+    m_codeMailLimits = limits;
+    qInfo().noquote() << QStringLiteral("Verification code mails: at most %1 per recipient in %2 s, %3 per address "
+                                        "group in %4 s, %5 in all in %6 s")
+                             .arg(limits.m_perRecipient)
+                             .arg(m_codeMailWindows.m_recipientMs / 1000)
+                             .arg(limits.m_perAddressGroup)
+                             .arg(m_codeMailWindows.m_addressGroupMs / 1000)
+                             .arg(limits.m_inAll)
+                             .arg(m_codeMailWindows.m_allMs / 1000);
+}
+
+bool EmailAddressVerificationDataPool::takeCodeMail(const QString &emailAddress, const QString &addressGroupKey)
 {
     removeExpired();
     const QString address = emailAddress.toLower();
-    if (m_codeMailsByAddress.value(address).size() >= MaxCodeMailsPerWindow
-        || m_codeMailsByConnection.value(connection).size() >= MaxCodeMailsPerWindow)
+    if (m_codeMailsByAddress.value(address).size() >= m_codeMailLimits.m_perRecipient
+        || m_codeMailsByAddressGroup.value(addressGroupKey).size() >= m_codeMailLimits.m_perAddressGroup
+        || m_allCodeMails.size() >= m_codeMailLimits.m_inAll)
         return false;
     const qint64 now = m_clock();
     m_codeMailsByAddress[address].append(now);
-    if (!m_codeMailsByConnection.contains(connection))
-        connect(connection, &QObject::destroyed, this,
-                [this, connection] { m_codeMailsByConnection.remove(connection); });
-    m_codeMailsByConnection[connection].append(now);
+    m_codeMailsByAddressGroup[addressGroupKey].append(now);
+    m_allCodeMails.append(now);
     return true;
 }
 
-template <class Key>
-void EmailAddressVerificationDataPool::dropOldMails(QHash<Key, QVector<qint64>> *mails, qint64 windowStartUtcMillis)
+void EmailAddressVerificationDataPool::dropOldMails(QHash<QString, QVector<qint64>> *mails, qint64 windowStartUtcMillis)
 {
     for (auto it = mails->begin(); it != mails->end();) {
-        QVector<qint64> &times = it.value();
-        times.erase(times.begin(), std::upper_bound(times.begin(), times.end(), windowStartUtcMillis));
-        it = times.isEmpty() ? mails->erase(it) : std::next(it);
+        dropOldMails(&it.value(), windowStartUtcMillis);
+        it = it.value().isEmpty() ? mails->erase(it) : std::next(it);
     }
+}
+
+void EmailAddressVerificationDataPool::dropOldMails(QVector<qint64> *times, qint64 windowStartUtcMillis)
+{
+    times->erase(times->begin(), std::upper_bound(times->begin(), times->end(), windowStartUtcMillis));
 }
 
 void EmailAddressVerificationDataPool::removeExpired()
 {
     const qint64 now = m_clock();
-    dropOldMails(&m_codeMailsByAddress, now - m_codeMailWindowMs);
-    dropOldMails(&m_codeMailsByConnection, now - m_codeMailWindowMs);
+    dropOldMails(&m_codeMailsByAddress, now - m_codeMailWindows.m_recipientMs);
+    dropOldMails(&m_codeMailsByAddressGroup, now - m_codeMailWindows.m_addressGroupMs);
+    dropOldMails(&m_allCodeMails, now - m_codeMailWindows.m_allMs);
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [&](const std::unique_ptr<EmailAddressVerificationData> &entry) {
                                        return isExpired(*entry, now);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "tolvar_server_core/tolvar_server_settings.h"
+
 namespace network_message_processor_impl {
 
 // One verification code mailed for a user name and an e-mail address, both
@@ -29,6 +31,19 @@ struct EmailAddressVerificationData {
     qint64 m_createdUtcMillis = 0;
 };
 
+// The windows of the code mail limits: the server's SMTP account is no open
+// relay for peers that never logged in, and a peer that spends a recipient's
+// mails locks him out for minutes only.
+struct CodeMailWindows {
+    static constexpr int DefaultRecipientMs = 600000;
+    static constexpr int DefaultAddressGroupMs = 3600000;
+    static constexpr int DefaultAllMs = 3600000;
+
+    int m_recipientMs = DefaultRecipientMs;
+    int m_addressGroupMs = DefaultAddressGroupMs;
+    int m_allMs = DefaultAllMs;
+};
+
 // The pending verification codes of a server, in memory only. One per
 // server object, its child, found by its object name; main thread only.
 class EmailAddressVerificationDataPool : public QObject {
@@ -41,19 +56,16 @@ public:
     static constexpr int DefaultPurgeIntervalMs = 1000;
     // Random bytes of a code, written as twice as many hexadecimal digits.
     static constexpr int VerificationCodeByteCount = 8;
-    // Code mails that one address, and one connection, may have within the
-    // window: the server's SMTP account is no open relay for peers that
-    // never logged in.
-    static constexpr int MaxCodeMailsPerWindow = 3;
-    static constexpr int DefaultCodeMailWindowMs = 3600000;
+    using CodeMailLimits = TolvarServerSettings::CodeMailLimits;
 
     // UTC milliseconds since the epoch.
     using Clock = std::function<qint64()>;
 
-    // Under the parent, named as instance() looks for it, its purge started.
+    // Under the parent, named as instance() looks for it, its purge started;
+    // with the default code mail limits.
     explicit EmailAddressVerificationDataPool(QObject *parent, int lifetimeMs = DefaultLifetimeMs,
                                               int purgeIntervalMs = DefaultPurgeIntervalMs,
-                                              int codeMailWindowMs = DefaultCodeMailWindowMs);
+                                              const CodeMailWindows &codeMailWindows = CodeMailWindows());
     ~EmailAddressVerificationDataPool() override;
 
     // The pool among the parent's direct children; made there when none is.
@@ -72,11 +84,14 @@ public:
     // Entries held, the expired ones not yet purged among them.
     int size() const { return int(m_entries.size()); }
 
-    // Counts one code mail to the address (in any letter case) from the
-    // connection and gives true while neither has had MaxCodeMailsPerWindow
-    // within the window; otherwise gives false and counts nothing. A
-    // connection's count goes with it.
-    bool takeCodeMail(const QString &emailAddress, const QObject *connection);
+    // Logs the limits with their windows, once at start-up.
+    void setCodeMailLimits(const CodeMailLimits &limits);
+    // Counts one code mail to the address (in any letter case) asked for by
+    // a peer of the address group (PeerAddressGroup::keyOf) and gives true
+    // while the recipient, the group and all mails together are each below
+    // their limit within their window; otherwise gives false and counts
+    // nothing.
+    bool takeCodeMail(const QString &emailAddress, const QString &addressGroupKey);
 
     // Also drops the code mails older than the window.
     void removeExpired();
@@ -84,17 +99,19 @@ public:
 private:
     bool isExpired(const EmailAddressVerificationData &entry, qint64 nowUtcMillis) const;
     // Drops the times at or before the window's start, and keys left without any.
-    template <class Key>
-    static void dropOldMails(QHash<Key, QVector<qint64>> *mails, qint64 windowStartUtcMillis);
+    static void dropOldMails(QHash<QString, QVector<qint64>> *mails, qint64 windowStartUtcMillis);
+    static void dropOldMails(QVector<qint64> *times, qint64 windowStartUtcMillis);
 
     std::vector<std::unique_ptr<EmailAddressVerificationData>> m_entries;
     QTimer *m_purgeTimer;
     Clock m_clock;
     int m_lifetimeMs;
-    int m_codeMailWindowMs;
+    CodeMailWindows m_codeMailWindows;
+    CodeMailLimits m_codeMailLimits;
     // Sending times, oldest first.
     QHash<QString, QVector<qint64>> m_codeMailsByAddress;
-    QHash<const QObject *, QVector<qint64>> m_codeMailsByConnection;
+    QHash<QString, QVector<qint64>> m_codeMailsByAddressGroup;
+    QVector<qint64> m_allCodeMails;
 };
 
 } // namespace network_message_processor_impl

@@ -18,6 +18,7 @@
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session.h"
 #include "tolvar_server_core/user_session_pool.h"
+#include "vudov_core/peer_text.h"
 
 using namespace client_server_protocol;
 
@@ -59,11 +60,14 @@ void NetworkMessageProcessorImpl::processNetworkMessage(const NetworkMessage &me
         return;
     }
     const qint64 userId = session->userId();
-    // A refusal comes at once, while the message lives; a response may come
-    // later.
-    const auto reply = [this, &message, userId, connection](const RequestReply &answer) {
+    // A response may come later, when the message is gone: the reply keeps
+    // copies of what it needs.
+    const NetworkMessageType type = message.type();
+    const bool isRequest = message.isRequest();
+    const qint32 requestId = isRequest ? static_cast<const Request &>(message).requestId() : 0;
+    const auto reply = [this, type, isRequest, requestId, userId, connection](const RequestReply &answer) {
         if (answer.isRefused())
-            sendRefusal(message, answer.permission(), userId, connection);
+            sendRefusal(type, isRequest, requestId, answer.permission(), userId, connection);
         else
             connection->sendToClient(*answer.response());
     };
@@ -145,17 +149,19 @@ void NetworkMessageProcessorImpl::startAsyncRequestHandler(AsyncRequestHandler *
     handler->start();
 }
 
-void NetworkMessageProcessorImpl::sendRefusal(const NetworkMessage &message, const Permission &permission,
-                                              qint64 userId, Connection *connection)
+void NetworkMessageProcessorImpl::sendRefusal(NetworkMessageType type, bool isRequest, qint32 requestId,
+                                              const Permission &permission, qint64 userId, Connection *connection)
 {
     const QString userName = m_server->engine()->userEngine()->findUserByUserId(userId).userName();
     qWarning().noquote() << QStringLiteral("Permission denied, operation '%1', user '%2', denial reason: '%3'")
-                                .arg(message.type().name(), userName,
-                                     permission.denialReason().isEmpty() ? QStringLiteral("Not specified")
-                                                                         : permission.denialReason());
-    if (message.isRequest()) {
-        const QSharedPointer<NetworkMessage> response = NetworkMessage::createErrorResponse(
-            static_cast<const Request &>(message), ResponseError(permission.toString()));
+                                .arg(type.name(), userName,
+                                     // A reason may quote the peer's message.
+                                     permission.denialReason().isEmpty()
+                                         ? QStringLiteral("Not specified")
+                                         : PeerText::escapedForLog(permission.denialReason()));
+    if (isRequest) {
+        const QSharedPointer<NetworkMessage> response =
+            NetworkMessage::createErrorResponse(type, requestId, ResponseError(permission.toString()));
         if (!response.isNull()) {
             connection->sendToClient(*response);
             return;

@@ -42,9 +42,10 @@ public:
     static void startAsyncRequestHandler(AsyncRequestHandler *handler, Connection *connection);
 
 private:
-    // Sends the refusal the way the message asks, after its warning line.
-    void sendRefusal(const client_server_protocol::NetworkMessage &message, const Permission &permission, qint64 userId,
-                     Connection *connection);
+    // Sends the refusal the way the message of the type asks (a request, with
+    // its id, an error response), after its warning line.
+    void sendRefusal(client_server_protocol::NetworkMessageType type, bool isRequest, qint32 requestId,
+                     const Permission &permission, qint64 userId, Connection *connection);
 
     TolvarServer *m_server;
     NetworkMessageProcessorStats *m_stats;

@@ -27,8 +27,9 @@ Permission network_message_processor_impl::PermissionChecker::checkPermission(co
 {
     if (row != nullptr && row->rule != nullptr)
         return row->rule(message, *this);
-    // The message's fields are the peer's text.
-    const QString text = QStringLiteral("Unexpected NetworkMessage: ") + PeerText::escapedForLog(message.toString());
-    qWarning().noquote() << text;
+    // The message's fields are the peer's text: escaped in the log line, sent
+    // back as they are.
+    const QString text = QStringLiteral("Unexpected NetworkMessage: ") + message.toString();
+    qWarning().noquote() << PeerText::escapedForLog(text);
     return Permission::denied(QStringLiteral("PermissionManager: ") + text);
 }

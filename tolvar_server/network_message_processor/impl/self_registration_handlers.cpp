@@ -26,6 +26,7 @@
 #include "tolvar_server_core/tolvar_server.h"
 #include "vudov_core/password_input_validator.h"
 #include "vudov_core/pool_task.h"
+#include "vudov_network/peer_address_group.h"
 
 using namespace client_server_protocol;
 
@@ -185,7 +186,8 @@ void SendEmailAddressVerificationCodeRoutine::start()
     if (smtpOptions.isNull())
         return answer(SendEmailAddressVerificationCodeError::InvalidSmtpServerOptions);
     if (m_connection.isNull()
-        || !verificationPool(m_server)->takeCodeMail(m_request.emailAddress(), m_connection.data()))
+        || !verificationPool(m_server)->takeCodeMail(m_request.emailAddress(),
+                                                     PeerAddressGroup::keyOf(m_connection->peerAddress())))
         return answer(SendEmailAddressVerificationCodeError::EmailSendingError,
                       QStringLiteral("Too many verification code mails"));
 

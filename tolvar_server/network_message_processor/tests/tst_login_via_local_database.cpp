@@ -429,7 +429,7 @@ private slots:
         QCOMPARE(lines.at(0).message,
                  QStringLiteral("Login failed for user \"u1\" from 127.0.0.1: InvalidPasswordError"));
         QCOMPARE(lines.at(1).message, QStringLiteral("Login failed for user \"evil\\x0a22:22:22:222 CRITICAL "
-                                                     "x\\x22\" from 127.0.0.1: NoSuchUserError"));
+                                                     "x\"\" from 127.0.0.1: NoSuchUserError"));
         QVERIFY(!log.anyContains(secret));
         // The rest are counted and summed up when the connection goes.
         QVERIFY(fixture.sessions().disconnect(client));

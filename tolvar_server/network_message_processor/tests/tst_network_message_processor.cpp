@@ -5,6 +5,7 @@
 #include "client_server_protocol/handshake_response.h"
 #include "client_server_protocol/init_connection_request.h"
 #include "client_server_protocol/init_connection_response.h"
+#include "client_server_protocol/login_request.h"
 #include "client_server_protocol/logout_request.h"
 #include "client_server_protocol/logout_response.h"
 #include "client_server_protocol/ping_request.h"
@@ -26,21 +27,28 @@
 #include "client_server_protocol/text_messages_request.h"
 #include "client_server_protocol/user_session_infos_request.h"
 #include "client_server_protocol/user_session_infos_response.h"
+#include "engine/engine.h"
+#include "engine/room_engine.h"
 #include "engine/server_property_engine.h"
 #include "network_message_processor/async_request_handler.h"
 #include "network_message_processor/impl/network_message_processor_impl.h"
 #include "network_message_processor/impl/network_message_processor_stats.h"
 #include "network_message_processor/impl/request_table.h"
+#include "persistent_data_entities/room.h"
+#include "persistent_data_entities/user_to_room_relation_list.h"
 #include "persistent_data_entities/web_api_access_tokens.h"
 #include "processor_fixture.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
+#include "vudov_core/time_range.h"
 
 #include <QCryptographicHash>
 #include <QHash>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <tuple>
 
 #include <atomic>
 
@@ -53,6 +61,9 @@ Q_DECLARE_METATYPE(processor_test::Message)
 namespace {
 
 const QString LoginFirst = QStringLiteral("You need to login first to perform this action: ");
+
+// Where a peer's text reaches a log line.
+enum PeerTextDoor { MessageDoor, LoginDoor, RoomDoor };
 
 // The explanation of a ServerErrorEvent reply, or why there is none.
 QString explanationOf(const QList<Message> &replies)
@@ -198,6 +209,71 @@ private slots:
         QVERIFY2(explanation.startsWith(QStringLiteral("Permission denied")), qPrintable(explanation));
         QCOMPARE(logged.containing("FORGED").size(), 2);
         QVERIFY2(!logged.anyStartsWith("22:22:22:222"), logged.containing("FORGED").join('\n').constData());
+    }
+
+    // Each door where a peer's text reaches a log line, with each way to end
+    // a line: the lines it causes (as the application logger writes them, cut
+    // also where a reader honouring Unicode line breaks would cut) are one
+    // each, and the refusal sent back carries the text as it came.
+    void peerTextIsOneLogLineAtEveryDoor_data()
+    {
+        QTest::addColumn<int>("door");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        const QList<QPair<const char *, QString>> breaks {{"CR LF", QStringLiteral("\r\n")},
+                                                          {"escaped \\n", QStringLiteral("\\n")},
+                                                          {"U+2028", QString(QChar(0x2028))},
+                                                          {"U+0085", QString(QChar(0x85))}};
+        // Door, name, and the lines that hold the text there.
+        const QList<std::tuple<int, const char *, int>> doors {
+            {MessageDoor, "unexpected message", 2}, {LoginDoor, "login", 1}, {RoomDoor, "room name", 3}};
+        for (const auto &door : doors) {
+            for (const auto &lineBreak : breaks)
+                QTest::addRow("%s, %s", std::get<1>(door), lineBreak.first)
+                    << std::get<0>(door) << "x" + lineBreak.second + "22:22:22:222 CRITICAL Forged::line:1 - FORGED"
+                    << std::get<2>(door);
+        }
+    }
+    void peerTextIsOneLogLineAtEveryDoor()
+    {
+        QFETCH(int, door);
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        ProcessorFixture fixture;
+        QVERIFY(fixture.open(2));
+        LoopbackProtocolClient *client = door == MessageDoor ? fixture.logIn(1) : fixture.connectClient();
+        QVERIFY(client);
+        LoggedLines logged;
+        if (door == MessageDoor) {
+            QCOMPARE(explanationOf(ProcessorFixture::exchange(client, ServerErrorEvent(text))),
+                     "Permission denied: PermissionManager: Unexpected NetworkMessage: "
+                         + ServerErrorEvent(text).toString() + ".");
+        } else if (door == LoginDoor) {
+            client->send(LoginRequest(2, text, QStringLiteral("secret"), ClientOsType::LinuxDesktop, QString(), true));
+            QVERIFY(LoopbackProtocolClient::waitUntil([&] { return !logged.containing("FORGED").isEmpty(); },
+                                                      LoopbackProtocolClient::DefaultTimeoutMs));
+        } else {
+            RoomEngine *rooms = fixture.engine()->roomEngine();
+            const qint64 roomId = rooms->nextRoomId();
+            rooms->createRoom(Room(roomId, RoomType::Public, text, RoomProperties(), 1, 1),
+                              {UserToRoomRelation(1, roomId, UserToRoomRelationProperties())});
+            rooms->clearChatHistory(roomId, TimeRange(0, 1));
+            rooms->deleteRoom(roomId);
+        }
+        QList<QByteArray> shown;
+        for (QByteArray line : logged.lines()) {
+            for (const char *separator : {"\xe2\x80\xa8", "\xe2\x80\xa9", "\xc2\x85"})
+                line.replace(separator, "\n");
+            shown += line.split('\n');
+        }
+        QByteArrayList forged;
+        for (const QByteArray &line : qAsConst(shown)) {
+            if (line.contains("FORGED"))
+                forged << line;
+        }
+        QVERIFY2(forged.size() == lines, forged.join('\n').constData());
+        for (const QByteArray &line : qAsConst(forged))
+            QVERIFY2(!line.startsWith("22:22:22:222"), line.constData());
     }
 
     // The web API's road: no handler of another kind answers there.

@@ -23,8 +23,11 @@
 #include "test_support/smtp_test_server.h"
 #include "test_support/test_ca.h"
 #include "test_support/test_registry.h"
+#include "tolvar_server_core/tolvar_server_settings.h"
+#include "vudov_network/peer_address_group.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSslConfiguration>
@@ -345,8 +348,76 @@ private slots:
         QVERIFY(!smtp.hasPendingConnections());
     }
 
-    // Per address (in any letter case) and per connection, within the hour.
-    void codeMailsAreRateLimited()
+    // The pool's limits, each within its window: per recipient (in any
+    // letter case), per requesting address group, in all. A step asks for
+    // "recipient peer" ('s' sent, 'l' limited), moves the clock on ("+ms"),
+    // or repeats an ask ("N * ...", {} standing for 0 to N-1).
+    void codeMailLimits_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("outcomes");
+        const QString tenSent(10, QLatin1Char('s'));
+        QTest::newRow("recipient: three in ten minutes, from any group")
+            << QStringList {"a@x.org 192.0.2.1", "a@x.org 192.0.2.2", "a@x.org 192.0.2.3", "a@x.org 192.0.2.4",
+                            "b@x.org 192.0.2.4"}
+            << "sssls";
+        QTest::newRow("recipient in any letter case")
+            << QStringList {"a@x.org 192.0.2.1", "A@X.org 192.0.2.2", "a@X.ORG 192.0.2.3", "A@x.org 192.0.2.4"}
+            << "sssl";
+        QTest::newRow("recipient again ten minutes later")
+            << QStringList {"3 * a@x.org 192.0.2.{}", "+599999", "a@x.org 192.0.2.9", "+1", "a@x.org 192.0.2.9"}
+            << "sssls";
+        QTest::newRow("address group: ten an hour")
+            << QStringList {"10 * r{}@x.org 192.0.2.1", "r10@x.org 192.0.2.1", "r10@x.org 192.0.2.2"} << tenSent + "ls";
+        QTest::newRow("address group again an hour later")
+            << QStringList {"10 * r{}@x.org 192.0.2.1", "+3599999", "r10@x.org 192.0.2.1", "+1", "r10@x.org 192.0.2.1"}
+            << tenSent + "ls";
+        QTest::newRow("an IPv6 /64 is one group")
+            << QStringList {"5 * a{}@x.org 2001:db8:1:2::{}", "5 * b{}@x.org 2001:db8:1:2:ffff::{}",
+                            "c@x.org 2001:db8:1:2::99", "c@x.org 2001:db8:1:3::1"}
+            << tenSent + "ls";
+        QTest::newRow("a mapped IPv4 address counts as the IPv4 address")
+            << QStringList {"9 * r{}@x.org 192.0.2.1", "s@x.org ::ffff:192.0.2.1", "t@x.org 192.0.2.1"}
+            << tenSent + "l";
+        QTest::newRow("in all: a hundred an hour")
+            << QStringList {"100 * r{}@x.org 10.0.0.{}", "last@x.org 10.0.1.1", "+3599999", "last@x.org 10.0.1.1", "+1",
+                            "last@x.org 10.0.1.1"}
+            << QString(100, QLatin1Char('s')) + "lls";
+        QTest::newRow("a refusal counts nothing")
+            << QStringList {"10 * r{}@x.org 192.0.2.1", "a@x.org 192.0.2.1", "a@x.org 192.0.2.2", "a@x.org 192.0.2.3",
+                            "a@x.org 192.0.2.4"}
+            << tenSent + "lsss";
+    }
+    void codeMailLimits()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, outcomes);
+        QObject parent;
+        EmailAddressVerificationDataPool pool(&parent);
+        qint64 now = 1000000;
+        pool.setClock([&now] { return now; });
+        QString taken;
+        for (const QString &step : steps) {
+            if (step.startsWith(QLatin1Char('+'))) {
+                now += step.mid(1).toLongLong();
+                continue;
+            }
+            const int star = step.indexOf(QStringLiteral(" * "));
+            const int count = star < 0 ? 1 : step.left(star).toInt();
+            const QString ask = star < 0 ? step : step.mid(star + 3);
+            for (int i = 0; i < count; ++i) {
+                const QStringList parts = QString(ask).replace(QStringLiteral("{}"), QString::number(i)).split(' ');
+                const QHostAddress peer(parts.at(1));
+                QVERIFY2(!peer.isNull(), qPrintable(parts.at(1)));
+                taken += pool.takeCodeMail(parts.at(0), PeerAddressGroup::keyOf(peer)) ? 's' : 'l';
+            }
+        }
+        QCOMPARE(taken, outcomes);
+    }
+
+    // Through the handler, over real mails: the connections of one address
+    // group share its limit, and the refusal is the sending error.
+    void codeMailsAreLimitedThroughTheHandler()
     {
         RegistrationFixture fixture;
         QVERIFY(fixture.open(true, true));
@@ -370,17 +441,20 @@ private slots:
         };
         const int mailsBefore = m_smtp->receivedMails().size();
         const QString first = QStringLiteral("first@example.org");
-        const QString second = QStringLiteral("second@example.org");
         QStringList outcomes;
-        for (int i = 0; i < EmailAddressVerificationDataPool::MaxCodeMailsPerWindow; ++i)
+        for (int i = 0; i < TolvarServerSettings::CodeMailLimits::DefaultPerRecipient; ++i)
             outcomes << ask(fixture.client(), first);
-        outcomes << ask(fixture.client(), first) << ask(other, QStringLiteral("FIRST@example.ORG"))
-                 << ask(fixture.client(), second) << ask(other, second);
-        now += EmailAddressVerificationDataPool::DefaultCodeMailWindowMs + 1;
-        outcomes << ask(fixture.client(), first);
-        QCOMPARE(outcomes, QStringList({"sent", "sent", "sent", "limited", "limited", "limited", "sent", "sent"}));
-        QVERIFY(m_smtp->waitForMails(mailsBefore + 5, MailTimeoutMs));
-        QCOMPARE(m_smtp->receivedMails().size(), mailsBefore + 5);
+        outcomes << ask(other, QStringLiteral("FIRST@example.ORG"));
+        now += network_message_processor_impl::CodeMailWindows::DefaultRecipientMs;
+        outcomes << ask(other, first);
+        // Both connections come from 127.0.0.1: six more fill the group's ten.
+        for (int i = 0; i < 6; ++i)
+            outcomes << ask(i % 2 == 0 ? fixture.client() : other, QStringLiteral("r%1@example.org").arg(i));
+        outcomes << ask(other, QStringLiteral("last@example.org"));
+        QCOMPARE(outcomes, QStringList({"sent", "sent", "sent", "limited", "sent", "sent", "sent", "sent", "sent",
+                                        "sent", "sent", "limited"}));
+        QVERIFY(m_smtp->waitForMails(mailsBefore + 10, MailTimeoutMs));
+        QCOMPARE(m_smtp->receivedMails().size(), mailsBefore + 10);
     }
 
     // The request as the client sends it, answered by the handler.

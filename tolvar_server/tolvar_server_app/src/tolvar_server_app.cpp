@@ -137,7 +137,7 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, attachmentStorage, this);
     // A response or event leaves only once the writes it tells of are stored.
     m_server->connectionPool()->followTransactions(storage->transactionEvents());
-    auto *processor = new NetworkMessageProcessor(m_server, m_server);
+    auto *processor = new NetworkMessageProcessor(m_server, m_server, settings.m_codeMailLimits);
     connect(m_server, &TolvarServer::networkMessage, processor, &NetworkMessageProcessor::onNetworkMessage);
     HttpRequestProcessor *httpProcessor = HttpRequestProcessor::create(m_server, processor, m_server);
     // A functor: the processor's entry is a virtual call, not a slot.

@@ -21,6 +21,8 @@ void writeIni(const QString &dir, const QMap<QString, QString> &values)
     ini.sync();
 }
 
+using Ini = QMap<QString, QString>;
+
 int fileMode(const QString &path)
 {
     struct stat status {};
@@ -109,6 +111,42 @@ private slots:
         QCOMPARE(settings.m_initialAccountPasswords, expected.m_initialAccountPasswords);
         QVERIFY(log.messages(QtWarningMsg).isEmpty() && log.messages(QtInfoMsg).isEmpty());
         QVERIFY(!settings.toString().contains(QStringLiteral("Secret")));
+    }
+
+    // The code mail limits: the file's whole numbers from 1 up, else the
+    // default with a warning naming the key.
+    void codeMailLimits_data()
+    {
+        QTest::addColumn<Ini>("given");
+        QTest::addColumn<QList<int>>("limits");
+        QTest::addColumn<QStringList>("warned");
+        QTest::newRow("absent") << Ini() << QList<int> {3, 10, 100} << QStringList();
+        QTest::newRow("given") << Ini {{"maxCodeMailsPerRecipient", "5"},
+                                       {"maxCodeMailsPerAddressGroup", " 20 "},
+                                       {"maxCodeMailsInAll", "1"}}
+                               << QList<int> {5, 20, 1} << QStringList();
+        QTest::newRow("zero, negative, not a number")
+            << Ini {{"maxCodeMailsPerRecipient", "0"},
+                    {"maxCodeMailsPerAddressGroup", "-4"},
+                    {"maxCodeMailsInAll", "many"}}
+            << QList<int> {3, 10, 100}
+            << QStringList {"maxCodeMailsInAll", "maxCodeMailsPerAddressGroup", "maxCodeMailsPerRecipient"};
+    }
+    void codeMailLimits()
+    {
+        QFETCH(Ini, given);
+        QFETCH(QList<int>, limits);
+        QFETCH(QStringList, warned);
+        QTemporaryDir dir;
+        writeIni(dir.path(), given);
+        test_support::LogCapture log;
+        const TolvarServerSettings::CodeMailLimits read = TolvarServerSettings::read(dir.path()).m_codeMailLimits;
+        QCOMPARE((QList<int> {read.m_perRecipient, read.m_perAddressGroup, read.m_inAll}), limits);
+        QStringList warnings;
+        for (const QString &line : log.messages(QtWarningMsg))
+            warnings << line.section(QLatin1Char(' '), 1, 1);
+        warnings.sort();
+        QCOMPARE(warnings, warned);
     }
 
     // Given passwords are used as they are; absent ones are generated and
