@@ -2,6 +2,7 @@
 
 #include "http_request_processor/impl/json_reply.h"
 #include "http_request_processor/impl/json_routes.h"
+#include "http_request_processor/impl/reply_gate.h"
 #include "http_request_processor/impl/server_health_and_rooms_handlers.h"
 #include "http_request_processor/impl/share_files_handler.h"
 #include "http_request_processor/impl/text_messages_handlers.h"
@@ -79,6 +80,7 @@ HttpRequestProcessorImpl::HttpRequestProcessorImpl(TolvarServer *server,
     , m_networkMessageProcessor(networkMessageProcessor)
     , m_httpServer(new HttpServer(this, limits))
     , m_userAuthenticator(new UserAuthenticator(server->engine(), this))
+    , m_replyGate(new ReplyGate(this))
 {
     // Web API clients get no session cookie (below), so a session per
     // request would only be made, kept and swept again.
@@ -92,6 +94,11 @@ HttpRequestProcessorImpl::HttpRequestProcessorImpl(TolvarServer *server,
 void HttpRequestProcessorImpl::handleIncomingConnection(QTcpSocket *socket)
 {
     m_httpServer->handleIncomingConnection(socket);
+}
+
+void HttpRequestProcessorImpl::followTransactions(TransactionEvents *transactions)
+{
+    m_replyGate->followTransactions(transactions);
 }
 
 void HttpRequestProcessorImpl::stampResponse(HttpResponse *response)
@@ -148,7 +155,7 @@ void HttpRequestProcessorImpl::dispatch(HttpRequestContext *context, qint64 user
     HttpRequest *request = context->request();
 #define TOLVAR_TRY_JSON_ROUTE(Handler) \
     if (Handler::route().matches(request)) { \
-        (new Handler(userId, context, m_networkMessageProcessor))->startAndDeleteLater(); \
+        (new Handler(userId, context, m_networkMessageProcessor, m_replyGate))->startAndDeleteLater(); \
         return; \
     }
     TOLVAR_JSON_ROUTES(TOLVAR_TRY_JSON_ROUTE)

@@ -55,10 +55,12 @@ JsonReply copyContent(AttachmentStorage *storage, qint64 attachmentId, const Htt
 } // namespace
 
 JsonRequestHandler::JsonRequestHandler(qint64 userId, HttpRequestContext *context,
-                                       NetworkMessageProcessor *networkMessageProcessor)
+                                       NetworkMessageProcessor *networkMessageProcessor, ReplyGate *replyGate)
     : m_userId(userId)
     , m_context(context)
     , m_networkMessageProcessor(networkMessageProcessor)
+    , m_replyGate(replyGate)
+    , m_ticket(replyGate->ticket())
 {
 }
 
@@ -161,6 +163,11 @@ bool JsonRequestHandler::writeReply(const JsonReply &reply)
     }
     reply.writeTo(m_context->response());
     return true;
+}
+
+void JsonRequestHandler::writeReplyAfterCommit(const JsonReply &reply)
+{
+    m_replyGate->send(m_context, reply, m_ticket);
 }
 
 void JsonRequestHandler::finish(const JsonReply &reply)

@@ -18,7 +18,7 @@ const JsonRoute &ShareFilesJsonRequestHandler::route()
 
 void ShareFilesJsonRequestHandler::startAndDeleteLater()
 {
-    writeReply(reply());
+    writeReplyAfterCommit(reply());
     http_server_core_impl::deleteSoon(this);
 }
 

@@ -140,7 +140,7 @@ void PostTextMessageJsonRequestHandler::startAndDeleteLater()
         writeReply(JsonReply::pathParseError());
         return;
     }
-    writeReply(reply(roomId));
+    writeReplyAfterCommit(reply(roomId));
 }
 
 JsonReply PostTextMessageJsonRequestHandler::reply(qint64 roomId)
