@@ -52,7 +52,8 @@ public:
     // turns it off, or every request would make a session nothing uses.
     bool sessionsEnabled() const { return m_sessionsEnabled; }
     void setSessionsEnabled(bool enabled) { m_sessionsEnabled = enabled; }
-    // Whether a request that declares a body is first shown by its head in
+    // Whether a request that declares a body (one whose method takes none
+    // too: that body is drained) is first shown by its head in
     // httpRequestHead, its body read only once admitted. Off by default.
     bool headsChecked() const { return m_headsChecked; }
     void setHeadsChecked(bool checked) { m_headsChecked = checked; }

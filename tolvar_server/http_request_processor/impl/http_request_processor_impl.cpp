@@ -119,13 +119,25 @@ void HttpRequestProcessorImpl::stampResponse(HttpResponse *response)
 void HttpRequestProcessorImpl::onHttpRequestHead(HttpRequestContext *context)
 {
     const HttpRequest *request = context->request();
-    // Answered without credentials, as below.
-    if (request->method() == HttpMethod::Options || namesPage(request->path())) {
-        context->admit();
+    HttpResponse *response = context->response();
+    stampResponse(response);
+    response->setContentType(QStringLiteral("application/json"));
+    // Preflights and pages are answered without credentials, so a body they
+    // declare would be read (a multipart one spilled) for anyone: refused
+    // as its head stands, and the connection closes.
+    if (request->method() == HttpMethod::Options) {
+        JsonReply(400, QStringLiteral("A preflight request carries no body")).writeTo(response);
         return;
     }
-    stampResponse(context->response());
-    context->response()->setContentType(QStringLiteral("application/json"));
+    if (namesPage(request->path())) {
+        if (!request->method().carriesBody()) {
+            JsonReply(400, QStringLiteral("A page request carries no body")).writeTo(response);
+            return;
+        }
+        response->headers().set(QStringLiteral("Allow"), QStringLiteral("GET, HEAD"));
+        JsonReply(405, QStringLiteral("A page takes no body")).writeTo(response);
+        return;
+    }
     m_userAuthenticator->authenticate(context, [context](const User &user) { context->admit(user.userId()); });
 }
 

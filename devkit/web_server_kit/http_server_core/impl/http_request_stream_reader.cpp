@@ -238,7 +238,13 @@ void http_server_core_impl::HttpRequestStreamReader::readLaterWhenBytesWait()
 {
     // Bytes already there (those peeked at to recognise HTTP, or the next
     // request of a kept-alive connection) raise no further readyRead.
-    if (m_readScheduled || !m_device || m_device->bytesAvailable() == 0)
+    if (m_device && m_device->bytesAvailable() > 0)
+        readLater();
+}
+
+void http_server_core_impl::HttpRequestStreamReader::readLater()
+{
+    if (m_readScheduled || !m_device)
         return;
     m_readScheduled = true;
     QTimer::singleShot(0, this, [this]() {
@@ -265,7 +271,9 @@ void http_server_core_impl::HttpRequestStreamReader::releaseBody()
     if (!m_awaitingRelease)
         return;
     m_awaitingRelease = false;
-    readLaterWhenBytesWait();
+    // Even with no byte waiting: a request whose method takes no body is
+    // complete with its head.
+    readLater();
 }
 
 qint64 http_server_core_impl::HttpRequestStreamReader::bodyBytesRead() const
@@ -321,8 +329,11 @@ void http_server_core_impl::HttpRequestStreamReader::onTcpSocketReadyRead()
     readHeaderLines();
     if (m_state != Reading)
         return;
-    const bool bodyFollows =
-        m_rawRequest->parseState == HttpRawRequest::Body || m_rawRequest->parseState == HttpRawRequest::MultipartBody;
+    // A body declared by a method that takes none is drained after the
+    // reply: its head is judged first too.
+    const bool bodyFollows = m_rawRequest->parseState == HttpRawRequest::Body
+                             || m_rawRequest->parseState == HttpRawRequest::MultipartBody
+                             || (m_rawRequest->noBody && m_rawRequest->contentLength > 0);
     if (bodyFollows && !m_headAnnounced) {
         m_headAnnounced = true;
         m_awaitingRelease = m_bodiesHeld;

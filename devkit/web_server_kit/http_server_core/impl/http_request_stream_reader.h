@@ -100,6 +100,7 @@ private:
     void fail(HttpReadError error);
     bool dropLeftoverBody();
     void readLaterWhenBytesWait();
+    void readLater();
 
     QPointer<QIODevice> m_device;
     HttpReadLimits m_limits;
