@@ -138,7 +138,7 @@ void HttpRequestProcessorImpl::onHttpRequestHead(HttpRequestContext *context)
         JsonReply(405, QStringLiteral("A page takes no body")).writeTo(response);
         return;
     }
-    m_userAuthenticator->authenticate(context, [context](const User &user) { context->admit(user.userId()); });
+    m_userAuthenticator->authenticate(context, [context](const User &) { context->admit(); });
 }
 
 void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *context)
@@ -153,12 +153,10 @@ void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *context)
     if (processStaticResourceRequest(context))
         return;
     response->setContentType(QStringLiteral("application/json"));
-    // Its head was authenticated before the body was read.
-    const QVariant admittedUserId = context->admission();
-    if (admittedUserId.isValid()) {
-        dispatch(context, admittedUserId.toLongLong());
-        return;
-    }
+    // A head with a body was authenticated before the body was read, and is
+    // again now: the user may have been suspended, the token revoked or the
+    // password changed while the body came. A remembered Basic check makes
+    // the second look cheap.
     m_userAuthenticator->authenticate(context, [this, context](const User &user) { dispatch(context, user.userId()); });
 }
 

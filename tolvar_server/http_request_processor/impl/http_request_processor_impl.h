@@ -32,8 +32,7 @@ public:
 
     void onHttpRequest(HttpRequestContext *context);
     // A request that declares a body, before the body is read: refused
-    // unless its credentials hold (a preflight or a page request always),
-    // admitted with its user's id.
+    // unless its credentials hold (a preflight or a page request always).
     void onHttpRequestHead(HttpRequestContext *context);
     // True when the request named a page and has been answered.
     bool processStaticResourceRequest(HttpRequestContext *context);

@@ -554,6 +554,64 @@ private slots:
         QCOMPARE(messagesIn(PublicRoom).size(), 0);
     }
 
+    // The user is checked again once the body has come: a suspension, a
+    // revoked token or a new password while it came refuses the request,
+    // and nothing is stored.
+    void userCheckedAgainOnceTheBodyCame_data()
+    {
+        QTest::addColumn<bool>("isBasic");
+        QTest::addColumn<QString>("change"); // none, suspend, revoke, password
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("messagesStored");
+        const QByteArray suspended = errorBody(401, "User status must be active for user u1");
+        const QByteArray wrongBearer = errorBody(400, "Wrong Bearer, renew Web API Access Token in client application");
+        QTest::newRow("Bearer, unchanged") << false << "none" << okBody({}) << 1;
+        // A suspension ends the user's tokens too.
+        QTest::newRow("Bearer, suspended") << false << "suspend" << wrongBearer << 0;
+        QTest::newRow("Bearer, token revoked") << false << "revoke" << wrongBearer << 0;
+        QTest::newRow("Basic, unchanged") << true << "none" << okBody({}) << 1;
+        QTest::newRow("Basic, suspended") << true << "suspend" << suspended << 0;
+        QTest::newRow("Basic, password changed") << true << "password" << errorBody(401, "Invalid password") << 0;
+    }
+    void userCheckedAgainOnceTheBodyCame()
+    {
+        QFETCH(bool, isBasic);
+        QFETCH(QString, change);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, messagesStored);
+        // A new password ends the user's tokens: set before the Basic rows only.
+        if (isBasic)
+            m_fixture->setPassword(1, QStringLiteral("right"));
+        // A file part larger than a part kept in memory: its spill shows
+        // that the body is being read, the head admitted.
+        const QByteArray request = multipartRequest(
+            textMessagesPath(PublicRoom), Token1,
+            {jsonPart(R"({"content": "uploaded"})"), filePart("big.bin", QByteArray(3 * 1024 * 1024, 'b'))});
+        const QByteArray bearer = "Authorization: Bearer " + Token1.toHex() + "\r\n";
+        const QByteArray bytes =
+            isBasic ? QByteArray(request).replace(bearer, "Authorization: " + WebApiFixture::basic("u1:right") + "\r\n")
+                    : request;
+        QVERIFY(bytes.contains("Authorization: "));
+        std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
+        QVERIFY(socket);
+        const int half = bytes.size() - 1024 * 1024;
+        socket->write(bytes.left(half));
+        QTRY_VERIFY(http_server_core_impl::spilledBytesInFlight() > 0);
+        if (change == "suspend") {
+            const User user = engine()->userEngine()->findUserByUserId(1);
+            engine()->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(),
+                                                    UserStatus::Suspended, user.isAdmin(), user.properties(),
+                                                    user.createdUtcMillis(), user.lastModifiedUtcMillis()));
+        } else if (change == "password")
+            m_fixture->setPassword(1, QStringLiteral("new"));
+        else if (change == "revoke")
+            engine()->serverPropertyEngine()->setWebApiAccessTokens(WebApiAccessTokens());
+        socket->write(bytes.mid(half));
+        QCOMPARE(QString::fromUtf8(checked(readAnswer(socket.get())).body), QString::fromUtf8(reply));
+        QCOMPARE(messagesIn(PublicRoom).size(), messagesStored);
+        QCOMPARE(attachmentsIn(PublicRoom).size(), messagesStored);
+    }
+
     // Forms as Qt's QHttpMultiPart (its boundary quoted) and curl -F write
     // them reach both upload endpoints.
     void formUploads_data()

@@ -3,6 +3,7 @@
 #include "http_server_core/impl/http_line_reader.h"
 #include "http_server_core/impl/http_multipart_body_parser.h"
 
+#include <QAbstractSocket>
 #include <QDebug>
 #include <QIODevice>
 #include <QList>
@@ -361,7 +362,26 @@ void http_server_core_impl::HttpRequestStreamReader::onTcpSocketReadyRead()
         emit requestReady();
     } else if (m_rawRequest->parseState == HttpRawRequest::Malformed) {
         fail(m_rawRequest->refusal != NoReadError ? m_rawRequest->refusal : MalformedRequest);
+    } else {
+        keepSocketReading();
     }
+}
+
+void http_server_core_impl::HttpRequestStreamReader::keepSocketReading()
+{
+    // A QTcpSocket whose bounded buffer filled (while a body was held or a
+    // reply written) reads on only once the buffer is emptied, and the
+    // reader leaves what may begin a line or a delimiter there until more
+    // comes: the bound set anew lets the socket read while there is room.
+    auto *socket = qobject_cast<QAbstractSocket *>(m_device.data());
+    if (socket == nullptr)
+        return;
+    const qint64 bound = socket->readBufferSize();
+    const qint64 waiting = socket->bytesAvailable();
+    if (bound == 0 || waiting == 0 || waiting >= bound)
+        return;
+    socket->setReadBufferSize(0);
+    socket->setReadBufferSize(bound);
 }
 
 void http_server_core_impl::HttpRequestStreamReader::readHeaderLines()

@@ -101,6 +101,7 @@ private:
     bool dropLeftoverBody();
     void readLaterWhenBytesWait();
     void readLater();
+    void keepSocketReading();
 
     QPointer<QIODevice> m_device;
     HttpReadLimits m_limits;
