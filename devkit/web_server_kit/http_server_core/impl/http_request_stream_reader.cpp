@@ -277,15 +277,6 @@ void http_server_core_impl::HttpRequestStreamReader::releaseBody()
     readLater();
 }
 
-qint64 http_server_core_impl::HttpRequestStreamReader::bodyBytesRead() const
-{
-    if (!m_rawRequest)
-        return 0;
-    if (m_parser != nullptr)
-        return m_parser->consumed();
-    return m_rawRequest->body.size();
-}
-
 void http_server_core_impl::HttpRequestStreamReader::fail(HttpReadError status)
 {
     m_error = status;
