@@ -8,9 +8,9 @@
 #include "client_server_protocol/response.h"
 #include "engine/attachment_engine.h"
 #include "engine/engine.h"
+#include "http_server_core/http_deferred_delete.h"
 #include "http_server_core/http_multipart.h"
 #include "http_server_core/http_request_context.h"
-#include "http_server_core/impl/http_deferred_delete.h"
 #include "network_message_processor/async_request_handler.h"
 #include "network_message_processor/network_message_processor.h"
 #include "network_message_processor/request_reply.h"
@@ -173,7 +173,7 @@ void JsonRequestHandler::writeReplyAfterCommit(const JsonReply &reply)
 void JsonRequestHandler::finish(const JsonReply &reply)
 {
     writeReply(reply);
-    http_server_core_impl::deleteSoon(this);
+    HttpDeferredDelete::deleteSoon(this);
 }
 
 void JsonRequestHandler::startAsyncRequest(const Request &request, const ResponseToJson &toJson,
@@ -184,7 +184,7 @@ void JsonRequestHandler::startAsyncRequest(const Request &request, const Respons
             finish(JsonReply(RequestResult(answer.permission().toString())));
             return;
         }
-        http_server_core_impl::deleteSoon(this);
+        HttpDeferredDelete::deleteSoon(this);
         JsonReply json = JsonReply::forResponse(*answer.response());
         if (json.isOk())
             json = JsonReply(toJson(*answer.response()));

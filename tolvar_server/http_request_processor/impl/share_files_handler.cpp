@@ -1,8 +1,8 @@
 #include "http_request_processor/impl/share_files_handler.h"
 
+#include "http_server_core/http_deferred_delete.h"
 #include "http_server_core/http_multipart.h"
 #include "http_server_core/http_request.h"
-#include "http_server_core/impl/http_deferred_delete.h"
 #include "vudov_core/string_util.h"
 
 #include <QUrl>
@@ -19,7 +19,7 @@ const JsonRoute &ShareFilesJsonRequestHandler::route()
 void ShareFilesJsonRequestHandler::startAndDeleteLater()
 {
     writeReplyAfterCommit(reply());
-    http_server_core_impl::deleteSoon(this);
+    HttpDeferredDelete::deleteSoon(this);
 }
 
 JsonReply ShareFilesJsonRequestHandler::reply()
