@@ -574,6 +574,41 @@ private slots:
         QCOMPARE(server.contexts.size(), expected.startsWith("HTTP/1.1 401") ? 0 : 1);
     }
 
+    void bodyHeldPastTheReadBuffer_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain") << false;
+        QTest::newRow("tls") << true;
+    }
+
+    // A head admitted later (as a password check does) while its body fills
+    // the socket's bounded buffer: the body is read on to its end.
+    void bodyHeldPastTheReadBuffer()
+    {
+        QFETCH(bool, tls);
+        HttpServerLimits limits;
+        limits.readBufferBytes = 64 * 1024;
+        HttpTestServer server(tls, limits);
+        server.server.setHeadsChecked(true);
+        QObject::connect(&server.server, &HttpServer::httpRequestHead, [&](HttpRequestContext *context) {
+            QTimer::singleShot(300, context, [context]() { context->admit(); });
+        });
+        server.responder = [](HttpRequestContext *context) {
+            const HttpMultipartBody &body = context->request()->multipartBody();
+            context->response()->setContentType(QStringLiteral("text/plain"));
+            context->response()->send(QByteArray::number(body.parts().value(0).content().size()));
+        };
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        const QByteArray body = "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"f\"\r\n\r\n"
+                                + QByteArray(1024 * 1024, 'f') + "\r\n--b--\r\n";
+        client.send("POST /up HTTP/1.1\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                    "Content-Length: "
+                    + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QVERIFY(client.waitClosed());
+        QCOMPARE(withoutCookies(client.received), answer("close", QByteArray::number(1024 * 1024)));
+    }
+
     void continueOnlyOnceAdmitted_data()
     {
         QTest::addColumn<bool>("tls");
