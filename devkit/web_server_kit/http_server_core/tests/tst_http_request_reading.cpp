@@ -293,7 +293,7 @@ private slots:
         QTest::addColumn<QString>("outcome");
         // A part header line that the body's declared end cuts short of the
         // line bound, more bytes and no line end after it.
-        QTest::newRow("part header line cut by the body's end") << "finding_413_or_400"
+        QTest::newRow("part header line cut by the body's end") << "multipart_line_past_the_body"
                                                                 << "refused 400";
     }
     void fuzzFindings()
