@@ -5,6 +5,7 @@
 class NetworkMessageProcessor;
 class QTcpSocket;
 class TolvarServer;
+class TransactionEvents;
 
 // The web API and the static pages on the server's own port: takes the HTTP
 // sockets the server recognised and answers their requests. Main thread only.
@@ -16,6 +17,10 @@ public:
 
     // Takes the socket over, bytes already waiting in it included.
     virtual void handleIncomingConnection(QTcpSocket *socket) = 0;
+    // A reply that tells of a stored change waits for the face's COMMIT, and
+    // says 503 when the change was lost; null (the default) lets replies go
+    // at once.
+    virtual void followTransactions(TransactionEvents *transactions) = 0;
 
 protected:
     explicit HttpRequestProcessor(QObject *parent)

@@ -14,23 +14,16 @@ class QTcpSocket;
 struct HttpServerLimits {
     // A connection awaiting a request, or the rest of one, closes after this
     // long without input, as does one whose head stays incomplete that long,
-    // or one whose reply makes no progress that long.
+    // or one whose reply makes no progress that long. A body is timed by
+    // this alone: one that keeps coming, however slowly, is never refused,
+    // as uploads over slow links take what they take.
     static constexpr int DefaultIdleTimeoutMs = 60000;
-    // A refused request's answer gets this long to go out before the close.
     static constexpr int DefaultRefusalCloseTimeoutMs = 2000;
     // What a socket buffers while its request is answered: beyond it TCP
     // holds the client back.
     static constexpr qint64 DefaultReadBufferBytes = 1024 * 1024;
 
-    // Once this long has passed since a request's body may come, the body
-    // must have arrived at the minimum rate on average, or the request is
-    // refused with 408.
-    static constexpr int DefaultBodyRateWindowMs = 10000;
-    static constexpr qint64 DefaultMinBodyBytesPerSecond = 32 * 1024;
-
     int idleTimeoutMs = DefaultIdleTimeoutMs;
-    int bodyRateWindowMs = DefaultBodyRateWindowMs;
-    qint64 minBodyBytesPerSecond = DefaultMinBodyBytesPerSecond;
     int refusalCloseTimeoutMs = DefaultRefusalCloseTimeoutMs;
     qint64 readBufferBytes = DefaultReadBufferBytes;
     http_server_core_impl::HttpReadLimits readLimits;
@@ -52,7 +45,8 @@ public:
     // turns it off, or every request would make a session nothing uses.
     bool sessionsEnabled() const { return m_sessionsEnabled; }
     void setSessionsEnabled(bool enabled) { m_sessionsEnabled = enabled; }
-    // Whether a request that declares a body is first shown by its head in
+    // Whether a request that declares a body (one whose method takes none
+    // too: that body is drained) is first shown by its head in
     // httpRequestHead, its body read only once admitted. Off by default.
     bool headsChecked() const { return m_headsChecked; }
     void setHeadsChecked(bool checked) { m_headsChecked = checked; }

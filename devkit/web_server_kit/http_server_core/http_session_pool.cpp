@@ -1,7 +1,7 @@
 #include "http_server_core/http_session_pool.h"
 
+#include "http_server_core/http_deferred_delete.h"
 #include "http_server_core/http_session.h"
-#include "http_server_core/impl/http_deferred_delete.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -69,7 +69,7 @@ void HttpSessionPool::onHttpSessionInvalidated(HttpSession *session)
         m_recency.erase(found->recency);
         m_sessions.erase(found);
     }
-    http_server_core_impl::deleteSoon(session);
+    HttpDeferredDelete::deleteSoon(session);
 }
 
 void HttpSessionPool::onHttpSessionTouched(HttpSession *session)

@@ -2,6 +2,7 @@
 
 #include "http_request_processor/impl/json_reply.h"
 #include "http_request_processor/impl/json_routes.h"
+#include "http_request_processor/impl/reply_gate.h"
 #include "http_request_processor/impl/server_health_and_rooms_handlers.h"
 #include "http_request_processor/impl/share_files_handler.h"
 #include "http_request_processor/impl/text_messages_handlers.h"
@@ -79,6 +80,7 @@ HttpRequestProcessorImpl::HttpRequestProcessorImpl(TolvarServer *server,
     , m_networkMessageProcessor(networkMessageProcessor)
     , m_httpServer(new HttpServer(this, limits))
     , m_userAuthenticator(new UserAuthenticator(server->engine(), this))
+    , m_replyGate(new ReplyGate(this))
 {
     // Web API clients get no session cookie (below), so a session per
     // request would only be made, kept and swept again.
@@ -92,6 +94,11 @@ HttpRequestProcessorImpl::HttpRequestProcessorImpl(TolvarServer *server,
 void HttpRequestProcessorImpl::handleIncomingConnection(QTcpSocket *socket)
 {
     m_httpServer->handleIncomingConnection(socket);
+}
+
+void HttpRequestProcessorImpl::followTransactions(TransactionEvents *transactions)
+{
+    m_replyGate->followTransactions(transactions);
 }
 
 void HttpRequestProcessorImpl::stampResponse(HttpResponse *response)
@@ -112,14 +119,26 @@ void HttpRequestProcessorImpl::stampResponse(HttpResponse *response)
 void HttpRequestProcessorImpl::onHttpRequestHead(HttpRequestContext *context)
 {
     const HttpRequest *request = context->request();
-    // Answered without credentials, as below.
-    if (request->method() == HttpMethod::Options || namesPage(request->path())) {
-        context->admit();
+    HttpResponse *response = context->response();
+    stampResponse(response);
+    response->setContentType(QStringLiteral("application/json"));
+    // Preflights and pages are answered without credentials, so a body they
+    // declare would be read (a multipart one spilled) for anyone: refused
+    // as its head stands, and the connection closes.
+    if (request->method() == HttpMethod::Options) {
+        JsonReply(400, QStringLiteral("A preflight request carries no body")).writeTo(response);
         return;
     }
-    stampResponse(context->response());
-    context->response()->setContentType(QStringLiteral("application/json"));
-    m_userAuthenticator->authenticate(context, [context](const User &user) { context->admit(user.userId()); });
+    if (namesPage(request->path())) {
+        if (!request->method().carriesBody()) {
+            JsonReply(400, QStringLiteral("A page request carries no body")).writeTo(response);
+            return;
+        }
+        response->headers().set(QStringLiteral("Allow"), QStringLiteral("GET, HEAD"));
+        JsonReply(405, QStringLiteral("A page takes no body")).writeTo(response);
+        return;
+    }
+    m_userAuthenticator->authenticate(context, [context](const User &) { context->admit(); });
 }
 
 void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *context)
@@ -134,12 +153,10 @@ void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *context)
     if (processStaticResourceRequest(context))
         return;
     response->setContentType(QStringLiteral("application/json"));
-    // Its head was authenticated before the body was read.
-    const QVariant admittedUserId = context->admission();
-    if (admittedUserId.isValid()) {
-        dispatch(context, admittedUserId.toLongLong());
-        return;
-    }
+    // A head with a body was authenticated before the body was read, and is
+    // again now: the user may have been suspended, the token revoked or the
+    // password changed while the body came. A remembered Basic check makes
+    // the second look cheap.
     m_userAuthenticator->authenticate(context, [this, context](const User &user) { dispatch(context, user.userId()); });
 }
 
@@ -148,7 +165,7 @@ void HttpRequestProcessorImpl::dispatch(HttpRequestContext *context, qint64 user
     HttpRequest *request = context->request();
 #define TOLVAR_TRY_JSON_ROUTE(Handler) \
     if (Handler::route().matches(request)) { \
-        (new Handler(userId, context, m_networkMessageProcessor))->startAndDeleteLater(); \
+        (new Handler(userId, context, m_networkMessageProcessor, m_replyGate))->startAndDeleteLater(); \
         return; \
     }
     TOLVAR_JSON_ROUTES(TOLVAR_TRY_JSON_ROUTE)

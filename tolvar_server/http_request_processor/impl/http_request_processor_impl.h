@@ -13,6 +13,7 @@ struct HttpServerLimits;
 
 namespace http_request_processor_impl {
 
+class ReplyGate;
 class UserAuthenticator;
 
 class HttpRequestProcessorImpl : public HttpRequestProcessor {
@@ -23,13 +24,15 @@ public:
                              const HttpServerLimits &limits, QObject *parent);
 
     void handleIncomingConnection(QTcpSocket *socket) override;
+    void followTransactions(TransactionEvents *transactions) override;
 
     HttpServer *httpServer() const { return m_httpServer; }
     UserAuthenticator *userAuthenticator() const { return m_userAuthenticator; }
+    ReplyGate *replyGate() const { return m_replyGate; }
 
     void onHttpRequest(HttpRequestContext *context);
     // A request that declares a body, before the body is read: refused
-    // unless its credentials hold, admitted with its user's id.
+    // unless its credentials hold (a preflight or a page request always).
     void onHttpRequestHead(HttpRequestContext *context);
     // True when the request named a page and has been answered.
     bool processStaticResourceRequest(HttpRequestContext *context);
@@ -46,6 +49,7 @@ private:
     NetworkMessageProcessor *m_networkMessageProcessor;
     HttpServer *m_httpServer;
     UserAuthenticator *m_userAuthenticator;
+    ReplyGate *m_replyGate;
     // The pages served so far by path: the compiled-in resources never
     // change, and a look-up costs more than the rest of serving a page.
     QHash<QString, QByteArray> m_pages;

@@ -8,9 +8,9 @@
 #include "client_server_protocol/response.h"
 #include "engine/attachment_engine.h"
 #include "engine/engine.h"
+#include "http_server_core/http_deferred_delete.h"
 #include "http_server_core/http_multipart.h"
 #include "http_server_core/http_request_context.h"
-#include "http_server_core/impl/http_deferred_delete.h"
 #include "network_message_processor/async_request_handler.h"
 #include "network_message_processor/network_message_processor.h"
 #include "network_message_processor/request_reply.h"
@@ -55,10 +55,12 @@ JsonReply copyContent(AttachmentStorage *storage, qint64 attachmentId, const Htt
 } // namespace
 
 JsonRequestHandler::JsonRequestHandler(qint64 userId, HttpRequestContext *context,
-                                       NetworkMessageProcessor *networkMessageProcessor)
+                                       NetworkMessageProcessor *networkMessageProcessor, ReplyGate *replyGate)
     : m_userId(userId)
     , m_context(context)
     , m_networkMessageProcessor(networkMessageProcessor)
+    , m_replyGate(replyGate)
+    , m_ticket(replyGate->ticket())
 {
 }
 
@@ -163,10 +165,15 @@ bool JsonRequestHandler::writeReply(const JsonReply &reply)
     return true;
 }
 
+void JsonRequestHandler::writeReplyAfterCommit(const JsonReply &reply)
+{
+    m_replyGate->send(m_context, reply, m_ticket);
+}
+
 void JsonRequestHandler::finish(const JsonReply &reply)
 {
     writeReply(reply);
-    http_server_core_impl::deleteSoon(this);
+    HttpDeferredDelete::deleteSoon(this);
 }
 
 void JsonRequestHandler::startAsyncRequest(const Request &request, const ResponseToJson &toJson,
@@ -177,7 +184,7 @@ void JsonRequestHandler::startAsyncRequest(const Request &request, const Respons
             finish(JsonReply(RequestResult(answer.permission().toString())));
             return;
         }
-        http_server_core_impl::deleteSoon(this);
+        HttpDeferredDelete::deleteSoon(this);
         JsonReply json = JsonReply::forResponse(*answer.response());
         if (json.isOk())
             json = JsonReply(toJson(*answer.response()));

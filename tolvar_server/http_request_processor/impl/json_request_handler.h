@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_request_processor/impl/json_reply.h"
+#include "http_request_processor/impl/reply_gate.h"
 #include "http_server_core/http_request_context.h"
 #include "network_message_processor/network_message_processor.h"
 
@@ -27,9 +28,10 @@ class Response;
 
 namespace http_request_processor_impl {
 
-// The base of every JSON endpoint: the requesting user, the exchange and the
-// server's request processing. Created without a parent per request; an
-// endpoint deletes itself after its outcome.
+// The base of every JSON endpoint: the requesting user, the exchange, the
+// server's request processing and the gate of replies that tell of stored
+// changes. Created without a parent per request, before the request's first
+// write; an endpoint deletes itself after its outcome.
 //
 // The context belongs to the connection and goes with it, while an
 // asynchronous request or the endpoint may outlive it: it is held as a
@@ -44,7 +46,8 @@ public:
     using ResponseToJson = std::function<QJsonObject(const client_server_protocol::Response &)>;
     using AsyncHandlerFactory = NetworkMessageProcessor::AsyncHandlerFactory;
 
-    JsonRequestHandler(qint64 userId, HttpRequestContext *context, NetworkMessageProcessor *networkMessageProcessor);
+    JsonRequestHandler(qint64 userId, HttpRequestContext *context, NetworkMessageProcessor *networkMessageProcessor,
+                       ReplyGate *replyGate);
 
     qint64 userId() const { return m_userId; }
     // Null once the client has gone.
@@ -83,8 +86,11 @@ protected:
     JsonReply postTextMessage(qint64 roomId, const QByteArray &json, const QList<HttpMultipartPart> &fileParts);
 
     // Writes the reply to the exchange's response; false (and one debug
-    // line) when the client has gone.
+    // line) when the client has gone. For replies that tell of no change.
     bool writeReply(const JsonReply &reply);
+    // A reply of a request that changes stored data: it leaves once the
+    // changes are in the file, or 503 goes instead (see ReplyGate).
+    void writeReplyAfterCommit(const JsonReply &reply);
     // Writes the reply, then deletes the endpoint later.
     void finish(const JsonReply &reply);
 
@@ -102,6 +108,8 @@ private:
     qint64 m_userId;
     QPointer<HttpRequestContext> m_context;
     NetworkMessageProcessor *m_networkMessageProcessor;
+    ReplyGate *m_replyGate;
+    ReplyGate::Ticket m_ticket;
 };
 
 } // namespace http_request_processor_impl

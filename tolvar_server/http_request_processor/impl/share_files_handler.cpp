@@ -1,8 +1,8 @@
 #include "http_request_processor/impl/share_files_handler.h"
 
+#include "http_server_core/http_deferred_delete.h"
 #include "http_server_core/http_multipart.h"
 #include "http_server_core/http_request.h"
-#include "http_server_core/impl/http_deferred_delete.h"
 #include "vudov_core/string_util.h"
 
 #include <QUrl>
@@ -18,8 +18,8 @@ const JsonRoute &ShareFilesJsonRequestHandler::route()
 
 void ShareFilesJsonRequestHandler::startAndDeleteLater()
 {
-    writeReply(reply());
-    http_server_core_impl::deleteSoon(this);
+    writeReplyAfterCommit(reply());
+    HttpDeferredDelete::deleteSoon(this);
 }
 
 JsonReply ShareFilesJsonRequestHandler::reply()

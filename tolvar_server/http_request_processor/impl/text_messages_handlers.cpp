@@ -2,9 +2,9 @@
 
 #include "client_server_protocol/latest_text_messages_in_room_request.h"
 #include "client_server_protocol/latest_text_messages_in_room_response.h"
+#include "http_server_core/http_deferred_delete.h"
 #include "http_server_core/http_multipart.h"
 #include "http_server_core/http_request.h"
-#include "http_server_core/impl/http_deferred_delete.h"
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/text_message_list.h"
 #include "persistent_data_entities/text_message_properties.h"
@@ -134,13 +134,13 @@ const JsonRoute &PostTextMessageJsonRequestHandler::route()
 
 void PostTextMessageJsonRequestHandler::startAndDeleteLater()
 {
-    http_server_core_impl::deleteSoon(this);
+    HttpDeferredDelete::deleteSoon(this);
     qint64 roomId = 0;
     if (!roomIdFromSubPath(route().matchedSubPath(context()->request()), &roomId)) {
         writeReply(JsonReply::pathParseError());
         return;
     }
-    writeReply(reply(roomId));
+    writeReplyAfterCommit(reply(roomId));
 }
 
 JsonReply PostTextMessageJsonRequestHandler::reply(qint64 roomId)

@@ -136,6 +136,52 @@ private slots:
         QCOMPARE(answer.body, body);
     }
 
+    // Preflights and pages are answered without credentials: one that
+    // declares a body is refused with its head, the connection closed, and
+    // none of the body is taken in (no byte of it spilled).
+    void bodiesOfPagesAndPreflightsRefusedAtTheHead_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("allow");
+        // 300 MiB declared (a plain body 10 MiB, within its bound); the
+        // head and 2 MiB of the body are sent.
+        const QByteArray declared = "Content-Length: 314572800\r\n\r\n";
+        const QByteArray plain = "Content-Type: text/plain\r\nContent-Length: 10485760\r\n\r\n";
+        const QByteArray multipart =
+            "Content-Type: " + MultipartContentType + "\r\n" + declared + "--" + MultipartBoundary
+            + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"big.bin\"\r\n\r\n";
+        const QByteArray host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        QTest::newRow("multipart POST of a page") << "POST /index.html" + host + multipart << 405
+                                                  << errorBody(405, "A page takes no body") << QByteArray("GET, HEAD");
+        QTest::newRow("plain PUT of /") << "PUT /" + host + plain << 405 << errorBody(405, "A page takes no body")
+                                        << QByteArray("GET, HEAD");
+        QTest::newRow("GET of a page with a body") << "GET /styles.css" + host + plain << 400
+                                                   << errorBody(400, "A page request carries no body") << QByteArray();
+        QTest::newRow("preflight with a body")
+            << "OPTIONS /api/v1/rooms" + host + "Origin: http://127.0.0.1\r\n" + multipart << 400
+            << errorBody(400, "A preflight request carries no body") << QByteArray();
+    }
+    void bodiesOfPagesAndPreflightsRefusedAtTheHead()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, allow);
+        std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
+        QVERIFY(socket);
+        socket->write(head + QByteArray(2 * 1024 * 1024, 'x'));
+        const HttpAnswer answer = checked(readAnswer(socket.get(), 10000));
+        QCOMPARE(http_server_core_impl::spilledBytesInFlight(), qint64(0));
+        QCOMPARE(answer.status, status);
+        QCOMPARE(QString::fromUtf8(answer.body), QString::fromUtf8(reply));
+        QCOMPARE(answer.header("Allow"), allow);
+        QCOMPARE(answer.header("Connection"), QByteArray("close"));
+        QVERIFY(socket->state() == QAbstractSocket::UnconnectedState || socket->waitForDisconnected(5000));
+        QCOMPARE(http_server_core_impl::spilledBytesInFlight(), qint64(0));
+    }
+
     void authentication_data()
     {
         QTest::addColumn<QByteArray>("authorization");

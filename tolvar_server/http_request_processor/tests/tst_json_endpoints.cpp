@@ -1,6 +1,8 @@
 #include "engine/attachment_engine.h"
+#include "engine/engine_events.h"
 #include "engine/room_engine.h"
 #include "engine/text_message_engine.h"
+#include "http_request_processor/impl/reply_gate.h"
 #include "http_server_core/http_request_context.h"
 #include "persistent_data_entities/attachment.h"
 #include "persistent_data_entities/date_time_duration.h"
@@ -8,6 +10,7 @@
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/text_message_properties.h"
 #include "persistent_data_entities/user_to_room_relation.h"
+#include "storage/transaction_events.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/attachment_storage.h"
@@ -44,6 +47,31 @@ QString jsonText(const QJsonValue &value)
     return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
 
+// Transactions opened, committed and lost on the test's word.
+class ScriptedTransactions : public TransactionEvents {
+public:
+    bool isTransactionOpen() const override { return m_isOpen; }
+
+    void open()
+    {
+        m_isOpen = true;
+        emit transactionOpened();
+    }
+    void commit()
+    {
+        m_isOpen = false;
+        emit transactionCommitted();
+    }
+    void lose()
+    {
+        m_isOpen = false;
+        emit transactionLost();
+    }
+
+private:
+    bool m_isOpen = false;
+};
+
 } // namespace
 
 // The five endpoints over the real processor, engine and attachment storage,
@@ -55,6 +83,11 @@ private:
     std::unique_ptr<WebApiFixture> m_fixture;
 
     Engine *engine() const { return m_fixture->engine(); }
+    http_request_processor_impl::ReplyGate *replyGate() const
+    {
+        return static_cast<http_request_processor_impl::HttpRequestProcessorImpl *>(m_fixture->httpProcessor())
+            ->replyGate();
+    }
 
     static HttpAnswer checked(const HttpAnswer &answer) { return checkedAnswer(answer); }
     HttpAnswer get(const QByteArray &path, const QByteArray &token)
@@ -369,6 +402,109 @@ private slots:
         QCOMPARE(attachmentIds.size(), 2 * (messagesPerRoom.at(0) + messagesPerRoom.at(2)));
     }
 
+    // A reply that tells of a change leaves once the turn's COMMIT returned,
+    // and says 503 when the turn was lost, be it while the reply waited or
+    // while the request was handled. Reads are not held.
+    void changesAnsweredAfterTheCommit_data()
+    {
+        QTest::addColumn<QString>("request"); // text, share or read
+        QTest::addColumn<bool>("isOpen"); // a transaction open when the request comes
+        QTest::addColumn<bool>("losesWhileHandled");
+        QTest::addColumn<bool>("isHeld");
+        QTest::addColumn<QString>("then"); // commit or lose
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("messagesStored");
+
+        QTest::newRow("a text message waits for the commit") << "text" << true << false << true << "commit" << 200 << 1;
+        QTest::newRow("a text message of a lost turn") << "text" << true << false << true << "lose" << 503 << 1;
+        QTest::newRow("shared files wait for the commit") << "share" << true << false << true << "commit" << 200 << 1;
+        QTest::newRow("shared files of a lost turn") << "share" << true << false << true << "lose" << 503 << 1;
+        QTest::newRow("nothing open: at once") << "text" << false << false << false << "commit" << 200 << 1;
+        QTest::newRow("a turn lost while handled") << "text" << false << true << false << "commit" << 503 << 1;
+        QTest::newRow("a read is not held") << "read" << true << false << false << "lose" << 200 << 0;
+    }
+    void changesAnsweredAfterTheCommit()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, isOpen);
+        QFETCH(bool, losesWhileHandled);
+        QFETCH(bool, isHeld);
+        QFETCH(QString, then);
+        QFETCH(int, status);
+        QFETCH(int, messagesStored);
+
+        ScriptedTransactions transactions;
+        m_fixture->httpProcessor()->followTransactions(&transactions);
+        if (isOpen)
+            transactions.open();
+        if (losesWhileHandled) {
+            // As the storage reports a turn that SQLite rolled back: at the
+            // next write, which then opens the next transaction.
+            QObject::connect(engine(), &Engine::engineEvent, &transactions, [&transactions](const EngineEvent &event) {
+                if (event.type().value() == EngineEventType::TextMessagesCreatedEngineEvent) {
+                    transactions.lose();
+                    transactions.open();
+                }
+            });
+        }
+        QByteArray bytes;
+        if (request == "text")
+            bytes = WebApiFixture::requestBytes("POST", textMessagesPath(PublicRoom), "Bearer " + Token1.toHex(),
+                                                R"({"content": "stored"})");
+        else if (request == "share")
+            bytes = multipartRequest("/api/v1/share-files?roomId=10", Token1,
+                                     {jsonPart(R"({"content": "stored"})"), filePart("one.txt", "first file")});
+        else
+            bytes = WebApiFixture::requestBytes("GET", "/api/v1/rooms", "Bearer " + Token1.toHex());
+        std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
+        QVERIFY(socket);
+        socket->write(bytes);
+        test_support::LogCapture log;
+        if (isHeld) {
+            QVERIFY(readAnswer(socket.get(), 300).isNull());
+            QTRY_COMPARE(messagesIn(PublicRoom).size(), messagesStored);
+            QCOMPARE(replyGate()->heldReplyCount(), 1);
+        }
+        if (then == "commit" && isHeld)
+            transactions.commit();
+        else if (then == "lose" && isHeld)
+            transactions.lose();
+        const HttpAnswer answer = checked(readAnswer(socket.get()));
+        QCOMPARE(answer.status, status);
+        if (status == 503)
+            QCOMPARE(answer.body,
+                     errorBody(503, QLatin1String(http_request_processor_impl::ReplyGate::ChangeNotSavedText)));
+        QCOMPARE(log.matching(QStringLiteral("web API replies say so with 503")).size(),
+                 isHeld && then == "lose" ? 1 : 0);
+        QCOMPARE(messagesIn(PublicRoom).size(), messagesStored);
+        if (isOpen && !isHeld)
+            transactions.commit();
+    }
+
+    // A client that leaves while its reply waits gets nothing; the next
+    // commit releases the others.
+    void clientGoneBeforeTheCommit()
+    {
+        ScriptedTransactions transactions;
+        m_fixture->httpProcessor()->followTransactions(&transactions);
+        transactions.open();
+        const QByteArray bytes = WebApiFixture::requestBytes("POST", textMessagesPath(PublicRoom),
+                                                             "Bearer " + Token1.toHex(), R"({"content": "x"})");
+        std::unique_ptr<QTcpSocket> leaving = m_fixture->connectClient();
+        std::unique_ptr<QTcpSocket> staying = m_fixture->connectClient();
+        QVERIFY(leaving && staying);
+        leaving->write(bytes);
+        staying->write(bytes);
+        QTRY_COMPARE(messagesIn(PublicRoom).size(), 2);
+        QCOMPARE(replyGate()->heldReplyCount(), 2);
+        leaving->abort();
+        QTRY_COMPARE(replyGate()->heldReplyCount(), 1);
+        test_support::LogCapture log;
+        transactions.commit();
+        QCOMPARE(checked(readAnswer(staying.get())).status, 200);
+        QTRY_COMPARE(log.matching(QStringLiteral("The client left before its reply to a change.")).size(), 1);
+    }
+
     void shareFilesWithoutMultipart()
     {
         QCOMPARE(post("/api/v1/share-files?roomId=10", Token1, R"({"content": "x"})").body,
@@ -416,6 +552,64 @@ private slots:
         QCOMPARE(answer.header("Connection"), QByteArray("close"));
         QVERIFY(socket->state() == QAbstractSocket::UnconnectedState || socket->waitForDisconnected(5000));
         QCOMPARE(messagesIn(PublicRoom).size(), 0);
+    }
+
+    // The user is checked again once the body has come: a suspension, a
+    // revoked token or a new password while it came refuses the request,
+    // and nothing is stored.
+    void userCheckedAgainOnceTheBodyCame_data()
+    {
+        QTest::addColumn<bool>("isBasic");
+        QTest::addColumn<QString>("change"); // none, suspend, revoke, password
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("messagesStored");
+        const QByteArray suspended = errorBody(401, "User status must be active for user u1");
+        const QByteArray wrongBearer = errorBody(400, "Wrong Bearer, renew Web API Access Token in client application");
+        QTest::newRow("Bearer, unchanged") << false << "none" << okBody({}) << 1;
+        // A suspension ends the user's tokens too.
+        QTest::newRow("Bearer, suspended") << false << "suspend" << wrongBearer << 0;
+        QTest::newRow("Bearer, token revoked") << false << "revoke" << wrongBearer << 0;
+        QTest::newRow("Basic, unchanged") << true << "none" << okBody({}) << 1;
+        QTest::newRow("Basic, suspended") << true << "suspend" << suspended << 0;
+        QTest::newRow("Basic, password changed") << true << "password" << errorBody(401, "Invalid password") << 0;
+    }
+    void userCheckedAgainOnceTheBodyCame()
+    {
+        QFETCH(bool, isBasic);
+        QFETCH(QString, change);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, messagesStored);
+        // A new password ends the user's tokens: set before the Basic rows only.
+        if (isBasic)
+            m_fixture->setPassword(1, QStringLiteral("right"));
+        // A file part larger than a part kept in memory: its spill shows
+        // that the body is being read, the head admitted.
+        const QByteArray request = multipartRequest(
+            textMessagesPath(PublicRoom), Token1,
+            {jsonPart(R"({"content": "uploaded"})"), filePart("big.bin", QByteArray(3 * 1024 * 1024, 'b'))});
+        const QByteArray bearer = "Authorization: Bearer " + Token1.toHex() + "\r\n";
+        const QByteArray bytes =
+            isBasic ? QByteArray(request).replace(bearer, "Authorization: " + WebApiFixture::basic("u1:right") + "\r\n")
+                    : request;
+        QVERIFY(bytes.contains("Authorization: "));
+        std::unique_ptr<QTcpSocket> socket = m_fixture->connectClient();
+        QVERIFY(socket);
+        const int half = bytes.size() - 1024 * 1024;
+        socket->write(bytes.left(half));
+        QTRY_VERIFY(http_server_core_impl::spilledBytesInFlight() > 0);
+        if (change == "suspend") {
+            const User user = engine()->userEngine()->findUserByUserId(1);
+            engine()->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(),
+                                                    UserStatus::Suspended, user.isAdmin(), user.properties(),
+                                                    user.createdUtcMillis(), user.lastModifiedUtcMillis()));
+        } else if (change == "password")
+            m_fixture->setPassword(1, QStringLiteral("new"));
+        else if (change == "revoke")
+            engine()->serverPropertyEngine()->setWebApiAccessTokens(WebApiAccessTokens());
+        socket->write(bytes.mid(half));
+        QCOMPARE(QString::fromUtf8(checked(readAnswer(socket.get())).body), QString::fromUtf8(reply));
+        QCOMPARE(messagesIn(PublicRoom).size(), messagesStored);
+        QCOMPARE(attachmentsIn(PublicRoom).size(), messagesStored);
     }
 
     // Forms as Qt's QHttpMultiPart (its boundary quoted) and curl -F write

@@ -475,7 +475,7 @@ private:
                 return false;
             QObject::connect(&m_http, &HttpServer::httpRequest, &m_http, [this, userId](HttpRequestContext *context) {
                 context->response()->setContentType(QStringLiteral("application/json"));
-                auto *endpoint = new TestEndpoint(userId, context, m_fixture.networkMessageProcessor());
+                auto *endpoint = new TestEndpoint(userId, context, m_fixture.networkMessageProcessor(), &m_replyGate);
                 endpoints << endpoint;
                 endpoint->startAndDeleteLater();
             });
@@ -512,6 +512,7 @@ private:
         WebApiFixture m_fixture;
         QTcpServer m_listener;
         HttpServer m_http;
+        http_request_processor_impl::ReplyGate m_replyGate;
     };
 };
 

@@ -140,6 +140,8 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     auto *processor = new NetworkMessageProcessor(m_server, m_server, settings.m_codeMailLimits);
     connect(m_server, &TolvarServer::networkMessage, processor, &NetworkMessageProcessor::onNetworkMessage);
     HttpRequestProcessor *httpProcessor = HttpRequestProcessor::create(m_server, processor, m_server);
+    // So does a web API reply that tells of a change.
+    httpProcessor->followTransactions(storage->transactionEvents());
     // A functor: the processor's entry is a virtual call, not a slot.
     connect(m_server, &TolvarServer::httpRequest, httpProcessor,
             [httpProcessor](QTcpSocket *socket) { httpProcessor->handleIncomingConnection(socket); });

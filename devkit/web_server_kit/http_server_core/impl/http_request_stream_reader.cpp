@@ -3,6 +3,7 @@
 #include "http_server_core/impl/http_line_reader.h"
 #include "http_server_core/impl/http_multipart_body_parser.h"
 
+#include <QAbstractSocket>
 #include <QDebug>
 #include <QIODevice>
 #include <QList>
@@ -238,7 +239,13 @@ void http_server_core_impl::HttpRequestStreamReader::readLaterWhenBytesWait()
 {
     // Bytes already there (those peeked at to recognise HTTP, or the next
     // request of a kept-alive connection) raise no further readyRead.
-    if (m_readScheduled || !m_device || m_device->bytesAvailable() == 0)
+    if (m_device && m_device->bytesAvailable() > 0)
+        readLater();
+}
+
+void http_server_core_impl::HttpRequestStreamReader::readLater()
+{
+    if (m_readScheduled || !m_device)
         return;
     m_readScheduled = true;
     QTimer::singleShot(0, this, [this]() {
@@ -265,16 +272,9 @@ void http_server_core_impl::HttpRequestStreamReader::releaseBody()
     if (!m_awaitingRelease)
         return;
     m_awaitingRelease = false;
-    readLaterWhenBytesWait();
-}
-
-qint64 http_server_core_impl::HttpRequestStreamReader::bodyBytesRead() const
-{
-    if (!m_rawRequest)
-        return 0;
-    if (m_parser != nullptr)
-        return m_parser->consumed();
-    return m_rawRequest->body.size();
+    // Even with no byte waiting: a request whose method takes no body is
+    // complete with its head.
+    readLater();
 }
 
 void http_server_core_impl::HttpRequestStreamReader::fail(HttpReadError status)
@@ -321,8 +321,11 @@ void http_server_core_impl::HttpRequestStreamReader::onTcpSocketReadyRead()
     readHeaderLines();
     if (m_state != Reading)
         return;
-    const bool bodyFollows =
-        m_rawRequest->parseState == HttpRawRequest::Body || m_rawRequest->parseState == HttpRawRequest::MultipartBody;
+    // A body declared by a method that takes none is drained after the
+    // reply: its head is judged first too.
+    const bool bodyFollows = m_rawRequest->parseState == HttpRawRequest::Body
+                             || m_rawRequest->parseState == HttpRawRequest::MultipartBody
+                             || (m_rawRequest->noBody && m_rawRequest->contentLength > 0);
     if (bodyFollows && !m_headAnnounced) {
         m_headAnnounced = true;
         m_awaitingRelease = m_bodiesHeld;
@@ -350,7 +353,26 @@ void http_server_core_impl::HttpRequestStreamReader::onTcpSocketReadyRead()
         emit requestReady();
     } else if (m_rawRequest->parseState == HttpRawRequest::Malformed) {
         fail(m_rawRequest->refusal != NoReadError ? m_rawRequest->refusal : MalformedRequest);
+    } else {
+        keepSocketReading();
     }
+}
+
+void http_server_core_impl::HttpRequestStreamReader::keepSocketReading()
+{
+    // A QTcpSocket whose bounded buffer filled (while a body was held or a
+    // reply written) reads on only once the buffer is emptied, and the
+    // reader leaves what may begin a line or a delimiter there until more
+    // comes: the bound set anew lets the socket read while there is room.
+    auto *socket = qobject_cast<QAbstractSocket *>(m_device.data());
+    if (socket == nullptr)
+        return;
+    const qint64 bound = socket->readBufferSize();
+    const qint64 waiting = socket->bytesAvailable();
+    if (bound == 0 || waiting == 0 || waiting >= bound)
+        return;
+    socket->setReadBufferSize(0);
+    socket->setReadBufferSize(bound);
 }
 
 void http_server_core_impl::HttpRequestStreamReader::readHeaderLines()

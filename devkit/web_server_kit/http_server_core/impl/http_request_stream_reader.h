@@ -75,8 +75,6 @@ public:
     // the head can be judged first.
     void setBodiesHeld(bool held) { m_bodiesHeld = held; }
     void releaseBody();
-    // The body bytes of the request being read taken from the device so far.
-    qint64 bodyBytesRead() const;
     const HttpRawRequest *rawRequest() const { return m_rawRequest.get(); }
     State state() const { return m_state; }
     // The status to refuse with once error() was emitted: 400, 413, 414,
@@ -100,6 +98,8 @@ private:
     void fail(HttpReadError error);
     bool dropLeftoverBody();
     void readLaterWhenBytesWait();
+    void readLater();
+    void keepSocketReading();
 
     QPointer<QIODevice> m_device;
     HttpReadLimits m_limits;

@@ -1,9 +1,9 @@
 #include "http_server_core/impl/http_response_readers.h"
 
+#include "http_server_core/http_deferred_delete.h"
 #include "http_server_core/http_request.h"
 #include "http_server_core/http_request_context.h"
 #include "http_server_core/http_response.h"
-#include "http_server_core/impl/http_deferred_delete.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -102,7 +102,7 @@ HttpByteRange HttpByteRange::parse(const QString &value)
 void HttpResponseWindowedReader::setSourceDevice(QIODevice *device)
 {
     if (m_partitionReader != nullptr)
-        deleteSoon(m_partitionReader);
+        HttpDeferredDelete::deleteSoon(m_partitionReader);
     m_source = device;
     m_partitionReader = new HttpResponsePartitionReader(device, this);
 }

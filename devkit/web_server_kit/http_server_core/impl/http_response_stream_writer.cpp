@@ -1,8 +1,8 @@
 #include "http_server_core/impl/http_response_stream_writer.h"
 
+#include "http_server_core/http_deferred_delete.h"
 #include "http_server_core/http_request.h"
 #include "http_server_core/http_request_context.h"
-#include "http_server_core/impl/http_deferred_delete.h"
 #include "http_server_core/impl/http_response_readers.h"
 
 #include "vudov_network/tls_socket_face.h"
@@ -41,11 +41,11 @@ bool HttpResponseStreamWriter::writeResponse(HttpRequestContext *context)
 void HttpResponseStreamWriter::reset()
 {
     if (m_context != nullptr)
-        deleteSoon(m_context);
+        HttpDeferredDelete::deleteSoon(m_context);
     if (m_bodyReader != nullptr)
-        deleteSoon(m_bodyReader);
+        HttpDeferredDelete::deleteSoon(m_bodyReader);
     if (m_headersReader != nullptr)
-        deleteSoon(m_headersReader);
+        HttpDeferredDelete::deleteSoon(m_headersReader);
     m_context = nullptr;
     m_bodyReader = nullptr;
     m_headersReader = nullptr;

@@ -188,17 +188,11 @@ void ServerSocketHandler::onInputTimer()
         m_inputTimer.start(int(limit));
         return;
     }
+    // A body, however slow, is timed by its pauses alone.
     const qint64 idleLeft = limit - m_lastInput.elapsed();
     const qint64 headLeft = m_headStart.isValid() && headIncomplete() ? limit - m_headStart.elapsed() : limit;
-    const qint64 bodyLeft = bodyRateLeftMs();
-    if (idleLeft > 0 && headLeft > 0 && bodyLeft > 0) {
-        m_inputTimer.start(int(qMin(qMin(idleLeft, headLeft), bodyLeft)));
-        return;
-    }
-    if (bodyLeft <= 0) {
-        qDebug().nospace() << "Refusing a request whose body arrived at less than " << m_limits.minBodyBytesPerSecond
-                           << " bytes/s.";
-        refuse(RequestTimeoutStatus, QStringLiteral("Request not received in time."));
+    if (idleLeft > 0 && headLeft > 0) {
+        m_inputTimer.start(int(qMin(idleLeft, headLeft)));
         return;
     }
     if (partOfRequestRead()) {
@@ -217,7 +211,6 @@ void ServerSocketHandler::onHttpRequestCreated(HttpRequest *request)
         return;
     }
     m_headStart.invalidate();
-    m_bodyStart.invalidate();
     m_state = Answering;
     m_keepAlive = keepsConnection(m_reader->rawRequest()->version, request->headers());
     HttpRequestContext *context = m_server->createHttpRequestContext(request);
@@ -292,7 +285,6 @@ void ServerSocketHandler::refuse(int statusCode, const QString &errorText)
 void ServerSocketHandler::refuseWith(HttpResponse *response, const QByteArray &body)
 {
     m_inputTimer.stop();
-    m_bodyStart.invalidate();
     m_state = Refusing;
     sayClose(&response->headers());
     response->headers().set(QStringLiteral("Content-Length"), QString::number(body.size()));
@@ -307,7 +299,7 @@ void ServerSocketHandler::onHeadRead()
         return;
     m_headStart.invalidate();
     if (!m_server->headsChecked()) {
-        startBodyClock();
+        sendContinueWhenExpected();
         return;
     }
     m_state = Checking;
@@ -327,7 +319,7 @@ void ServerSocketHandler::onHeadAdmitted()
     context->deleteLater();
     m_state = Awaiting;
     m_lastInput.start();
-    startBodyClock();
+    sendContinueWhenExpected();
     m_reader->releaseBody();
 }
 
@@ -346,25 +338,17 @@ void ServerSocketHandler::onHeadRefused()
     refuseWith(context->response(), body);
 }
 
-void ServerSocketHandler::startBodyClock()
+// A client that asked to wait for it before it sends the body (curl does
+// so for large ones, a second at most): once the head is admitted, never
+// for a refused one. An HTTP/1.0 client knows no such expectation.
+void ServerSocketHandler::sendContinueWhenExpected()
 {
-    m_bodyStart.start();
-    if (!m_inputTimer.isActive() || m_inputTimer.remainingTime() > m_limits.bodyRateWindowMs)
-        m_inputTimer.start(m_limits.bodyRateWindowMs);
-}
-
-// Until the body being read falls below the minimum rate, and at least
-// until its window has passed; the idle limit when no body is read.
-qint64 ServerSocketHandler::bodyRateLeftMs() const
-{
-    if (!m_bodyStart.isValid() || m_reader->state() != HttpRequestStreamReader::Reading)
-        return m_limits.idleTimeoutMs;
-    const qint64 elapsed = m_bodyStart.elapsed();
-    if (elapsed < m_limits.bodyRateWindowMs)
-        return m_limits.bodyRateWindowMs - elapsed;
-    const qint64 arrived = m_reader->bodyBytesRead() + m_socket->bytesAvailable();
-    const qint64 dueMs = arrived * 1000 / qMax<qint64>(1, m_limits.minBodyBytesPerSecond);
-    return dueMs - elapsed;
+    const HttpRawRequest *raw = m_reader->rawRequest();
+    if (raw == nullptr || raw->version != QLatin1String("HTTP/1.1"))
+        return;
+    const QString expectation = raw->headers.value(QStringLiteral("Expect"));
+    if (expectation.trimmed().compare(QLatin1String("100-continue"), Qt::CaseInsensitive) == 0)
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
 }
 
 void ServerSocketHandler::onSocketBytesWritten()

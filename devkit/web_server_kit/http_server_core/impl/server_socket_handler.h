@@ -62,8 +62,7 @@ private:
     void onHeadRead();
     void onHeadAdmitted();
     void onHeadRefused();
-    void startBodyClock();
-    qint64 bodyRateLeftMs() const;
+    void sendContinueWhenExpected();
     bool headIncomplete() const;
     void refuse(int statusCode, const QString &errorText);
     // Sends the response (with Connection: close and its length) and
@@ -87,8 +86,6 @@ private:
     // Started by the first arrival of a request, whose head must be
     // complete within the idle limit too.
     QElapsedTimer m_headStart;
-    // Started once a request's body may come.
-    QElapsedTimer m_bodyStart;
     // Restarted whenever the reply being written makes progress.
     QElapsedTimer m_lastOutput;
     // What the application's head check gave the request being read.

@@ -284,6 +284,48 @@ private slots:
         QCOMPARE(readArrivals(pieces, limits), QStringLiteral("refused 400"));
     }
 
+    // Inputs the fuzzer found (seeds of fuzz_http_request), replayed as the
+    // target does: its first two bytes cut the rest into arrivals, under its
+    // small bounds. Whole, so cut, or in any two pieces: the same outcome.
+    void fuzzFindings_data()
+    {
+        QTest::addColumn<QString>("seed");
+        QTest::addColumn<QString>("outcome");
+        // A part header line that the body's declared end cuts short of the
+        // line bound, more bytes and no line end after it.
+        QTest::newRow("part header line cut by the body's end") << "multipart_line_past_the_body"
+                                                                << "refused 400";
+    }
+    void fuzzFindings()
+    {
+        QFETCH(QString, seed);
+        QFETCH(QString, outcome);
+        QFile file(QFINDTESTDATA(QStringLiteral("../../../../fuzz/corpus/fuzz_http_request/") + seed));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray input = file.readAll();
+        QVERIFY(input.size() > 2);
+        HttpReadLimits limits;
+        limits.maxLineBytes = 256;
+        limits.maxHeaderLines = 8;
+        limits.partMemoryThresholdBytes = 64;
+        limits.requestMemoryBytes = 256;
+        limits.maxPlainBodyBytes = 2048;
+        const int firstCut = quint8(input.at(0));
+        const int step = 1 + quint8(input.at(1)) % 32;
+        const QByteArray request = input.mid(2);
+        QList<QByteArray> arrivals;
+        int offset = 0;
+        for (int cut = qMin(firstCut, request.size()); offset < request.size(); cut = offset + step) {
+            cut = qMin(cut, request.size());
+            arrivals << request.mid(offset, cut - offset);
+            offset = cut;
+        }
+        QCOMPARE(readArrivals({request}, limits), outcome);
+        QCOMPARE(readArrivals(arrivals, limits), outcome);
+        for (int cut = 1; cut < request.size(); ++cut)
+            QCOMPARE(readArrivals({request.left(cut), request.mid(cut)}, limits), outcome);
+    }
+
     // A body declared by a GET is skipped: a request hidden in it never runs.
     void getsDeclaredBodyIsNoRequest()
     {

@@ -26,6 +26,7 @@
 namespace {
 
 const QString ReaderErrorLine = QStringLiteral("HttpRequestStreamReader error occurred.");
+const QByteArray Continue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // The bytes received without the Set-Cookie lines, whose ids are random.
 QByteArray withoutCookies(const QByteArray &bytes)
@@ -453,38 +454,45 @@ private slots:
                  1);
     }
 
-    void bodyMinimumRate_data()
+    void bodyPauses_data()
     {
         QTest::addColumn<bool>("tls");
         QTest::addColumn<int>("pieceBytes");
+        QTest::addColumn<int>("stopAfterBytes");
         QTest::addColumn<bool>("refused");
         for (bool tls : {false, true}) {
             const QString suffix = tls ? QStringLiteral(", tls") : QStringLiteral(", plain");
-            QTest::newRow(qPrintable("a byte each 50 ms" + suffix)) << tls << 1 << true;
-            QTest::newRow(qPrintable("8 KiB each 50 ms" + suffix)) << tls << 8192 << false;
+            QTest::newRow(qPrintable("a byte each 50 ms" + suffix)) << tls << 1 << -1 << false;
+            QTest::newRow(qPrintable("8 KiB each 50 ms" + suffix)) << tls << 8192 << -1 << false;
+            QTest::newRow(qPrintable("stalled after 10 bytes" + suffix)) << tls << 1 << 10 << true;
         }
     }
 
-    // Each byte restarts the idle wait; the body's average rate bounds it.
-    void bodyMinimumRate()
+    // Each byte restarts the wait of a body, however slowly they come; only
+    // a pause as long as the idle limit refuses the request.
+    void bodyPauses()
     {
         QFETCH(bool, tls);
         QFETCH(int, pieceBytes);
+        QFETCH(int, stopAfterBytes);
         QFETCH(bool, refused);
         HttpServerLimits limits;
-        limits.idleTimeoutMs = 20000;
-        limits.bodyRateWindowMs = 300;
+        limits.idleTimeoutMs = 300;
         HttpTestServer server(tls, limits);
+        test_support::LogCapture log;
         RawHttpClient client(server);
         QVERIFY(client.waitConnected());
-        const int length = 64 * 1024;
+        // At a byte each 50 ms, 40 bytes take 2 s: far below any rate a
+        // floor would ask for, and far longer than the idle limit.
+        const int length = pieceBytes == 1 ? 40 : 64 * 1024;
         client.send("POST /slow HTTP/1.1\r\nConnection: close\r\nContent-Length: " + QByteArray::number(length)
                     + "\r\n\r\n");
         int sent = 0;
         QTimer trickle;
         QObject::connect(&trickle, &QTimer::timeout, [&]() {
-            if (sent < length && !client.closed) {
-                const int count = qMin(pieceBytes, length - sent);
+            const int end = stopAfterBytes < 0 ? length : stopAfterBytes;
+            if (sent < end && !client.closed) {
+                const int count = qMin(pieceBytes, end - sent);
                 client.send(QByteArray(count, 'b'));
                 sent += count;
             }
@@ -493,8 +501,9 @@ private slots:
         QVERIFY(client.waitClosed());
         if (refused) {
             verifyRefusal(client.received, 408, QStringLiteral("Request not received in time."));
-            QVERIFY2(sent < 100, qPrintable(QString::number(sent)));
+            QCOMPARE(sent, stopAfterBytes);
             QVERIFY(server.contexts.isEmpty());
+            QCOMPARE(log.matching(QStringLiteral("Refusing a request not received within 300 ms.")).size(), 1);
         } else {
             QCOMPARE(withoutCookies(client.received), answer("close", "/slow"));
         }
@@ -563,6 +572,105 @@ private slots:
         QCOMPARE(withoutCookies(client.received), expected);
         QCOMPARE(headsSeen, heads);
         QCOMPARE(server.contexts.size(), expected.startsWith("HTTP/1.1 401") ? 0 : 1);
+    }
+
+    void bodyHeldPastTheReadBuffer_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain") << false;
+        QTest::newRow("tls") << true;
+    }
+
+    // A head admitted later (as a password check does) while its body fills
+    // the socket's bounded buffer: the body is read on to its end.
+    void bodyHeldPastTheReadBuffer()
+    {
+        QFETCH(bool, tls);
+        HttpServerLimits limits;
+        limits.readBufferBytes = 64 * 1024;
+        HttpTestServer server(tls, limits);
+        server.server.setHeadsChecked(true);
+        QObject::connect(&server.server, &HttpServer::httpRequestHead, [&](HttpRequestContext *context) {
+            QTimer::singleShot(300, context, [context]() { context->admit(); });
+        });
+        server.responder = [](HttpRequestContext *context) {
+            const HttpMultipartBody &body = context->request()->multipartBody();
+            context->response()->setContentType(QStringLiteral("text/plain"));
+            context->response()->send(QByteArray::number(body.parts().value(0).content().size()));
+        };
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        const QByteArray body = "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"f\"\r\n\r\n"
+                                + QByteArray(1024 * 1024, 'f') + "\r\n--b--\r\n";
+        client.send("POST /up HTTP/1.1\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                    "Content-Length: "
+                    + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QVERIFY(client.waitClosed());
+        QCOMPARE(withoutCookies(client.received), answer("close", QByteArray::number(1024 * 1024)));
+    }
+
+    void continueOnlyOnceAdmitted_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("headsChecked");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("continues");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray expect = "Expect: 100-continue\r\nContent-Length: 4\r\n\r\n";
+        const QByteArray refusal = "HTTP/1.1 401 Unauthorized\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+                                   "Content-Length: 2\r\n\r\nno";
+        for (bool tls : {false, true}) {
+            const QString suffix = tls ? QStringLiteral(", tls") : QStringLiteral(", plain");
+            QTest::newRow(qPrintable("admitted" + suffix))
+                << tls << true << "POST /in HTTP/1.1\r\nConnection: close\r\nX-Pass: yes\r\n" + expect << true
+                << Continue + answer("close", "/in 42 body");
+            QTest::newRow(qPrintable("refused" + suffix))
+                << tls << true << "POST /in HTTP/1.1\r\nConnection: close\r\n" + expect << false << refusal;
+            QTest::newRow(qPrintable("heads not checked" + suffix))
+                << tls << false << "POST /in HTTP/1.1\r\nConnection: close\r\n" + expect << true
+                << Continue + answer("close", "/in  body");
+            QTest::newRow(qPrintable("HTTP/1.0" + suffix))
+                << tls << true << "POST /in HTTP/1.0\r\nX-Pass: yes\r\n" + expect << false
+                << answer("close", "/in 42 body");
+        }
+    }
+
+    // A head that asks for "100 Continue" gets it at once, before its body
+    // is sent, once admitted; a refused head gets only its refusal.
+    void continueOnlyOnceAdmitted()
+    {
+        QFETCH(bool, tls);
+        QFETCH(bool, headsChecked);
+        QFETCH(QByteArray, head);
+        QFETCH(bool, continues);
+        QFETCH(QByteArray, expected);
+        HttpTestServer server(tls);
+        server.server.setHeadsChecked(headsChecked);
+        QObject::connect(&server.server, &HttpServer::httpRequestHead, [&](HttpRequestContext *context) {
+            if (context->request()->headers().value(QStringLiteral("X-Pass")) == QLatin1String("yes")) {
+                context->admit(42);
+                return;
+            }
+            context->response()->setStatusCode(401);
+            context->response()->setContentType(QStringLiteral("text/plain"));
+            context->response()->send("no");
+        });
+        server.responder = [](HttpRequestContext *context) {
+            context->response()->setContentType(QStringLiteral("text/plain"));
+            context->response()->send(context->request()->path().toUtf8() + ' ' + context->admission().toByteArray()
+                                      + ' ' + context->request()->messageBody());
+        };
+        RawHttpClient client(server);
+        QVERIFY(client.waitConnected());
+        client.send(head);
+        if (continues)
+            QVERIFY(client.waitReceived(Continue));
+        else
+            QVERIFY(!client.waitReceived(Continue, 1, 300));
+        if (!client.closed)
+            client.send("body");
+        QVERIFY(client.waitClosed());
+        QCOMPARE(withoutCookies(client.received), expected);
     }
 
     // TCP holds back a client that keeps sending while its request waits.

@@ -1,4 +1,4 @@
-#include "http_server_core/impl/http_deferred_delete.h"
+#include "http_server_core/http_deferred_delete.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +23,7 @@ void deletePending()
 
 } // namespace
 
-void http_server_core_impl::deleteSoon(QObject *object)
+void HttpDeferredDelete::deleteSoon(QObject *object)
 {
     if (pendingDeletes().isEmpty())
         QTimer::singleShot(0, &deletePending);
