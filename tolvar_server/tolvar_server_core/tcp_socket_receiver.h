@@ -15,7 +15,11 @@ class TolvarServer;
 // socket (whose TLS handshake runs there) and decides from the first bytes,
 // left unread, whether the web API (HTTP) or the connection pool (everything
 // else) gets it; the socket then comes to the main thread and is handed
-// over. A socket that stays silent or goes before sending is dropped.
+// over. A socket that stays silent or goes before sending is dropped, and
+// so is a TLS socket whose ClientHello has not come within its own, shorter
+// time. Until the hand-over the slot lets the limiter close the socket for
+// a newcomer; a binary connection keeps the slot to its end, and so does an
+// HTTP one, through an object that goes with its socket.
 // Deletes itself when done; a child of the server, so that a server ending
 // first takes it and its socket along. Lives on the main thread, which alone
 // touches the slot and the server; the socket is on the main thread only
@@ -24,13 +28,17 @@ class TcpSocketReceiver : public QObject {
 public:
     // How long a socket may stay silent before it is closed.
     static constexpr int DefaultTimeoutMs = 15000;
+    // How long a TLS socket may wait for its ClientHello: a real client
+    // sends it at once, and a silent socket holds a place under the caps.
+    static constexpr int DefaultClientHelloTimeoutMs = 5000;
 
     // Owns the descriptor, and the socket made from it until it is handed
     // over; makeSocket runs on the worker thread. The slot goes with a
-    // binary connection to the pool, and is given back when the web API
-    // takes the socket or it is dropped.
+    // binary connection to the pool and with an HTTP one to the web API,
+    // and is given back when the socket is dropped.
     TcpSocketReceiver(qintptr socketDescriptor, TcpListener::ServerSocketMaker makeSocket, TolvarServer *server,
-                      int timeoutMs = DefaultTimeoutMs, PreLoginConnectionLimiter::Slot slot = {});
+                      int timeoutMs = DefaultTimeoutMs, PreLoginConnectionLimiter::Slot slot = {},
+                      int clientHelloTimeoutMs = DefaultClientHelloTimeoutMs);
     ~TcpSocketReceiver() override;
 
 private:
@@ -38,9 +46,12 @@ private:
     struct HandOver;
 
     void onSniffed(bool isHttp);
+    void onClientHelloAnswered() { m_isClientHelloAnswered = true; }
     void onSocketDisconnected();
     void onSocketNotMade();
     void onTimeout();
+    void onClientHelloTimeout();
+    void onClosedForNewcomer();
 
     TolvarServer *m_server;
     PreLoginConnectionLimiter::Slot m_slot;
@@ -48,4 +59,5 @@ private:
     // Lives on the worker thread; deleted there, at this object's end.
     Sniffer *m_sniffer;
     bool m_isDone = false;
+    bool m_isClientHelloAnswered = false;
 };

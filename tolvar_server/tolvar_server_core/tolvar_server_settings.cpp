@@ -62,6 +62,22 @@ void logOptionalFeatures(const QSettings &settings)
                           << settings.fileName() << "to turn them on";
 }
 
+// A cap: absent gives the default; anything but a positive whole number is
+// warned of and gives the default too.
+int readCap(const QSettings &settings, const char *key, int defaultValue)
+{
+    const QString text = readSetting(settings, QString::fromLatin1(key));
+    if (text.isEmpty())
+        return defaultValue;
+    bool isNumber = false;
+    const int value = text.toInt(&isNumber);
+    if (isNumber && value > 0)
+        return value;
+    qWarning().noquote() << "Setting" << key << "in" << settings.fileName() << "is not a positive whole number: using"
+                         << defaultValue;
+    return defaultValue;
+}
+
 // "name password" lines of an earlier write in this run, keyed by name.
 QMap<QString, QString> readPasswordLines(const QString &path)
 {
@@ -107,6 +123,10 @@ TolvarServerSettings TolvarServerSettings::read(const QString &storageDir)
     result.m_pushServiceSettings = PushServiceSettings(pushTokenRelayUrl, apnsTopic, fcmProjectId,
                                                        apnsProductionEndpoint, apnsDevelopmentEndpoint, fcmEndpoint);
     result.m_controlServerCertificate = readSetting(settings, QStringLiteral("controlServerCertificate"));
+    result.m_maxPreLoginConnectionsPerPeerGroup =
+        readCap(settings, MaxPreLoginConnectionsPerPeerGroupKey, PreLoginConnectionLimiter::DefaultMaxPerPeerGroup);
+    result.m_maxPreLoginConnections =
+        readCap(settings, MaxPreLoginConnectionsKey, PreLoginConnectionLimiter::DefaultMaxTotal);
     const QString group = QString::fromLatin1(InitialAccountPasswordsGroup) + QLatin1Char('/');
     for (const QString &key : settings.allKeys()) {
         const QString password = settings.value(key).toString();
@@ -160,6 +180,8 @@ QString TolvarServerSettings::toString() const
     ToStringBuilder builder(QStringLiteral("TolvarServerSettings"));
     builder.addString(QStringLiteral("m_pushServiceSettings"), m_pushServiceSettings.toString());
     builder.addString(QStringLiteral("m_controlServerCertificate"), m_controlServerCertificate);
+    builder.addInt(QStringLiteral("m_maxPreLoginConnectionsPerPeerGroup"), m_maxPreLoginConnectionsPerPeerGroup);
+    builder.addInt(QStringLiteral("m_maxPreLoginConnections"), m_maxPreLoginConnections);
     builder.addString(QStringLiteral("m_initialAccountPasswords"),
                       QStringList(m_initialAccountPasswords.keys()).join(QLatin1Char(',')));
     return builder.toString();
