@@ -5,6 +5,7 @@
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/impl/owned_single_shot.h"
 #include "tolvar_server_core/login_queue.h"
+#include "tolvar_server_core/peer_log_bounds.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "vudov_network/tls_socket_face.h"
@@ -156,9 +157,10 @@ public:
         connect(m_socket, &QTcpSocket::disconnected, this, &Sniffer::onSocketDisconnected);
         // The server's first flight goes out once the whole ClientHello is
         // in; a plain socket waits for no hello.
-        if (tls_socket_face::isEncryptedConnection(m_socket))
+        if (tls_socket_face::isEncryptedConnection(m_socket)) {
             tls_socket_face::connectEncryptedBytesWritten(m_socket, this, &Sniffer::onEncryptedBytesWritten);
-        else
+            connect(m_socket, &QAbstractSocket::errorOccurred, this, &Sniffer::onSocketError);
+        } else
             tell([](TcpSocketReceiver *receiver) { receiver->onClientHelloAnswered(); });
     }
 
@@ -169,6 +171,15 @@ private:
             return;
         m_isClientHelloAnswered = true;
         tell([](TcpSocketReceiver *receiver) { receiver->onClientHelloAnswered(); });
+    }
+
+    // Told to the receiver, which logs it within the peer's bound.
+    void onSocketError(QAbstractSocket::SocketError error)
+    {
+        if (error != QAbstractSocket::SslHandshakeFailedError)
+            return;
+        const QString text = m_socket->errorString();
+        tell([text](TcpSocketReceiver *receiver) { receiver->onHandshakeFailed(text); });
     }
 
     void onSocketReadyRead()
@@ -223,9 +234,10 @@ private:
 
 TcpSocketReceiver::TcpSocketReceiver(qintptr socketDescriptor, TcpListener::ServerSocketMaker makeSocket,
                                      TolvarServer *server, int timeoutMs, PreLoginConnectionLimiter::Slot slot,
-                                     int clientHelloTimeoutMs)
+                                     int clientHelloTimeoutMs, const QHostAddress &peerAddress)
     : QObject(server)
     , m_server(server)
+    , m_peerAddress(peerAddress)
     , m_slot(std::move(slot))
     , m_handOver(std::make_shared<HandOver>())
     , m_sniffer(new Sniffer(socketDescriptor, std::move(makeSocket), m_handOver, thread()))
@@ -280,6 +292,20 @@ void TcpSocketReceiver::onSocketDisconnected()
         return;
     m_isDone = true;
     qDebug() << "Disconnected";
+    deleteLater();
+}
+
+void TcpSocketReceiver::onHandshakeFailed(const QString &errorText)
+{
+    if (m_isDone)
+        return;
+    m_isDone = true;
+    // Its two lines are one failure of the peer's, which may repeat it in
+    // a loop.
+    if (m_server->peerLogBounds()->admit(m_peerAddress, PeerLogBounds::FailedTlsHandshake)) {
+        qDebug().noquote() << errorText;
+        qDebug() << "Disconnected";
+    }
     deleteLater();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QObject>
+#include <QString>
 
 #include "tolvar_server_core/pre_login_connection_limiter.h"
 #include "vudov_network/tcp_listener.h"
@@ -38,7 +40,8 @@ public:
     // and is given back when the socket is dropped.
     TcpSocketReceiver(qintptr socketDescriptor, TcpListener::ServerSocketMaker makeSocket, TolvarServer *server,
                       int timeoutMs = DefaultTimeoutMs, PreLoginConnectionLimiter::Slot slot = {},
-                      int clientHelloTimeoutMs = DefaultClientHelloTimeoutMs);
+                      int clientHelloTimeoutMs = DefaultClientHelloTimeoutMs,
+                      const QHostAddress &peerAddress = QHostAddress());
     ~TcpSocketReceiver() override;
 
 private:
@@ -48,12 +51,14 @@ private:
     void onSniffed(bool isHttp);
     void onClientHelloAnswered() { m_isClientHelloAnswered = true; }
     void onSocketDisconnected();
+    void onHandshakeFailed(const QString &errorText);
     void onSocketNotMade();
     void onTimeout();
     void onClientHelloTimeout();
     void onClosedForNewcomer();
 
     TolvarServer *m_server;
+    QHostAddress m_peerAddress;
     PreLoginConnectionLimiter::Slot m_slot;
     std::shared_ptr<HandOver> m_handOver;
     // Lives on the worker thread; deleted there, at this object's end.

@@ -14,6 +14,7 @@ class CallManager;
 class ConnectionPool;
 class Engine;
 class IntercomSummaryManager;
+class PeerLogBounds;
 class PreLoginConnectionLimiter;
 class PresenceStatusManager;
 class PushNotificationSender;
@@ -45,6 +46,8 @@ public:
     // Caps the accepted connections that have not logged in; a connection
     // past them is closed at accept.
     PreLoginConnectionLimiter *preLoginConnectionLimiter() const { return m_preLoginConnectionLimiter; }
+    // Bounds the lines that peers cause before their login, per peer group.
+    PeerLogBounds *peerLogBounds() const { return m_peerLogBounds; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
     PresenceStatusManager *presenceStatusManager() const { return m_presenceStatusManager; }
     IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
@@ -100,4 +103,5 @@ private:
     TolvarServerHealthProbe *m_healthProbe = nullptr;
     SslCertificateManager *m_sslCertificateManager = nullptr;
     PreLoginConnectionLimiter *m_preLoginConnectionLimiter;
+    PeerLogBounds *m_peerLogBounds;
 };

@@ -7,6 +7,7 @@
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/login_queue.h"
+#include "tolvar_server_core/peer_log_bounds.h"
 #include "tolvar_server_core/pre_login_connection_limiter.h"
 #include "vudov_core/data_frame.h"
 
@@ -15,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -266,6 +268,74 @@ private slots:
         QCOMPARE(limiter->count(), groups * perGroup - 2);
     }
 
+    // Lines a peer causes before login: the first few per peer address
+    // group and kind, then one summary per interval, from any thread; an
+    // idle group's bounds go.
+    void peerLinesAreBoundPerGroup()
+    {
+        const qint64 intervalMs = 200;
+        PeerLogBounds bounds(nullptr, 3, intervalMs);
+        test_support::LogCapture capture;
+        const QHostAddress a(QStringLiteral("2001:db8:1:2::1"));
+        const QHostAddress sameGroup(QStringLiteral("2001:db8:1:2:ffff::2"));
+        const QHostAddress b(QStringLiteral("10.0.0.2"));
+        int admitted = 0;
+        for (int i = 0; i < 5; ++i)
+            admitted += bounds.admit(i % 2 == 0 ? a : sameGroup, PeerLogBounds::FailedTlsHandshake) ? 1 : 0;
+        QCOMPARE(admitted, 3);
+        QVERIFY(bounds.admit(a, PeerLogBounds::LoginOverflow));
+        QVERIFY(bounds.admit(b, PeerLogBounds::FailedTlsHandshake));
+        // From a worker's thread the line is written on this one, bounded.
+        std::thread worker([b] {
+            for (int i = 0; i < 5; ++i)
+                PeerLogBounds::log(b, PeerLogBounds::PreLoginFrameRefusal, [] { qWarning() << "worker line"; });
+        });
+        worker.join();
+        QTRY_COMPARE(capture.matching(QStringLiteral("worker line")).size(), 3);
+        QTRY_COMPARE(capture.matching(QStringLiteral("more not logged")).size(), 2);
+        QVERIFY(capture
+                    .matching(QStringLiteral("Failed TLS handshakes from 2001:db8:1:2::/64: 2 more not logged "
+                                             "within 200 ms"))
+                    .size()
+                == 1);
+        QCOMPARE(capture.matching(QStringLiteral("Frames refused before login from 10.0.0.2: 2 more")).size(), 1);
+        QCOMPARE(bounds.groupCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(bounds.groupCount(), 0, int(10 * intervalMs));
+        QCOMPARE(capture.matching(QStringLiteral("more not logged")).size(), 2);
+        // A group back after its bounds went starts afresh.
+        QVERIFY(bounds.admit(a, PeerLogBounds::FailedTlsHandshake));
+    }
+
+    // Through the server's road: failed TLS handshakes and refused pre-login
+    // frames from one address log their lines within the peer's bound.
+    void peerCausedLinesThroughTheServer()
+    {
+        engine_test::EngineFixture engine(engine_test::sqliteStorage);
+        QVERIFY(engine.open());
+        ServerFixture fixture(TcpSocketWorker::DefaultPingTimeoutMs, engine.engine());
+        const int count = LogLineBound::DefaultFirstLineCount + 5;
+        test_support::LogCapture capture;
+        for (int i = 0; i < count; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, fixture.port());
+            QVERIFY(socket.waitForConnected());
+            socket.write(QByteArray("\x16\x03\x01\x00\x05hello", 10));
+            QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        }
+        QTRY_COMPARE(fixture.server()->preLoginConnectionLimiter()->connectionCount(), 0);
+        QCOMPARE(capture.matching(QStringLiteral("Error during SSL handshake")).size(),
+                 LogLineBound::DefaultFirstLineCount);
+        QCOMPARE(capture.matching(QStringLiteral("Disconnected")).size(), LogLineBound::DefaultFirstLineCount);
+        for (int i = 0; i < count; ++i) {
+            auto client = fixture.connectClient();
+            QVERIFY(client);
+            client->sendRaw(DataFrame(QByteArray(70000, 'f')).toByteArray().left(100));
+            QVERIFY(client->waitForDisconnected());
+        }
+        QTRY_COMPARE(fixture.server()->connectionPool()->connectionCount(), 0);
+        QTRY_COMPARE(capture.matching(QStringLiteral("Refused a frame")).size(), LogLineBound::DefaultFirstLineCount);
+    }
+
     void loginDeadlineClosesWhatHasNotLoggedIn()
     {
         const qint64 deadlineMs = 300;
@@ -331,7 +401,8 @@ private slots:
             return;
         }
         QVERIFY(client->waitForDisconnected(30000));
-        QCOMPARE(capture.matching(QStringLiteral("Refused a frame")).size(), 1);
+        // Written on the main thread, within the peer's bound.
+        QTRY_COMPARE(capture.matching(QStringLiteral("Refused a frame")).size(), 1);
         QCOMPARE(capture.matching(QStringLiteral("Refused a frame")).first().message, refusal);
         // The ping ahead of it is passed on only when it came in a read of
         // its own.
