@@ -1405,10 +1405,14 @@ bool hostileSharedAddressReconnecting(quint16 port)
 
 // 64 loopback addresses with 64 silent connections each, which fill the
 // server's cap of connections before login; then a login from a new address
-// within the connections' time for their ClientHello.
+// within the connections' time for their ClientHello. Opened in small
+// batches: a burst past the listen backlog would leave connections the
+// client sees as open in the kernel's queue, not yet the server's.
 constexpr int SilentGroupCount = 64;
 constexpr int SilentPerGroupCount = 64;
-constexpr int SilentConnectMs = 4000;
+constexpr int SilentBatchCount = 32;
+constexpr int SilentBatchPauseMs = 20;
+constexpr int SilentSettleMs = 500;
 
 bool hostileSilentGroups(quint16 port)
 {
@@ -1425,15 +1429,15 @@ bool hostileSilentGroups(quint16 port)
                 return false;
             socket->connectToHost(QHostAddress::LocalHost, port);
             silent.push_back(std::move(socket));
+            if (silent.size() % SilentBatchCount == 0)
+                runEventLoopFor(SilentBatchPauseMs);
         }
     }
-    const auto connectedCount = [&silent] {
-        return int(std::count_if(silent.begin(), silent.end(), [](const std::unique_ptr<QTcpSocket> &socket) {
+    runEventLoopFor(SilentSettleMs);
+    const int connected =
+        int(std::count_if(silent.begin(), silent.end(), [](const std::unique_ptr<QTcpSocket> &socket) {
             return socket->state() == QAbstractSocket::ConnectedState;
         }));
-    };
-    LoopbackProtocolClient::waitUntil([&] { return connectedCount() == int(silent.size()); }, SilentConnectMs);
-    const int connected = connectedCount();
     auto good = connectTo(port, QHostAddress(QStringLiteral("127.0.0.200")));
     QElapsedTimer clock;
     clock.start();
