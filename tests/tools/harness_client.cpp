@@ -1188,8 +1188,8 @@ bool hostileOpenClose(quint16 port)
 }
 
 // Connections that never log in, each trickling a frame it never finishes,
-// a byte every interval: the server turns those past its cap per address
-// away at accept and closes the others at its login deadline.
+// a byte every interval: the server closes them at its login deadline (past
+// its cap per address group the oldest go earlier, for the newest).
 constexpr int TricklingConnectionCount = 100;
 constexpr int TrickleIntervalMs = 2000;
 constexpr int TrickleMaxMs = 60000;
