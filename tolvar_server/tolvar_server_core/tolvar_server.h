@@ -43,8 +43,9 @@ public:
     Engine *engine() const { return m_engine; }
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
-    // Caps the accepted connections that have not logged in; a connection
-    // past them is closed at accept.
+    // Caps the accepted connections, those that have not logged in per peer
+    // address group and in all, and every kind below the open-file limit; a
+    // full cap closes an older one that may go, or else the newcomer.
     PreLoginConnectionLimiter *preLoginConnectionLimiter() const { return m_preLoginConnectionLimiter; }
     // Bounds the lines that peers cause before their login, per peer group.
     PeerLogBounds *peerLogBounds() const { return m_peerLogBounds; }
