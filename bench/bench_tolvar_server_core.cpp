@@ -194,8 +194,9 @@ public:
         ConnectionPool *pool = m_server.connectionPool();
         // Every client comes from 127.0.0.1 and many never log in: the
         // bounds for unknown peers would measure refusals instead.
-        m_server.preLoginConnectionLimiter()->setMaxPerPeerAddress(std::numeric_limits<int>::max());
+        m_server.preLoginConnectionLimiter()->setMaxPerPeerGroup(std::numeric_limits<int>::max());
         m_server.preLoginConnectionLimiter()->setMaxTotal(std::numeric_limits<int>::max());
+        m_server.preLoginConnectionLimiter()->setMaxConnections(std::numeric_limits<int>::max());
         pool->setLoginDeadlineMs(std::numeric_limits<int>::max());
         connect(pool, &ConnectionPool::connectionCreated, this, [this](Connection *c) { m_all.append(c); });
         connect(pool, &ConnectionPool::connectionIsAboutToBeDestroyed, this,

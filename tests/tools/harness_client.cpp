@@ -36,7 +36,8 @@
 //       One hostile peer of scripts/bad-input (the names are in hostileRows
 //       below); exit 0 once it has done its worst, whatever the server did.
 //       Rows that log in beside their flood (U, W) exit 1 when that login
-//       was not answered in time.
+//       was not answered in time. A row named "...-open-file-limit-N" runs
+//       with the server's open-file limit lowered to N by scripts/bad-input.
 
 #include "client_server_protocol/add_user_to_public_room_request.h"
 #include "client_server_protocol/create_public_room_request.h"
@@ -122,10 +123,13 @@ void fail(const QString &text)
 }
 
 // TLS to the server's own certificate: it makes a self-signed one at its
-// first start, and these runs prove the road, not the trust.
-std::unique_ptr<LoopbackProtocolClient> connectTo(quint16 port)
+// first start, and these runs prove the road, not the trust. From a loopback
+// address of its own when one is given.
+std::unique_ptr<LoopbackProtocolClient> connectTo(quint16 port, const QHostAddress &from = QHostAddress())
 {
     auto client = std::make_unique<LoopbackProtocolClient>();
+    if (!from.isNull() && !client->socket()->bind(from))
+        return nullptr;
     client->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, {});
     client->socket()->ignoreSslErrors();
     if (!client->waitForConnected())
@@ -1186,8 +1190,8 @@ bool hostileOpenClose(quint16 port)
 }
 
 // Connections that never log in, each trickling a frame it never finishes,
-// a byte every interval: the server turns those past its cap per address
-// away at accept and closes the others at its login deadline.
+// a byte every interval: the server closes them at its login deadline (past
+// its cap per address group the oldest go earlier, for the newest).
 constexpr int TricklingConnectionCount = 100;
 constexpr int TrickleIntervalMs = 2000;
 constexpr int TrickleMaxMs = 60000;
@@ -1376,6 +1380,134 @@ bool hostileTlsResetsAfterHandshake(quint16 port)
     return failed == 0;
 }
 
+// Kept-alive HTTPS connections from 127.0.0.1, more than the open-file limit
+// that scripts/bad-input lowers the server's to for this row, each answered
+// once; then a login from 127.0.0.2 beside them. The server's cap over all
+// connections stays below its limit: each newcomer is served, the oldest
+// idle ones are closed, and the login gets in.
+constexpr int KeptAliveFloodCount = 400;
+constexpr int KeptAliveAnswerMs = 5000;
+
+bool hostileHttpKeptAliveFlood(quint16 port)
+{
+    const Options &options = hostileOptions();
+    if (options.user.isEmpty()) {
+        fail(QStringLiteral("the row needs --user and --password"));
+        return false;
+    }
+    std::vector<std::unique_ptr<QSslSocket>> flood;
+    bool allAnswered = true;
+    for (int i = 0; i < KeptAliveFloodCount && allAnswered; ++i) {
+        std::unique_ptr<QSslSocket> socket = connectHttps(port);
+        QByteArray answer;
+        if (socket) {
+            socket->write("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+            while (!answer.contains("\r\n\r\n") && socket->waitForReadyRead(KeptAliveAnswerMs))
+                answer += socket->readAll();
+        }
+        allAnswered = answer.startsWith("HTTP/1.1 ");
+        if (allAnswered)
+            flood.push_back(std::move(socket));
+    }
+    const int open = int(std::count_if(flood.begin(), flood.end(), [](const std::unique_ptr<QSslSocket> &socket) {
+        socket->waitForReadyRead(0);
+        return socket->state() == QAbstractSocket::ConnectedState;
+    }));
+    auto good = connectTo(port, QHostAddress(QStringLiteral("127.0.0.2")));
+    QElapsedTimer clock;
+    clock.start();
+    bool answered = false;
+    if (good) {
+        sendLogin(good.get(), options);
+        answered = awaitLogin(good.get(), FloodedLoginLimitMs);
+    }
+    std::fprintf(stdout, "%d kept-alive connections answered, %d still open; login from 127.0.0.2 %s in %lld ms\n",
+                 int(flood.size()), open, answered ? "answered with success" : "not answered",
+                 static_cast<long long>(clock.elapsed()));
+    return allAnswered && answered;
+}
+
+// 300 clients behind one address, as an office after a restart: all connect
+// at once, and all log in.
+constexpr int SharedAddressClientCount = 300;
+constexpr int SharedAddressLoginMs = 30000;
+
+bool hostileSharedAddressReconnecting(quint16 port)
+{
+    const Options &options = hostileOptions();
+    if (options.user.isEmpty()) {
+        fail(QStringLiteral("the row needs --user and --password"));
+        return false;
+    }
+    std::vector<std::unique_ptr<LoopbackProtocolClient>> clients;
+    for (int i = 0; i < SharedAddressClientCount; ++i) {
+        clients.push_back(std::make_unique<LoopbackProtocolClient>());
+        clients.back()->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, {});
+        clients.back()->socket()->ignoreSslErrors();
+    }
+    int loggedIn = 0;
+    for (const auto &client : clients) {
+        if (!client->waitForConnected())
+            continue;
+        sendLogin(client.get(), options);
+    }
+    for (const auto &client : clients) {
+        if (client->isConnected() && awaitLogin(client.get(), SharedAddressLoginMs))
+            ++loggedIn;
+    }
+    std::fprintf(stdout, "%d of %d logged in\n", loggedIn, SharedAddressClientCount);
+    return loggedIn == SharedAddressClientCount;
+}
+
+// 64 loopback addresses with 64 silent connections each, which fill the
+// server's cap of connections before login; then a login from a new address
+// within the connections' time for their ClientHello. Opened in small
+// batches: a burst past the listen backlog would leave connections the
+// client sees as open in the kernel's queue, not yet the server's.
+constexpr int SilentGroupCount = 64;
+constexpr int SilentPerGroupCount = 64;
+constexpr int SilentBatchCount = 32;
+constexpr int SilentBatchPauseMs = 20;
+constexpr int SilentSettleMs = 500;
+
+bool hostileSilentGroups(quint16 port)
+{
+    const Options &options = hostileOptions();
+    if (options.user.isEmpty()) {
+        fail(QStringLiteral("the row needs --user and --password"));
+        return false;
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int group = 0; group < SilentGroupCount; ++group) {
+        for (int i = 0; i < SilentPerGroupCount; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            if (!socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + group))))
+                return false;
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            silent.push_back(std::move(socket));
+            if (silent.size() % SilentBatchCount == 0)
+                runEventLoopFor(SilentBatchPauseMs);
+        }
+    }
+    runEventLoopFor(SilentSettleMs);
+    const int connected =
+        int(std::count_if(silent.begin(), silent.end(), [](const std::unique_ptr<QTcpSocket> &socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        }));
+    auto good = connectTo(port, QHostAddress(QStringLiteral("127.0.0.200")));
+    QElapsedTimer clock;
+    clock.start();
+    bool answered = false;
+    if (good) {
+        sendLogin(good.get(), options);
+        answered = awaitLogin(good.get(), FloodedLoginLimitMs);
+    }
+    std::fprintf(stdout, "%d silent connections from %d addresses; login from 127.0.0.200 %s in %lld ms\n", connected,
+                 SilentGroupCount, answered ? "answered with success" : "not answered",
+                 static_cast<long long>(clock.elapsed()));
+    return answered;
+}
+
 struct HostileRow {
     const char *name;
     std::function<bool(quint16)> run;
@@ -1406,6 +1538,9 @@ const std::vector<HostileRow> &hostileRows()
         {"1000-wrong-logins-beside-a-login", hostileLoginFlood},
         {"log-forging-texts", hostileLogForgingTexts},
         {"tls-200-clients-reset-after-the-handshake", hostileTlsResetsAfterHandshake},
+        {"http-400-kept-alive-at-open-file-limit-300", hostileHttpKeptAliveFlood},
+        {"one-address-300-connections-at-once-log-in", hostileSharedAddressReconnecting},
+        {"64x64-silent-connections-then-a-new-address", hostileSilentGroups},
     };
     return rows;
 }

@@ -73,7 +73,7 @@ void Connection::setUserSessionId(const QByteArray &userSessionId)
     // as soon as it is answered finds the full limit.
     TcpSocketWorker *worker = m_tcpSocketWorker;
     QMetaObject::invokeMethod(worker, [worker] { worker->allowFullFramesAfterLogin(); });
-    m_preLoginSlot.release();
+    m_preLoginSlot.markLoggedIn();
     emit userSessionIdSet(this);
 }
 

@@ -33,7 +33,8 @@ public:
     // Made by its pool, which is its parent and the gate of everything sent
     // to it. The socket goes to a new worker in one of the socket-worker
     // threads; the first connection of the process starts those threads.
-    // The connection holds the slot until its login.
+    // The connection holds the slot until its end; its login takes it out
+    // of the caps before login.
     Connection(QTcpSocket *socket, ConnectionPool *pool, PreLoginConnectionLimiter::Slot preLoginSlot,
                qint64 pingTimeoutMs = TcpSocketWorker::DefaultPingTimeoutMs,
                qint64 logSummaryIntervalMs = LogLineBound::DefaultSummaryIntervalMs,
@@ -94,7 +95,7 @@ private:
     TcpSocketWorker *m_tcpSocketWorker;
     QHostAddress m_peerAddress;
     SendHoldMark m_sendHoldMark;
-    // Released at the login.
+    // Marked logged in at the login, given back at the end.
     PreLoginConnectionLimiter::Slot m_preLoginSlot;
     const qint64 m_loginDeadlineMs;
 };

@@ -44,7 +44,7 @@ ConnectionPool::~ConnectionPool()
     qDeleteAll(connections);
 }
 
-void ConnectionPool::createConnection(QTcpSocket *socket, PreLoginConnectionLimiter::Slot slot)
+Connection *ConnectionPool::createConnection(QTcpSocket *socket, PreLoginConnectionLimiter::Slot slot)
 {
     auto *connection =
         new Connection(socket, this, std::move(slot), m_pingTimeoutMs, m_logSummaryIntervalMs, m_loginDeadlineMs);
@@ -56,6 +56,7 @@ void ConnectionPool::createConnection(QTcpSocket *socket, PreLoginConnectionLimi
             &ConnectionPool::onUserSessionIdIsAboutToChange);
     connect(connection, &Connection::isAboutToBeDestroyed, this, &ConnectionPool::onConnectionIsAboutToBeDestroyed);
     emit connectionCreated(connection);
+    return connection;
 }
 
 ConnectionList ConnectionPool::connectionsByUserSessionId(const QByteArray &userSessionId) const

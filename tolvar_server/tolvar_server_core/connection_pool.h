@@ -54,8 +54,8 @@ public:
     ~ConnectionPool() override;
 
     // Wraps the socket in a new Connection, indexes it and announces it.
-    // The connection holds the slot until its login.
-    void createConnection(QTcpSocket *socket, PreLoginConnectionLimiter::Slot slot = {});
+    // The connection holds the slot until its end.
+    Connection *createConnection(QTcpSocket *socket, PreLoginConnectionLimiter::Slot slot = {});
     // Newest binding first; empty when none.
     ConnectionList connectionsByUserSessionId(const QByteArray &userSessionId) const;
     // The newest binding alone, with no list; null when none.

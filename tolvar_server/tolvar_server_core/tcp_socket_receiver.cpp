@@ -1,8 +1,13 @@
 #include "tolvar_server_core/tcp_socket_receiver.h"
 
+#include "http_server_core/http_server.h"
+#include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/impl/owned_single_shot.h"
+#include "tolvar_server_core/login_queue.h"
+#include "tolvar_server_core/peer_log_bounds.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
+#include "vudov_network/tls_socket_face.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,6 +40,29 @@ bool beginsWithHttpMethod(const QByteArray &firstBytes)
     return false;
 }
 
+bool hasLoginInFlight(QObject *connection)
+{
+    const LoginQueue *queue = LoginQueue::of(connection);
+    return queue->isRunning() || queue->waitingCount() > 0;
+}
+
+// Keeps an HTTP connection's slot for as long as its socket lives, and lets
+// the limiter close the connection while it waits between requests.
+class HttpSlotKeeper : public QObject {
+public:
+    HttpSlotKeeper(QTcpSocket *socket, PreLoginConnectionLimiter::Slot slot)
+        : QObject(socket)
+        , m_slot(std::move(slot))
+    {
+        m_slot.setClosing(
+            this, [socket] { return HttpServer::isAwaitingRequest(socket) && !hasLoginInFlight(socket); },
+            [socket] { socket->abort(); });
+    }
+
+private:
+    PreLoginConnectionLimiter::Slot m_slot;
+};
+
 // Hands the socket over one event-loop turn after the receiver is gone, so
 // that nothing of the receiver is connected to the socket any more and the
 // new owner sees the socket as it was accepted.
@@ -60,11 +88,20 @@ public:
         QTcpSocket *socket = m_socket;
         m_socket = nullptr;
         if (m_isHttp) {
-            // The web API bounds its own requests.
-            m_slot.release();
+            new HttpSlotKeeper(socket, std::move(m_slot));
             m_takeHttpRequest(socket);
         } else {
-            m_connectionPool->createConnection(socket, std::move(m_slot));
+            // Closable until its login, unless a login is in flight.
+            auto connection = std::make_shared<QPointer<Connection>>();
+            m_slot.setClosing(
+                parent(), [connection] { return *connection && !hasLoginInFlight(*connection); },
+                [connection] {
+                    if (*connection == nullptr)
+                        return;
+                    TcpSocketWorker *worker = (*connection)->tcpSocketWorker();
+                    QMetaObject::invokeMethod(worker, [worker] { worker->abortConnection(); });
+                });
+            *connection = m_connectionPool->createConnection(socket, std::move(m_slot));
         }
         deleteLater();
     }
@@ -121,9 +158,33 @@ public:
         }
         connect(m_socket, &QTcpSocket::readyRead, this, &Sniffer::onSocketReadyRead);
         connect(m_socket, &QTcpSocket::disconnected, this, &Sniffer::onSocketDisconnected);
+        // The server's first flight goes out once the whole ClientHello is
+        // in; a plain socket waits for no hello.
+        if (tls_socket_face::isEncryptedConnection(m_socket)) {
+            tls_socket_face::connectEncryptedBytesWritten(m_socket, this, &Sniffer::onEncryptedBytesWritten);
+            connect(m_socket, &QAbstractSocket::errorOccurred, this, &Sniffer::onSocketError);
+        } else
+            tell([](TcpSocketReceiver *receiver) { receiver->onClientHelloAnswered(); });
     }
 
 private:
+    void onEncryptedBytesWritten()
+    {
+        if (m_isClientHelloAnswered)
+            return;
+        m_isClientHelloAnswered = true;
+        tell([](TcpSocketReceiver *receiver) { receiver->onClientHelloAnswered(); });
+    }
+
+    // Told to the receiver, which logs it within the peer's bound.
+    void onSocketError(QAbstractSocket::SocketError error)
+    {
+        if (error != QAbstractSocket::SslHandshakeFailedError)
+            return;
+        const QString text = m_socket->errorString();
+        tell([text](TcpSocketReceiver *receiver) { receiver->onHandshakeFailed(text); });
+    }
+
     void onSocketReadyRead()
     {
         m_isHttp = beginsWithHttpMethod(m_socket->peek(PeekedByteCount));
@@ -171,23 +232,31 @@ private:
     QThread *m_mainThread;
     QTcpSocket *m_socket = nullptr;
     bool m_isHttp = false;
+    bool m_isClientHelloAnswered = false;
 };
 
 TcpSocketReceiver::TcpSocketReceiver(qintptr socketDescriptor, TcpListener::ServerSocketMaker makeSocket,
-                                     ConnectionPool *connectionPool, HttpRequestTaker takeHttpRequest, QObject *parent,
-                                     int timeoutMs, PreLoginConnectionLimiter::Slot slot)
+                                     ConnectionPool *connectionPool, HttpRequestTaker takeHttpRequest,
+                                     PeerLogBounds *peerLogBounds, QObject *parent, int timeoutMs,
+                                     PreLoginConnectionLimiter::Slot slot, int clientHelloTimeoutMs,
+                                     const QHostAddress &peerAddress)
     : QObject(parent)
     , m_connectionPool(connectionPool)
     , m_takeHttpRequest(std::move(takeHttpRequest))
+    , m_peerLogBounds(peerLogBounds)
+    , m_peerAddress(peerAddress)
     , m_slot(std::move(slot))
     , m_handOver(std::make_shared<HandOver>())
     , m_sniffer(new Sniffer(socketDescriptor, std::move(makeSocket), m_handOver, thread()))
 {
     m_handOver->receiver = this;
+    m_slot.setClosing(
+        this, [] { return true; }, [this] { onClosedForNewcomer(); });
     // The handshake's work and temporaries stay off this thread and its heap.
     m_sniffer->moveToThread(randomHandshakeThread());
     QMetaObject::invokeMethod(m_sniffer, &Sniffer::start, Qt::QueuedConnection);
     tolvar_server_core_impl::startOwnedSingleShot(this, timeoutMs, &TcpSocketReceiver::onTimeout);
+    tolvar_server_core_impl::startOwnedSingleShot(this, clientHelloTimeoutMs, &TcpSocketReceiver::onClientHelloTimeout);
 }
 
 TcpSocketReceiver::~TcpSocketReceiver()
@@ -211,6 +280,8 @@ void TcpSocketReceiver::onSniffed(bool isHttp)
     if (m_isDone)
         return;
     m_isDone = true;
+    // In the hand-over's turn the socket is nobody's to close.
+    m_slot.clearClosing();
     QTcpSocket *socket = nullptr;
     {
         QMutexLocker locker(&m_handOver->mutex);
@@ -232,6 +303,20 @@ void TcpSocketReceiver::onSocketDisconnected()
     deleteLater();
 }
 
+void TcpSocketReceiver::onHandshakeFailed(const QString &errorText)
+{
+    if (m_isDone)
+        return;
+    m_isDone = true;
+    // Its two lines are one failure of the peer's, which may repeat it in
+    // a loop.
+    if (m_peerLogBounds->admit(m_peerAddress, PeerLogBounds::FailedTlsHandshake)) {
+        qDebug().noquote() << errorText;
+        qDebug() << "Disconnected";
+    }
+    deleteLater();
+}
+
 void TcpSocketReceiver::onSocketNotMade()
 {
     // The listener's socket maker has logged why.
@@ -246,5 +331,23 @@ void TcpSocketReceiver::onTimeout()
         return;
     m_isDone = true;
     qDebug() << "Timed out";
+    deleteLater();
+}
+
+void TcpSocketReceiver::onClientHelloTimeout()
+{
+    if (m_isDone || m_isClientHelloAnswered)
+        return;
+    m_isDone = true;
+    qDebug() << "Timed out";
+    deleteLater();
+}
+
+void TcpSocketReceiver::onClosedForNewcomer()
+{
+    // The limiter has taken the slot back and logs the closings.
+    if (m_isDone)
+        return;
+    m_isDone = true;
     deleteLater();
 }

@@ -2,6 +2,7 @@
 
 #include "client_server_protocol/network_message.h"
 #include "client_server_protocol/network_message_type.h"
+#include "tolvar_server_core/peer_log_bounds.h"
 #include "vudov_core/data_frame.h"
 #include "vudov_core/green_timer.h"
 #include "vudov_network/tls_socket_face.h"
@@ -108,10 +109,14 @@ void TcpSocketWorker::onSocketReadyRead()
         // oversized frame is waited for.
         const qint64 oversizedLength = oversizedFrameLength();
         if (oversizedLength >= 0) {
-            qWarning().noquote() << QStringLiteral("Refused a frame of %1 bytes before login (the limit is %2 "
-                                                   "bytes); closing the connection.")
-                                        .arg(oversizedLength)
-                                        .arg(m_maxFrameDataLength);
+            // Once per connection, and a peer may reconnect in a loop.
+            const qint64 limit = m_maxFrameDataLength;
+            PeerLogBounds::log(m_socket->peerAddress(), PeerLogBounds::PreLoginFrameRefusal, [oversizedLength, limit] {
+                qWarning().noquote() << QStringLiteral("Refused a frame of %1 bytes before login (the limit is %2 "
+                                                       "bytes); closing the connection.")
+                                            .arg(oversizedLength)
+                                            .arg(limit);
+            });
             abortConnection();
             return;
         }

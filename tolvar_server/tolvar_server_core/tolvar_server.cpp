@@ -11,6 +11,7 @@
 #include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/impl/meta_types.h"
 #include "tolvar_server_core/intercom_summary_manager.h"
+#include "tolvar_server_core/peer_log_bounds.h"
 #include "tolvar_server_core/pre_login_connection_limiter.h"
 #include "tolvar_server_core/presence_status_manager.h"
 #include "tolvar_server_core/ssl_certificate_manager.h"
@@ -43,6 +44,7 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
     , m_intercomSummaryManager(new IntercomSummaryManager(m_userSessionPool, m_connectionPool, m_engine, this))
     , m_callManager(new CallManager(m_userSessionPool, m_connectionPool, m_engine, this))
     , m_preLoginConnectionLimiter(new PreLoginConnectionLimiter(this))
+    , m_peerLogBounds(new PeerLogBounds(this))
 {
     // None without an engine (the socket-level tests), which it reads.
     if (m_engine != nullptr)
@@ -128,10 +130,12 @@ void TolvarServer::onNewConnection(qintptr socketDescriptor, const QHostAddress 
         return;
     }
     // Deletes itself when it has handed the socket over or dropped it.
+    // A failed handshake is logged by the receiver, within its peer's bound.
     new TcpSocketReceiver(
-        socketDescriptor, m_tcpListener->serverSocketMaker(), m_connectionPool,
-        [this](QTcpSocket *tcpSocket) { emit httpRequest(tcpSocket); }, this, TcpSocketReceiver::DefaultTimeoutMs,
-        std::move(slot));
+        socketDescriptor, m_tcpListener->serverSocketMaker(false), m_connectionPool,
+        [this](QTcpSocket *tcpSocket) { emit httpRequest(tcpSocket); }, m_peerLogBounds, this,
+        TcpSocketReceiver::DefaultTimeoutMs, std::move(slot), TcpSocketReceiver::DefaultClientHelloTimeoutMs,
+        peerAddress);
 }
 
 void TolvarServer::onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,

@@ -15,6 +15,7 @@ class ConnectionPool;
 class ConnectionSelector;
 class Engine;
 class IntercomSummaryManager;
+class PeerLogBounds;
 class PreLoginConnectionLimiter;
 class PresenceStatusManager;
 class PushNotificationSender;
@@ -43,9 +44,12 @@ public:
     Engine *engine() const { return m_engine; }
     AttachmentStorage *attachmentStorage() const { return m_attachmentStorage; }
     ConnectionPool *connectionPool() const { return m_connectionPool; }
-    // Caps the accepted connections that have not logged in; a connection
-    // past them is closed at accept.
+    // Caps the accepted connections, those that have not logged in per peer
+    // address group and in all, and every kind below the open-file limit; a
+    // full cap closes an older one that may go, or else the newcomer.
     PreLoginConnectionLimiter *preLoginConnectionLimiter() const { return m_preLoginConnectionLimiter; }
+    // Bounds the lines that peers cause before their login, per peer group.
+    PeerLogBounds *peerLogBounds() const { return m_peerLogBounds; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
     PresenceStatusManager *presenceStatusManager() const { return m_presenceStatusManager; }
     IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
@@ -103,4 +107,5 @@ private:
     TolvarServerHealthProbe *m_healthProbe = nullptr;
     SslCertificateManager *m_sslCertificateManager = nullptr;
     PreLoginConnectionLimiter *m_preLoginConnectionLimiter;
+    PeerLogBounds *m_peerLogBounds;
 };

@@ -62,8 +62,8 @@ void logOptionalFeatures(const QSettings &settings)
                           << settings.fileName() << "to turn them on";
 }
 
-// A limit of at least 1 from the file, else the default (a warning when the
-// file holds something else).
+// A limit or cap of at least 1 from the file, else the default (a warning
+// when the file holds something else).
 int readLimit(const QSettings &settings, const QString &key, int defaultLimit)
 {
     const QString text = readSetting(settings, key);
@@ -74,7 +74,7 @@ int readLimit(const QSettings &settings, const QString &key, int defaultLimit)
     if (isNumber && limit >= 1)
         return limit;
     qWarning().noquote() << "Setting" << key << "in" << settings.fileName()
-                         << "is no whole number from 1 up: the default" << defaultLimit << "holds";
+                         << "is not a positive whole number: the default" << defaultLimit << "holds";
     return defaultLimit;
 }
 
@@ -129,6 +129,11 @@ TolvarServerSettings TolvarServerSettings::read(const QString &storageDir)
         readLimit(settings, QStringLiteral("maxCodeMailsPerAddressGroup"), CodeMailLimits::DefaultPerAddressGroup);
     result.m_codeMailLimits.m_inAll =
         readLimit(settings, QStringLiteral("maxCodeMailsInAll"), CodeMailLimits::DefaultInAll);
+    result.m_maxPreLoginConnectionsPerPeerGroup =
+        readLimit(settings, QString::fromLatin1(MaxPreLoginConnectionsPerPeerGroupKey),
+                  PreLoginConnectionLimiter::DefaultMaxPerPeerGroup);
+    result.m_maxPreLoginConnections =
+        readLimit(settings, QString::fromLatin1(MaxPreLoginConnectionsKey), PreLoginConnectionLimiter::DefaultMaxTotal);
     const QString group = QString::fromLatin1(InitialAccountPasswordsGroup) + QLatin1Char('/');
     for (const QString &key : settings.allKeys()) {
         const QString password = settings.value(key).toString();
@@ -182,6 +187,8 @@ QString TolvarServerSettings::toString() const
     ToStringBuilder builder(QStringLiteral("TolvarServerSettings"));
     builder.addString(QStringLiteral("m_pushServiceSettings"), m_pushServiceSettings.toString());
     builder.addString(QStringLiteral("m_controlServerCertificate"), m_controlServerCertificate);
+    builder.addInt(QStringLiteral("m_maxPreLoginConnectionsPerPeerGroup"), m_maxPreLoginConnectionsPerPeerGroup);
+    builder.addInt(QStringLiteral("m_maxPreLoginConnections"), m_maxPreLoginConnections);
     builder.addString(QStringLiteral("m_initialAccountPasswords"),
                       QStringList(m_initialAccountPasswords.keys()).join(QLatin1Char(',')));
     builder.addString(QStringLiteral("m_codeMailLimits"), QStringLiteral("%1/%2/%3")

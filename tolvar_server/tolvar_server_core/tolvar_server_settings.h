@@ -1,6 +1,7 @@
 #pragma once
 
 #include "push_notification_sender/push_service_settings.h"
+#include "tolvar_server_core/pre_login_connection_limiter.h"
 
 #include <QMap>
 #include <QString>
@@ -8,8 +9,9 @@
 
 // The deployment settings of the server that are not rows of its database,
 // read once at start-up from the INI file "tolvar_server.ini" in the storage
-// directory. Apart from the code mail limits none has a built-in value: an
-// absent one turns its feature off.
+// directory. None of a feature's settings has a built-in value: an absent
+// one turns its feature off. The code mail limits and the caps of
+// connections have their defaults.
 class TolvarServerSettings {
 public:
     // Verification code mails that clients without login may have sent: to
@@ -33,6 +35,8 @@ public:
     static constexpr char InitialAccountPasswordsGroup[] = "initialAccountPasswords";
     // Random bytes of a generated password; it is written as hex digits.
     static constexpr int GeneratedPasswordBytes = 16;
+    static constexpr char MaxPreLoginConnectionsPerPeerGroupKey[] = "maxPreLoginConnectionsPerPeerGroup";
+    static constexpr char MaxPreLoginConnectionsKey[] = "maxPreLoginConnections";
 
     // A password for an initial account and whether it was generated (the
     // account must then be changed at first login).
@@ -45,8 +49,9 @@ public:
 
     // Reads the file in the folder; an absent file gives empty settings. Logs
     // one info line naming the optional features whose settings are all
-    // absent, and a warning for each absent setting of a feature that has
-    // others set.
+    // absent, a warning for each absent setting of a feature that has
+    // others set, and one for a cap that is not a positive whole number
+    // (its default stands).
     static TolvarServerSettings read(const QString &storageDir);
 
     // The password of each named account (keys of the group
@@ -66,6 +71,10 @@ public:
     QString m_controlServerCertificate;
     QMap<QString, QString> m_initialAccountPasswords;
     CodeMailLimits m_codeMailLimits;
+    // Connections that have not logged in: at most so many from one peer
+    // address group, and in all.
+    int m_maxPreLoginConnectionsPerPeerGroup = PreLoginConnectionLimiter::DefaultMaxPerPeerGroup;
+    int m_maxPreLoginConnections = PreLoginConnectionLimiter::DefaultMaxTotal;
 
 private:
     QString m_storageDir;

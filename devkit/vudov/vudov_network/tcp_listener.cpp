@@ -21,7 +21,7 @@ namespace {
 // Without a certificate the socket is plain; with one that cannot be used
 // there is no TLS to offer, and the descriptor is closed.
 QTcpSocket *makeServerSocket(qintptr socketDescriptor, bool encrypted,
-                             const std::shared_ptr<TlsServerContext> &tlsContext)
+                             const std::shared_ptr<TlsServerContext> &tlsContext, bool logsHandshakeFailures = true)
 {
     QTcpSocket *socket = nullptr;
     TlsSocket *tlsSocket = nullptr;
@@ -33,7 +33,8 @@ QTcpSocket *makeServerSocket(qintptr socketDescriptor, bool encrypted,
             return nullptr;
         }
         tlsSocket = new TlsSocket(tlsContext);
-        new SslSocketLogger(tlsSocket);
+        if (logsHandshakeFailures)
+            new SslSocketLogger(tlsSocket);
         socket = tlsSocket;
     }
     if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
@@ -152,9 +153,9 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
         emit newConnection(socket);
 }
 
-TcpListener::ServerSocketMaker TcpListener::serverSocketMaker() const
+TcpListener::ServerSocketMaker TcpListener::serverSocketMaker(bool logsHandshakeFailures) const
 {
-    return [encrypted = m_encrypted, tlsContext = m_tlsContext](qintptr socketDescriptor) {
-        return makeServerSocket(socketDescriptor, encrypted, tlsContext);
+    return [encrypted = m_encrypted, tlsContext = m_tlsContext, logsHandshakeFailures](qintptr socketDescriptor) {
+        return makeServerSocket(socketDescriptor, encrypted, tlsContext, logsHandshakeFailures);
     };
 }

@@ -57,7 +57,9 @@ public:
 
     // Makes sockets as this listener does; callable from any thread and
     // after the listener is gone (it shares the listener's TLS context).
-    ServerSocketMaker serverSocketMaker() const;
+    // Without logsHandshakeFailures a failed TLS handshake is left to the
+    // caller to log, within whatever bound it keeps.
+    ServerSocketMaker serverSocketMaker(bool logsHandshakeFailures = true) const;
 
     // The suites offered, out of the default configuration's ciphers: for
     // TLS 1.2 ECDHE key exchange with AES-GCM or ChaCha20-Poly1305; the

@@ -24,6 +24,12 @@ HttpRequestContext *HttpServer::createHttpRequestContext(HttpRequest *request)
     return new HttpRequestContext(this, request);
 }
 
+bool HttpServer::isAwaitingRequest(const QTcpSocket *socket)
+{
+    const auto *handler = qobject_cast<const http_server_core_impl::ServerSocketHandler *>(socket->parent());
+    return handler != nullptr && handler->isAwaitingRequest();
+}
+
 void HttpServer::handleIncomingConnection(QTcpSocket *socket)
 {
     // A body goes out in steps as the socket drains: without this, each step

@@ -51,6 +51,12 @@ public:
     bool headsChecked() const { return m_headsChecked; }
     void setHeadsChecked(bool checked) { m_headsChecked = checked; }
 
+    // Whether the connection this kit serves on the socket waits for a
+    // request or for the rest of its head: the application has nothing of
+    // it and no body is being read, so closing it loses no work. False for
+    // a socket the kit does not serve.
+    static bool isAwaitingRequest(const QTcpSocket *socket);
+
     // A new session with no parent; the pool adopts it.
     virtual HttpSession *createHttpSession();
     virtual HttpRequestContext *createHttpRequestContext(HttpRequest *request);

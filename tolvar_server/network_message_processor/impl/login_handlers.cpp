@@ -18,6 +18,7 @@
 #include "tolvar_server_core/directory_server_user_synchronizer_util.h"
 #include "tolvar_server_core/login_queue.h"
 #include "tolvar_server_core/password_check_pool.h"
+#include "tolvar_server_core/peer_log_bounds.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/user_session.h"
 #include "tolvar_server_core/user_session_pool.h"
@@ -65,8 +66,10 @@ void LoginRequestHandler::handle(const LoginRequest &request, TolvarServer *serv
         QTimer::singleShot(0, guard, &LoginRoutineGuard::start);
     });
     if (admission == LoginQueue::Overflowed) {
-        qInfo().noquote() << "Connection from" << connection->peerAddress().toString() << "closed: more than"
-                          << LoginQueue::DefaultMaxWaitingCount << "logins waiting";
+        // Once per connection, and a peer may reconnect in a loop.
+        if (server->peerLogBounds()->admit(connection->peerAddress(), PeerLogBounds::LoginOverflow))
+            qInfo().noquote() << "Connection from" << connection->peerAddress().toString() << "closed: more than"
+                              << LoginQueue::DefaultMaxWaitingCount << "logins waiting";
         connection->closeAfterSending();
     }
 }

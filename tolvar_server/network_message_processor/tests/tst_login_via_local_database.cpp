@@ -11,8 +11,10 @@
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/engine_event_handler.h"
+#include "tolvar_server_core/login_queue.h"
 #include "tolvar_server_core/password_check_pool.h"
 #include "vudov_core/data_frame.h"
+#include "vudov_core/log_line_bound.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -342,6 +344,27 @@ private slots:
         const auto &statuses = static_cast<const PresenceStatusesResponse &>(*replies.first());
         QCOMPARE(statuses.onlineStatuses().value(1).name(),
                  PresenceStatus(PresenceStatus::Value(presenceAfterClose)).name());
+    }
+
+    // A peer that reconnects and overflows its logins each time gets the
+    // closing's line within its bound, not once per connection.
+    void loginOverflowLinesAreBoundPerPeer()
+    {
+        ProcessorFixture fixture;
+        QVERIFY(openWithPassword(fixture, TestIterations * 20));
+        QByteArray frames;
+        for (int i = 0; i < LoginQueue::DefaultMaxWaitingCount + 2; ++i)
+            frames += DataFrame(loginRequest(100 + i, "u1", QStringLiteral("wrong")).toByteArray()).toByteArray();
+        test_support::LogCapture log;
+        for (int i = 0; i < LogLineBound::DefaultFirstLineCount + 3; ++i) {
+            LoopbackProtocolClient *client = fixture.connectClient();
+            QVERIFY(client);
+            client->sendRaw(frames);
+            QVERIFY(LoopbackProtocolClient::waitUntil([client] { return client->wasDisconnected(); },
+                                                      LoopbackProtocolClient::DefaultTimeoutMs));
+        }
+        QCOMPARE(log.matching(QStringLiteral("closed: more than 4 logins waiting")).size(),
+                 LogLineBound::DefaultFirstLineCount);
     }
 
     // One connection's logins are answered in the order sent, one check at a

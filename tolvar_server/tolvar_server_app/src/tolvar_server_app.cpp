@@ -15,6 +15,7 @@
 #include "tolvar_server_control/tolvar_server_control_executor.h"
 #include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/pre_login_connection_limiter.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/tolvar_server_idle_detector.h"
 #include "tolvar_server_core/tolvar_server_settings.h"
@@ -135,6 +136,10 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
     // Before the server makes its push sender: the sender reads them when made.
     PushNotificationSender::setServiceSettings(settings.m_pushServiceSettings);
     m_server = new TolvarServer(args.m_listenHostPort, args.m_isCloudModeEnabled, m_engine, attachmentStorage, this);
+    PreLoginConnectionLimiter *limiter = m_server->preLoginConnectionLimiter();
+    limiter->setMaxPerPeerGroup(settings.m_maxPreLoginConnectionsPerPeerGroup);
+    limiter->setMaxTotal(settings.m_maxPreLoginConnections);
+    limiter->logCaps();
     // A response or event leaves only once the writes it tells of are stored.
     m_server->connectionPool()->followTransactions(storage->transactionEvents());
     auto *processor = new NetworkMessageProcessor(m_server, m_server, settings.m_codeMailLimits);

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSharedPointer>
@@ -47,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <stdexcept>
@@ -180,6 +182,8 @@ public:
 
     TestPeer &peer() { return m_peer; }
     QString storage() const { return m_storage; }
+    // The address the next clients connect from (any loopback address).
+    void setClientAddress(const QHostAddress &address) { m_clientAddress = address; }
     QString errorString() const { return m_errorString; }
 
     // Stores the SSL options, then starts the program with the arguments;
@@ -211,6 +215,10 @@ public:
     {
         m_clients.push_back(std::make_unique<LoopbackProtocolClient>());
         LoopbackProtocolClient *client = m_clients.back().get();
+        if (!m_clientAddress.isNull() && !client->socket()->bind(m_clientAddress)) {
+            fail(QStringLiteral("cannot bind ") + m_clientAddress.toString());
+            return nullptr;
+        }
         client->connectToHostEncrypted(m_peer.host(), m_peer.port(), {test_support::TestCa::instance().caCertificate()},
                                        QStringLiteral("localhost"));
         if (!client->waitForConnected(ExitTimeoutMs)) {
@@ -296,7 +304,28 @@ private:
     std::vector<std::unique_ptr<LoopbackProtocolClient>> m_clients;
     QString m_storage;
     QString m_errorString;
+    QHostAddress m_clientAddress;
 };
+
+// Far below the web API's idle limit (60 s), whose closings would free
+// descriptors of a server that ran out of them.
+constexpr int HttpAnswerTimeoutMs = 5000;
+
+// A kept-alive HTTPS connection from 127.0.0.1 that has had one answer; null
+// when the server did not answer in time.
+std::unique_ptr<QSslSocket> keptAliveHttpConnection(quint16 port)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!socket->waitForEncrypted(HttpAnswerTimeoutMs))
+        return nullptr;
+    socket->write("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket->waitForReadyRead(HttpAnswerTimeoutMs))
+        answer += socket->readAll();
+    return answer.startsWith("HTTP/1.1 ") ? std::move(socket) : nullptr;
+}
 
 } // namespace
 
@@ -474,6 +503,76 @@ private slots:
                                      .arg(qint64(saved.rlim_max))
                                      .arg(qint64(Lowered))),
                  qPrintable(output));
+        QCOMPARE(server.stop(), 0);
+    }
+
+    // Kept-alive HTTP connections from one address, as many as the server's
+    // open-file limit: they count against the cap over all connections,
+    // which stays below the limit, so each is served at once and the newest
+    // close the oldest; a wrong login (whose password check may start a
+    // thread) and a good one from another address are answered, and the
+    // process lives.
+    void keptAliveHttpFloodLeavesRoomForLogins()
+    {
+        constexpr rlim_t Limit = 300;
+        TlsServer server;
+        QVERIFY2(server.start({}), qPrintable(server.errorString()));
+        const QHash<QString, QString> passwords = passwordsIn(server.storage());
+        const rlimit lowered {Limit, Limit};
+        QVERIFY(::prlimit(pid_t(server.peer().processId()), RLIMIT_NOFILE, &lowered, nullptr) == 0);
+        std::vector<std::unique_ptr<QSslSocket>> flood;
+        for (rlim_t i = 0; i < Limit; ++i) {
+            std::unique_ptr<QSslSocket> socket = keptAliveHttpConnection(server.peer().port());
+            QVERIFY2(socket, qPrintable(QStringLiteral("connection %1 not answered\n").arg(i)
+                                        + QString::fromLocal8Bit(server.peer().output()).right(3000)));
+            flood.push_back(std::move(socket));
+        }
+        const auto openCount = [&flood] {
+            return int(std::count_if(flood.begin(), flood.end(), [](const std::unique_ptr<QSslSocket> &socket) {
+                socket->waitForReadyRead(0);
+                return socket->state() == QAbstractSocket::ConnectedState;
+            }));
+        };
+        QVERIFY2(openCount() < int(Limit) * 9 / 10, qPrintable(QString::number(openCount())));
+        server.setClientAddress(QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY2(server.isRefused("admin", QStringLiteral("wrong"), LoginResponseStatus::InvalidPasswordError),
+                 qPrintable(server.errorString()));
+        QVERIFY2(server.logsIn("admin", passwords["admin"]), qPrintable(server.errorString()));
+        QVERIFY(server.peer().isRunning());
+        flood.clear();
+        QCOMPARE(server.stop(), 0);
+    }
+
+    // 300 clients behind one address, as an office after a restart: all
+    // connect at once and all log in.
+    void sharedAddressReconnectingAllLogIn()
+    {
+        constexpr int ClientCount = 300;
+        TlsServer server;
+        QVERIFY2(server.start({}), qPrintable(server.errorString()));
+        const QHash<QString, QString> passwords = passwordsIn(server.storage());
+        std::vector<std::unique_ptr<LoopbackProtocolClient>> clients;
+        for (int i = 0; i < ClientCount; ++i) {
+            clients.push_back(std::make_unique<LoopbackProtocolClient>());
+            clients.back()->connectToHostEncrypted(server.peer().host(), server.peer().port(),
+                                                   {test_support::TestCa::instance().caCertificate()},
+                                                   QStringLiteral("localhost"));
+        }
+        for (const auto &client : clients) {
+            QVERIFY2(client->waitForConnected(ExitTimeoutMs), qPrintable(client->socket()->errorString()));
+            client->send(
+                HandshakeRequest(1, TlsServer::ProtocolVersion, HostPort(server.peer().host(), server.peer().port())));
+            client->send(LoginRequest(2, QStringLiteral("admin"), passwords["admin"], ClientOsType::LinuxDesktop,
+                                      QString(), true));
+        }
+        int loggedIn = 0;
+        for (const auto &client : clients) {
+            const auto response = waitForMessage<LoginResponse>(client.get());
+            if (response && response->status() == LoginResponseStatus::Success)
+                ++loggedIn;
+        }
+        QCOMPARE(loggedIn, ClientCount);
+        clients.clear();
         QCOMPARE(server.stop(), 0);
     }
 

@@ -60,7 +60,8 @@ class ReceiverFixture : public QObject {
     Q_OBJECT
 
 public:
-    ReceiverFixture(bool tls, int timeoutMs = TcpSocketReceiver::DefaultTimeoutMs)
+    ReceiverFixture(bool tls, int timeoutMs = TcpSocketReceiver::DefaultTimeoutMs,
+                    int clientHelloTimeoutMs = TcpSocketReceiver::DefaultClientHelloTimeoutMs)
         : m_server(new TolvarServer(HostPort(QStringLiteral("127.0.0.1"), 0), false, nullptr, nullptr))
         , m_workerWatch(m_server->connectionPool())
         , m_listener(HostPort(QStringLiteral("127.0.0.1"), 0),
@@ -68,13 +69,15 @@ public:
                      tls ? testCertificate().key() : QSslKey())
     {
         m_listener.setHandsOutDescriptors(true);
-        connect(&m_listener, &TcpListener::newDescriptor, this, [this, timeoutMs](qintptr descriptor) {
-            // Wired as the server wires its own.
-            TolvarServer *server = m_server.get();
-            m_receiver = new TcpSocketReceiver(
-                descriptor, countingSocketMaker(), server->connectionPool(),
-                [server](QTcpSocket *socket) { emit server->httpRequest(socket); }, server, timeoutMs);
-        });
+        connect(&m_listener, &TcpListener::newDescriptor, this,
+                [this, timeoutMs, clientHelloTimeoutMs](qintptr descriptor) {
+                    // Wired as the server wires its own.
+                    TolvarServer *server = m_server.get();
+                    m_receiver = new TcpSocketReceiver(
+                        descriptor, countingSocketMaker(), server->connectionPool(),
+                        [server](QTcpSocket *socket) { emit server->httpRequest(socket); }, server->peerLogBounds(),
+                        server, timeoutMs, {}, clientHelloTimeoutMs);
+                });
         connect(m_server.get(), &TolvarServer::httpRequest, this, [this](QTcpSocket *socket) {
             m_httpSockets.emplace_back(socket);
             m_handedOverAfterReceiverWasGone = m_receiver.isNull();
@@ -315,6 +318,38 @@ private slots:
                  0);
         QCOMPARE(fixture.connectionCount(), 0);
         QVERIFY(fixture.httpSockets().empty());
+    }
+
+    // A TLS socket must bring its ClientHello within a time of its own,
+    // shorter than the one for the first bytes; one that shook hands has the
+    // full time for its first bytes.
+    void clientHelloHasItsOwnDeadline_data()
+    {
+        QTest::addColumn<bool>("handshakes");
+        QTest::newRow("silent") << false;
+        QTest::newRow("shakes hands, then silent") << true;
+    }
+    void clientHelloHasItsOwnDeadline()
+    {
+        QFETCH(bool, handshakes);
+        const int clientHelloTimeoutMs = 300;
+        ReceiverFixture fixture(true, 60000, clientHelloTimeoutMs);
+        test_support::LogCapture capture;
+        QSslSocket client;
+        connectClient(&client, handshakes, fixture.port());
+        QTRY_VERIFY(fixture.receiver());
+        if (!handshakes) {
+            QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+            QTRY_VERIFY(fixture.receiver().isNull());
+            QCOMPARE(capture.matching(QStringLiteral("Timed out")).size(), 1);
+            QTRY_COMPARE(fixture.liveSocketCount(), 0);
+            return;
+        }
+        QTRY_VERIFY(client.isEncrypted());
+        QTest::qWait(3 * clientHelloTimeoutMs);
+        QVERIFY(fixture.receiver());
+        QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(capture.matching(QStringLiteral("Timed out")).size(), 0);
     }
 
     // Through the server's own listener: the TLS handshake and the first

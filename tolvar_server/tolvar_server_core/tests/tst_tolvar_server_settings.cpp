@@ -149,6 +149,48 @@ private slots:
         QCOMPARE(warnings, warned);
     }
 
+    // The caps of connections before login have defaults; a value that is
+    // not a positive whole number is warned of and leaves the default.
+    void connectionCaps_data()
+    {
+        QTest::addColumn<QString>("perGroup");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<int>("expectedPerGroup");
+        QTest::addColumn<int>("expectedTotal");
+        QTest::addColumn<int>("warnings");
+        const int perGroup = PreLoginConnectionLimiter::DefaultMaxPerPeerGroup;
+        const int total = PreLoginConnectionLimiter::DefaultMaxTotal;
+        QTest::newRow("absent") << QString() << QString() << perGroup << total << 0;
+        QTest::newRow("given") << "20"
+                               << "300" << 20 << 300 << 0;
+        QTest::newRow("zero and negative") << "0"
+                                           << "-3" << perGroup << total << 2;
+        QTest::newRow("not numbers") << "many"
+                                     << "1e9" << perGroup << total << 2;
+    }
+    void connectionCaps()
+    {
+        QFETCH(QString, perGroup);
+        QFETCH(QString, total);
+        QFETCH(int, expectedPerGroup);
+        QFETCH(int, expectedTotal);
+        QFETCH(int, warnings);
+        QCOMPARE(PreLoginConnectionLimiter::DefaultMaxPerPeerGroup, 512);
+        QCOMPARE(PreLoginConnectionLimiter::DefaultMaxTotal, 4096);
+        QTemporaryDir dir;
+        QMap<QString, QString> values;
+        if (!perGroup.isEmpty())
+            values.insert(QStringLiteral("maxPreLoginConnectionsPerPeerGroup"), perGroup);
+        if (!total.isEmpty())
+            values.insert(QStringLiteral("maxPreLoginConnections"), total);
+        writeIni(dir.path(), values);
+        test_support::LogCapture log;
+        const TolvarServerSettings settings = TolvarServerSettings::read(dir.path());
+        QCOMPARE(settings.m_maxPreLoginConnectionsPerPeerGroup, expectedPerGroup);
+        QCOMPARE(settings.m_maxPreLoginConnections, expectedTotal);
+        QCOMPARE(log.matching(QStringLiteral("is not a positive whole number")).size(), warnings);
+    }
+
     // Given passwords are used as they are; absent ones are generated and
     // written, with the file's path alone in the log.
     void generatesAbsentPasswordsIntoPrivateFile()

@@ -153,6 +153,11 @@ bool ServerSocketHandler::partOfRequestRead() const
     return m_reader->state() == HttpRequestStreamReader::Reading || m_socket->bytesAvailable() > 0;
 }
 
+bool ServerSocketHandler::isAwaitingRequest() const
+{
+    return m_state == Awaiting && !m_disconnected && (!partOfRequestRead() || headIncomplete());
+}
+
 bool ServerSocketHandler::headIncomplete() const
 {
     const HttpRawRequest *raw = m_reader->rawRequest();

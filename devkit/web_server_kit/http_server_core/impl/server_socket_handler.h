@@ -30,6 +30,9 @@ public:
     ServerSocketHandler(QTcpSocket *socket, HttpServer *server);
     ~ServerSocketHandler() override;
 
+    // See HttpServer::isAwaitingRequest.
+    bool isAwaitingRequest() const;
+
 signals:
     void httpRequest(HttpRequestContext *context);
     void httpRequestHead(HttpRequestContext *context);
