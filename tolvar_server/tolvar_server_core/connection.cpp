@@ -3,7 +3,7 @@
 #include "client_server_protocol/network_message.h"
 #include "tolvar_server_core/connection_pool.h"
 #include "tolvar_server_core/impl/meta_types.h"
-#include "tolvar_server_core/impl/owned_single_shot.h"
+#include "tolvar_server_core/login_queue.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "vudov_core/random_util.h"
 
@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 using client_server_protocol::NetworkMessage;
@@ -18,6 +20,11 @@ using client_server_protocol::NetworkMessage;
 namespace {
 
 constexpr int IdSize = 16;
+
+int timerIntervalOf(qint64 intervalMs)
+{
+    return int(std::clamp<qint64>(intervalMs, 0, std::numeric_limits<int>::max()));
+}
 
 } // namespace
 
@@ -31,6 +38,7 @@ Connection::Connection(QTcpSocket *socket, ConnectionPool *pool, PreLoginConnect
     , m_peerAddress(socket->peerAddress())
     , m_preLoginSlot(std::move(preLoginSlot))
     , m_loginDeadlineMs(loginDeadlineMs)
+    , m_loginDeadlineTimer(new QTimer(this))
 {
     tolvar_server_core_impl::registerMetaTypes();
     // Connected while the worker is still on this thread: from the move on,
@@ -38,7 +46,10 @@ Connection::Connection(QTcpSocket *socket, ConnectionPool *pool, PreLoginConnect
     connect(m_tcpSocketWorker, &TcpSocketWorker::networkMessageCreated, this, &Connection::onNetworkMessageCreated);
     connect(m_tcpSocketWorker, &TcpSocketWorker::disconnectedFromHost, this, &Connection::onDisconnectedFromHost);
     moveToRandomTcpSocketWorkerThread(m_tcpSocketWorker);
-    tolvar_server_core_impl::startOwnedSingleShot(this, loginDeadlineMs, &Connection::onLoginDeadline);
+    m_loginDeadlineTimer->setSingleShot(true);
+    m_loginDeadlineTimer->setTimerType(Qt::CoarseTimer);
+    connect(m_loginDeadlineTimer, &QTimer::timeout, this, &Connection::onLoginDeadline);
+    m_loginDeadlineTimer->start(timerIntervalOf(loginDeadlineMs));
     qDebug() << "Connection created";
 }
 
@@ -81,9 +92,51 @@ void Connection::onLoginDeadline()
 {
     if (!m_userSessionId.isEmpty())
         return;
+    // Cut now, the login's answer (a directory's time-out, say) would reach
+    // nobody, and its derivation would run for nobody.
+    if (isServingLogin()) {
+        m_isLoginDeadlinePassed = true;
+        return;
+    }
+    closeForLoginDeadline(false);
+}
+
+bool Connection::isServingLogin() const
+{
+    // Looked up, not made: most connections never log in through a queue.
+    const auto *queue = findChild<LoginQueue *>(QString(), Qt::FindDirectChildrenOnly);
+    return queue != nullptr && (queue->isRunning() || queue->waitingCount() > 0);
+}
+
+void Connection::closeForLoginDeadline(bool afterSending)
+{
     qDebug().noquote() << QStringLiteral("No login within %1 ms; closing the connection.").arg(m_loginDeadlineMs);
+    if (afterSending) {
+        closeAfterSending();
+        return;
+    }
     TcpSocketWorker *worker = m_tcpSocketWorker;
     QMetaObject::invokeMethod(worker, [worker] { worker->abortConnection(); });
+}
+
+void Connection::onLoginAttemptAnswered()
+{
+    if (!m_userSessionId.isEmpty() || !m_isLoginDeadlinePassed || isServingLogin())
+        return;
+    m_isLoginDeadlinePassed = false;
+    // The time was used up while it was served: no more is given.
+    closeForLoginDeadline(true);
+}
+
+void Connection::extendLoginDeadline(qint64 intervalMs)
+{
+    if (!m_userSessionId.isEmpty())
+        return;
+    if (m_loginDeadlineTimer->isActive() && m_loginDeadlineTimer->remainingTime() >= intervalMs)
+        return;
+    m_isLoginDeadlinePassed = false;
+    m_loginDeadlineMs = intervalMs;
+    m_loginDeadlineTimer->start(timerIntervalOf(intervalMs));
 }
 
 void Connection::sendToClient(const NetworkMessage &networkMessage)

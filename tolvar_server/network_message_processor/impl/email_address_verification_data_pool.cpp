@@ -19,12 +19,13 @@ bool EmailAddressVerificationData::matches(const QString &userName, const QStrin
 }
 
 EmailAddressVerificationDataPool::EmailAddressVerificationDataPool(QObject *parent, int lifetimeMs, int purgeIntervalMs,
-                                                                   int codeMailWindowMs)
+                                                                   int codeMailWindowMs, int loginGraceMs)
     : QObject(parent)
     , m_purgeTimer(new QTimer(this))
     , m_clock(&QDateTime::currentMSecsSinceEpoch)
     , m_lifetimeMs(lifetimeMs)
     , m_codeMailWindowMs(codeMailWindowMs)
+    , m_loginGraceMs(loginGraceMs)
 {
     setObjectName(poolObjectName());
     // Never without interval: a zero interval would run the purge at every

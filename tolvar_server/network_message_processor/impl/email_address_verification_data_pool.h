@@ -46,6 +46,9 @@ public:
     // never logged in.
     static constexpr int MaxCodeMailsPerWindow = 3;
     static constexpr int DefaultCodeMailWindowMs = 3600000;
+    // How long after a code's lifetime a client that registers its user may
+    // still take to register and log in on the same connection.
+    static constexpr int DefaultLoginGraceMs = 60000;
 
     // UTC milliseconds since the epoch.
     using Clock = std::function<qint64()>;
@@ -53,7 +56,8 @@ public:
     // Under the parent, named as instance() looks for it, its purge started.
     explicit EmailAddressVerificationDataPool(QObject *parent, int lifetimeMs = DefaultLifetimeMs,
                                               int purgeIntervalMs = DefaultPurgeIntervalMs,
-                                              int codeMailWindowMs = DefaultCodeMailWindowMs);
+                                              int codeMailWindowMs = DefaultCodeMailWindowMs,
+                                              int loginGraceMs = DefaultLoginGraceMs);
     ~EmailAddressVerificationDataPool() override;
 
     // The pool among the parent's direct children; made there when none is.
@@ -71,6 +75,9 @@ public:
     EmailAddressVerificationData findByUserName(const QString &userName) const;
     // Entries held, the expired ones not yet purged among them.
     int size() const { return int(m_entries.size()); }
+    // How long a connection without login may stay after each answer to a
+    // self-registration request: a code's lifetime and the login grace.
+    qint64 registrationWaitMs() const { return qint64(m_lifetimeMs) + m_loginGraceMs; }
 
     // Counts one code mail to the address (in any letter case) from the
     // connection and gives true while neither has had MaxCodeMailsPerWindow
@@ -92,6 +99,7 @@ private:
     Clock m_clock;
     int m_lifetimeMs;
     int m_codeMailWindowMs;
+    int m_loginGraceMs;
     // Sending times, oldest first.
     QHash<QString, QVector<qint64>> m_codeMailsByAddress;
     QHash<const QObject *, QVector<qint64>> m_codeMailsByConnection;
