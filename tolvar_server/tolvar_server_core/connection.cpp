@@ -92,13 +92,16 @@ void Connection::onLoginDeadline()
 {
     if (!m_userSessionId.isEmpty())
         return;
+    m_isLoginDeadlinePassed = true;
     // Cut now, the login's answer (a directory's time-out, say) would reach
     // nobody, and its derivation would run for nobody.
-    if (isServingLogin()) {
-        m_isLoginDeadlinePassed = true;
+    if (isServingLogin())
         return;
-    }
-    closeForLoginDeadline(false);
+    logLoginDeadline();
+    // A login or set-up still on its way here is served first, and its
+    // answer closes the connection unless it binds it.
+    TcpSocketWorker *worker = m_tcpSocketWorker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->abortUnlessLoginAnswerPending(); });
 }
 
 bool Connection::isServingLogin() const
@@ -108,24 +111,21 @@ bool Connection::isServingLogin() const
     return queue != nullptr && (queue->isRunning() || queue->waitingCount() > 0);
 }
 
-void Connection::closeForLoginDeadline(bool afterSending)
+void Connection::logLoginDeadline()
 {
-    qDebug().noquote() << QStringLiteral("No login within %1 ms; closing the connection.").arg(m_loginDeadlineMs);
-    if (afterSending) {
-        closeAfterSending();
+    if (m_isLoginDeadlineLogged)
         return;
-    }
-    TcpSocketWorker *worker = m_tcpSocketWorker;
-    QMetaObject::invokeMethod(worker, [worker] { worker->abortConnection(); });
+    m_isLoginDeadlineLogged = true;
+    qDebug().noquote() << QStringLiteral("No login within %1 ms; closing the connection.").arg(m_loginDeadlineMs);
 }
 
 void Connection::onLoginAttemptAnswered()
 {
     if (!m_userSessionId.isEmpty() || !m_isLoginDeadlinePassed || isServingLogin())
         return;
-    m_isLoginDeadlinePassed = false;
     // The time was used up while it was served: no more is given.
-    closeForLoginDeadline(true);
+    logLoginDeadline();
+    closeAfterSending();
 }
 
 void Connection::extendLoginDeadline(qint64 intervalMs)
@@ -135,6 +135,7 @@ void Connection::extendLoginDeadline(qint64 intervalMs)
     if (m_loginDeadlineTimer->isActive() && m_loginDeadlineTimer->remainingTime() >= intervalMs)
         return;
     m_isLoginDeadlinePassed = false;
+    m_isLoginDeadlineLogged = false;
     m_loginDeadlineMs = intervalMs;
     m_loginDeadlineTimer->start(timerIntervalOf(intervalMs));
 }

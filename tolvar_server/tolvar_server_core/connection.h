@@ -101,7 +101,8 @@ private:
     void onLoginDeadline();
     // Whether the connection's LoginQueue runs a login or has some waiting.
     bool isServingLogin() const;
-    void closeForLoginDeadline(bool afterSending);
+    // Once per deadline.
+    void logLoginDeadline();
 
     ConnectionPool *const m_pool;
     QByteArray m_id;
@@ -115,8 +116,9 @@ private:
     // The interval of the deadline last set, for its log line.
     qint64 m_loginDeadlineMs;
     QTimer *m_loginDeadlineTimer;
-    // The deadline came while a login was served.
+    // The deadline has come; a login served then answers first.
     bool m_isLoginDeadlinePassed = false;
+    bool m_isLoginDeadlineLogged = false;
 };
 
 Q_DECLARE_METATYPE(Connection *)
