@@ -2,17 +2,15 @@
 
 #include "client_server_protocol/network_message.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/impl/deadline_list.h"
 #include "tolvar_server_core/impl/meta_types.h"
 #include "tolvar_server_core/login_queue.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "vudov_core/random_util.h"
 
 #include <QTcpSocket>
-#include <QTimer>
 #include <QtDebug>
 
-#include <algorithm>
-#include <limits>
 #include <utility>
 
 using client_server_protocol::NetworkMessage;
@@ -20,11 +18,6 @@ using client_server_protocol::NetworkMessage;
 namespace {
 
 constexpr int IdSize = 16;
-
-int timerIntervalOf(qint64 intervalMs)
-{
-    return int(std::clamp<qint64>(intervalMs, 0, std::numeric_limits<int>::max()));
-}
 
 } // namespace
 
@@ -38,7 +31,6 @@ Connection::Connection(QTcpSocket *socket, ConnectionPool *pool, PreLoginConnect
     , m_peerAddress(socket->peerAddress())
     , m_preLoginSlot(std::move(preLoginSlot))
     , m_loginDeadlineMs(loginDeadlineMs)
-    , m_loginDeadlineTimer(new QTimer(this))
 {
     tolvar_server_core_impl::registerMetaTypes();
     // Connected while the worker is still on this thread: from the move on,
@@ -46,16 +38,14 @@ Connection::Connection(QTcpSocket *socket, ConnectionPool *pool, PreLoginConnect
     connect(m_tcpSocketWorker, &TcpSocketWorker::networkMessageCreated, this, &Connection::onNetworkMessageCreated);
     connect(m_tcpSocketWorker, &TcpSocketWorker::disconnectedFromHost, this, &Connection::onDisconnectedFromHost);
     moveToRandomTcpSocketWorkerThread(m_tcpSocketWorker);
-    m_loginDeadlineTimer->setSingleShot(true);
-    m_loginDeadlineTimer->setTimerType(Qt::CoarseTimer);
-    connect(m_loginDeadlineTimer, &QTimer::timeout, this, &Connection::onLoginDeadline);
-    m_loginDeadlineTimer->start(timerIntervalOf(loginDeadlineMs));
+    m_pool->loginDeadlines().set(this, loginDeadlineMs);
     qDebug() << "Connection created";
 }
 
 Connection::~Connection()
 {
     emit isAboutToBeDestroyed(this);
+    m_pool->loginDeadlines().remove(this);
     // Cut off while the worker surely lives: left to this object's own end,
     // the disconnection would touch the worker while its thread deletes it.
     disconnect(m_tcpSocketWorker, nullptr, this, nullptr);
@@ -85,6 +75,7 @@ void Connection::setUserSessionId(const QByteArray &userSessionId)
     TcpSocketWorker *worker = m_tcpSocketWorker;
     QMetaObject::invokeMethod(worker, [worker] { worker->allowFullFramesAfterLogin(); });
     m_preLoginSlot.release();
+    m_pool->loginDeadlines().remove(this);
     emit userSessionIdSet(this);
 }
 
@@ -132,12 +123,12 @@ void Connection::extendLoginDeadline(qint64 intervalMs)
 {
     if (!m_userSessionId.isEmpty())
         return;
-    if (m_loginDeadlineTimer->isActive() && m_loginDeadlineTimer->remainingTime() >= intervalMs)
+    if (m_pool->loginDeadlines().remainingMs(this) >= intervalMs)
         return;
     m_isLoginDeadlinePassed = false;
     m_isLoginDeadlineLogged = false;
     m_loginDeadlineMs = intervalMs;
-    m_loginDeadlineTimer->start(timerIntervalOf(intervalMs));
+    m_pool->loginDeadlines().set(this, intervalMs);
 }
 
 void Connection::sendToClient(const NetworkMessage &networkMessage)

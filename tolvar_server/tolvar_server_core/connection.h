@@ -11,7 +11,6 @@
 
 class ConnectionPool;
 class QTcpSocket;
-class QTimer;
 
 namespace client_server_protocol {
 class NetworkMessage;
@@ -77,6 +76,8 @@ public:
     // its deadline is later already (a client registering its user, who
     // reads a mailed code first). Nothing once it is bound.
     void extendLoginDeadline(qint64 intervalMs);
+    // The pool's deadline list calls it when the login deadline has come.
+    void onLoginDeadline();
 
 signals:
     void userSessionIdSet(Connection *signalSender);
@@ -98,7 +99,6 @@ private slots:
     void onDisconnectedFromHost();
 
 private:
-    void onLoginDeadline();
     // Whether the connection's LoginQueue runs a login or has some waiting.
     bool isServingLogin() const;
     // Once per deadline.
@@ -115,7 +115,6 @@ private:
     PreLoginConnectionLimiter::Slot m_preLoginSlot;
     // The interval of the deadline last set, for its log line.
     qint64 m_loginDeadlineMs;
-    QTimer *m_loginDeadlineTimer;
     // The deadline has come; a login served then answers first.
     bool m_isLoginDeadlinePassed = false;
     bool m_isLoginDeadlineLogged = false;
