@@ -6,6 +6,8 @@
 //   full and resumed, beside a bare Qt TLS server ("--bare-tls") that accepts
 //   on its main thread and does the same handshakes on as many threads as the
 //   program has socket workers, answering every frame with itself;
+// - resumed connections set up per second with 10,000 logged-in connections
+//   held (each with a session of its own), beside the same with 1,000 held;
 // - full logins per second, beside the password derivation's own bound;
 // - one logged-in client's pings while 1,000 clients log in at once, beside
 //   the same client's pings before the burst;
@@ -108,6 +110,11 @@ const QString Password = QStringLiteral("Bench-Pass-1");
 const QString AdminName = QStringLiteral("bench-admin");
 const QString PingerName = QStringLiteral("pinger");
 const QString SenderName = QStringLiteral("sender");
+// The held connections' users "holder-<n>": a cheap stored form, so that
+// thousands of logins (each with a session of its own) are made in seconds,
+// and many users, so that no user's sessions tell each other of thousands.
+constexpr int HolderUsers = 100;
+constexpr int HolderIterations = 1000;
 // The program's own limit on connections not yet logged in from one address
 // is 64: every client thread connects from 127.0.0.<n> of its own, and the
 // burst's clients spread over several such addresses.
@@ -511,6 +518,11 @@ public:
     // User and system time of the program's main thread, in nanoseconds;
     // -1 when unknown.
     qint64 mainThreadCpuNs() const { return bench_process::mainThreadCpuNs(m_process.processId()); }
+    // The same over its socket-worker threads.
+    qint64 workerThreadsCpuNs() const
+    {
+        return bench_process::namedThreadsCpuNs(m_process.processId(), QByteArrayLiteral("TcpSocketWorkerThread"));
+    }
     QString storageDir() const { return m_folder.filePath(QStringLiteral("storage")); }
     QString logPath() const { return m_folder.filePath(QStringLiteral("server.log")); }
     // The room of the sender and the receivers.
@@ -539,6 +551,11 @@ private:
         };
         create(AdminName, true);
         create(PingerName, false);
+        const QString holderPassword = PasswordHash::make(User::passwordHashFromPassword(Password), HolderIterations);
+        for (int i = 0; i < HolderUsers; ++i)
+            engine.userEngine()->createUser(User(engine.userEngine()->nextUserId(), QStringLiteral("holder-%1").arg(i),
+                                                 holderPassword, UserStatus::Active, false, UserProperties(), now,
+                                                 now));
         QVector<qint64> members {create(SenderName, false)};
         for (int i = 0; i < ReceiverCount; ++i)
             members << create(QStringLiteral("receiver-%1").arg(i), false);
@@ -597,6 +614,8 @@ struct SetUps {
     double clientCpuShare = 0;
     // The program's main-thread time per connection, when measured.
     double mainThreadUs = 0;
+    // Its socket-worker threads' time per connection, when measured.
+    double workerThreadsUs = 0;
 };
 
 double processCpuSeconds()
@@ -744,6 +763,205 @@ void BM_ConnectionSetUp(benchmark::State &state)
             .toStdString());
 }
 BENCHMARK(BM_ConnectionSetUp)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Set-ups beside many held connections ----
+
+constexpr int FewHeld = 1000;
+constexpr int ManyHeld = 10000;
+constexpr int HoldThreads = 8;
+// Far from the set-up clients' addresses: each address has its own cap on
+// connections not logged in.
+constexpr int FirstHoldSourceAddress = 100;
+// Well within the program's ping time-out, with a measurement between two.
+constexpr int HeldPingIntervalMs = 10000;
+// What the program takes to answer a ping of every held connection.
+constexpr int HeldPingSettleMs = 3000;
+
+// Logged-in connections, each with its own session, kept alive by a ping
+// every HeldPingIntervalMs until the object goes, except while quiet: the
+// set-ups measured then do not share the main thread with their pings. What
+// the program sends them is left unread.
+class HeldConnections {
+public:
+    explicit HeldConnections(quint16 port)
+        : m_port(port)
+        , m_keeper([this] { keep(); })
+    {
+    }
+    ~HeldConnections()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_keeper.join();
+    }
+    // Logs in until `count` are held, on HoldThreads threads that resume
+    // their TLS sessions; false when a login failed.
+    bool growTo(int count)
+    {
+        std::atomic<int> next {size()};
+        std::atomic<int> failures {0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < HoldThreads; ++t) {
+            threads.emplace_back([&, t] {
+                SSL_SESSION *session = nullptr;
+                for (int index = next++; index < count && failures == 0; index = next++) {
+                    auto client = std::make_unique<TlsClient>();
+                    if (!client->connect(m_port, FirstHoldSourceAddress + t, session)
+                        || !client->logIn(m_port, QStringLiteral("holder-%1").arg(index % HolderUsers))) {
+                        ++failures;
+                        break;
+                    }
+                    if (session != nullptr)
+                        SSL_SESSION_free(session);
+                    session = client->takeSession();
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_clients.push_back(std::move(client));
+                }
+                if (session != nullptr)
+                    SSL_SESSION_free(session);
+            });
+        }
+        for (auto &thread : threads)
+            thread.join();
+        return failures == 0 && size() >= count;
+    }
+    int size() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(m_clients.size());
+    }
+    // Pings all now, lets the program answer, then sends nothing until
+    // loud again (for less than HeldPingIntervalMs).
+    void beQuiet()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pingAll();
+            m_isQuiet = true;
+        }
+        serveUntil([] { return false; }, HeldPingSettleMs);
+    }
+    void beLoud()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_isQuiet = false;
+    }
+
+private:
+    void keep()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(HeldPingIntervalMs));
+            if (!m_stop && !m_isQuiet)
+                pingAll();
+        }
+    }
+    // Under the lock.
+    void pingAll()
+    {
+        ++m_pingRequestId;
+        for (const auto &client : m_clients)
+            client->send(PingRequest(m_pingRequestId, QDateTime::currentMSecsSinceEpoch(), 0));
+    }
+
+    quint16 m_port;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    bool m_isQuiet = false;
+    qint32 m_pingRequestId = 1000;
+    std::vector<std::unique_ptr<TlsClient>> m_clients;
+    std::thread m_keeper;
+};
+
+struct HeldSetUps {
+    SetUps few;
+    SetUps many;
+    int held = 0;
+    const char *error = nullptr;
+};
+
+// Resumed set-ups with FewHeld connections held, then with ManyHeld.
+HeldSetUps setUpsBesideHeld(const QString &programPath)
+{
+    HeldSetUps result;
+    Program program(QString(), programPath);
+    if (!program.isOk()) {
+        result.error = "the program did not start";
+        return result;
+    }
+    HeldConnections held(program.port());
+    const auto timed = [&](SetUps *setUps) {
+        held.beQuiet();
+        const qint64 cpuBefore = program.mainThreadCpuNs();
+        const qint64 workersBefore = program.workerThreadsCpuNs();
+        *setUps = setUpConnections(program.port(), true, QString(), SetUpSeconds);
+        setUps->mainThreadUs =
+            setUps->count > 0 ? double(program.mainThreadCpuNs() - cpuBefore) / 1000 / setUps->count : 0;
+        setUps->workerThreadsUs =
+            setUps->count > 0 ? double(program.workerThreadsCpuNs() - workersBefore) / 1000 / setUps->count : 0;
+        held.beLoud();
+    };
+    if (!held.growTo(FewHeld)) {
+        result.error = "a held connection's login failed";
+        return result;
+    }
+    timed(&result.few);
+    if (!held.growTo(ManyHeld)) {
+        result.error = "a held connection's login failed";
+        result.held = held.size();
+        return result;
+    }
+    timed(&result.many);
+    result.held = held.size();
+    return result;
+}
+
+void BM_ResumedSetUpsBesideHeldConnections(benchmark::State &state)
+{
+    HeldSetUps program;
+    HeldSetUps before;
+    const bool withBefore = !baselineServerApp().isEmpty();
+    state.counters["load_1min"] = loadAverage();
+    for (auto _ : state) {
+        program = setUpsBesideHeld(QString());
+        if (withBefore && program.error == nullptr)
+            before = setUpsBesideHeld(baselineServerApp());
+    }
+    if (program.error != nullptr || (withBefore && before.error != nullptr)) {
+        state.SkipWithError(program.error != nullptr ? program.error : before.error);
+        return;
+    }
+    const auto report = [&state](const char *prefix, const HeldSetUps &setUps) {
+        const std::string name(prefix);
+        state.counters[name + "resumed_per_s_1000_held"] = setUps.few.perSecond;
+        state.counters[name + "resumed_per_s_10000_held"] = setUps.many.perSecond;
+        state.counters[name + "many_over_few"] = setUps.many.perSecond / setUps.few.perSecond;
+        state.counters[name + "main_thread_us_1000_held"] = setUps.few.mainThreadUs;
+        state.counters[name + "main_thread_us_10000_held"] = setUps.many.mainThreadUs;
+        state.counters[name + "worker_threads_us_1000_held"] = setUps.few.workerThreadsUs;
+        state.counters[name + "worker_threads_us_10000_held"] = setUps.many.workerThreadsUs;
+        state.counters[name + "resumed_share"] =
+            setUps.many.count > 0 ? double(setUps.many.resumed) / setUps.many.count : 0;
+        state.counters[name + "failures"] = double(setUps.few.failures + setUps.many.failures);
+        state.counters[name + "held"] = setUps.held;
+    };
+    report("", program);
+    if (withBefore)
+        report("before_", before);
+    state.counters["load_1min_after"] = loadAverage();
+    state.SetLabel(QStringLiteral("resumed TLS and the protocol handshake, no login, beside %1 and then %2 "
+                                  "logged-in connections; %3 client threads; goal: many_over_few >= 0.9")
+                       .arg(FewHeld)
+                       .arg(ManyHeld)
+                       .arg(ClientThreads)
+                       .toStdString());
+}
+BENCHMARK(BM_ResumedSetUpsBesideHeldConnections)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One derivation of the stored password, as a login's check makes it, in
 // this process on an idle thread: its milliseconds.

@@ -47,6 +47,8 @@
 #include "client_server_protocol/create_user_request.h"
 #include "client_server_protocol/create_user_response.h"
 #include "client_server_protocol/handshake_request.h"
+#include "client_server_protocol/init_connection_request.h"
+#include "client_server_protocol/init_connection_response.h"
 #include "client_server_protocol/login_request.h"
 #include "client_server_protocol/login_response.h"
 #include "client_server_protocol/network_message.h"
@@ -1508,6 +1510,52 @@ bool hostileSilentGroups(quint16 port)
     return answered;
 }
 
+// A session's id joined on a second connection with a 100 KB message in the
+// same write, as a client that resumes its session sends them: the join is
+// answered, and the message behind it, above the limit before the login,
+// is read by the limit the join left and answered too.
+bool hostilePipelinedJoin(quint16 port)
+{
+    const Options &options = hostileOptions();
+    if (options.user.isEmpty()) {
+        fail(QStringLiteral("the row needs --user and --password"));
+        return false;
+    }
+    auto first = connectTo(port);
+    if (!first)
+        return false;
+    sendLogin(first.get(), options);
+    const auto *login = waitFor<LoginResponse>(first.get(), NetworkMessageType::LoginResponse, LoginRequestId,
+                                               LoopbackProtocolClient::DefaultTimeoutMs);
+    if (login == nullptr || login->status() != LoginResponseStatus::Success) {
+        fail(login == nullptr ? QStringLiteral("no login answer") : login->toString());
+        return false;
+    }
+    const QByteArray userSessionId = login->userSessionId();
+    const QVector<qint64> roomIds = createRooms(first.get(), 1, QStringLiteral("pipelined join"));
+    auto joined = connectTo(port);
+    if (roomIds.isEmpty() || !joined)
+        return false;
+    constexpr qint32 JoinRequestId = 3;
+    constexpr qint32 MessageRequestId = 4;
+    const CreateTextMessageRequest message(MessageRequestId, roomIds.first(), 0, TextMessageType::Regular,
+                                           TextMarkupType::TextPlain, QString(100000, QLatin1Char('j')),
+                                           plainProperties());
+    joined->sendRaw(DataFrame(InitConnectionRequest(JoinRequestId, userSessionId).toByteArray()).toByteArray()
+                    + DataFrame(message.toByteArray()).toByteArray());
+    const auto *joinAnswer = waitFor<InitConnectionResponse>(joined.get(), NetworkMessageType::InitConnectionResponse,
+                                                             JoinRequestId, SettleMs * 10);
+    const bool isJoined = joinAnswer != nullptr && joinAnswer->status() == InitConnectionResponse::Success;
+    const bool isServed =
+        waitFor<CreateTextMessageResponse>(joined.get(), NetworkMessageType::CreateTextMessageResponse,
+                                           MessageRequestId, SettleMs * 10)
+        != nullptr;
+    std::fprintf(stdout, "join %s, the 100 KB message %s; the connection %s\n",
+                 isJoined ? "answered with success" : "not answered with success",
+                 isServed ? "answered" : "not answered", joined->wasDisconnected() ? "closed" : "open");
+    return isJoined && isServed && !joined->wasDisconnected();
+}
+
 struct HostileRow {
     const char *name;
     std::function<bool(quint16)> run;
@@ -1541,6 +1589,7 @@ const std::vector<HostileRow> &hostileRows()
         {"http-400-kept-alive-at-open-file-limit-300", hostileHttpKeptAliveFlood},
         {"one-address-300-connections-at-once-log-in", hostileSharedAddressReconnecting},
         {"64x64-silent-connections-then-a-new-address", hostileSilentGroups},
+        {"join-pipelined-with-a-100KB-frame", hostilePipelinedJoin},
     };
     return rows;
 }

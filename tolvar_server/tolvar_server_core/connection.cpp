@@ -2,13 +2,13 @@
 
 #include "client_server_protocol/network_message.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/impl/deadline_list.h"
 #include "tolvar_server_core/impl/meta_types.h"
-#include "tolvar_server_core/impl/owned_single_shot.h"
+#include "tolvar_server_core/login_queue.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "vudov_core/random_util.h"
 
 #include <QTcpSocket>
-#include <QTimer>
 #include <QtDebug>
 
 #include <utility>
@@ -38,13 +38,14 @@ Connection::Connection(QTcpSocket *socket, ConnectionPool *pool, PreLoginConnect
     connect(m_tcpSocketWorker, &TcpSocketWorker::networkMessageCreated, this, &Connection::onNetworkMessageCreated);
     connect(m_tcpSocketWorker, &TcpSocketWorker::disconnectedFromHost, this, &Connection::onDisconnectedFromHost);
     moveToRandomTcpSocketWorkerThread(m_tcpSocketWorker);
-    tolvar_server_core_impl::startOwnedSingleShot(this, loginDeadlineMs, &Connection::onLoginDeadline);
+    m_pool->loginDeadlines().set(this, loginDeadlineMs);
     qDebug() << "Connection created";
 }
 
 Connection::~Connection()
 {
     emit isAboutToBeDestroyed(this);
+    m_pool->loginDeadlines().remove(this);
     // Cut off while the worker surely lives: left to this object's own end,
     // the disconnection would touch the worker while its thread deletes it.
     disconnect(m_tcpSocketWorker, nullptr, this, nullptr);
@@ -74,6 +75,7 @@ void Connection::setUserSessionId(const QByteArray &userSessionId)
     TcpSocketWorker *worker = m_tcpSocketWorker;
     QMetaObject::invokeMethod(worker, [worker] { worker->allowFullFramesAfterLogin(); });
     m_preLoginSlot.markLoggedIn();
+    m_pool->loginDeadlines().remove(this);
     emit userSessionIdSet(this);
 }
 
@@ -81,9 +83,52 @@ void Connection::onLoginDeadline()
 {
     if (!m_userSessionId.isEmpty())
         return;
-    qDebug().noquote() << QStringLiteral("No login within %1 ms; closing the connection.").arg(m_loginDeadlineMs);
+    m_isLoginDeadlinePassed = true;
+    // Cut now, the login's answer (a directory's time-out, say) would reach
+    // nobody, and its derivation would run for nobody.
+    if (isServingLogin())
+        return;
+    logLoginDeadline();
+    // A login or set-up still on its way here is served first, and its
+    // answer closes the connection unless it binds it.
     TcpSocketWorker *worker = m_tcpSocketWorker;
-    QMetaObject::invokeMethod(worker, [worker] { worker->abortConnection(); });
+    QMetaObject::invokeMethod(worker, [worker] { worker->abortUnlessLoginAnswerPending(); });
+}
+
+bool Connection::isServingLogin() const
+{
+    // Looked up, not made: most connections never log in through a queue.
+    const auto *queue = findChild<LoginQueue *>(QString(), Qt::FindDirectChildrenOnly);
+    return queue != nullptr && (queue->isRunning() || queue->waitingCount() > 0);
+}
+
+void Connection::logLoginDeadline()
+{
+    if (m_isLoginDeadlineLogged)
+        return;
+    m_isLoginDeadlineLogged = true;
+    qDebug().noquote() << QStringLiteral("No login within %1 ms; closing the connection.").arg(m_loginDeadlineMs);
+}
+
+void Connection::onLoginAttemptAnswered()
+{
+    if (!m_userSessionId.isEmpty() || !m_isLoginDeadlinePassed || isServingLogin())
+        return;
+    // The time was used up while it was served: no more is given.
+    logLoginDeadline();
+    closeAfterSending();
+}
+
+void Connection::extendLoginDeadline(qint64 intervalMs)
+{
+    if (!m_userSessionId.isEmpty())
+        return;
+    if (m_pool->loginDeadlines().remainingMs(this) >= intervalMs)
+        return;
+    m_isLoginDeadlinePassed = false;
+    m_isLoginDeadlineLogged = false;
+    m_loginDeadlineMs = intervalMs;
+    m_pool->loginDeadlines().set(this, intervalMs);
 }
 
 void Connection::sendToClient(const NetworkMessage &networkMessage)

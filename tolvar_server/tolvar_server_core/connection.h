@@ -23,7 +23,9 @@ class NetworkMessage;
 //
 // Until the login it is bounded: frames above the worker's pre-login limit
 // drop it, and so does the login deadline, counted from its creation (the
-// client's first bytes after the TLS handshake).
+// client's first bytes after the TLS handshake). The deadline does not cut
+// a login of the connection that is being served: one that passed meanwhile
+// closes the connection once the login has been answered without binding it.
 class Connection : public QObject {
     Q_OBJECT
 
@@ -66,6 +68,18 @@ public:
     // the pool's hold; the messages sent after it are dropped.
     void closeAfterSending();
 
+    // A login or connection set-up of this connection has been answered and
+    // did not bind it: a login deadline that passed while it was served
+    // closes the connection now, behind the answer. Nothing while another
+    // login of the connection is still served.
+    void onLoginAttemptAnswered();
+    // From now on the connection may stay this long without a login, unless
+    // its deadline is later already (a client registering its user, who
+    // reads a mailed code first). Nothing once it is bound.
+    void extendLoginDeadline(qint64 intervalMs);
+    // The pool's deadline list calls it when the login deadline has come.
+    void onLoginDeadline();
+
 signals:
     void userSessionIdSet(Connection *signalSender);
     // Before a rebinding: userSessionId() is still the old one.
@@ -86,7 +100,10 @@ private slots:
     void onDisconnectedFromHost();
 
 private:
-    void onLoginDeadline();
+    // Whether the connection's LoginQueue runs a login or has some waiting.
+    bool isServingLogin() const;
+    // Once per deadline.
+    void logLoginDeadline();
 
     ConnectionPool *const m_pool;
     QByteArray m_id;
@@ -97,7 +114,11 @@ private:
     SendHoldMark m_sendHoldMark;
     // Marked logged in at the login, given back at the end.
     PreLoginConnectionLimiter::Slot m_preLoginSlot;
-    const qint64 m_loginDeadlineMs;
+    // The interval of the deadline last set, for its log line.
+    qint64 m_loginDeadlineMs;
+    // The deadline has come; a login served then answers first.
+    bool m_isLoginDeadlinePassed = false;
+    bool m_isLoginDeadlineLogged = false;
 };
 
 Q_DECLARE_METATYPE(Connection *)

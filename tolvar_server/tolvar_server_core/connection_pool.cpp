@@ -4,6 +4,7 @@
 #include "client_server_protocol/server_error_event.h"
 #include "storage/transaction_events.h"
 #include "tolvar_server_core/connection.h"
+#include "tolvar_server_core/impl/deadline_list.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "vudov_core/data_frame.h"
 
@@ -28,6 +29,8 @@ const char ConnectionPool::ChangesNotSavedText[] =
 
 ConnectionPool::ConnectionPool(QObject *parent)
     : QObject(parent)
+    , m_loginDeadlines(std::make_unique<tolvar_server_core_impl::DeadlineList>(
+          [](QObject *connection) { static_cast<Connection *>(connection)->onLoginDeadline(); }))
 {
     m_heapTrimTimer.setSingleShot(true);
     m_heapTrimTimer.setInterval(HeapTrimDelayMs);

@@ -23,6 +23,10 @@ class NetworkMessage;
 
 class TransactionEvents;
 
+namespace tolvar_server_core_impl {
+class DeadlineList;
+}
+
 // Every live client connection, indexed by its id and by its user session,
 // with their messages and life-cycle events passed on for the whole server.
 // It makes the connections, and every message sent to them passes its send
@@ -72,6 +76,9 @@ public:
     void setLogSummaryIntervalMs(qint64 intervalMs) { m_logSummaryIntervalMs = intervalMs; }
     // How long the connections created from now on may stay without a login.
     void setLoginDeadlineMs(qint64 loginDeadlineMs) { m_loginDeadlineMs = loginDeadlineMs; }
+    // The login deadlines of all its connections, under one timer; each
+    // connection keeps its own entry.
+    tolvar_server_core_impl::DeadlineList &loginDeadlines() { return *m_loginDeadlines; }
 
     // Holds messages while the storage's transaction is open; null stops
     // following it (what is held is released).
@@ -133,4 +140,5 @@ private:
     std::vector<HeldMessage> m_held;
     int m_goneSinceHeapTrim = 0;
     QTimer m_heapTrimTimer;
+    std::unique_ptr<tolvar_server_core_impl::DeadlineList> m_loginDeadlines;
 };

@@ -103,31 +103,40 @@ void TcpSocketWorker::startOneShotGreenTimer(void (TcpSocketWorker::*function)()
 void TcpSocketWorker::onSocketReadyRead()
 {
     m_pingTimer->start();
+    // The bytes wait in the socket, which takes no more than its read
+    // buffer's size meanwhile.
+    if (m_isLoginAnswerPending)
+        return;
     m_inBuffer.append(m_socket->readAll());
-    if (m_maxFrameDataLength < MaxFrameDataLength) {
-        // Before the login: refused by the header, before the rest of an
-        // oversized frame is waited for.
-        const qint64 oversizedLength = oversizedFrameLength();
-        if (oversizedLength >= 0) {
-            // Once per connection, and a peer may reconnect in a loop.
-            const qint64 limit = m_maxFrameDataLength;
-            PeerLogBounds::log(m_socket->peerAddress(), PeerLogBounds::PreLoginFrameRefusal, [oversizedLength, limit] {
-                qWarning().noquote() << QStringLiteral("Refused a frame of %1 bytes before login (the limit is %2 "
-                                                       "bytes); closing the connection.")
-                                            .arg(oversizedLength)
-                                            .arg(limit);
-            });
-            abortConnection();
-            return;
-        }
-    }
+    takeFrames();
+}
+
+void TcpSocketWorker::takeFrames()
+{
     // Frames are read in place and the consumed prefix is dropped once, so a
     // read of many frames costs one move of the remainder, not one per frame.
     // What the framing logs is bounded line by line, a refused message as
     // one occurrence with all its lines.
     QVector<QSharedPointer<NetworkMessage>> messages;
-    m_framingErrorLog.runCountingLines([this, &messages] {
-        DataFrame::takeFrames(&m_inBuffer, MaxFrameDataLength, [this, &messages](const DataFrame &frame) {
+    qint64 oversizedLength = -1;
+    int position = 0;
+    m_framingErrorLog.runCountingLines([&] {
+        while (!m_isLoginAnswerPending) {
+            const bool isBeforeLogin = m_maxFrameDataLength < MaxFrameDataLength;
+            // Before the login: refused by the header, before the rest of an
+            // oversized frame is waited for.
+            if (isBeforeLogin) {
+                oversizedLength = oversizedFrameLength(position);
+                if (oversizedLength >= 0)
+                    return;
+            }
+            const int before = position;
+            const DataFrame frame = DataFrame::readFrom(m_inBuffer, &position, MaxFrameDataLength);
+            if (frame.isNull()) {
+                if (position == before)
+                    return;
+                continue;
+            }
             m_receivedMessageRefusalLog.runOneOccurrence([&] {
                 QSharedPointer<NetworkMessage> message(NetworkMessage::createFromByteArray(frame.data()));
                 if (message.isNull()) {
@@ -135,36 +144,57 @@ void TcpSocketWorker::onSocketReadyRead()
                     return true;
                 }
                 messages.append(message);
+                if (isBeforeLogin
+                    && (message->type() == client_server_protocol::NetworkMessageType::LoginRequest
+                        || message->type() == client_server_protocol::NetworkMessageType::InitConnectionRequest)) {
+                    m_isLoginAnswerPending = true;
+                    m_socket->setReadBufferSize(MaxUnreadBytesWhileLoginPending);
+                }
                 return false;
             });
-        });
+        }
     });
+    if (oversizedLength >= 0) {
+        // Once per connection, and a peer may reconnect in a loop.
+        const qint64 limit = m_maxFrameDataLength;
+        PeerLogBounds::log(m_socket->peerAddress(), PeerLogBounds::PreLoginFrameRefusal, [oversizedLength, limit] {
+            qWarning().noquote() << QStringLiteral("Refused a frame of %1 bytes before login (the limit is %2 "
+                                                   "bytes); closing the connection.")
+                                        .arg(oversizedLength)
+                                        .arg(limit);
+        });
+        abortConnection();
+        return;
+    }
+    m_inBuffer.remove(0, position);
     releaseIdleCapacity(&m_inBuffer);
     // Outside the bounds: what the receivers log is theirs.
     for (const QSharedPointer<NetworkMessage> &message : messages)
         emit networkMessageCreated(message);
 }
 
-qint64 TcpSocketWorker::oversizedFrameLength() const
+qint64 TcpSocketWorker::oversizedFrameLength(int position) const
 {
-    // Walks the headers as the frame reader does: past garbage to the next
-    // signature, past a frame whole, past a bad length's signature alone.
+    // The frame reader goes past garbage to the next signature too.
     static const QByteArray signature = QByteArray::fromRawData(DataFrame::Signature, DataFrame::SignatureSize);
-    int position = 0;
-    for (;;) {
-        const int found = m_inBuffer.indexOf(signature, position);
-        if (found < 0 || m_inBuffer.size() - found < DataFrame::HeaderSize)
-            return -1;
-        const qint32 length = qFromLittleEndian<qint32>(m_inBuffer.constData() + found + DataFrame::SignatureSize);
-        if (length > m_maxFrameDataLength)
-            return length;
-        if (length < 0)
-            position = found + DataFrame::SignatureSize;
-        else if (qint64(found) + DataFrame::HeaderSize + length >= m_inBuffer.size())
-            return -1;
-        else
-            position = found + DataFrame::HeaderSize + length;
-    }
+    const int found = m_inBuffer.indexOf(signature, position);
+    if (found < 0 || m_inBuffer.size() - found < DataFrame::HeaderSize)
+        return -1;
+    const qint32 length = qFromLittleEndian<qint32>(m_inBuffer.constData() + found + DataFrame::SignatureSize);
+    return length > m_maxFrameDataLength ? length : -1;
+}
+
+void TcpSocketWorker::onAnswerSent(client_server_protocol::NetworkMessageType type)
+{
+    if (!m_isLoginAnswerPending
+        || (type != client_server_protocol::NetworkMessageType::LoginResponse
+            && type != client_server_protocol::NetworkMessageType::InitConnectionResponse))
+        return;
+    m_isLoginAnswerPending = false;
+    m_socket->setReadBufferSize(0);
+    // What waited behind it, by the limit the answer left.
+    m_inBuffer.append(m_socket->readAll());
+    takeFrames();
 }
 
 void TcpSocketWorker::abortConnection()
@@ -172,6 +202,12 @@ void TcpSocketWorker::abortConnection()
     m_socket->abort();
     m_inBuffer.clear();
     m_outBuffer.clear();
+}
+
+void TcpSocketWorker::abortUnlessLoginAnswerPending()
+{
+    if (!m_isLoginAnswerPending)
+        abortConnection();
 }
 
 qint64 TcpSocketWorker::pendingOutputBytes() const
@@ -196,12 +232,14 @@ void TcpSocketWorker::sendPayloadToClient(const QByteArray &payload, client_serv
 {
     if (admitsPayload(payload.size(), type))
         writeFrame(DataFrame(payload).toByteArray());
+    onAnswerSent(type);
 }
 
 void TcpSocketWorker::sendFrameToClient(const QByteArray &frame, client_server_protocol::NetworkMessageType type)
 {
     if (admitsPayload(qint64(frame.size()) - DataFrame::HeaderSize, type))
         writeFrame(frame);
+    onAnswerSent(type);
 }
 
 bool TcpSocketWorker::admitsPayload(qint64 payloadSize, client_server_protocol::NetworkMessageType type)

@@ -42,6 +42,12 @@ public:
     // drained: an idle connection holds a few hundred bytes, and thousands
     // of them would otherwise each keep the capacity of their largest read.
     static constexpr int IdleBufferCapacity = 4096;
+    // Before the login, a frame that carries a login or a connection set-up
+    // stops the reading of frames until its answer goes out: the frames
+    // behind it are judged by the limit that answer leaves (the full one
+    // after a set-up that bound the connection). Meanwhile the socket holds
+    // at most this much unread, and the peer waits.
+    static constexpr int MaxUnreadBytesWhileLoginPending = 65536;
 
     // Takes ownership of the socket (it becomes a child of the worker). The
     // lines a client can provoke (framing errors, refused messages) are
@@ -72,8 +78,15 @@ public:
     // worker thread.
     void allowFullFramesAfterLogin() { m_maxFrameDataLength = MaxFrameDataLength; }
     int maxFrameDataLength() const { return m_maxFrameDataLength; }
+    // A login or connection set-up has been passed on and not answered yet.
+    // In the worker thread.
+    bool isLoginAnswerPending() const { return m_isLoginAnswerPending; }
     // Drops the connection at once, unsent bytes too. In the worker thread.
     void abortConnection();
+    // The same, unless a login or connection set-up is on its way to the
+    // main thread or being served there: its answer decides. In the worker
+    // thread.
+    void abortUnlessLoginAnswerPending();
 
     // In the worker thread. Bytes held for framing, and bytes not yet taken
     // by the operating system (this buffer and the socket's).
@@ -96,9 +109,15 @@ private slots:
 private:
     void onPingTimeout();
     void onFirstRead();
-    // The announced length of the first frame in the buffer above the
-    // current limit; -1 when there is none.
-    qint64 oversizedFrameLength() const;
+    // Cuts, judges and passes on the frames in the buffer, up to the end or
+    // to a login that waits for its answer.
+    void takeFrames();
+    // The announced length of the next frame from the position on when it
+    // is above the current limit; -1 otherwise, and while its header is
+    // incomplete.
+    qint64 oversizedFrameLength(int position) const;
+    // Frames are read again once the answer to the pending login is out.
+    void onAnswerSent(client_server_protocol::NetworkMessageType type);
     void startOneShotGreenTimer(void (TcpSocketWorker::*function)(), qint64 intervalMs);
     // Whether a payload of this size may be sent now; logs the refusal.
     bool admitsPayload(qint64 payloadSize, client_server_protocol::NetworkMessageType type);
@@ -113,6 +132,7 @@ private:
     bool m_disconnectionReported = false;
     bool m_isClosing = false;
     int m_maxFrameDataLength = MaxPreLoginFrameDataLength;
+    bool m_isLoginAnswerPending = false;
     LogLineBound m_framingErrorLog;
     LogLineBound m_receivedMessageRefusalLog;
     LogLineBound m_sentMessageRefusalLog;

@@ -127,7 +127,5 @@ void UserSession::endLater()
 void UserSession::renewUdpCryptKey()
 {
     m_udpCryptKey = AesCrypt::generateKey();
-    // Bound to the session: the chain ends with it.
-    QTimer::singleShot(m_udpCryptKeyRenewalIntervalMs, this, &UserSession::renewUdpCryptKey);
     emit udpCryptKeyChanged(this);
 }

@@ -60,6 +60,10 @@ public:
     // Empty until the event loop ran once after creation; then 32 bytes
     // (empty again only when the key could not be made).
     const QByteArray &udpCryptKey() const { return m_udpCryptKey; }
+    // A new UDP key, announced. The pool calls it at this interval, in one
+    // list for all sessions.
+    void renewUdpCryptKey();
+    int udpCryptKeyRenewalIntervalMs() const { return m_udpCryptKeyRenewalIntervalMs; }
 
     // Each emits its signal only when the value changes.
     void setIdleState(bool isIdleState);
@@ -95,8 +99,6 @@ signals:
     void udpCryptKeyChanged(UserSession *userSession);
 
 private:
-    void renewUdpCryptKey();
-
     qint64 m_userId;
     QByteArray m_userSessionId;
     QByteArray m_userSessionIdHash;

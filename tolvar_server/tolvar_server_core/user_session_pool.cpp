@@ -4,6 +4,7 @@
 #include "engine/user_engine.h"
 #include "persistent_data_entities/flat_set.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/impl/deadline_list.h"
 
 #include <QSet>
 
@@ -11,6 +12,11 @@ UserSessionPool::UserSessionPool(ConnectionPool *connectionPool, Engine *engine,
     : QObject(parent)
     , m_connectionPool(connectionPool)
     , m_engine(engine)
+    , m_udpCryptKeyRenewals(std::make_unique<tolvar_server_core_impl::DeadlineList>([this](QObject *object) {
+        auto *session = static_cast<UserSession *>(object);
+        session->renewUdpCryptKey();
+        m_udpCryptKeyRenewals->set(session, session->udpCryptKeyRenewalIntervalMs());
+    }))
 {
     connect(m_connectionPool, &ConnectionPool::connectionIsAboutToBeDestroyed, this,
             &UserSessionPool::onConnectionIsAboutToBeDestroyed);
@@ -43,6 +49,8 @@ UserSession *UserSessionPool::createUserSession(qint64 userId, ClientOsType clie
     connect(session, &UserSession::userSessionSettingsChanged, this,
             &UserSessionPool::userSessionClientSettingsChanged);
     connect(session, &UserSession::udpCryptKeyChanged, this, &UserSessionPool::userSessionUdpCryptKeyChanged);
+    // The session makes its first key itself, once the login has answered.
+    m_udpCryptKeyRenewals->set(session, session->udpCryptKeyRenewalIntervalMs());
     emit userSessionCreated(session);
     return session;
 }
@@ -104,6 +112,7 @@ UserSessionList UserSessionPool::userSessionsByRoomIds(const QVector<qint64> &ro
 void UserSessionPool::onUserSessionIsAboutToBeDestroyed(UserSession *userSession)
 {
     emit userSessionIsAboutToBeDestroyed(userSession);
+    m_udpCryptKeyRenewals->remove(userSession);
     m_userSessionsById.remove(userSession->userSessionId());
     m_userSessionsByIdHash.remove(userSession->userSessionIdHash());
     m_userSessionsByUserId.remove(userSession->userId(), userSession);

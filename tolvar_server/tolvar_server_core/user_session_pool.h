@@ -8,12 +8,18 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 #include "persistent_data_entities/client_os_type.h"
 #include "tolvar_server_core/connection.h"
 #include "tolvar_server_core/user_session.h"
 
 class ConnectionPool;
 class Engine;
+
+namespace tolvar_server_core_impl {
+class DeadlineList;
+}
 
 using UserSessionList = QList<UserSession *>;
 
@@ -86,4 +92,6 @@ private:
     QMultiHash<qint64, UserSession *> m_userSessionsByUserId;
     int m_udpCryptKeyRenewalIntervalMs = UserSession::DefaultUdpCryptKeyRenewalIntervalMs;
     int m_maxDetachedUserSessionsPerOsType = DefaultMaxDetachedUserSessionsPerOsType;
+    // Every session's next UDP key, under one timer.
+    std::unique_ptr<tolvar_server_core_impl::DeadlineList> m_udpCryptKeyRenewals;
 };

@@ -19,12 +19,14 @@ bool EmailAddressVerificationData::matches(const QString &userName, const QStrin
 }
 
 EmailAddressVerificationDataPool::EmailAddressVerificationDataPool(QObject *parent, int lifetimeMs, int purgeIntervalMs,
-                                                                   const CodeMailWindows &codeMailWindows)
+                                                                   const CodeMailWindows &codeMailWindows,
+                                                                   int loginGraceMs)
     : QObject(parent)
     , m_purgeTimer(new QTimer(this))
     , m_clock(&QDateTime::currentMSecsSinceEpoch)
     , m_lifetimeMs(lifetimeMs)
     , m_codeMailWindows(codeMailWindows)
+    , m_loginGraceMs(loginGraceMs)
 {
     setObjectName(poolObjectName());
     // Never without interval: a zero interval would run the purge at every

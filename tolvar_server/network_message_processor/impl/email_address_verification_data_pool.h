@@ -57,6 +57,9 @@ public:
     // Random bytes of a code, written as twice as many hexadecimal digits.
     static constexpr int VerificationCodeByteCount = 8;
     using CodeMailLimits = TolvarServerSettings::CodeMailLimits;
+    // How long after a code's lifetime a client that registers its user may
+    // still take to register and log in on the same connection.
+    static constexpr int DefaultLoginGraceMs = 60000;
 
     // UTC milliseconds since the epoch.
     using Clock = std::function<qint64()>;
@@ -65,7 +68,8 @@ public:
     // with the default code mail limits.
     explicit EmailAddressVerificationDataPool(QObject *parent, int lifetimeMs = DefaultLifetimeMs,
                                               int purgeIntervalMs = DefaultPurgeIntervalMs,
-                                              const CodeMailWindows &codeMailWindows = CodeMailWindows());
+                                              const CodeMailWindows &codeMailWindows = CodeMailWindows(),
+                                              int loginGraceMs = DefaultLoginGraceMs);
     ~EmailAddressVerificationDataPool() override;
 
     // The pool among the parent's direct children; made there when none is.
@@ -83,6 +87,9 @@ public:
     EmailAddressVerificationData findByUserName(const QString &userName) const;
     // Entries held, the expired ones not yet purged among them.
     int size() const { return int(m_entries.size()); }
+    // How long a connection without login may stay after each answer to a
+    // self-registration request: a code's lifetime and the login grace.
+    qint64 registrationWaitMs() const { return qint64(m_lifetimeMs) + m_loginGraceMs; }
 
     // Logs the limits with their windows, once at start-up.
     void setCodeMailLimits(const CodeMailLimits &limits);
@@ -108,6 +115,7 @@ private:
     int m_lifetimeMs;
     CodeMailWindows m_codeMailWindows;
     CodeMailLimits m_codeMailLimits;
+    int m_loginGraceMs;
     // Sending times, oldest first.
     QHash<QString, QVector<qint64>> m_codeMailsByAddress;
     QHash<QString, QVector<qint64>> m_codeMailsByAddressGroup;

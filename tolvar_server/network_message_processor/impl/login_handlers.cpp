@@ -31,7 +31,8 @@ namespace network_message_processor_impl {
 
 namespace {
 
-// Every refusal: no session, no user. The connection's next login starts.
+// Every refusal: no session, no user. The connection's next login starts;
+// with none, a login deadline that passed meanwhile closes it.
 void sendRefusal(const LoginRequest &request, LoginResponseStatus status, TolvarServer *server, Connection *connection)
 {
     LoginQueue *queue = LoginQueue::of(connection);
@@ -39,6 +40,7 @@ void sendRefusal(const LoginRequest &request, LoginResponseStatus status, Tolvar
     connection->sendToClient(
         LoginResponse(request.requestId(), status, QByteArray(), -1, server->isCloudModeEnabled()));
     queue->finish();
+    connection->onLoginAttemptAnswered();
 }
 
 // A mobile client gets back its device's session; any other a new one.

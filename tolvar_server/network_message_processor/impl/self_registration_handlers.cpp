@@ -42,6 +42,16 @@ EmailAddressVerificationDataPool *verificationPool(TolvarServer *server)
     return EmailAddressVerificationDataPool::instance(server);
 }
 
+// A client that registers its user keeps its connection while the user
+// reads the mailed code, registers and logs in: the login deadline moves on
+// at each answer. Not while self-registration is off, or any client could
+// hold a connection without login that way.
+void holdForRegistration(TolvarServer *server, Connection *connection)
+{
+    if (server->engine()->serverPropertyEngine()->userSelfRegistrationOptions().isUserSelfRegistrationEnabled())
+        connection->extendLoginDeadline(verificationPool(server)->registrationWaitMs());
+}
+
 SmtpClientConfig smtpClientConfig(const SmtpServerOptions &options)
 {
     return SmtpClientConfig(options.useSmtpsProtocol() ? SmtpClientConfig::Smtps : SmtpClientConfig::Smtp,
@@ -57,6 +67,7 @@ void UserSelfRegistrationRequirementsRequestHandler::handle(const UserSelfRegist
     const UserSelfRegistrationOptions options = server->engine()->serverPropertyEngine()->userSelfRegistrationOptions();
     connection->sendToClient(UserSelfRegistrationRequirementsResponse(
         request.requestId(), options.isUserSelfRegistrationEnabled(), options.isEmailVerificationRequired()));
+    holdForRegistration(server, connection);
 }
 
 void CheckEmailAddressVerificationCodeRequestHandler::handle(const CheckEmailAddressVerificationCodeRequest &request,
@@ -65,6 +76,7 @@ void CheckEmailAddressVerificationCodeRequestHandler::handle(const CheckEmailAdd
     const EmailAddressVerificationData entry = verificationPool(server)->findByUserName(request.userName());
     connection->sendToClient(CheckEmailAddressVerificationCodeResponse(
         request.requestId(), entry.matches(request.userName(), request.emailAddress(), request.verificationCode())));
+    holdForRegistration(server, connection);
 }
 
 void UserSelfRegistrationRequestHandler::handle(const UserSelfRegistrationRequest &request, TolvarServer *server,
@@ -124,6 +136,8 @@ UserSelfRegistrationRoutine::UserSelfRegistrationRoutine(const UserSelfRegistrat
 
 void UserSelfRegistrationRoutine::start()
 {
+    // The answer must not find the connection closed meanwhile.
+    holdForRegistration(m_server, m_connection);
     UserProperties properties;
     const UserSelfRegistrationError error = UserSelfRegistrationRequestHandler::check(m_request, m_server, &properties);
     if (error != UserSelfRegistrationError::NoError) {
@@ -150,6 +164,7 @@ void UserSelfRegistrationRoutine::onPasswordHashDerived(const QString &passwordH
 void UserSelfRegistrationRoutine::answer(UserSelfRegistrationError error)
 {
     m_connection->sendToClient(UserSelfRegistrationResponse(m_request.requestId(), error));
+    holdForRegistration(m_server, m_connection);
     deleteLater();
 }
 
@@ -167,6 +182,10 @@ SendEmailAddressVerificationCodeRoutine::SendEmailAddressVerificationCodeRoutine
 void SendEmailAddressVerificationCodeRoutine::start()
 {
     m_timeoutTimer.start();
+    // The mail may take up to the time-out; its answer must not find the
+    // connection closed meanwhile.
+    if (!m_connection.isNull())
+        holdForRegistration(m_server, m_connection.data());
     Engine *engine = m_server->engine();
     const UserSelfRegistrationOptions options = engine->serverPropertyEngine()->userSelfRegistrationOptions();
     if (!options.isUserSelfRegistrationEnabled())
@@ -239,8 +258,10 @@ void SendEmailAddressVerificationCodeRoutine::answer(SendEmailAddressVerificatio
 
 void SendEmailAddressVerificationCodeRoutine::sendToClient(const NetworkMessage &message)
 {
-    if (!m_connection.isNull())
-        m_connection->sendToClient(message);
+    if (m_connection.isNull())
+        return;
+    m_connection->sendToClient(message);
+    holdForRegistration(m_server, m_connection.data());
 }
 
 } // namespace network_message_processor_impl

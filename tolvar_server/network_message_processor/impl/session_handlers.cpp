@@ -98,6 +98,8 @@ void InitConnectionRequestHandler::handle(const InitConnectionRequest &request, 
         status = InitConnectionResponse::Success;
     }
     connection->sendToClient(InitConnectionResponse(request.requestId(), status));
+    if (status != InitConnectionResponse::Success)
+        connection->onLoginAttemptAnswered();
 }
 
 void SetUserSessionSettingsRequestHandler::handle(const SetUserSessionSettingsRequest &request, TolvarServer *,

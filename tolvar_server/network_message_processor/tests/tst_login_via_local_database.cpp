@@ -368,33 +368,46 @@ private slots:
     }
 
     // One connection's logins are answered in the order sent, one check at a
-    // time; more than a few waiting close the connection.
+    // time. Before the login the connection reads nothing behind a login
+    // until it is answered; after it, more than a few waiting close it.
     void pipelinedLogins_data()
     {
+        QTest::addColumn<bool>("loggedInFirst");
         QTest::addColumn<QStringList>("passwords");
         QTest::addColumn<QList<int>>("statuses");
         const QString right = testPassword();
         const QString wrong = QStringLiteral("wrong");
         const QString noUser = QStringLiteral("(nobody)");
+        const int invalid = int(LoginResponseStatus::InvalidPasswordError);
+        const int unknown = int(LoginResponseStatus::NoSuchUserError);
         // The unknown user needs no derivation: checked at once, it would be
         // answered before the logins sent ahead of it.
-        QTest::newRow("five, in order") << QStringList {wrong, noUser, right, wrong, noUser}
-                                        << QList<int> {int(LoginResponseStatus::InvalidPasswordError),
-                                                       int(LoginResponseStatus::NoSuchUserError),
-                                                       int(LoginResponseStatus::Success),
-                                                       int(LoginResponseStatus::InvalidPasswordError),
-                                                       int(LoginResponseStatus::NoSuchUserError)};
+        QTest::newRow("five, in order") << false << QStringList {wrong, noUser, right, wrong, noUser}
+                                        << QList<int> {invalid, unknown, int(LoginResponseStatus::Success), invalid,
+                                                       unknown};
+        QTest::newRow("six before the login, one at a time")
+            << false << QStringList {wrong, wrong, wrong, wrong, wrong, noUser}
+            << QList<int> {invalid, invalid, invalid, invalid, invalid, unknown};
         // Empty: the connection closes.
-        QTest::newRow("six") << QStringList {wrong, wrong, wrong, wrong, wrong, noUser} << QList<int>();
+        QTest::newRow("six after a login")
+            << true << QStringList {wrong, wrong, wrong, wrong, wrong, noUser} << QList<int>();
     }
     void pipelinedLogins()
     {
+        QFETCH(bool, loggedInFirst);
         QFETCH(QStringList, passwords);
         QFETCH(QList<int>, statuses);
         ProcessorFixture fixture;
         QVERIFY(openWithPassword(fixture, TestIterations * 20));
         LoopbackProtocolClient *client = fixture.connectClient();
         QVERIFY(client);
+        if (loggedInFirst) {
+            const QSharedPointer<LoginResponse> response =
+                asLoginResponse(logInWith(client, loginRequest(99, "u1", testPassword())));
+            QVERIFY(response);
+            QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::Success));
+            client->takeMessages();
+        }
         QByteArray frames;
         for (int i = 0; i < passwords.size(); ++i) {
             const bool isUnknown = passwords.at(i) == QLatin1String("(nobody)");
@@ -420,6 +433,7 @@ private slots:
             LoopbackProtocolClient::DefaultTimeoutMs));
         QList<int> answered;
         QList<int> requestIds;
+        QList<int> expectedRequestIds;
         for (const Message &message : client->messages()) {
             if (message->type() != NetworkMessageType::LoginResponse)
                 continue;
@@ -427,7 +441,9 @@ private slots:
             answered << int(response.status().value());
             requestIds << response.requestId();
         }
-        QCOMPARE(requestIds, (QList<int> {100, 101, 102, 103, 104}));
+        for (int i = 0; i < statuses.size(); ++i)
+            expectedRequestIds << 100 + i;
+        QCOMPARE(requestIds, expectedRequestIds);
         QCOMPARE(answered, statuses);
         QVERIFY(!client->wasDisconnected());
     }

@@ -1,4 +1,5 @@
 #include "server_core_testing/server_fixture.h"
+#include "server_core_testing/session_fixture.h"
 
 #include "engine_testing/engine_test_util.h"
 
@@ -12,8 +13,12 @@
 #include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <functional>
 
 using namespace client_server_protocol;
 using tolvar_server_core_test::ServerFixture;
@@ -30,6 +35,28 @@ QStringList threadNames()
             names << QString::fromUtf8(comm.readAll().trimmed());
     }
     return names;
+}
+
+// The timers this thread's dispatcher holds for the objects under the roots
+// and its own children (QTimer::singleShot's timers live there): the list
+// that every moveToThread from this thread walks.
+int registeredTimerCount(const QList<QObject *> &roots)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    QSet<QObject *> seen;
+    int count = 0;
+    std::function<void(QObject *)> visit = [&](QObject *object) {
+        if (seen.contains(object))
+            return;
+        seen.insert(object);
+        if (object->thread() == QThread::currentThread())
+            count += dispatcher->registeredTimers(object).size();
+        for (QObject *child : object->children())
+            visit(child);
+    };
+    for (QObject *root : roots + QList<QObject *> {dispatcher, QCoreApplication::instance()})
+        visit(root);
+    return count;
 }
 
 // The kernel keeps 15 characters of a thread's name.
@@ -131,6 +158,25 @@ private slots:
             QTRY_COMPARE(fixture.server()->connectionPool()->connectionCount(), 0);
         }
         QTRY_COMPARE(dispatcher->children().size(), before);
+    }
+
+    // Logged-in connections and their sessions leave the main thread's timer
+    // list as short as it was: their login deadlines and key renewals wait
+    // in one list each.
+    void mainThreadTimersDoNotGrowWithLogins()
+    {
+        constexpr int LoginCount = 500;
+        tolvar_server_core_test::SessionFixture fixture;
+        QVERIFY(fixture.open(1));
+        const QList<QObject *> roots {fixture.server().server()};
+        const int before = registeredTimerCount(roots);
+        for (int i = 0; i < LoginCount; ++i) {
+            UserSession *session = fixture.logIn(1, ClientOsType::LinuxDesktop, QString());
+            QVERIFY(fixture.bind(session));
+        }
+        QCOMPARE(fixture.connectionPool()->connectionCount(), LoginCount);
+        const int after = registeredTimerCount(roots);
+        QVERIFY2(after - before <= 4, qPrintable(QStringLiteral("%1 timers before, %2 after").arg(before).arg(after)));
     }
 
     void messagesInFlightWhenTheServerGoes()

@@ -2,6 +2,10 @@
 
 #include "engine_testing/engine_test_util.h"
 
+#include "client_server_protocol/init_connection_request.h"
+#include "client_server_protocol/init_connection_response.h"
+#include "client_server_protocol/login_request.h"
+#include "client_server_protocol/login_response.h"
 #include "client_server_protocol/ping_request.h"
 #include "client_server_protocol/server_error_event.h"
 #include "test_support/log_capture.h"
@@ -408,6 +412,58 @@ private slots:
         // its own.
         QVERIFY(fixture.received().size() <= 1);
         QTRY_COMPARE(fixture.server()->connectionPool()->connectionCount(), 0);
+    }
+
+    // Frames pipelined behind a connection set-up or a login wait for its
+    // answer, and are then judged by the limit it left: a full frame behind
+    // a join that bound the connection is served.
+    void framesBehindAJoinWaitForItsAnswer_data()
+    {
+        QTest::addColumn<bool>("isLogin");
+        QTest::addColumn<bool>("binds");
+        QTest::newRow("join that binds") << false << true;
+        QTest::newRow("login that binds") << true << true;
+        QTest::newRow("join refused") << false << false;
+    }
+    void framesBehindAJoinWaitForItsAnswer()
+    {
+        QFETCH(bool, isLogin);
+        QFETCH(bool, binds);
+        ServerFixture fixture;
+        // As the handlers answer: the binding first, then the reply.
+        fixture.setAnswer([binds](const NetworkMessage &message, Connection *connection) {
+            if (message.type() == NetworkMessageType::InitConnectionRequest) {
+                if (binds)
+                    connection->setUserSessionId(QByteArrayLiteral("session"));
+                connection->sendToClient(InitConnectionResponse(
+                    1, binds ? InitConnectionResponse::Success : InitConnectionResponse::NoSuchUserSessionError));
+            } else if (message.type() == NetworkMessageType::LoginRequest) {
+                connection->setUserSessionId(QByteArrayLiteral("session"));
+                connection->sendToClient(
+                    LoginResponse(1, LoginResponseStatus::Success, QByteArrayLiteral("session"), 1, false));
+            }
+        });
+        auto client = fixture.connectClient();
+        QVERIFY(client);
+        test_support::LogCapture capture;
+        const QByteArray first = isLogin ? frameOf(LoginRequest(1, QStringLiteral("u1"), QStringLiteral("pw"),
+                                                                ClientOsType::LinuxDesktop, QString(), true))
+                                         : frameOf(InitConnectionRequest(1, QByteArrayLiteral("session")));
+        const ServerErrorEvent large(QString(100000, QLatin1Char('f')));
+        client->sendRaw(first + frameOf(large));
+        if (!binds) {
+            // Still the pre-login limit; the answer may be dropped with the connection.
+            QVERIFY(client->waitForDisconnected());
+            QVERIFY(client->messages().size() <= 1);
+            QCOMPARE(capture.matching(QStringLiteral("Refused a frame of 100007 bytes before login")).size(), 1);
+            QCOMPARE(fixture.received().size(), 1);
+            return;
+        }
+        QTRY_COMPARE(fixture.received().size(), 2);
+        QCOMPARE(fixture.received().last().message->toString(), large.toString());
+        QCOMPARE(client->messages().size(), 1);
+        QVERIFY(client->isConnected());
+        QVERIFY(capture.matching(QStringLiteral("Refused a frame")).isEmpty());
     }
 };
 
