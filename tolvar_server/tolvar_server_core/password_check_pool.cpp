@@ -1,8 +1,13 @@
 #include "tolvar_server_core/password_check_pool.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+
+#include <memory>
+
+#include <pthread.h>
 
 namespace {
 
@@ -14,12 +19,37 @@ void waitForPasswordChecks()
     passwordCheckThreads()->waitForDone();
 }
 
+// Each task holds its thread until all have started, so that the pool
+// starts every one of its threads now.
+void startAllThreads(QThreadPool *pool)
+{
+    struct Gate {
+        QSemaphore started;
+        QSemaphore released;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const int count = pool->maxThreadCount();
+    for (int i = 0; i < count; ++i) {
+        pool->start([gate] {
+            // Seen as such in top -H and /proc/<pid>/task.
+            ::pthread_setname_np(::pthread_self(), "PasswordCheck");
+            gate->started.release();
+            gate->released.acquire();
+        });
+    }
+    gate->started.acquire(count);
+    gate->released.release(count);
+}
+
 } // namespace
 
 QThreadPool *PasswordCheckPool::instance()
 {
     static const bool isSetUp = [] {
-        passwordCheckThreads()->setMaxThreadCount(maxThreadCount());
+        QThreadPool *pool = passwordCheckThreads();
+        pool->setMaxThreadCount(maxThreadCount());
+        pool->setExpiryTimeout(-1);
+        startAllThreads(pool);
         if (QCoreApplication::instance() != nullptr)
             qAddPostRoutine(waitForPasswordChecks);
         return true;
@@ -35,5 +65,8 @@ int PasswordCheckPool::maxThreadCount()
 
 void PasswordCheckPool::waitForDone()
 {
-    instance()->waitForDone();
+    // QThreadPool's wait ends its threads too: they start again at once.
+    QThreadPool *pool = instance();
+    pool->waitForDone();
+    startAllThreads(pool);
 }
