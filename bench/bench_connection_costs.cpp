@@ -52,6 +52,7 @@
 #include "persistent_data_entities/user_to_room_relation_list.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "test_support/test_peer.h"
+#include "tolvar_server_core/password_check_pool.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "vudov_core/data_frame.h"
 #include "vudov_core/host_port.h"
@@ -372,8 +373,8 @@ private:
 // ---- The servers ----
 
 // The bare baseline's child: "--bare-tls PORT CERTIFICATE_FOLDER". The main
-// thread accepts and hands each descriptor to the next of ThreadCount
-// threads, where a QSslSocket does the server's handshake with the
+// thread accepts and hands each descriptor to the next of as many
+// threads as the program has socket workers, where a QSslSocket does the server's handshake with the
 // certificate and writes every frame that comes back as it came.
 class BareTlsServer : public QTcpServer {
 public:
@@ -381,7 +382,7 @@ public:
         : m_certificate(readFile(folder + QStringLiteral("/certificate.pem")))
         , m_key(readFile(folder + QStringLiteral("/key.pem")), QSsl::Rsa)
     {
-        for (int i = 0; i < TcpSocketWorkerThread::ThreadCount; ++i) {
+        for (int i = 0; i < TcpSocketWorkerThread::threadCount(); ++i) {
             auto thread = std::make_unique<QThread>();
             auto context = std::make_unique<QObject>();
             context->moveToThread(thread.get());
@@ -740,7 +741,7 @@ void BM_ConnectionSetUp(benchmark::State &state)
         QStringLiteral("TLS (RSA 4096) and the protocol handshake, no login; %1 client threads; bare: Qt TLS "
                        "on %2 threads; goals: full_over_bare >= 0.7, resumed_over_full >= 5")
             .arg(ClientThreads)
-            .arg(TcpSocketWorkerThread::ThreadCount)
+            .arg(TcpSocketWorkerThread::threadCount())
             .toStdString());
 }
 BENCHMARK(BM_ConnectionSetUp)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -786,8 +787,8 @@ void BM_FullLogins(benchmark::State &state)
         state.counters["before_logins_per_s"] = beforeLogins.perSecond;
         state.counters["logins_over_before"] = logins.perSecond / beforeLogins.perSecond;
     }
-    // The program's password checks run on a pool of all cores but one.
-    const int poolThreads = std::max(1, QThread::idealThreadCount() - 1);
+    // The program's password checks run on a pool of all its CPUs but one.
+    const int poolThreads = PasswordCheckPool::maxThreadCount();
     const double derivationBound = poolThreads * 1000.0 / oneDerivationMs;
     state.counters["load_1min_after"] = loadAverage();
     state.counters["logins_per_s"] = logins.perSecond;

@@ -1,8 +1,9 @@
 #include "tolvar_server_core/password_check_pool.h"
 
+#include "vudov_core/process_cpu_count.h"
+
 #include <QCoreApplication>
 #include <QSemaphore>
-#include <QThread>
 #include <QThreadPool>
 
 #include <memory>
@@ -60,7 +61,11 @@ QThreadPool *PasswordCheckPool::instance()
 
 int PasswordCheckPool::maxThreadCount()
 {
-    return qMax(1, QThread::idealThreadCount() - 1);
+    // The CPUs the process may run on, not the machine's: under an affinity
+    // mask or a quota more threads than CPUs would keep the main thread
+    // waiting for a time slice.
+    static const int count = qMax(1, ProcessCpuCount::current() - 1);
+    return count;
 }
 
 void PasswordCheckPool::waitForDone()

@@ -17,7 +17,7 @@ public:
     // application ends, which waits for them before its children go (the
     // results come back through one of them).
     static QThreadPool *instance();
-    // The cores less one, at least 1.
+    // The CPUs the process may run on (ProcessCpuCount) less one, at least 1.
     static int maxThreadCount();
     // Until every derivation started has ended; the threads stay.
     static void waitForDone();

@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QThreadPool>
+
+#include <sched.h>
 
 namespace {
 
@@ -56,6 +59,30 @@ private slots:
         // A drain (the tests', the processor's at its end) keeps them.
         PasswordCheckPool::waitForDone();
         QCOMPARE(threadsNamed(PoolThreadName), threadCount);
+    }
+
+    // A server allowed two CPUs of many: one password-check thread, and two
+    // threads in each socket group.
+    void sizedFromTheProcessCpus()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        QCOMPARE(::sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+        QStringList two;
+        for (int cpu = 0; cpu < CPU_SETSIZE && two.size() < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed))
+                two << QString::number(cpu);
+        }
+        if (two.size() < 2)
+            QSKIP("this process may run on one CPU only");
+        QProcess probe;
+        probe.start(QStringLiteral("taskset"),
+                    {QStringLiteral("-c"), two.join(QLatin1Char(',')), QStringLiteral(TOLVAR_SERVER_PROBE_PATH),
+                     QStringLiteral("--thread-counts")});
+        QVERIFY2(probe.waitForFinished(30000), qPrintable(probe.errorString()));
+        QCOMPARE(probe.exitCode(), 0);
+        // Pool, socket workers, handshakes.
+        QCOMPARE(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), QStringLiteral("1 2 2"));
     }
 };
 
