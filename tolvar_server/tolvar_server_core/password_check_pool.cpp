@@ -3,6 +3,9 @@
 #include "vudov_core/process_cpu_count.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
+#include <QQueue>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -13,6 +16,19 @@
 namespace {
 
 Q_GLOBAL_STATIC(QThreadPool, passwordCheckThreads)
+
+// The checks no thread has taken yet, per peer address group, and the groups
+// in the order of their next turn. Written on the main thread, taken on the
+// pool's.
+struct WaitingChecks {
+    QMutex mutex;
+    QHash<QString, QQueue<std::function<std::function<void()>()>>> byGroup;
+    QQueue<QString> turns;
+    int count = 0;
+    int maxCount = PasswordCheckPool::DefaultMaxWaitingCount;
+};
+
+Q_GLOBAL_STATIC(WaitingChecks, waitingChecks)
 
 // Runs at the start of the application's destructor.
 void waitForPasswordChecks()
@@ -40,6 +56,23 @@ void startAllThreads(QThreadPool *pool)
     }
     gate->started.acquire(count);
     gate->released.release(count);
+}
+
+// The next group's oldest check; its group goes to the back of the turns.
+// On a pool thread, one call for every check enqueued.
+std::function<std::function<void()>()> takeNextCheck()
+{
+    WaitingChecks *waiting = waitingChecks();
+    const QMutexLocker locker(&waiting->mutex);
+    const QString group = waiting->turns.dequeue();
+    auto found = waiting->byGroup.find(group);
+    auto check = found->dequeue();
+    if (found->isEmpty())
+        waiting->byGroup.erase(found);
+    else
+        waiting->turns.enqueue(group);
+    --waiting->count;
+    return check;
 }
 
 } // namespace
@@ -74,4 +107,51 @@ void PasswordCheckPool::waitForDone()
     QThreadPool *pool = instance();
     pool->waitForDone();
     startAllThreads(pool);
+}
+
+int PasswordCheckPool::maxWaitingCount()
+{
+    WaitingChecks *waiting = waitingChecks();
+    const QMutexLocker locker(&waiting->mutex);
+    return waiting->maxCount;
+}
+
+void PasswordCheckPool::setMaxWaitingCount(int count)
+{
+    WaitingChecks *waiting = waitingChecks();
+    const QMutexLocker locker(&waiting->mutex);
+    waiting->maxCount = count;
+}
+
+int PasswordCheckPool::waitingCount()
+{
+    WaitingChecks *waiting = waitingChecks();
+    const QMutexLocker locker(&waiting->mutex);
+    return waiting->count;
+}
+
+bool PasswordCheckPool::enqueue(const QString &groupKey, Check check)
+{
+    QThreadPool *pool = instance();
+    {
+        WaitingChecks *waiting = waitingChecks();
+        const QMutexLocker locker(&waiting->mutex);
+        if (waiting->count >= waiting->maxCount)
+            return false;
+        auto found = waiting->byGroup.find(groupKey);
+        if (found == waiting->byGroup.end()) {
+            found = waiting->byGroup.insert(groupKey, {});
+            waiting->turns.enqueue(groupKey);
+        }
+        found->enqueue(std::move(check));
+        ++waiting->count;
+    }
+    // One task per check, each taking whichever check's turn it is when a
+    // thread is free, so the pool's own first-come queue decides nothing.
+    // The result comes back through the application object, which outlives
+    // the pool's tasks.
+    PoolTask::runOn(
+        pool, QCoreApplication::instance(), [] { return takeNextCheck()(); },
+        [](const std::function<void()> &answer) { answer(); });
+    return true;
 }

@@ -62,6 +62,21 @@ void logOptionalFeatures(const QSettings &settings)
                           << settings.fileName() << "to turn them on";
 }
 
+// A positive count, or the default with a warning.
+int readCount(const QSettings &settings, const QString &key, int defaultCount)
+{
+    const QString text = readSetting(settings, key);
+    if (text.isEmpty())
+        return defaultCount;
+    bool ok = false;
+    const int count = text.toInt(&ok);
+    if (ok && count > 0)
+        return count;
+    qWarning().noquote() << "Setting" << key << "in" << settings.fileName()
+                         << "is not a positive number:" << defaultCount << "is used";
+    return defaultCount;
+}
+
 // "name password" lines of an earlier write in this run, keyed by name.
 QMap<QString, QString> readPasswordLines(const QString &path)
 {
@@ -107,6 +122,8 @@ TolvarServerSettings TolvarServerSettings::read(const QString &storageDir)
     result.m_pushServiceSettings = PushServiceSettings(pushTokenRelayUrl, apnsTopic, fcmProjectId,
                                                        apnsProductionEndpoint, apnsDevelopmentEndpoint, fcmEndpoint);
     result.m_controlServerCertificate = readSetting(settings, QStringLiteral("controlServerCertificate"));
+    result.m_maxWaitingPasswordChecks =
+        readCount(settings, QStringLiteral("maxWaitingPasswordChecks"), PasswordCheckPool::DefaultMaxWaitingCount);
     const QString group = QString::fromLatin1(InitialAccountPasswordsGroup) + QLatin1Char('/');
     for (const QString &key : settings.allKeys()) {
         const QString password = settings.value(key).toString();
@@ -160,6 +177,7 @@ QString TolvarServerSettings::toString() const
     ToStringBuilder builder(QStringLiteral("TolvarServerSettings"));
     builder.addString(QStringLiteral("m_pushServiceSettings"), m_pushServiceSettings.toString());
     builder.addString(QStringLiteral("m_controlServerCertificate"), m_controlServerCertificate);
+    builder.addInt(QStringLiteral("m_maxWaitingPasswordChecks"), m_maxWaitingPasswordChecks);
     builder.addString(QStringLiteral("m_initialAccountPasswords"),
                       QStringList(m_initialAccountPasswords.keys()).join(QLatin1Char(',')));
     return builder.toString();

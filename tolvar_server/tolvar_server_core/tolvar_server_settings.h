@@ -1,6 +1,7 @@
 #pragma once
 
 #include "push_notification_sender/push_service_settings.h"
+#include "tolvar_server_core/password_check_pool.h"
 
 #include <QMap>
 #include <QString>
@@ -8,7 +9,8 @@
 
 // The deployment settings of the server that are not rows of its database,
 // read once at start-up from the INI file "tolvar_server.ini" in the storage
-// directory. None has a built-in value: an absent one turns its feature off.
+// directory. None has a built-in value: an absent one turns its feature off;
+// only the bound of waiting password checks has a default.
 class TolvarServerSettings {
 public:
     static constexpr char FileName[] = "tolvar_server.ini";
@@ -46,6 +48,9 @@ public:
     QString toString() const;
 
     PushServiceSettings m_pushServiceSettings;
+    // "maxWaitingPasswordChecks": PasswordCheckPool's bound; the default when
+    // absent, and with a warning when not a positive number.
+    int m_maxWaitingPasswordChecks = PasswordCheckPool::DefaultMaxWaitingCount;
     // Path of the PEM file of the control server's certificate.
     QString m_controlServerCertificate;
     QMap<QString, QString> m_initialAccountPasswords;

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
@@ -59,6 +61,67 @@ private slots:
         // A drain (the tests', the processor's at its end) keeps them.
         PasswordCheckPool::waitForDone();
         QCOMPARE(threadsNamed(PoolThreadName), threadCount);
+    }
+
+    // With every thread busy, a flood of one peer group waits; another
+    // group's check is taken at the next free thread, before the rest of the
+    // flood, which keeps its own order. Past the bound nothing is taken.
+    void checksTakenInTurnsPerPeerGroup()
+    {
+        QThreadPool *pool = PasswordCheckPool::instance();
+        const int threadCount = pool->maxThreadCount();
+        // Two addresses of one IPv6 /64: one group.
+        const QHostAddress flood(QStringLiteral("2001:db8:1:2::5"));
+        const QHostAddress floodToo(QStringLiteral("2001:db8:1:2::6"));
+        const QHostAddress other(QStringLiteral("198.51.100.7"));
+        QSemaphore busy;
+        QSemaphore released;
+        QMutex mutex;
+        QStringList taken;
+        QObject receiver;
+        int answered = 0;
+        const auto then = [&answered](int) { ++answered; };
+        const auto record = [&mutex, &taken](const QString &name) {
+            return [&mutex, &taken, name] {
+                const QMutexLocker locker(&mutex);
+                taken << name;
+                return 0;
+            };
+        };
+        for (int i = 0; i < threadCount; ++i) {
+            QVERIFY(PasswordCheckPool::run(
+                flood, &receiver,
+                [&] {
+                    busy.release();
+                    released.acquire();
+                    return 0;
+                },
+                then));
+        }
+        QVERIFY(busy.tryAcquire(threadCount, 10000));
+        const int floodCount = 3 * threadCount + 2;
+        QStringList expected {QStringLiteral("flood 0")};
+        for (int i = 0; i < floodCount; ++i) {
+            const QString name = QStringLiteral("flood %1").arg(i);
+            QVERIFY(PasswordCheckPool::run(i % 2 == 0 ? flood : floodToo, &receiver, record(name), then));
+            if (i > 0)
+                expected << name;
+        }
+        QVERIFY(PasswordCheckPool::run(other, &receiver, record(QStringLiteral("other")), then));
+        QCOMPARE(PasswordCheckPool::waitingCount(), floodCount + 1);
+        expected.insert(1, QStringLiteral("other"));
+
+        PasswordCheckPool::setMaxWaitingCount(floodCount + 1);
+        QVERIFY(!PasswordCheckPool::run(other, &receiver, record(QStringLiteral("past the bound")), then));
+        PasswordCheckPool::setMaxWaitingCount(PasswordCheckPool::DefaultMaxWaitingCount);
+
+        // One thread takes every waiting check in turn, the others still
+        // held: the order is the pool's alone.
+        released.release(1);
+        QTRY_COMPARE(PasswordCheckPool::waitingCount(), 0);
+        released.release(threadCount - 1);
+        QTRY_COMPARE(answered, threadCount + floodCount + 1);
+        QCOMPARE(taken, expected);
     }
 
     // A server allowed two CPUs of many: one password-check thread, and two
