@@ -25,4 +25,16 @@ inline qint64 mainThreadCpuNs(qint64 processId)
     return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * (1000000000 / sysconf(_SC_CLK_TCK));
 }
 
+// The time a process's main thread has waited in the run queue, ready but
+// not running, in nanoseconds (the second field of its schedstat); -1 when
+// unknown.
+inline qint64 mainThreadRunQueueWaitNs(qint64 processId)
+{
+    QFile schedstat(QStringLiteral("/proc/%1/task/%1/schedstat").arg(processId));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = schedstat.readAll().trimmed().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : -1;
+}
+
 } // namespace bench_process
