@@ -11,8 +11,6 @@
 
 #include <memory>
 
-#include <pthread.h>
-
 namespace {
 
 Q_GLOBAL_STATIC(QThreadPool, passwordCheckThreads)
@@ -48,8 +46,7 @@ void startAllThreads(QThreadPool *pool)
     const int count = pool->maxThreadCount();
     for (int i = 0; i < count; ++i) {
         pool->start([gate] {
-            // Seen as such in top -H and /proc/<pid>/task.
-            ::pthread_setname_np(::pthread_self(), "PasswordCheck");
+            PasswordCheckPool::setUpCurrentThread();
             gate->started.release();
             gate->released.acquire();
         });

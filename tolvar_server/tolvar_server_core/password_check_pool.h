@@ -27,12 +27,19 @@ class QThreadPool;
 // together.
 class PasswordCheckPool {
 public:
+    // The pool's threads run at this nice value, below the main thread's 0:
+    // in a login storm the main thread, which answers every client, then
+    // gets a CPU at once instead of waiting behind the derivations, which
+    // still take whatever time the CPUs have left.
+    static constexpr int ThreadNiceness = 10;
+
     // As many as connections may be open before their login
     // (PreLoginConnectionLimiter::DefaultMaxTotal), each with one check.
     static constexpr int DefaultMaxWaitingCount = 4096;
 
     // Created at the first call, with maxThreadCount() threads, all started
-    // before it returns and named "PasswordCheck"; they run until the
+    // before it returns, named "PasswordCheck" and at ThreadNiceness; they
+    // run until the
     // application ends, which waits for them before its children go (the
     // results come back through one of them).
     static QThreadPool *instance();
@@ -63,6 +70,10 @@ public:
                            };
                        });
     }
+
+    // Names the calling thread "PasswordCheck" and gives it ThreadNiceness
+    // (Linux); each pool thread calls it as it starts.
+    static void setUpCurrentThread();
 
 private:
     // Runs on a pool thread; what it gives runs on the main thread.

@@ -16,17 +16,26 @@
 
 namespace {
 
-// Threads of this process whose kernel name is `name` (/proc/self/task/*/comm).
-int threadsNamed(const QByteArray &name)
+// Threads of this process whose kernel name is `name` (/proc/self/task/*/comm),
+// with the nice value of each (the 19th field of its stat).
+QList<int> niceValuesOfThreadsNamed(const QByteArray &name)
 {
-    int count = 0;
+    QList<int> niceValues;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            ++count;
+        QFile stat(tasks.filePath(task) + QStringLiteral("/stat"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        niceValues << line.mid(line.lastIndexOf(')') + 2).split(' ').value(16).toInt();
     }
-    return count;
+    return niceValues;
+}
+
+int threadsNamed(const QByteArray &name)
+{
+    return niceValuesOfThreadsNamed(name).size();
 }
 
 const QByteArray PoolThreadName = QByteArrayLiteral("PasswordCheck");
@@ -44,7 +53,8 @@ private slots:
         QCOMPARE(threadsNamed(PoolThreadName), 0);
         TolvarServer server(HostPort(QStringLiteral("127.0.0.1"), 0), false, nullptr, nullptr);
         const int threadCount = PasswordCheckPool::maxThreadCount();
-        QCOMPARE(threadsNamed(PoolThreadName), threadCount);
+        QCOMPARE(niceValuesOfThreadsNamed(PoolThreadName),
+                 QVector<int>(threadCount, PasswordCheckPool::ThreadNiceness).toList());
         QThreadPool *pool = PasswordCheckPool::instance();
         QCOMPARE(pool->maxThreadCount(), threadCount);
         QCOMPARE(pool->expiryTimeout(), -1);
