@@ -17,7 +17,11 @@
 //   cost and nothing else;
 // - wrk over HTTPS on the start page and on server health with Basic
 //   credentials, beside nginx (one worker, TLS with the same certificate,
-//   keep-alive, a static page of the start page's bytes).
+//   keep-alive, a static page of the start page's bytes);
+// - 5,000 full logins with the program under a CPU mask (taskset -c of
+//   TOLVAR_BENCH_SERVER_CPUS, "0-8" by default), and the share of the time
+//   its main thread waited in the run queue;
+// - one address's login while 1,000 Basic checks of another address wait.
 //
 // "Before" figures: with TOLVAR_BENCH_BASELINE_SERVER_APP naming a server
 // program built from an earlier tree (e.g. main's build/bin/tolvar_server_app),
@@ -54,6 +58,7 @@
 #include "persistent_data_entities/user_to_room_relation_list.h"
 #include "storage/storage_impl/src/storage_impl.h"
 #include "test_support/test_peer.h"
+#include "tolvar_server_core/password_check_pool.h"
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "vudov_core/data_frame.h"
 #include "vudov_core/host_port.h"
@@ -379,8 +384,8 @@ private:
 // ---- The servers ----
 
 // The bare baseline's child: "--bare-tls PORT CERTIFICATE_FOLDER". The main
-// thread accepts and hands each descriptor to the next of ThreadCount
-// threads, where a QSslSocket does the server's handshake with the
+// thread accepts and hands each descriptor to the next of as many
+// threads as the program has socket workers, where a QSslSocket does the server's handshake with the
 // certificate and writes every frame that comes back as it came.
 class BareTlsServer : public QTcpServer {
 public:
@@ -388,7 +393,7 @@ public:
         : m_certificate(readFile(folder + QStringLiteral("/certificate.pem")))
         , m_key(readFile(folder + QStringLiteral("/key.pem")), QSsl::Rsa)
     {
-        for (int i = 0; i < TcpSocketWorkerThread::ThreadCount; ++i) {
+        for (int i = 0; i < TcpSocketWorkerThread::threadCount(); ++i) {
             auto thread = std::make_unique<QThread>();
             auto context = std::make_unique<QObject>();
             context->moveToThread(thread.get());
@@ -477,7 +482,9 @@ QString diskFolder()
 // log goes to a file beside the storage, so that no pipe can hold it up.
 class Program {
 public:
-    explicit Program(const QString &storageParent = QString(), const QString &programPath = QString())
+    // Under `cpus` (a taskset list such as "0-8") when given.
+    explicit Program(const QString &storageParent = QString(), const QString &programPath = QString(),
+                     const QString &cpus = QString())
         : m_folder((storageParent.isEmpty() ? diskFolder() : storageParent) + QStringLiteral("/tolvar-bench-XXXXXX"))
         , m_port(test_support::TestPeer::freePort())
     {
@@ -489,9 +496,13 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setStandardOutputFile(logPath());
         m_process.setStandardErrorFile(logPath(), QIODevice::Append);
-        m_process.start(programPath.isEmpty() ? QStringLiteral(SERVER_APP_PATH) : programPath,
-                        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-                         QStringLiteral("--storage-dir"), storageDir()});
+        QStringList arguments {programPath.isEmpty() ? QStringLiteral(SERVER_APP_PATH) : programPath,
+                               QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                               QStringLiteral("--storage-dir"), storageDir()};
+        // taskset runs the program in its own process.
+        if (!cpus.isEmpty())
+            arguments = QStringList {QStringLiteral("taskset"), QStringLiteral("-c"), cpus} + arguments;
+        m_process.start(arguments.first(), arguments.mid(1));
         m_ok = serveUntil(
                    [this] {
                        return readFile(logPath()).contains("Successfully bound to")
@@ -523,6 +534,7 @@ public:
     {
         return bench_process::namedThreadsCpuNs(m_process.processId(), QByteArrayLiteral("TcpSocketWorkerThread"));
     }
+    qint64 mainThreadRunQueueWaitNs() const { return bench_process::mainThreadRunQueueWaitNs(m_process.processId()); }
     QString storageDir() const { return m_folder.filePath(QStringLiteral("storage")); }
     QString logPath() const { return m_folder.filePath(QStringLiteral("server.log")); }
     // The room of the sender and the receivers.
@@ -759,7 +771,7 @@ void BM_ConnectionSetUp(benchmark::State &state)
         QStringLiteral("TLS (RSA 4096) and the protocol handshake, no login; %1 client threads; bare: Qt TLS "
                        "on %2 threads; goals: full_over_bare >= 0.7, resumed_over_full >= 5")
             .arg(ClientThreads)
-            .arg(TcpSocketWorkerThread::ThreadCount)
+            .arg(TcpSocketWorkerThread::threadCount())
             .toStdString());
 }
 BENCHMARK(BM_ConnectionSetUp)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -1004,8 +1016,8 @@ void BM_FullLogins(benchmark::State &state)
         state.counters["before_logins_per_s"] = beforeLogins.perSecond;
         state.counters["logins_over_before"] = logins.perSecond / beforeLogins.perSecond;
     }
-    // The program's password checks run on a pool of all cores but one.
-    const int poolThreads = std::max(1, QThread::idealThreadCount() - 1);
+    // The program's password checks run on a pool of all its CPUs but one.
+    const int poolThreads = PasswordCheckPool::maxThreadCount();
     const double derivationBound = poolThreads * 1000.0 / oneDerivationMs;
     state.counters["load_1min_after"] = loadAverage();
     state.counters["logins_per_s"] = logins.perSecond;
@@ -1439,14 +1451,28 @@ private:
     bool m_ok = false;
 };
 
+QByteArray getRequest(const QString &path, const QByteArray &authorization);
+QByteArray readHttpAnswer(TlsClient *client);
+
 // The whole answer to one GET with keep-alive, over a connection of its own.
 QByteArray answerTo(quint16 port, const QString &path, const QByteArray &authorization = QByteArray())
 {
     TlsClient client;
     if (!client.connect(port))
         return QByteArray();
-    client.sendRaw("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Keep-Alive\r\n"
-                   + (authorization.isEmpty() ? QByteArray() : "Authorization: " + authorization + "\r\n") + "\r\n");
+    client.sendRaw(getRequest(path, authorization));
+    return readHttpAnswer(&client);
+}
+
+QByteArray getRequest(const QString &path, const QByteArray &authorization)
+{
+    return "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Keep-Alive\r\n"
+           + (authorization.isEmpty() ? QByteArray() : "Authorization: " + authorization + "\r\n") + "\r\n";
+}
+
+// One whole answer with a Content-Length; empty after the time.
+QByteArray readHttpAnswer(TlsClient *client)
+{
     QByteArray received;
     for (;;) {
         const int headEnd = received.indexOf("\r\n\r\n");
@@ -1459,7 +1485,7 @@ QByteArray answerTo(quint16 port, const QString &path, const QByteArray &authori
                     return received.left(headEnd + 4 + length);
             }
         }
-        const QByteArray more = client.readRaw(AnswerTimeoutMs);
+        const QByteArray more = client->readRaw(AnswerTimeoutMs);
         if (more.isEmpty())
             return QByteArray();
         received += more;
@@ -1559,6 +1585,226 @@ void BM_WrkBesideNginx(benchmark::State &state)
                    "a static page, run first and last (mean); goal: both ratios >= 0.3");
 }
 BENCHMARK(BM_WrkBesideNginx)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Logins under a CPU mask ----
+
+// The CPUs the programs run on in these rows (taskset -c), from
+// TOLVAR_BENCH_SERVER_CPUS; "0-8" (9 CPUs) by default. Run this benchmark
+// itself on the others (taskset -c 9-14), so the clients take none of them.
+QString serverCpus()
+{
+    const QString cpus = qEnvironmentVariable("TOLVAR_BENCH_SERVER_CPUS");
+    return cpus.isEmpty() ? QStringLiteral("0-8") : cpus;
+}
+
+constexpr int StormLogins = 5000;
+constexpr int FloodConnections = 1000;
+constexpr int FloodThreads = 16;
+// The flood's address, and the other one's.
+constexpr int FloodSourceAddress = 200;
+constexpr int OtherSourceAddress = 201;
+constexpr int FloodTimeoutMs = 300000;
+
+struct Storm {
+    double loginsPerSecond = -1;
+    // The main thread's time in the run queue over the storm's wall time.
+    double mainThreadWaitShare = -1;
+    qint64 failures = 0;
+};
+
+// ClientThreads threads log in as the pinger, one full TLS connection after
+// the other, each from an address of its own, until StormLogins succeeded.
+Storm loginStorm(const Program &program)
+{
+    std::atomic<int> loggedIn {0};
+    std::atomic<qint64> failures {0};
+    std::vector<std::thread> threads;
+    const qint64 waitBeforeNs = program.mainThreadRunQueueWaitNs();
+    const Clock::time_point start = Clock::now();
+    for (int t = 0; t < ClientThreads; ++t) {
+        threads.emplace_back([&, t] {
+            while (loggedIn < StormLogins) {
+                TlsClient client;
+                if (client.connect(program.port(), FirstSourceAddress + t) && client.logIn(program.port(), PingerName))
+                    ++loggedIn;
+                else
+                    ++failures;
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    const double wallNs = microsecondsBetween(start, Clock::now()) * 1000;
+    const qint64 waitAfterNs = program.mainThreadRunQueueWaitNs();
+    Storm result;
+    result.loginsPerSecond = loggedIn * 1e9 / wallNs;
+    if (waitBeforeNs >= 0 && waitAfterNs >= 0)
+        result.mainThreadWaitShare = double(waitAfterNs - waitBeforeNs) / wallNs;
+    result.failures = failures;
+    return result;
+}
+
+void BM_LoginStormUnderCpuMask(benchmark::State &state)
+{
+    Storm after;
+    Storm before;
+    const bool withBefore = !baselineServerApp().isEmpty();
+    state.counters["load_1min"] = loadAverage();
+    for (auto _ : state) {
+        Program program(QString(), QString(), serverCpus());
+        if (!program.isOk()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        after = loginStorm(program);
+        if (withBefore) {
+            Program baseline(QString(), baselineServerApp(), serverCpus());
+            if (!baseline.isOk()) {
+                state.SkipWithError("the baseline program did not start");
+                return;
+            }
+            before = loginStorm(baseline);
+        }
+    }
+    state.counters["load_1min_after"] = loadAverage();
+    state.counters["logins_per_s"] = after.loginsPerSecond;
+    state.counters["main_thread_run_queue_share"] = after.mainThreadWaitShare;
+    state.counters["failures"] = double(after.failures + before.failures);
+    if (withBefore) {
+        state.counters["before_logins_per_s"] = before.loginsPerSecond;
+        state.counters["before_main_thread_run_queue_share"] = before.mainThreadWaitShare;
+        state.counters["logins_over_before"] = after.loginsPerSecond / before.loginsPerSecond;
+    }
+    state.SetLabel(
+        QStringLiteral("%1 full TLS logins (RSA 4096) by %2 client threads, the program under taskset -c %3; "
+                       "goal: logins_per_s >= 450")
+            .arg(StormLogins)
+            .arg(ClientThreads)
+            .arg(serverCpus())
+            .toStdString());
+}
+BENCHMARK(BM_LoginStormUnderCpuMask)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct FloodDelay {
+    // The other address's connect to its login's answer.
+    double otherLoginMs = -1;
+    // The flood's Basic requests sent to the last one's answer.
+    double floodMs = -1;
+    int floodAnswered = 0;
+    const char *error = "not run";
+};
+
+// FloodConnections connections from one address, each first held by the web
+// API (a GET of the start page, so that none counts as a connection before
+// its login), send a Basic request with a wrong password at once: each
+// check derives, none is remembered. Once they are sent, another address
+// logs in over the binary protocol.
+FloodDelay loginBehindBasicFlood(const Program &program)
+{
+    FloodDelay result;
+    const quint16 port = program.port();
+    const QByteArray wrong = "Basic " + (PingerName + QStringLiteral(":wrong")).toUtf8().toBase64();
+    std::vector<std::vector<std::unique_ptr<TlsClient>>> clients(FloodThreads);
+    std::atomic<int> ready {0};
+    std::atomic<int> failed {0};
+    std::atomic<int> sent {0};
+    std::atomic<int> answered {0};
+    std::atomic<bool> go {false};
+    std::atomic<qint64> lastAnswerUs {0};
+    Clock::time_point goTime;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < FloodThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const int count = FloodConnections / FloodThreads + (t < FloodConnections % FloodThreads ? 1 : 0);
+            for (int i = 0; i < count; ++i) {
+                auto client = std::make_unique<TlsClient>();
+                if (!client->connect(port, FloodSourceAddress) || !client->sendRaw(getRequest("/", QByteArray()))
+                    || readHttpAnswer(client.get()).isEmpty()) {
+                    ++failed;
+                    continue;
+                }
+                clients[t].push_back(std::move(client));
+                ++ready;
+            }
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            for (const auto &client : clients[t])
+                sent += client->sendRaw(getRequest("/api/v1/server-health", wrong)) ? 1 : 0;
+            for (const auto &client : clients[t]) {
+                if (!readHttpAnswer(client.get()).isEmpty()) {
+                    ++answered;
+                    lastAnswerUs = qint64(microsecondsBetween(goTime, Clock::now()));
+                }
+            }
+        });
+    }
+    // Every thread counts itself once more when its connections are made.
+    serveUntil([&] { return ready + failed == FloodConnections + FloodThreads; }, FloodTimeoutMs);
+    if (failed > 0) {
+        result.error = "flood connections failed";
+    }
+    goTime = Clock::now();
+    go = true;
+    serveUntil([&] { return sent + failed >= FloodConnections; }, FloodTimeoutMs);
+    const Clock::time_point otherStart = Clock::now();
+    TlsClient other;
+    const bool loggedIn = other.connect(port, OtherSourceAddress) && other.logIn(port, PingerName, FloodTimeoutMs);
+    result.otherLoginMs = microsecondsBetween(otherStart, Clock::now()) / 1000;
+    for (auto &thread : threads)
+        thread.join();
+    result.floodAnswered = answered;
+    result.floodMs = double(lastAnswerUs) / 1000;
+    if (!loggedIn)
+        result.error = "the other address's login failed";
+    else if (failed == 0)
+        result.error = nullptr;
+    return result;
+}
+
+void BM_LoginBehindBasicFlood(benchmark::State &state)
+{
+    FloodDelay after;
+    FloodDelay before;
+    const bool withBefore = !baselineServerApp().isEmpty();
+    state.counters["load_1min"] = loadAverage();
+    for (auto _ : state) {
+        Program program;
+        if (!program.isOk()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        after = loginBehindBasicFlood(program);
+        if (withBefore) {
+            Program baseline(QString(), baselineServerApp());
+            if (!baseline.isOk()) {
+                state.SkipWithError("the baseline program did not start");
+                return;
+            }
+            before = loginBehindBasicFlood(baseline);
+        }
+    }
+    if (after.error != nullptr || (withBefore && before.error != nullptr)) {
+        state.SkipWithError(after.error != nullptr ? after.error : before.error);
+        return;
+    }
+    state.counters["load_1min_after"] = loadAverage();
+    state.counters["other_login_ms"] = after.otherLoginMs;
+    state.counters["flood_ms"] = after.floodMs;
+    state.counters["flood_answered"] = after.floodAnswered;
+    if (withBefore) {
+        state.counters["before_other_login_ms"] = before.otherLoginMs;
+        state.counters["before_flood_ms"] = before.floodMs;
+        state.counters["before_flood_answered"] = before.floodAnswered;
+    }
+    state.SetLabel(QStringLiteral("%1 Basic checks (HTTPS, wrong password) from 127.0.0.%2 sent at once, then a full "
+                                  "TLS login from 127.0.0.%3; goal: other_login_ms <= 500")
+                       .arg(FloodConnections)
+                       .arg(FloodSourceAddress)
+                       .arg(OtherSourceAddress)
+                       .toStdString());
+}
+BENCHMARK(BM_LoginBehindBasicFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

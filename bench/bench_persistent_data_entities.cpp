@@ -1,8 +1,12 @@
+#include "bench_compare.h"
+
 #include "persistent_data_entities/password_hash.h"
 #include "persistent_data_entities/user.h"
 #include "persistent_data_entities/user_list.h"
 
 #include <benchmark/benchmark.h>
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -34,6 +38,29 @@ void BM_PasswordHashVerifyNormalForm(benchmark::State &state)
         benchmark::DoNotOptimize(PasswordHash::verify(normal, stored));
 }
 BENCHMARK(BM_PasswordHashVerifyNormalForm)->Unit(benchmark::kMillisecond);
+
+// The stored key's derivation beside OpenSSL 3's PKCS5_PBKDF2_HMAC, which
+// derived it before, on the same bytes and in turns: goal
+// nettle_over_openssl <= 0.5.
+void BM_DerivationBesideOpenSsl(benchmark::State &state)
+{
+    const QByteArray normal = User::passwordHashFromPassword(kPassword).toLatin1();
+    const QByteArray salt(PasswordHash::SaltSize, '\x5a');
+    QByteArray nettleKey;
+    QByteArray openSslKey(PasswordHash::KeySize, Qt::Uninitialized);
+    bench_compare::compare(
+        state, "nettle_over_openssl",
+        [&] { nettleKey = PasswordHash::deriveKey(normal, salt, PasswordHash::DefaultIterations); },
+        [&] {
+            PKCS5_PBKDF2_HMAC(normal.constData(), normal.size(),
+                              reinterpret_cast<const unsigned char *>(salt.constData()), salt.size(),
+                              PasswordHash::DefaultIterations, EVP_sha256(), openSslKey.size(),
+                              reinterpret_cast<unsigned char *>(openSslKey.data()));
+        });
+    if (nettleKey != openSslKey)
+        state.SkipWithError("the two derivations differ");
+}
+BENCHMARK(BM_DerivationBesideOpenSsl)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 UserList makeUsers(int count)
 {

@@ -50,4 +50,16 @@ inline qint64 namedThreadsCpuNs(qint64 processId, const QByteArray &nameStart)
     return sum;
 }
 
+// The time a process's main thread has waited in the run queue, ready but
+// not running, in nanoseconds (the second field of its schedstat); -1 when
+// unknown.
+inline qint64 mainThreadRunQueueWaitNs(qint64 processId)
+{
+    QFile schedstat(QStringLiteral("/proc/%1/task/%1/schedstat").arg(processId));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = schedstat.readAll().trimmed().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : -1;
+}
+
 } // namespace bench_process

@@ -1,32 +1,18 @@
 #include "persistent_data_entities/password_hash.h"
 
 #include <QByteArray>
-#include <QDebug>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QVector>
 
+#include <nettle/pbkdf2.h>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include "persistent_data_entities/user.h"
 
 namespace {
 
 const QString kPrefix = QStringLiteral("pbkdf2-sha256");
-
-QByteArray derive(const QByteArray &normalForm, const QByteArray &salt, int iterations)
-{
-    QByteArray key(PasswordHash::KeySize, Qt::Uninitialized);
-    const int ok = PKCS5_PBKDF2_HMAC(normalForm.constData(), normalForm.size(),
-                                     reinterpret_cast<const unsigned char *>(salt.constData()), salt.size(), iterations,
-                                     EVP_sha256(), key.size(), reinterpret_cast<unsigned char *>(key.data()));
-    if (ok != 1) {
-        qCritical() << "PKCS5_PBKDF2_HMAC failed";
-        return QByteArray();
-    }
-    return key;
-}
 
 QByteArray randomBytes(int size)
 {
@@ -87,10 +73,25 @@ QVector<QByteArray> normalFormsOf(const QString &candidate)
 
 } // namespace
 
+QByteArray PasswordHash::deriveKey(const QByteArray &secret, const QByteArray &salt, int iterations, int keySize)
+{
+    // nettle's loop over its own HMAC state: OpenSSL 3's PKCS5_PBKDF2_HMAC
+    // goes through its provider layer at every iteration and costs more
+    // than twice as much for the same bytes.
+    if (iterations < 1 || keySize < 1)
+        return QByteArray();
+    QByteArray key(keySize, Qt::Uninitialized);
+    nettle_pbkdf2_hmac_sha256(size_t(secret.size()), reinterpret_cast<const uint8_t *>(secret.constData()),
+                              unsigned(iterations), size_t(salt.size()),
+                              reinterpret_cast<const uint8_t *>(salt.constData()), size_t(key.size()),
+                              reinterpret_cast<uint8_t *>(key.data()));
+    return key;
+}
+
 QString PasswordHash::make(const QString &normalForm, int iterations)
 {
     const QByteArray salt = randomBytes(SaltSize);
-    return storedForm(iterations, salt, derive(normalForm.toUtf8(), salt, iterations));
+    return storedForm(iterations, salt, deriveKey(normalForm.toUtf8(), salt, iterations));
 }
 
 QString PasswordHash::makeUnmatchable()
@@ -114,7 +115,7 @@ bool PasswordHash::verify(const QString &candidate, const QString &stored)
     if (!parse(stored, &parsed))
         return false;
     for (const QByteArray &form : forms) {
-        if (constantTimeEquals(derive(form, parsed.salt, parsed.iterations), parsed.key))
+        if (constantTimeEquals(deriveKey(form, parsed.salt, parsed.iterations), parsed.key))
             return true;
     }
     return false;

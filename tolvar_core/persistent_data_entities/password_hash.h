@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The stored form of a password.
@@ -19,12 +20,17 @@
 // waits on it run it off the main thread.
 class PasswordHash {
 public:
-    // 25 to 35 ms per derivation on our server machines: slow enough to make
+    // 12 to 15 ms per derivation on our server machines: slow enough to make
     // guessing against a stolen database expensive (the usual minimum for
     // PBKDF2-HMAC-SHA256), fast enough for a login off the main thread.
     static constexpr int DefaultIterations = 100000;
     static constexpr int SaltSize = 16;
     static constexpr int KeySize = 32;
+
+    // PBKDF2-HMAC-SHA256 of `secret` (RFC 8018), `keySize` bytes; empty for
+    // fewer than 1 iteration or byte.
+    static QByteArray deriveKey(const QByteArray &secret, const QByteArray &salt, int iterations,
+                                int keySize = KeySize);
 
     // The stored form of a normal form. `iterations` is written into the text,
     // so verify works whatever count a value was made with.

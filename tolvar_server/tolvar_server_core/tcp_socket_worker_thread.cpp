@@ -1,6 +1,7 @@
 #include "tolvar_server_core/tcp_socket_worker_thread.h"
 
 #include "tolvar_server_core/tcp_socket_worker.h"
+#include "vudov_core/process_cpu_count.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -20,7 +21,7 @@ class WorkerThreads {
 public:
     WorkerThreads()
     {
-        for (int i = 0; i < TcpSocketWorkerThread::ThreadCount; ++i) {
+        for (int i = 0, count = TcpSocketWorkerThread::threadCount(); i < count; ++i) {
             m_owned.emplace_back(new TcpSocketWorkerThread);
             m_threads.append(m_owned.back().get());
         }
@@ -57,6 +58,13 @@ using SocketWorkerThreads = WorkerThreads<0>;
 using HandshakeThreads = WorkerThreads<1>;
 
 } // namespace
+
+int TcpSocketWorkerThread::threadCount()
+{
+    // More threads than CPUs only wait for one another.
+    static const int count = qMin(MaxThreadCount, ProcessCpuCount::current());
+    return count;
+}
 
 TcpSocketWorkerThread::TcpSocketWorkerThread()
     : m_context(new QObject)
@@ -123,7 +131,7 @@ void sendFrameToWorkers(const QList<TcpSocketWorker *> &workers, const QByteArra
     // One list per thread, found by a walk over the few threads rather than
     // through a hash that allocates per send.
     const QList<TcpSocketWorkerThread *> &threads = tcpSocketWorkerThreads();
-    QVarLengthArray<QVector<QPointer<TcpSocketWorker>>, TcpSocketWorkerThread::ThreadCount> byThread(threads.size());
+    QVarLengthArray<QVector<QPointer<TcpSocketWorker>>, TcpSocketWorkerThread::MaxThreadCount> byThread(threads.size());
     for (TcpSocketWorker *worker : workers) {
         const int index = threads.indexOf(static_cast<TcpSocketWorkerThread *>(worker->thread()));
         if (index < 0) {

@@ -9,13 +9,18 @@
 
 class TcpSocketWorker;
 
-// One of the four threads that do the socket work of every binary-protocol
-// connection; its event loop runs under the execution monitor.
+// One of the threads (four, or fewer when the process may run on fewer CPUs)
+// that do the socket work of every binary-protocol connection; its event loop
+// runs under the execution monitor.
 class TcpSocketWorkerThread : public MonitoredThread {
     Q_OBJECT
 
 public:
-    static constexpr int ThreadCount = 4;
+    static constexpr int MaxThreadCount = 4;
+
+    // The threads of each group: MaxThreadCount, or the CPUs the process may
+    // run on (ProcessCpuCount) when they are fewer.
+    static int threadCount();
 
     // Named "TcpSocketWorkerThread-<address in hex>" and started at once.
     TcpSocketWorkerThread();
@@ -38,7 +43,7 @@ private:
     QObject *m_context;
 };
 
-// The four threads, created together on first use (from any thread) and
+// The threadCount() threads, created together on first use (from any thread) and
 // ended when the application object goes, while the execution monitor's
 // per-thread state still exists; deleted at process exit.
 const QList<TcpSocketWorkerThread *> &tcpSocketWorkerThreads();

@@ -11,6 +11,7 @@
 #include "tolvar_server_core/engine_event_handler.h"
 #include "tolvar_server_core/impl/meta_types.h"
 #include "tolvar_server_core/intercom_summary_manager.h"
+#include "tolvar_server_core/password_check_pool.h"
 #include "tolvar_server_core/peer_log_bounds.h"
 #include "tolvar_server_core/pre_login_connection_limiter.h"
 #include "tolvar_server_core/presence_status_manager.h"
@@ -58,6 +59,9 @@ TolvarServer::TolvarServer(const HostPort &hostPort, bool isCloudModeEnabled, En
         m_sslCertificateManager = new SslCertificateManager(m_engine, this);
     }
     tolvar_server_core_impl::registerMetaTypes();
+    // Its threads start now, while descriptors are to be had, not at a
+    // login in a flood of connections.
+    PasswordCheckPool::instance();
     // The engine's listeners run in the order they are made: the fan-out
     // tells clients of a change (new permissions) before the watchers and
     // the relay act on it (the intercom summaries it cuts).

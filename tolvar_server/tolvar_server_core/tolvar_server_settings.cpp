@@ -134,6 +134,8 @@ TolvarServerSettings TolvarServerSettings::read(const QString &storageDir)
                   PreLoginConnectionLimiter::DefaultMaxPerPeerGroup);
     result.m_maxPreLoginConnections =
         readLimit(settings, QString::fromLatin1(MaxPreLoginConnectionsKey), PreLoginConnectionLimiter::DefaultMaxTotal);
+    result.m_maxWaitingPasswordChecks =
+        readLimit(settings, QStringLiteral("maxWaitingPasswordChecks"), PasswordCheckPool::DefaultMaxWaitingCount);
     const QString group = QString::fromLatin1(InitialAccountPasswordsGroup) + QLatin1Char('/');
     for (const QString &key : settings.allKeys()) {
         const QString password = settings.value(key).toString();
@@ -189,6 +191,7 @@ QString TolvarServerSettings::toString() const
     builder.addString(QStringLiteral("m_controlServerCertificate"), m_controlServerCertificate);
     builder.addInt(QStringLiteral("m_maxPreLoginConnectionsPerPeerGroup"), m_maxPreLoginConnectionsPerPeerGroup);
     builder.addInt(QStringLiteral("m_maxPreLoginConnections"), m_maxPreLoginConnections);
+    builder.addInt(QStringLiteral("m_maxWaitingPasswordChecks"), m_maxWaitingPasswordChecks);
     builder.addString(QStringLiteral("m_initialAccountPasswords"),
                       QStringList(m_initialAccountPasswords.keys()).join(QLatin1Char(',')));
     builder.addString(QStringLiteral("m_codeMailLimits"), QStringLiteral("%1/%2/%3")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "push_notification_sender/push_service_settings.h"
+#include "tolvar_server_core/password_check_pool.h"
 #include "tolvar_server_core/pre_login_connection_limiter.h"
 
 #include <QMap>
@@ -10,8 +11,8 @@
 // The deployment settings of the server that are not rows of its database,
 // read once at start-up from the INI file "tolvar_server.ini" in the storage
 // directory. None of a feature's settings has a built-in value: an absent
-// one turns its feature off. The code mail limits and the caps of
-// connections have their defaults.
+// one turns its feature off. The code mail limits, the caps of connections
+// and the bound of waiting password checks have their defaults.
 class TolvarServerSettings {
 public:
     // Verification code mails that clients without login may have sent: to
@@ -67,6 +68,9 @@ public:
     QString toString() const;
 
     PushServiceSettings m_pushServiceSettings;
+    // "maxWaitingPasswordChecks": PasswordCheckPool's bound; the default when
+    // absent, and with a warning when not a positive number.
+    int m_maxWaitingPasswordChecks = PasswordCheckPool::DefaultMaxWaitingCount;
     // Path of the PEM file of the control server's certificate.
     QString m_controlServerCertificate;
     QMap<QString, QString> m_initialAccountPasswords;

@@ -100,6 +100,74 @@ private slots:
         QVERIFY(!PasswordHash::needsUpgrade(stored));
     }
 
+    // RFC 7914, section 11: the PBKDF2-HMAC-SHA-256 vectors.
+    void derivedKey_data()
+    {
+        QTest::addColumn<QByteArray>("secret");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<QByteArray>("keyHex");
+        QTest::newRow("passwd, salt, 1") << QByteArray("passwd") << QByteArray("salt") << 1
+                                         << QByteArray(
+                                                "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                                                "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+        QTest::newRow("Password, NaCl, 80000")
+            << QByteArray("Password") << QByteArray("NaCl") << 80000
+            << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                          "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+    }
+    void derivedKey()
+    {
+        QFETCH(QByteArray, secret);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        QFETCH(QByteArray, keyHex);
+        QCOMPARE(PasswordHash::deriveKey(secret, salt, iterations, 64).toHex(), keyHex);
+        // The stored key is the first 32 bytes of the same stream.
+        QCOMPARE(PasswordHash::deriveKey(secret, salt, iterations).toHex(), keyHex.left(64));
+    }
+
+    // Stored forms made by the derivation before this one (OpenSSL's): each
+    // still verifies with its password and its normal form, and not with a
+    // near miss.
+    void earlierStoredForms_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("ascii, default count")
+            << QStringLiteral("secret")
+            << QStringLiteral(
+                   "pbkdf2-sha256$100000$3Fe8ULOwB6Yk1t/sPdpkew==$HzWX7GyvFePHVoNhHJyLLBykJAtl+jI3UOZKljjI1pM=");
+        QTest::newRow("umlaut, default count")
+            << QString::fromUtf8("correct horse b\xC3\xA4ttery")
+            << QStringLiteral(
+                   "pbkdf2-sha256$100000$gcsIg9e1wDmOhlMHxCAWhA==$O5Qysvb225GGsI7f9xYWxAC8G2wh4+qVcjzqE0ev9NY=");
+        QTest::newRow("empty password")
+            << QString()
+            << QStringLiteral(
+                   "pbkdf2-sha256$100000$Nru7rIU4TyvvEgTU0T9XHA==$BLTUrYERFHJ4TqUAV04zopvlqEw3ygp4F6oqPKttFF8=");
+        QTest::newRow("one iteration")
+            << QStringLiteral("pw")
+            << QStringLiteral("pbkdf2-sha256$1$1VpiCBiPynTsmGlkHL7mRw==$VZrDmLTH18HxRDQUFBS7BlnmUeVRNANzwcZeTKPEnsU=");
+        QTest::newRow("1000 iterations")
+            << QStringLiteral("Tr0ub4dor&3")
+            << QStringLiteral(
+                   "pbkdf2-sha256$1000$yffIbQmeXuIyo4kfFjZt+Q==$kqs7KAjgZZv7A0udmkKH2NL5YS3KFKPqa8E1KrXSKjo=");
+        QTest::newRow("200 characters, 2000 iterations")
+            << QString(200, QLatin1Char('x'))
+            << QStringLiteral(
+                   "pbkdf2-sha256$2000$tGl/ohY/BGoNDEx4TDTU0A==$1bX/SjjdXHxg5pYRO4sJE0Kg5gfnHywANr21c5xMInA=");
+    }
+    void earlierStoredForms()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, stored);
+        QVERIFY(PasswordHash::verify(password, stored));
+        QVERIFY(PasswordHash::verify(User::passwordHashFromPassword(password), stored));
+        QVERIFY(!PasswordHash::verify(password + QLatin1Char('!'), stored));
+        QVERIFY(!PasswordHash::needsUpgrade(stored));
+    }
+
     void normalForm_data()
     {
         QTest::addColumn<QString>("text");

@@ -13,7 +13,6 @@
 #include "tolvar_server_core/login_queue.h"
 #include "tolvar_server_core/password_check_pool.h"
 #include "vudov_core/byte_array_util.h"
-#include "vudov_core/pool_task.h"
 #include "vudov_core/random_util.h"
 
 #include <QCryptographicHash>
@@ -197,11 +196,11 @@ void UserAuthenticator::authenticateBasic(HttpRequestContext *context, const QSt
             answer(true);
             return;
         }
-        // The derivation takes tens of milliseconds: off the main thread, and
-        // continued only while the connection is still there.
-        ++m_derivationCount;
-        PoolTask::runOn(
-            PasswordCheckPool::instance(), queue,
+        // The derivation takes milliseconds: off the main thread, in the
+        // turn of the peer's group, and continued only while the connection
+        // is still there.
+        const bool isTaken = PasswordCheckPool::run(
+            peerAddress, queue,
             [password, stored = user.passwordHash()] { return PasswordHash::verify(password, stored); },
             [this, queue, user, digest, answer](bool matches) {
                 queue->finish();
@@ -209,6 +208,12 @@ void UserAuthenticator::authenticateBasic(HttpRequestContext *context, const QSt
                     remember(user, digest);
                 answer(matches);
             });
+        if (!isTaken) {
+            queue->finish();
+            reply(guard, 503, QStringLiteral("Too many password checks waiting"));
+            return;
+        }
+        ++m_derivationCount;
     });
     if (admission != LoginQueue::Admitted)
         reply(context, 503, QStringLiteral("Too many logins waiting on this connection"));

@@ -46,9 +46,8 @@ public:
     // The user, or the null user after the failure was answered.
     User authenticateBearer(HttpRequestContext *context, const QString &parameter);
 
-    // Derivations at once: those of the password-check pool, one core fewer
-    // than the machine has, so that the main thread never waits behind them
-    // for a time slice.
+    // Derivations at once: those of the password-check pool, one CPU fewer
+    // than the process may run on.
     static int maxConcurrentChecks();
 
     // For the checks from now on.

@@ -433,6 +433,62 @@ private slots:
                      errorBody(400, QStringLiteral("Wrong request path")));
     }
 
+    // One address checks on many connections at once; another address's
+    // check is taken in the next turn, so its answer comes while most of the
+    // flood still waits.
+    void otherAddressNotBehindAFlood()
+    {
+        // Some tens of milliseconds per check: the flood is still waiting
+        // when the other request comes.
+        m_fixture->setPassword(1, QString::fromUtf8(Password), UserStatus::Active,
+                               10 * PasswordHash::DefaultIterations);
+        const int threadCount = PasswordCheckPool::maxThreadCount();
+        const int floodCount = 4 * threadCount;
+        // Wrong passwords: a failed check is never remembered, each derives.
+        const QByteArray floodRequest =
+            WebApiFixture::requestBytes("GET", UnroutedPath, WebApiFixture::basic("u1:wrong"));
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int i = 0; i < floodCount; ++i) {
+            flood.push_back(m_fixture->connectClient());
+            QVERIFY(flood.back());
+            flood.back()->write(floodRequest);
+            QVERIFY(flood.back()->waitForBytesWritten(5000));
+            // The listener takes them as they come, within its backlog.
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return PasswordCheckPool::waitingCount() >= floodCount - threadCount; }, 10000));
+        QTcpSocket other;
+        QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        other.connectToHost(QHostAddress::LocalHost, m_fixture->port());
+        QVERIFY(other.waitForConnected(5000));
+        other.write(WebApiFixture::requestBytes("GET", UnroutedPath, WebApiFixture::basic("u1:" + Password)));
+        QVERIFY(QTest::qWaitFor([&] { return other.bytesAvailable() > 0; }, 60000));
+        // The server answers on this thread: nothing more is sent while the
+        // flood's sockets are read here.
+        int floodAnswered = 0;
+        for (const auto &socket : flood)
+            floodAnswered += socket->bytesAvailable() > 0 || socket->waitForReadyRead(0) ? 1 : 0;
+        // First come, first served, the other would come after every one.
+        QVERIFY2(floodAnswered < 3 * threadCount,
+                 qPrintable(QStringLiteral("%1 of %2 answered before").arg(floodAnswered).arg(floodCount)));
+        QCOMPARE(checked(readAnswer(&other)).body, errorBody(400, QStringLiteral("Wrong request path")));
+        for (const auto &socket : flood)
+            QCOMPARE(checked(readAnswer(socket.get())).body, errorBody(401, QStringLiteral("Invalid password")));
+    }
+
+    // Past the bound of waiting checks a Basic request is refused at once.
+    void pastTheBoundOfWaitingChecks()
+    {
+        PasswordCheckPool::setMaxWaitingCount(0);
+        const HttpAnswer answer =
+            checked(m_fixture->request("GET", UnroutedPath, WebApiFixture::basic("u1:" + Password)));
+        PasswordCheckPool::setMaxWaitingCount(PasswordCheckPool::DefaultMaxWaitingCount);
+        QCOMPARE(answer.body, errorBody(503, QStringLiteral("Too many password checks waiting")));
+        QCOMPARE(authenticator()->derivationCount(), 0);
+        // The bound left, the same request passes.
+        QCOMPARE(basicAnswer("u1"), errorBody(400, QStringLiteral("Wrong request path")));
+    }
+
     // A client gone during its password check leaves nothing behind.
     void clientLeavesDuringBasicCheck()
     {

@@ -23,7 +23,6 @@
 #include "tolvar_server_core/user_session.h"
 #include "tolvar_server_core/user_session_pool.h"
 #include "vudov_core/peer_text.h"
-#include "vudov_core/pool_task.h"
 
 using namespace client_server_protocol;
 
@@ -57,6 +56,15 @@ UserSession *sessionFor(const LoginRequest &request, qint64 userId, UserSessionP
     }
     return pool->createUserSession(userId, request.clientOsType(), request.clientDeviceToken(),
                                    request.isClientSignedByProductionCertificate());
+}
+
+// Past the bound of waiting password checks the login goes unanswered and its
+// connection closes, as when too many of its own logins wait.
+void closeForWaitingChecks(Connection *connection)
+{
+    qInfo().noquote() << "Connection from" << connection->peerAddress().toString() << "closed: more than"
+                      << PasswordCheckPool::maxWaitingCount() << "password checks waiting";
+    connection->closeAfterSending();
 }
 
 } // namespace
@@ -133,8 +141,8 @@ bool LoginViaLocalDatabaseRoutine::isRefused(const User &user)
 
 void LoginViaLocalDatabaseRoutine::checkPassword(const QString &storedValue)
 {
-    PoolTask::runOn(
-        PasswordCheckPool::instance(), this,
+    const bool isTaken = PasswordCheckPool::run(
+        m_connection->peerAddress(), this,
         [candidate = m_request.password(), storedValue] {
             PasswordCheck check;
             check.checkedValue = storedValue;
@@ -145,6 +153,10 @@ void LoginViaLocalDatabaseRoutine::checkPassword(const QString &storedValue)
             return check;
         },
         [this](const PasswordCheck &check) { onPasswordChecked(check); });
+    if (!isTaken) {
+        deleteLater();
+        closeForWaitingChecks(m_connection);
+    }
 }
 
 void LoginViaLocalDatabaseRoutine::onPasswordChecked(const PasswordCheck &check)
@@ -311,8 +323,8 @@ void LoginViaDirectoryServerRoutine::syncUserAndLogIn()
     disconnect(m_userDirectoryServerSession->ldapClient(), nullptr, this, nullptr);
     m_timeoutTimer->stop();
     const User stored = m_server->engine()->userEngine()->findUserByUserName(m_request.userName());
-    PoolTask::runOn(
-        PasswordCheckPool::instance(), this,
+    const bool isTaken = PasswordCheckPool::run(
+        m_connection->peerAddress(), this,
         [password = m_request.password(), storedValue = stored.isNull() ? QString() : stored.passwordHash()] {
             // An unchanged password keeps its stored value, so nothing is rewritten.
             if (!storedValue.isEmpty() && PasswordHash::verify(password, storedValue))
@@ -331,6 +343,10 @@ void LoginViaDirectoryServerRoutine::syncUserAndLogIn()
             end();
             LoginViaLocalDatabaseRoutine::handle(m_request, m_server, m_connection);
         });
+    if (!isTaken) {
+        end();
+        closeForWaitingChecks(m_connection);
+    }
 }
 
 void LoginViaDirectoryServerRoutine::end()

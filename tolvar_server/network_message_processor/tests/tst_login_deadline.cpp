@@ -165,6 +165,8 @@ private slots:
         QVERIFY(fixture.open(0));
         fixture.engine()->serverPropertyEngine()->setUserSelfRegistrationOptions(
             UserSelfRegistrationOptions(enabled, true));
+        // In place of the processor's own, with short lives.
+        delete EmailAddressVerificationDataPool::instance(fixture.server());
         new EmailAddressVerificationDataPool(fixture.server(), CodeLifetimeMs,
                                              EmailAddressVerificationDataPool::DefaultPurgeIntervalMs,
                                              network_message_processor_impl::CodeMailWindows(), LoginGraceMs);

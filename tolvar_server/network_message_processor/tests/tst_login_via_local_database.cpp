@@ -347,7 +347,9 @@ private slots:
     }
 
     // A peer that reconnects and overflows its logins each time gets the
-    // closing's line within its bound, not once per connection.
+    // closing's line within its bound, not once per connection. Logged in
+    // first: before that the connection reads nothing behind a login until
+    // it is answered.
     void loginOverflowLinesAreBoundPerPeer()
     {
         ProcessorFixture fixture;
@@ -359,6 +361,7 @@ private slots:
         for (int i = 0; i < LogLineBound::DefaultFirstLineCount + 3; ++i) {
             LoopbackProtocolClient *client = fixture.connectClient();
             QVERIFY(client);
+            QVERIFY(asLoginResponse(logInWith(client, loginRequest(99, "u1", testPassword()))));
             client->sendRaw(frames);
             QVERIFY(LoopbackProtocolClient::waitUntil([client] { return client->wasDisconnected(); },
                                                       LoopbackProtocolClient::DefaultTimeoutMs));
@@ -446,6 +449,32 @@ private slots:
         QCOMPARE(requestIds, expectedRequestIds);
         QCOMPARE(answered, statuses);
         QVERIFY(!client->wasDisconnected());
+    }
+
+    // Past the bound of waiting password checks, all peers together, the
+    // login goes unanswered and its connection closes.
+    void pastTheBoundOfWaitingChecks()
+    {
+        ProcessorFixture fixture;
+        QVERIFY(openWithPassword(fixture, TestIterations));
+        LoopbackProtocolClient *client = fixture.connectClient();
+        QVERIFY(client);
+        test_support::LogCapture log;
+        PasswordCheckPool::setMaxWaitingCount(0);
+        client->send(loginRequest(12, "u1", testPassword()));
+        const bool isClosed = LoopbackProtocolClient::waitUntil([client] { return client->wasDisconnected(); },
+                                                                LoopbackProtocolClient::DefaultTimeoutMs);
+        PasswordCheckPool::setMaxWaitingCount(PasswordCheckPool::DefaultMaxWaitingCount);
+        QVERIFY(isClosed);
+        QCOMPARE(client->messages().size(), 0);
+        QCOMPARE(log.matching(QStringLiteral("closed: more than 0 password checks waiting")).size(), 1);
+        // The bound left, another connection logs in.
+        LoopbackProtocolClient *next = fixture.connectClient();
+        QVERIFY(next);
+        const QSharedPointer<LoginResponse> response =
+            asLoginResponse(logInWith(next, loginRequest(13, "u1", testPassword())));
+        QVERIFY(response);
+        QCOMPARE(response->status(), LoginResponseStatus(LoginResponseStatus::Success));
     }
 
     // Every refusal is logged at info level with the name as sent and the

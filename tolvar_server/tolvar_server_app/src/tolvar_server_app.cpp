@@ -15,6 +15,7 @@
 #include "tolvar_server_control/tolvar_server_control_executor.h"
 #include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/connection_pool.h"
+#include "tolvar_server_core/password_check_pool.h"
 #include "tolvar_server_core/pre_login_connection_limiter.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/tolvar_server_idle_detector.h"
@@ -86,6 +87,8 @@ TolvarServerApp::TolvarServerApp(int &argc, char **argv)
         return;
     }
     const TolvarServerSettings settings = TolvarServerSettings::read(storageDir);
+    PasswordCheckPool::setMaxWaitingCount(settings.m_maxWaitingPasswordChecks);
+    qInfo().noquote() << QStringLiteral("Waiting password checks at most: %1").arg(settings.m_maxWaitingPasswordChecks);
 
     // Locked before converting, so that two starts on one folder never both
     // write the converter's temporary file.

@@ -191,6 +191,35 @@ private slots:
         QCOMPARE(log.matching(QStringLiteral("is not a positive whole number")).size(), warnings);
     }
 
+    // The bound of waiting password checks has a default; a value that is
+    // no positive number is warned of and leaves it.
+    void maxWaitingPasswordChecks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("isWarned");
+        const int byDefault = PasswordCheckPool::DefaultMaxWaitingCount;
+        QTest::newRow("absent") << QString() << byDefault << false;
+        QTest::newRow("given") << QStringLiteral("100") << 100 << false;
+        QTest::newRow("zero") << QStringLiteral("0") << byDefault << true;
+        QTest::newRow("negative") << QStringLiteral("-5") << byDefault << true;
+        QTest::newRow("not a number") << QStringLiteral("many") << byDefault << true;
+    }
+    void maxWaitingPasswordChecks()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(bool, isWarned);
+        QTemporaryDir dir;
+        QMap<QString, QString> values;
+        if (!text.isEmpty())
+            values.insert(QStringLiteral("maxWaitingPasswordChecks"), text);
+        writeIni(dir.path(), values);
+        test_support::LogCapture log;
+        QCOMPARE(TolvarServerSettings::read(dir.path()).m_maxWaitingPasswordChecks, count);
+        QCOMPARE(log.matching(QStringLiteral("maxWaitingPasswordChecks")).size(), isWarned ? 1 : 0);
+    }
+
     // Given passwords are used as they are; absent ones are generated and
     // written, with the file's path alone in the log.
     void generatesAbsentPasswordsIntoPrivateFile()

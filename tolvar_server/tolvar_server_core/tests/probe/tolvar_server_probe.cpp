@@ -3,14 +3,19 @@
 // of the next two, prints hostPort() once restart() returned and runs the
 // event loop. A fourth argument, an idle time-out in milliseconds, adds the
 // idle detector as the cloud-mode start-up does. Tests watch how the process
-// ends.
+// ends. With "--thread-counts" alone it makes a server without an engine and
+// prints the threads of its password-check pool, its socket workers and its
+// handshakes, one line "pool workers handshakes", and ends.
 #include "engine/server_property_engine.h"
 #include "engine_testing/engine_test_util.h"
+#include "tolvar_server_core/password_check_pool.h"
+#include "tolvar_server_core/tcp_socket_worker_thread.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "tolvar_server_core/tolvar_server_idle_detector.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -27,6 +32,12 @@ QString readText(const char *path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--thread-counts") == 0) {
+        TolvarServer server(HostPort(QStringLiteral("127.0.0.1"), 0), false, nullptr, nullptr);
+        std::printf("%d %d %d\n", PasswordCheckPool::instance()->maxThreadCount(), int(tcpSocketWorkerThreads().size()),
+                    int(handshakeThreads().size()));
+        return 0;
+    }
     if (argc < 4)
         return 2;
     engine_test::EngineFixture engine(engine_test::sqliteStorage);
