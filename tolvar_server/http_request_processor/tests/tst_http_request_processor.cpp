@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QResource>
+#include <QSemaphore>
 #include <QTest>
 
 #include <vector>
@@ -435,15 +436,25 @@ private slots:
 
     // One address checks on many connections at once; another address's
     // check is taken in the next turn, so its answer comes while most of the
-    // flood still waits.
+    // flood still waits. Every check is queued before any runs, so that the
+    // order does not hang on when the requests happen to come.
     void otherAddressNotBehindAFlood()
     {
         // Some tens of milliseconds per check: the flood is still waiting
-        // when the other request comes.
+        // when the other's answer comes.
         m_fixture->setPassword(1, QString::fromUtf8(Password), UserStatus::Active,
                                10 * PasswordHash::DefaultIterations);
         const int threadCount = PasswordCheckPool::maxThreadCount();
         const int floodCount = 4 * threadCount;
+        QSemaphore started;
+        QSemaphore gate;
+        for (int i = 0; i < threadCount; ++i) {
+            PasswordCheckPool::instance()->start([&started, &gate] {
+                started.release();
+                gate.acquire();
+            });
+        }
+        QVERIFY(QTest::qWaitFor([&] { return started.available() == threadCount; }, 10000));
         // Wrong passwords: a failed check is never remembered, each derives.
         const QByteArray floodRequest =
             WebApiFixture::requestBytes("GET", UnroutedPath, WebApiFixture::basic("u1:wrong"));
@@ -456,12 +467,16 @@ private slots:
             // The listener takes them as they come, within its backlog.
             QCoreApplication::processEvents();
         }
-        QVERIFY(QTest::qWaitFor([&] { return PasswordCheckPool::waitingCount() >= floodCount - threadCount; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return PasswordCheckPool::waitingCount() == floodCount; }, 10000));
         QTcpSocket other;
         QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
         other.connectToHost(QHostAddress::LocalHost, m_fixture->port());
         QVERIFY(other.waitForConnected(5000));
         other.write(WebApiFixture::requestBytes("GET", UnroutedPath, WebApiFixture::basic("u1:" + Password)));
+        const bool isQueued =
+            QTest::qWaitFor([&] { return PasswordCheckPool::waitingCount() == floodCount + 1; }, 10000);
+        gate.release(threadCount);
+        QVERIFY(isQueued);
         QVERIFY(QTest::qWaitFor([&] { return other.bytesAvailable() > 0; }, 60000));
         // The server answers on this thread: nothing more is sent while the
         // flood's sockets are read here.
@@ -469,7 +484,7 @@ private slots:
         for (const auto &socket : flood)
             floodAnswered += socket->bytesAvailable() > 0 || socket->waitForReadyRead(0) ? 1 : 0;
         // First come, first served, the other would come after every one.
-        QVERIFY2(floodAnswered < 3 * threadCount,
+        QVERIFY2(floodAnswered < floodCount - threadCount,
                  qPrintable(QStringLiteral("%1 of %2 answered before").arg(floodAnswered).arg(floodCount)));
         QCOMPARE(checked(readAnswer(&other)).body, errorBody(400, QStringLiteral("Wrong request path")));
         for (const auto &socket : flood)
