@@ -16,6 +16,7 @@
 #include "network_message_processor/request_reply.h"
 #include "network_message_processor/request_result.h"
 #include "persistent_data_entities/attachment.h"
+#include "storage/storage_exception.h"
 #include "tolvar_server_core/attachment_storage.h"
 #include "tolvar_server_core/tolvar_server.h"
 #include "vudov_core/string_util.h"
@@ -165,15 +166,27 @@ bool JsonRequestHandler::writeReply(const JsonReply &reply)
     return true;
 }
 
-void JsonRequestHandler::writeReplyAfterCommit(const JsonReply &reply)
-{
-    m_replyGate->send(m_context, reply, m_ticket);
-}
-
 void JsonRequestHandler::finish(const JsonReply &reply)
 {
     writeReply(reply);
     HttpDeferredDelete::deleteSoon(this);
+}
+
+void JsonRequestHandler::finishAfterCommit(const std::function<JsonReply()> &change)
+{
+    // First: the exception must not leave the endpoint behind.
+    HttpDeferredDelete::deleteSoon(this);
+    JsonReply reply;
+    try {
+        reply = change();
+    } catch (const StorageException &) {
+        // Else the client would wait for ever: the kit does not time out a
+        // request the application is answering. Nothing is held for it, so
+        // the refusal need not wait for a COMMIT.
+        writeReply(ReplyGate::changeNotSavedReply());
+        throw;
+    }
+    m_replyGate->send(m_context, reply, m_ticket);
 }
 
 void JsonRequestHandler::startAsyncRequest(const Request &request, const ResponseToJson &toJson,

@@ -88,11 +88,15 @@ protected:
     // Writes the reply to the exchange's response; false (and one debug
     // line) when the client has gone. For replies that tell of no change.
     bool writeReply(const JsonReply &reply);
-    // A reply of a request that changes stored data: it leaves once the
-    // changes are in the file, or 503 goes instead (see ReplyGate).
-    void writeReplyAfterCommit(const JsonReply &reply);
     // Writes the reply, then deletes the endpoint later.
     void finish(const JsonReply &reply);
+    // A request that changes stored data: runs the change, whose reply
+    // leaves once the changes are in the file, or 503 goes instead (see
+    // ReplyGate); the endpoint deletes itself later either way. A
+    // StorageException of the change (a full disk fails a statement so,
+    // before any COMMIT) is answered 503 with ChangeNotSavedText at once and
+    // passes on: the program's event guard undoes the request's writes.
+    void finishAfterCommit(const std::function<JsonReply()> &change);
 
     // The asynchronous pattern, through the processor's one way in: the
     // row's rule for the user, then an asynchronous handler (the row's

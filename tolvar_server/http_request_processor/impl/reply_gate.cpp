@@ -11,6 +11,11 @@ namespace http_request_processor_impl {
 
 const char ReplyGate::ChangeNotSavedText[] = "The server could not save this change; it was not stored.";
 
+JsonReply ReplyGate::changeNotSavedReply()
+{
+    return JsonReply(503, QLatin1String(ChangeNotSavedText));
+}
+
 ReplyGate::ReplyGate(QObject *parent)
     : QObject(parent)
 {
@@ -31,7 +36,7 @@ void ReplyGate::followTransactions(TransactionEvents *transactions)
 void ReplyGate::send(HttpRequestContext *context, const JsonReply &reply, Ticket ticket)
 {
     if (ticket != m_lostCount) {
-        write(context, JsonReply(503, QLatin1String(ChangeNotSavedText)));
+        write(context, changeNotSavedReply());
         return;
     }
     if (!m_transactions || !m_transactions->isTransactionOpen()) {
@@ -64,7 +69,7 @@ void ReplyGate::refuseHeldReplies()
     if (held.empty())
         return;
     qWarning().nospace() << "The transaction was lost; " << held.size() << " web API replies say so with 503";
-    const JsonReply refusal(503, QLatin1String(ChangeNotSavedText));
+    const JsonReply refusal = changeNotSavedReply();
     for (const HeldReply &reply : held)
         write(reply.context, refusal);
 }

@@ -23,6 +23,8 @@ class ReplyGate : public QObject {
 public:
     // The error text of the 503 a lost change is answered with.
     static const char ChangeNotSavedText[];
+    // That 503.
+    static JsonReply changeNotSavedReply();
 
     // What the gate had seen when a request's handling began.
     using Ticket = qint64;

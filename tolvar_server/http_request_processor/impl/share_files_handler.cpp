@@ -1,6 +1,5 @@
 #include "http_request_processor/impl/share_files_handler.h"
 
-#include "http_server_core/http_deferred_delete.h"
 #include "http_server_core/http_multipart.h"
 #include "http_server_core/http_request.h"
 #include "vudov_core/string_util.h"
@@ -18,8 +17,7 @@ const JsonRoute &ShareFilesJsonRequestHandler::route()
 
 void ShareFilesJsonRequestHandler::startAndDeleteLater()
 {
-    writeReplyAfterCommit(reply());
-    HttpDeferredDelete::deleteSoon(this);
+    finishAfterCommit([this] { return reply(); });
 }
 
 JsonReply ShareFilesJsonRequestHandler::reply()

@@ -2,7 +2,6 @@
 
 #include "client_server_protocol/latest_text_messages_in_room_request.h"
 #include "client_server_protocol/latest_text_messages_in_room_response.h"
-#include "http_server_core/http_deferred_delete.h"
 #include "http_server_core/http_multipart.h"
 #include "http_server_core/http_request.h"
 #include "persistent_data_entities/text_message.h"
@@ -134,13 +133,12 @@ const JsonRoute &PostTextMessageJsonRequestHandler::route()
 
 void PostTextMessageJsonRequestHandler::startAndDeleteLater()
 {
-    HttpDeferredDelete::deleteSoon(this);
     qint64 roomId = 0;
     if (!roomIdFromSubPath(route().matchedSubPath(context()->request()), &roomId)) {
-        writeReply(JsonReply::pathParseError());
+        finish(JsonReply::pathParseError());
         return;
     }
-    writeReplyAfterCommit(reply(roomId));
+    finishAfterCommit([this, roomId] { return reply(roomId); });
 }
 
 JsonReply PostTextMessageJsonRequestHandler::reply(qint64 roomId)

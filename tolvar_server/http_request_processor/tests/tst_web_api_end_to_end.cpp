@@ -17,6 +17,7 @@
 #include "client_server_protocol/renew_web_api_access_token_request.h"
 #include "client_server_protocol/renew_web_api_access_token_response.h"
 #include "client_server_protocol/set_user_status_request.h"
+#include "http_request_processor/impl/reply_gate.h"
 #include "loopback_protocol_client/loopback_protocol_client.h"
 #include "persistent_data_entities/attachment.h"
 #include "persistent_data_entities/attachment_list.h"
@@ -48,6 +49,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSharedPointer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
@@ -70,6 +74,25 @@ constexpr int ProtocolVersion = 21;
 const QString AdminPassword = QStringLiteral("Admin-Pass-1");
 // Enough to pass the protocol's 1,000-message pages many times over.
 constexpr int ManyMessages = 10000;
+
+// Runs the statement on a connection of its own to the database file, beside
+// the program's; false (with the error logged) when it failed.
+bool execBeside(const QString &databasePath, const QString &sql)
+{
+    bool ok = false;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("beside"));
+        database.setDatabaseName(databasePath);
+        if (database.open()) {
+            QSqlQuery query(database);
+            ok = query.exec(sql);
+            if (!ok)
+                qWarning().noquote() << sql << query.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("beside"));
+    return ok;
+}
 
 enum class Client { Curl, Qt };
 
@@ -610,6 +633,75 @@ private slots:
         QTest::qWait(200);
         QVERIFY(m_server.isRunning());
         QCOMPARE(checkedAnswer(ask(Client::Qt, "GET", "/api/v1/rooms", m_plainToken)).status, 200);
+    }
+
+    // A write that fails mid-statement, before any COMMIT, as one does on a
+    // full disk: the request is answered 503 and nothing of it is stored
+    // (the program's event guard undoes its writes and says so), and the
+    // next one is served. A trigger made beside the program fails the
+    // insert (the page limit that fills a file early is the program's own
+    // connection's): ABORT fails the statement alone, ROLLBACK drops the
+    // transaction with it, as SQLite may on a full disk.
+    void storageFailureStoresNothing_data()
+    {
+        QTest::addColumn<QString>("table"); // whose insert fails
+        QTest::addColumn<qint64>("failingRoom");
+        QTest::addColumn<QString>("raise");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("guardLine");
+        const QString text = QString::fromLatin1(textMessagesPath(m_room));
+        const QString share = QStringLiteral("/api/v1/share-files?roomId=%1&roomId=%2").arg(m_room).arg(m_otherRoom);
+        const QByteArray json = R"({"content": "not to be stored"})";
+        const QByteArray withFile = multipartBody({jsonPart(json), filePart("lost.txt", "lost file")});
+        const QString undone = QStringLiteral("- the event's writes are undone");
+        const QString lost = QStringLiteral("- the writes of this turn are lost");
+        QTest::newRow("message, statement fails") << "TEXT_MESSAGE" << m_room << "ABORT" << text << json << undone;
+        QTest::newRow("message, transaction dropped") << "TEXT_MESSAGE" << m_room << "ROLLBACK" << text << json << lost;
+        QTest::newRow("attachment after its message")
+            << "ATTACHMENT" << m_room << "ABORT" << text << withFile << undone;
+        QTest::newRow("shared files, second room fails")
+            << "TEXT_MESSAGE" << m_otherRoom << "ABORT" << share << withFile << undone;
+    }
+    void storageFailureStoresNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(qint64, failingRoom);
+        QFETCH(QString, raise);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, guardLine);
+        const QString database = m_server.folder() + QStringLiteral("/storage/tolvar_server_database_v9.db");
+        const QByteArray contentType = body.startsWith("--") ? MultipartContentType : QByteArray("application/json");
+        // Messages and attachments of both rooms.
+        const auto stored = [this] {
+            QVector<int> counts;
+            for (qint64 roomId : {m_room, m_otherRoom})
+                counts << messagesIn(roomId).size() << m_admin.attachmentsIn(roomId).size();
+            return counts;
+        };
+        const QVector<int> before = stored();
+        QVERIFY(execBeside(database, QStringLiteral("CREATE TRIGGER refuse_web_write BEFORE INSERT ON %1 WHEN "
+                                                    "NEW.ROOM_ID = %2 BEGIN SELECT RAISE(%3, 'refused by test'); END")
+                                         .arg(table)
+                                         .arg(failingRoom)
+                                         .arg(raise)));
+        const int outputBefore = m_server.output().size();
+        const HttpAnswer answer = ask(Client::Curl, "POST", path, m_plainToken, body, contentType);
+        QVERIFY(execBeside(database, QStringLiteral("DROP TRIGGER refuse_web_write")));
+        QCOMPARE(answer.status, 503);
+        QCOMPARE(QString::fromUtf8(checkedAnswer(answer).body),
+                 QString::fromUtf8(
+                     errorBody(503, QLatin1String(http_request_processor_impl::ReplyGate::ChangeNotSavedText))));
+        QCOMPARE(stored(), before);
+        const auto newOutput = [&] { return QString::fromLocal8Bit(m_server.output().mid(outputBefore)); };
+        QTRY_COMPARE(newOutput().count(guardLine), 1);
+        QCOMPARE(newOutput().count(QStringLiteral("StorageException at")), 1);
+
+        const int messagesBefore = messagesIn(failingRoom).size();
+        QCOMPARE(checkedAnswer(ask(Client::Curl, "POST", path, m_plainToken, body, contentType)).body, okBody({}));
+        QCOMPARE(messagesIn(failingRoom).size(), messagesBefore + 1);
+        QVERIFY(m_server.isRunning());
     }
 };
 
