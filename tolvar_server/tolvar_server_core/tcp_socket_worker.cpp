@@ -289,9 +289,18 @@ void TcpSocketWorker::closeAfterSending()
 
 void TcpSocketWorker::flushOutBuffer()
 {
+    // The socket has gone and its end is on its way: whatever is still sent
+    // to the connection meanwhile (every session of a user that leaves
+    // tells the others) is dropped, not written and logged again.
+    if (m_hasWriteFailed) {
+        m_outBuffer = QByteArray();
+        return;
+    }
     if (!m_outBuffer.isEmpty()) {
-        const qint64 written = m_socket->write(m_outBuffer);
+        const qint64 written = m_socket->isOpen() ? m_socket->write(m_outBuffer) : -1;
         if (written < 0) {
+            m_hasWriteFailed = true;
+            m_outBuffer = QByteArray();
             qCritical() << "QTcpSocket write error.";
             return;
         }

@@ -131,6 +131,8 @@ private:
     const qint64 m_flushRetryIntervalMs;
     bool m_disconnectionReported = false;
     bool m_isClosing = false;
+    // Once a write has failed, nothing more is written or logged.
+    bool m_hasWriteFailed = false;
     int m_maxFrameDataLength = MaxPreLoginFrameDataLength;
     bool m_isLoginAnswerPending = false;
     LogLineBound m_framingErrorLog;

@@ -268,6 +268,26 @@ private slots:
         QCOMPARE(capture.matching(refusal).size(), LogLineBound::DefaultFirstLineCount);
     }
 
+    // Messages still sent to a connection whose socket has gone, before its
+    // end reaches the main thread, fail one write and log it once.
+    void writesToAGoneSocketLogOnce()
+    {
+        ServerFixture fixture;
+        Connection *connection = nullptr;
+        auto client = fixture.connectClient(&connection);
+        QVERIFY(client);
+        test_support::LogCapture capture;
+        tolvar_server_core_test::onWorker(connection, [](TcpSocketWorker *worker) {
+            worker->findChild<QTcpSocket *>()->close();
+            return true;
+        });
+        // No event-loop turn of this thread meanwhile: the connection lives.
+        for (int i = 0; i < 20; ++i)
+            connection->sendToClient(ServerErrorEvent(QStringLiteral("late")));
+        QCOMPARE(tolvar_server_core_test::pendingOutputBytes(connection), qint64(0));
+        QCOMPARE(capture.matching(QStringLiteral("QTcpSocket write error.")).size(), 1);
+    }
+
     // A client that provokes the same line again and again gets its first
     // occurrences logged as they stand, then one summary per interval with
     // the count, and is still served.
