@@ -1251,18 +1251,44 @@ Options &hostileOptions()
     return options;
 }
 
+// A row that logs in as the hostile run's user, run with its options; without
+// a user on the command line it fails before it connects.
+std::function<bool(quint16)> loggingIn(bool (*row)(quint16, const Options &))
+{
+    return [row](quint16 port) {
+        const Options &options = hostileOptions();
+        if (options.user.isEmpty()) {
+            fail(QStringLiteral("the row needs --user and --password"));
+            return false;
+        }
+        return row(port, options);
+    };
+}
+
 // What a login beside a flood may take.
 constexpr int FloodedLoginLimitMs = 1000;
 
+// A login as the run's user from a loopback address of its own beside a
+// flood: whether it is answered with success within FloodedLoginLimitMs;
+// *elapsedMs is what it took from its connection on.
+bool loginBesideFlood(quint16 port, const QString &fromAddress, const Options &options, qint64 *elapsedMs)
+{
+    auto good = connectTo(port, QHostAddress(fromAddress));
+    QElapsedTimer clock;
+    clock.start();
+    bool answered = false;
+    if (good) {
+        sendLogin(good.get(), options);
+        answered = awaitLogin(good.get(), FloodedLoginLimitMs);
+    }
+    *elapsedMs = clock.elapsed();
+    return answered;
+}
+
 // One connection pipelines 1,000 wrong-password logins of the user while a
 // second logs in as that user: that login must be answered within 1 s.
-bool hostileLoginFlood(quint16 port)
+bool hostileLoginFlood(quint16 port, const Options &options)
 {
-    const Options &options = hostileOptions();
-    if (options.user.isEmpty()) {
-        fail(QStringLiteral("the row needs --user and --password"));
-        return false;
-    }
     auto flood = connectTo(port);
     auto good = connectTo(port);
     if (!flood || !good)
@@ -1390,13 +1416,8 @@ bool hostileTlsResetsAfterHandshake(quint16 port)
 constexpr int KeptAliveFloodCount = 400;
 constexpr int KeptAliveAnswerMs = 5000;
 
-bool hostileHttpKeptAliveFlood(quint16 port)
+bool hostileHttpKeptAliveFlood(quint16 port, const Options &options)
 {
-    const Options &options = hostileOptions();
-    if (options.user.isEmpty()) {
-        fail(QStringLiteral("the row needs --user and --password"));
-        return false;
-    }
     std::vector<std::unique_ptr<QSslSocket>> flood;
     bool allAnswered = true;
     for (int i = 0; i < KeptAliveFloodCount && allAnswered; ++i) {
@@ -1415,17 +1436,11 @@ bool hostileHttpKeptAliveFlood(quint16 port)
         socket->waitForReadyRead(0);
         return socket->state() == QAbstractSocket::ConnectedState;
     }));
-    auto good = connectTo(port, QHostAddress(QStringLiteral("127.0.0.2")));
-    QElapsedTimer clock;
-    clock.start();
-    bool answered = false;
-    if (good) {
-        sendLogin(good.get(), options);
-        answered = awaitLogin(good.get(), FloodedLoginLimitMs);
-    }
+    qint64 loginMs = 0;
+    const bool answered = loginBesideFlood(port, QStringLiteral("127.0.0.2"), options, &loginMs);
     std::fprintf(stdout, "%d kept-alive connections answered, %d still open; login from 127.0.0.2 %s in %lld ms\n",
                  int(flood.size()), open, answered ? "answered with success" : "not answered",
-                 static_cast<long long>(clock.elapsed()));
+                 static_cast<long long>(loginMs));
     return allAnswered && answered;
 }
 
@@ -1434,13 +1449,8 @@ bool hostileHttpKeptAliveFlood(quint16 port)
 constexpr int SharedAddressClientCount = 300;
 constexpr int SharedAddressLoginMs = 30000;
 
-bool hostileSharedAddressReconnecting(quint16 port)
+bool hostileSharedAddressReconnecting(quint16 port, const Options &options)
 {
-    const Options &options = hostileOptions();
-    if (options.user.isEmpty()) {
-        fail(QStringLiteral("the row needs --user and --password"));
-        return false;
-    }
     std::vector<std::unique_ptr<LoopbackProtocolClient>> clients;
     for (int i = 0; i < SharedAddressClientCount; ++i) {
         clients.push_back(std::make_unique<LoopbackProtocolClient>());
@@ -1472,13 +1482,8 @@ constexpr int SilentBatchCount = 32;
 constexpr int SilentBatchPauseMs = 20;
 constexpr int SilentSettleMs = 500;
 
-bool hostileSilentGroups(quint16 port)
+bool hostileSilentGroups(quint16 port, const Options &options)
 {
-    const Options &options = hostileOptions();
-    if (options.user.isEmpty()) {
-        fail(QStringLiteral("the row needs --user and --password"));
-        return false;
-    }
     std::vector<std::unique_ptr<QTcpSocket>> silent;
     for (int group = 0; group < SilentGroupCount; ++group) {
         for (int i = 0; i < SilentPerGroupCount; ++i) {
@@ -1496,17 +1501,11 @@ bool hostileSilentGroups(quint16 port)
         int(std::count_if(silent.begin(), silent.end(), [](const std::unique_ptr<QTcpSocket> &socket) {
             return socket->state() == QAbstractSocket::ConnectedState;
         }));
-    auto good = connectTo(port, QHostAddress(QStringLiteral("127.0.0.200")));
-    QElapsedTimer clock;
-    clock.start();
-    bool answered = false;
-    if (good) {
-        sendLogin(good.get(), options);
-        answered = awaitLogin(good.get(), FloodedLoginLimitMs);
-    }
+    qint64 loginMs = 0;
+    const bool answered = loginBesideFlood(port, QStringLiteral("127.0.0.200"), options, &loginMs);
     std::fprintf(stdout, "%d silent connections from %d addresses; login from 127.0.0.200 %s in %lld ms\n", connected,
                  SilentGroupCount, answered ? "answered with success" : "not answered",
-                 static_cast<long long>(clock.elapsed()));
+                 static_cast<long long>(loginMs));
     return answered;
 }
 
@@ -1514,13 +1513,8 @@ bool hostileSilentGroups(quint16 port)
 // same write, as a client that resumes its session sends them: the join is
 // answered, and the message behind it, above the limit before the login,
 // is read by the limit the join left and answered too.
-bool hostilePipelinedJoin(quint16 port)
+bool hostilePipelinedJoin(quint16 port, const Options &options)
 {
-    const Options &options = hostileOptions();
-    if (options.user.isEmpty()) {
-        fail(QStringLiteral("the row needs --user and --password"));
-        return false;
-    }
     auto first = connectTo(port);
     if (!first)
         return false;
@@ -1583,13 +1577,13 @@ const std::vector<HostileRow> &hostileRows()
         {"open-close-10000-times", hostileOpenClose},
         {"pre-login-100-trickling-connections", hostileTricklingPreLogin},
         {"pre-login-frame-64KiB+1", hostilePreLoginFrame},
-        {"1000-wrong-logins-beside-a-login", hostileLoginFlood},
+        {"1000-wrong-logins-beside-a-login", loggingIn(hostileLoginFlood)},
         {"log-forging-texts", hostileLogForgingTexts},
         {"tls-200-clients-reset-after-the-handshake", hostileTlsResetsAfterHandshake},
-        {"http-400-kept-alive-at-open-file-limit-300", hostileHttpKeptAliveFlood},
-        {"one-address-300-connections-at-once-log-in", hostileSharedAddressReconnecting},
-        {"64x64-silent-connections-then-a-new-address", hostileSilentGroups},
-        {"join-pipelined-with-a-100KB-frame", hostilePipelinedJoin},
+        {"http-400-kept-alive-at-open-file-limit-300", loggingIn(hostileHttpKeptAliveFlood)},
+        {"one-address-300-connections-at-once-log-in", loggingIn(hostileSharedAddressReconnecting)},
+        {"64x64-silent-connections-then-a-new-address", loggingIn(hostileSilentGroups)},
+        {"join-pipelined-with-a-100KB-frame", loggingIn(hostilePipelinedJoin)},
     };
     return rows;
 }

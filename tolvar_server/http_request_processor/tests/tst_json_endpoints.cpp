@@ -10,7 +10,7 @@
 #include "persistent_data_entities/text_message.h"
 #include "persistent_data_entities/text_message_properties.h"
 #include "persistent_data_entities/user_to_room_relation.h"
-#include "storage/transaction_events.h"
+#include "storage_testing/scripted_transactions.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/attachment_storage.h"
@@ -29,6 +29,7 @@
 #include <QTest>
 
 using namespace web_api_test;
+using storage_test::ScriptedTransactions;
 
 namespace {
 
@@ -46,31 +47,6 @@ QString jsonText(const QJsonValue &value)
 {
     return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
-
-// Transactions opened, committed and lost on the test's word.
-class ScriptedTransactions : public TransactionEvents {
-public:
-    bool isTransactionOpen() const override { return m_isOpen; }
-
-    void open()
-    {
-        m_isOpen = true;
-        emit transactionOpened();
-    }
-    void commit()
-    {
-        m_isOpen = false;
-        emit transactionCommitted();
-    }
-    void lose()
-    {
-        m_isOpen = false;
-        emit transactionLost();
-    }
-
-private:
-    bool m_isOpen = false;
-};
 
 } // namespace
 

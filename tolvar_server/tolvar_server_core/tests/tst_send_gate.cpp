@@ -2,7 +2,7 @@
 
 #include "client_server_protocol/ping_response.h"
 #include "client_server_protocol/server_error_event.h"
-#include "storage/transaction_events.h"
+#include "storage_testing/scripted_transactions.h"
 #include "test_support/log_capture.h"
 #include "test_support/test_registry.h"
 #include "tolvar_server_core/connection_list.h"
@@ -10,34 +10,10 @@
 #include <QTest>
 
 using namespace client_server_protocol;
+using storage_test::ScriptedTransactions;
 using tolvar_server_core_test::ServerFixture;
 
 namespace {
-
-// Transactions opened, committed and lost on the test's word.
-class ScriptedTransactions : public TransactionEvents {
-public:
-    bool isTransactionOpen() const override { return m_isOpen; }
-
-    void open()
-    {
-        m_isOpen = true;
-        emit transactionOpened();
-    }
-    void commit()
-    {
-        m_isOpen = false;
-        emit transactionCommitted();
-    }
-    void lose()
-    {
-        m_isOpen = false;
-        emit transactionLost();
-    }
-
-private:
-    bool m_isOpen = false;
-};
 
 QString eventText(int number)
 {

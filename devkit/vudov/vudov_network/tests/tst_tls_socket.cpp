@@ -103,6 +103,23 @@ void blockSigpipe()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+// A TCP connection to the server on 127.0.0.1; -1 when it cannot connect.
+int connectedDescriptor(quint16 port, int receiveBufferSize = 0)
+{
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBufferSize > 0)
+        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBufferSize, sizeof receiveBufferSize);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 // A blocking OpenSSL client, where Qt's cannot tell what is asked: whether
 // a session was resumed, and whether the server requested a certificate.
 class OpenSslClient {
@@ -159,15 +176,9 @@ private:
     {
         blockSigpipe();
         Result result;
-        const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            ::close(descriptor);
+        const int descriptor = connectedDescriptor(port);
+        if (descriptor < 0)
             return result;
-        }
         SSL *ssl = SSL_new(m_context);
         SSL_set_fd(ssl, descriptor);
         if (presentSession && m_session != nullptr)
@@ -218,29 +229,26 @@ private:
     std::shared_ptr<TlsServerContext> m_context;
 };
 
-// A TCP connection to the server on 127.0.0.1; -1 when it cannot connect.
-int connectedDescriptor(quint16 port, int receiveBufferSize = 0)
-{
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBufferSize > 0)
-        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBufferSize, sizeof receiveBufferSize);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(descriptor, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
 // Closes with an RST instead of a FIN.
 void resetConnection(int descriptor)
 {
     const linger immediately {1, 0};
     ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
     ::close(descriptor);
+}
+
+// A socket whose peer reset, with writability wakeups counted from `before`:
+// it ends once, within MaxWakeupsAfterReset of them, unconnected and with
+// nothing left to write. A failure returns here; the caller checks
+// QTest::currentTestFailed().
+void checkEndedAfterReset(TlsSocket *socket, const int &disconnections, qint64 before)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(disconnections > 0 || socket->writeWakeups() - before > 1000, HandshakeTimeoutMs);
+    QCOMPARE(disconnections, 1);
+    QVERIFY2(socket->writeWakeups() - before <= MaxWakeupsAfterReset,
+             QByteArray::number(socket->writeWakeups() - before).constData());
+    QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(socket->encryptedBytesToWrite(), qint64(0));
 }
 
 // A TLS 1.3 client in a thread of its own that handshakes, then waits for
@@ -515,12 +523,9 @@ private slots:
         const qint64 before = socket->writeWakeups();
         client.reset();
         QVERIFY(client.waitUntilReset());
-        QTRY_VERIFY_WITH_TIMEOUT(disconnections > 0 || socket->writeWakeups() - before > 1000, HandshakeTimeoutMs);
-        QCOMPARE(disconnections, 1);
-        QVERIFY2(socket->writeWakeups() - before <= MaxWakeupsAfterReset,
-                 QByteArray::number(socket->writeWakeups() - before).constData());
-        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(socket->encryptedBytesToWrite(), qint64(0));
+        checkEndedAfterReset(socket, disconnections, before);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(socket->socketDescriptor(), qintptr(-1));
         QTest::qWait(50);
         QCOMPARE(disconnections, 1);
@@ -557,12 +562,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(parked, HandshakeTimeoutMs);
         QVERIFY(client->handshook().get());
         const qint64 before = socket->writeWakeups();
-        QTRY_VERIFY_WITH_TIMEOUT(disconnections > 0 || socket->writeWakeups() - before > 1000, HandshakeTimeoutMs);
-        QCOMPARE(disconnections, 1);
-        QVERIFY2(socket->writeWakeups() - before <= MaxWakeupsAfterReset,
-                 QByteArray::number(socket->writeWakeups() - before).constData());
-        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(socket->encryptedBytesToWrite(), qint64(0));
+        checkEndedAfterReset(socket, disconnections, before);
+        if (QTest::currentTestFailed())
+            return;
         // A peer gone is no failed handshake: nothing for the log.
         QCOMPARE(capture.matching(QStringLiteral("Error during SSL handshake")).size(), 0);
     }

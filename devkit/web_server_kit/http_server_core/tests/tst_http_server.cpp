@@ -57,6 +57,29 @@ qint64 residentBytes()
     return MemoryUseInfo::current().ramUsedByCurrentProcessInBytes();
 }
 
+// Heads with "X-Pass: yes" are admitted with 42, the rest refused with 401
+// "no"; each admitted request is answered with its path, its admission and
+// its body. The paths of the heads seen go to *headsSeen when given.
+void admitOnPass(HttpTestServer &server, QStringList *headsSeen = nullptr)
+{
+    QObject::connect(&server.server, &HttpServer::httpRequestHead, [headsSeen](HttpRequestContext *context) {
+        if (headsSeen != nullptr)
+            *headsSeen << context->request()->path();
+        if (context->request()->headers().value(QStringLiteral("X-Pass")) == QLatin1String("yes")) {
+            context->admit(42);
+            return;
+        }
+        context->response()->setStatusCode(401);
+        context->response()->setContentType(QStringLiteral("text/plain"));
+        context->response()->send("no");
+    });
+    server.responder = [](HttpRequestContext *context) {
+        context->response()->setContentType(QStringLiteral("text/plain"));
+        context->response()->send(context->request()->path().toUtf8() + ' ' + context->admission().toByteArray() + ' '
+                                  + context->request()->messageBody());
+    };
+}
+
 void addTlsRows(const char *name)
 {
     QTest::newRow(qPrintable(QStringLiteral("%1, plain").arg(name))) << false;
@@ -550,21 +573,7 @@ private slots:
         HttpTestServer server(tls);
         server.server.setHeadsChecked(true);
         QStringList headsSeen;
-        QObject::connect(&server.server, &HttpServer::httpRequestHead, [&](HttpRequestContext *context) {
-            headsSeen << context->request()->path();
-            if (context->request()->headers().value(QStringLiteral("X-Pass")) == QLatin1String("yes")) {
-                context->admit(42);
-                return;
-            }
-            context->response()->setStatusCode(401);
-            context->response()->setContentType(QStringLiteral("text/plain"));
-            context->response()->send("no");
-        });
-        server.responder = [](HttpRequestContext *context) {
-            context->response()->setContentType(QStringLiteral("text/plain"));
-            context->response()->send(context->request()->path().toUtf8() + ' ' + context->admission().toByteArray()
-                                      + ' ' + context->request()->messageBody());
-        };
+        admitOnPass(server, &headsSeen);
         RawHttpClient client(server);
         QVERIFY(client.waitConnected());
         client.send(request);
@@ -646,20 +655,7 @@ private slots:
         QFETCH(QByteArray, expected);
         HttpTestServer server(tls);
         server.server.setHeadsChecked(headsChecked);
-        QObject::connect(&server.server, &HttpServer::httpRequestHead, [&](HttpRequestContext *context) {
-            if (context->request()->headers().value(QStringLiteral("X-Pass")) == QLatin1String("yes")) {
-                context->admit(42);
-                return;
-            }
-            context->response()->setStatusCode(401);
-            context->response()->setContentType(QStringLiteral("text/plain"));
-            context->response()->send("no");
-        });
-        server.responder = [](HttpRequestContext *context) {
-            context->response()->setContentType(QStringLiteral("text/plain"));
-            context->response()->send(context->request()->path().toUtf8() + ' ' + context->admission().toByteArray()
-                                      + ' ' + context->request()->messageBody());
-        };
+        admitOnPass(server);
         RawHttpClient client(server);
         QVERIFY(client.waitConnected());
         client.send(head);
