@@ -55,7 +55,7 @@ int TlsTicketKeys::onTicketKey(SSL *ssl, unsigned char *name, unsigned char *iv,
     if (keys == nullptr)
         return 0;
     return encrypting != 0 ? keys->prepareEncryption(name, iv, cipher, mac)
-                           : keys->prepareDecryption(name, iv, cipher, mac);
+                           : keys->prepareDecryption(ssl, name, iv, cipher, mac);
 }
 
 int TlsTicketKeys::prepareEncryption(unsigned char *name, unsigned char *iv, EVP_CIPHER_CTX *cipher, EVP_MAC_CTX *mac)
@@ -78,8 +78,8 @@ int TlsTicketKeys::prepareEncryption(unsigned char *name, unsigned char *iv, EVP
     return 1;
 }
 
-int TlsTicketKeys::prepareDecryption(const unsigned char *name, const unsigned char *iv, EVP_CIPHER_CTX *cipher,
-                                     EVP_MAC_CTX *mac)
+int TlsTicketKeys::prepareDecryption(SSL *ssl, const unsigned char *name, const unsigned char *iv,
+                                     EVP_CIPHER_CTX *cipher, EVP_MAC_CTX *mac)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     rotate(m_nowUtcMillis());
@@ -96,7 +96,10 @@ int TlsTicketKeys::prepareDecryption(const unsigned char *name, const unsigned c
     if (EVP_MAC_CTX_set_params(mac, parameters) != 1
         || EVP_DecryptInit_ex(cipher, EVP_aes_256_cbc(), nullptr, key.cipherKey, iv) != 1)
         return -1;
-    return found + 1 == m_keys.end() ? 1 : 2;
+    // Renewed when an older key made it, and always over TLS 1.3: there a
+    // resumption brings no new ticket unless asked to, and a client uses a
+    // ticket once, so its next connection would be a full handshake.
+    return found + 1 == m_keys.end() && SSL_version(ssl) < TLS1_3_VERSION ? 1 : 2;
 }
 
 bool TlsTicketKeys::rotate(qint64 nowUtcMillis)

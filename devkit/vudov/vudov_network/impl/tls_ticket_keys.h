@@ -39,8 +39,10 @@ private:
     // 1 with the cipher and MAC set up for a new ticket, 0 for no ticket.
     int prepareEncryption(unsigned char *name, unsigned char *iv, EVP_CIPHER_CTX *cipher, EVP_MAC_CTX *mac);
     // 1 with the cipher and MAC set up to open the ticket, 2 when it opens
-    // but was made under an older key, 0 when no key of ours opens it.
-    int prepareDecryption(const unsigned char *name, const unsigned char *iv, EVP_CIPHER_CTX *cipher, EVP_MAC_CTX *mac);
+    // and is to be renewed (made under an older key, or TLS 1.3), 0 when no
+    // key of ours opens it.
+    int prepareDecryption(SSL *ssl, const unsigned char *name, const unsigned char *iv, EVP_CIPHER_CTX *cipher,
+                          EVP_MAC_CTX *mac);
     // Under m_mutex: a new key when the current one is due, and no key kept
     // whose tickets have all expired. False when there is no current key.
     bool rotate(qint64 nowUtcMillis);

@@ -675,6 +675,40 @@ private slots:
             QCOMPARE(client.ticket() != firstTicket, renewed);
     }
 
+    // A client that resumes each connection from the one before resumes
+    // every one. A TLS 1.3 client may use a ticket once (OpenSSL's does when
+    // it keeps a session cache), so over TLS 1.3 each resumption brings a
+    // new ticket; over TLS 1.2 the current key's ticket stays.
+    void resumesEveryConnectionInARow_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("renewed");
+        QTest::newRow("TLS 1.2") << TLS1_2_VERSION << false;
+        QTest::newRow("TLS 1.3") << TLS1_3_VERSION << true;
+    }
+    void resumesEveryConnectionInARow()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, renewed);
+        QString errorText;
+        const std::shared_ptr<TlsServerContext> context =
+            TlsServerContext::create(testCertificate().certificate(), testCertificate().key(), &errorText);
+        QVERIFY2(context, qPrintable(errorText));
+        ContextServer server(context);
+        QVERIFY(server.isListening());
+        OpenSslClient client(version);
+        QVERIFY(client.connectOnce(server.serverPort(), false).handshook);
+        QList<bool> resumed;
+        QList<bool> newTickets;
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray before = client.ticket();
+            resumed << client.connectOnce(server.serverPort(), true).resumed;
+            newTickets << (client.ticket() != before);
+        }
+        QCOMPARE(resumed, (QList<bool> {true, true, true, true}));
+        QCOMPARE(newTickets, (QList<bool> {renewed, renewed, renewed, renewed}));
+    }
+
     void resumesAQtClientsTicket()
     {
         Server server(true);
